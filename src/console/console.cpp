@@ -1,0 +1,155 @@
+#include "console/console.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace quillet::console {
+
+void Console::clear_screen() {
+  grid_.clear();
+  row_ = 1;
+  col_ = 1;
+}
+
+void Console::place_cursor(int row, int col) {
+  row_ = std::clamp(row, 1, kRows);
+  col_ = std::clamp(col, 1, kCols);
+}
+
+void Console::set_colours(int fg, int bg) { colour_ = pack_colour(fg, bg); }
+
+void Console::next_row() {
+  col_ = 1;
+  if (row_ == kRows) {
+    grid_.scroll_up();
+  } else {
+    ++row_;
+  }
+}
+
+void Console::put_byte(std::uint8_t byte) {
+  if (col_ > kCols) next_row();
+  grid_.at(row_, col_) = Cell{byte, colour_};
+  ++col_;
+}
+
+void Console::put_text(std::string_view text) {
+  for (char c : text) put_byte(static_cast<std::uint8_t>(c));
+}
+
+void Console::put_line(std::string_view text) {
+  put_text(text);
+  next_row();
+}
+
+void Console::tab_to(int col) {
+  if (col_ > col) next_row();
+  while (col_ < col) put_byte(' ');
+}
+
+void Console::erase_span(int row, int col, int count) {
+  place_cursor(row, col);
+  for (int i = 0; i < count && col_ <= kCols; ++i) put_byte(' ');
+  row_ = row;
+  next_row();
+}
+
+void Console::put_number(double value) {
+  char digits[32];
+  if (value == std::floor(value) && std::fabs(value) < 1e15) {
+    std::snprintf(digits, sizeof digits, "%.0f", std::fabs(value));
+  } else {
+    std::snprintf(digits, sizeof digits, "%.7g", std::fabs(value));
+  }
+  put_text(value < 0 ? "-" : " ");
+  put_text(digits);
+  put_text(" ");
+}
+
+void Console::show_key_prompt(std::initializer_list<std::string_view> pieces,
+                              bool end_line) {
+  bool key = false;
+  for (std::string_view piece : pieces) {
+    colour_ = key ? kBright : kPlain;
+    put_text(piece);
+    key = !key;
+  }
+  colour_ = kPlain;
+  if (end_line) next_row();
+}
+
+// The field shows as much of the entry as fits up to column 80: while
+// typing its tail (so the cursor stays beside what is typed), afterwards
+// its head.
+void Console::draw_entry(EntryField field, const std::string& text, bool head) {
+  const int width = kCols - field.col + 1;
+  const int room = head ? width : width - 1;  // keep a cell for the cursor
+  std::string_view shown(text);
+  if (static_cast<int>(shown.size()) > room) {
+    shown = head ? shown.substr(0, room) : shown.substr(shown.size() - room);
+  }
+  for (std::size_t i = 0; i < shown.size(); ++i) {
+    grid_.at(field.row, field.col + static_cast<int>(i)) =
+        Cell{static_cast<std::uint8_t>(shown[i]), colour_};
+  }
+  row_ = field.row;
+  col_ = field.col + static_cast<int>(shown.size());
+}
+
+std::string Console::read_field(EntryField field) {
+  place_cursor(field.row, field.col);
+  colour_ = kBright;
+  std::string text;
+  std::size_t drawn = 0;  // longest text drawn, so that erased cells go blank
+  for (;;) {
+    Key key = read_key();
+    if (is_scan_key(key) || key.empty()) continue;
+    const auto c = static_cast<std::uint8_t>(key[0]);
+    if (c == '\r' || c == '\n') break;
+    if (c == '\b' || c == 0x7f) {
+      if (!text.empty()) text.pop_back();
+    } else if (c >= 32 && text.size() < kMaxEntry) {
+      text.push_back(static_cast<char>(c));
+    } else {
+      continue;
+    }
+    // Blank what a longer entry left behind, then draw the tail.
+    const int width = kCols - field.col + 1;
+    for (std::size_t i = text.size(); i < drawn && static_cast<int>(i) < width; ++i) {
+      grid_.at(field.row, field.col + static_cast<int>(i)) = Cell{' ', colour_};
+    }
+    drawn = std::max(drawn, text.size());
+    draw_entry(field, text, false);
+  }
+  draw_entry(field, text, true);
+  return text;
+}
+
+Key Console::read_key() {
+  refresh();
+  return terminal_.read_key();
+}
+
+Key Console::wait_any_key(Key& last_key) {
+  last_key = read_key();
+  return last_key;
+}
+
+int Console::choose_key(std::string_view accepted, Key& last_key) {
+  for (;;) {
+    const Key key = wait_any_key(last_key);
+    if (key.size() != 1) continue;
+    const auto pos = accepted.find(key[0]);
+    if (pos != std::string_view::npos) return static_cast<int>(pos) + 1;
+  }
+}
+
+void Console::warning_tone() {
+  refresh();
+  terminal_.tone();
+}
+
+void Console::refresh() { terminal_.show(grid_, row_, col_); }
+
+}  // namespace quillet::console

@@ -1,0 +1,85 @@
+// The console operations that every screen is built from: an 80 x 25 grid
+// with a cursor and the colours in effect, drawn DOS-style, over a Terminal
+// backend that only displays it and reads keys.
+//
+// Positions are (row, column) from (1, 1). Writing past column 80 wraps to
+// the next row and writing below row 25 scrolls, as a PC text screen does;
+// right after a write that ends in column 80 the cursor stands at column 81
+// until the next write or move.
+#pragma once
+
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+#include "console/grid.h"
+#include "console/key.h"
+#include "console/terminal.h"
+
+namespace quillet::console {
+
+struct EntryField {
+  int row = 0;
+  int col = 0;
+  bool operator==(const EntryField&) const = default;
+};
+
+// The longest line read_field accepts; further printable keys are ignored.
+inline constexpr std::size_t kMaxEntry = 255;
+
+class Console {
+ public:
+  explicit Console(Terminal& terminal) : terminal_(terminal) {}
+
+  void clear_screen();
+  void place_cursor(int row, int col);
+  void set_colours(int fg, int bg);
+  void put_text(std::string_view text);
+  void put_line(std::string_view text = {});
+  void tab_to(int col);
+  void erase_span(int row, int col, int count);
+  EntryField record_field() const { return {row_, col_}; }
+  std::string read_field(EntryField field);
+
+  // Writes a number as the screens do: a blank (or '-'), digits, a blank.
+  void put_number(double value);
+
+  // Pieces alternate plain text and key letters, starting with plain text:
+  // {"<", "R", ">e-enter or <", "Q", ">uit ?"}. Key letters are bright,
+  // plain pieces white; the colours are 7 on 0 afterwards.
+  void show_key_prompt(std::initializer_list<std::string_view> pieces,
+                       bool end_line);
+
+  // Waits for a key and stores it in last_key (the caller's ProgramState).
+  Key wait_any_key(Key& last_key);
+  // Waits until a one-character key that occurs in `accepted` is pressed;
+  // returns its position in `accepted`, from 1. Every key is stored in
+  // last_key as it is read.
+  int choose_key(std::string_view accepted, Key& last_key);
+  // A key wait that leaves every state alone (the note-limit screen).
+  Key read_key();
+
+  void warning_tone();
+
+  // Shows the grid now; screens call it where work follows without a key
+  // wait, so that progress is seen.
+  void refresh();
+
+  const Grid& grid() const { return grid_; }
+  int row() const { return row_; }
+  int col() const { return col_; }
+  std::uint8_t colour() const { return colour_; }
+
+ private:
+  void put_byte(std::uint8_t byte);
+  void next_row();
+  void draw_entry(EntryField field, const std::string& text, bool head);
+
+  Terminal& terminal_;
+  Grid grid_;
+  int row_ = 1;
+  int col_ = 1;
+  std::uint8_t colour_ = kPlain;
+};
+
+}  // namespace quillet::console

@@ -1,0 +1,21 @@
+#include <exception>
+
+#include "flow/step.h"
+
+namespace quillet::flow {
+
+void OpenFiles::close_all() {
+  std::exception_ptr first;
+  for (auto* slot : {&indiv, &names, &notes, &text, &marriages}) {
+    if (!*slot) continue;
+    try {
+      (*slot)->close();
+    } catch (...) {
+      if (!first) first = std::current_exception();
+    }
+    slot->reset();
+  }
+  if (first) std::rethrow_exception(first);
+}
+
+}  // namespace quillet::flow

@@ -1,0 +1,48 @@
+// ProgramState: every value that lives longer than one screen, carried from
+// screen to screen and, through REPEAT.$$$, from run to run. Texts start
+// empty and numbers at 0. Paths are held as the user typed them (DOS
+// style); they become host paths only when a file is opened.
+//
+// RINs and counts are real numbers: a typed RIN may carry a fraction and a
+// file length divided by a record size may give one.
+#pragma once
+
+#include <array>
+#include <string>
+
+#include "console/console.h"
+
+namespace quillet::flow {
+
+inline constexpr int kRinListCapacity = 200;
+
+struct ProgramState {
+  std::string data_dir;
+  std::string indiv_path;  // empty: the data location must be asked
+  std::string name_path;
+  std::string marr_path;
+  std::string notes_path;
+  std::string text_dir;
+  std::string text_name;
+  std::string text_path;  // empty: the text location must be asked
+  std::string target_kind;
+  int repeat_choice = 0;
+
+  double current_rin = 0;
+  double last_rin = 0;
+  double group_stop_rin = 0;
+  double group_next = 0;
+  std::array<double, kRinListCapacity> rin_list{};  // positions 1-200 at [0..199]
+  double text_line_count = 0;
+
+  console::Key last_key;
+
+  std::array<std::string, 13> month_names;
+  std::array<std::string, 4> date_qualifiers;
+
+  console::EntryField data_dir_field;
+  console::EntryField text_dir_field;
+  console::EntryField text_name_field;
+};
+
+}  // namespace quillet::flow

@@ -1,0 +1,19 @@
+// The one loop that runs the steps, and the program-wide trap.
+#pragma once
+
+#include "flow/step.h"
+
+namespace quillet::flow {
+
+// The function that carries out a step.
+StepFunction step_function(Step step);
+
+// Runs steps from `first` until Step::end. Every paf::FileError thrown by a
+// step after the trap is armed goes to error_recovery, which decides by
+// the failing step where the program goes on.
+void run_steps(Session& s, Step first = Step::banner);
+
+// The trap: what follows a failure in `failed`.
+Step error_recovery(Session& s, Step failed);
+
+}  // namespace quillet::flow

@@ -1,0 +1,46 @@
+#include "paf/file_error.h"
+
+#include <cstring>
+
+namespace quillet::paf {
+
+std::string_view op_name(FileOp op) {
+  switch (op) {
+    case FileOp::open: return "open";
+    case FileOp::read: return "read";
+    case FileOp::write: return "write";
+    case FileOp::length: return "length";
+    case FileOp::sync: return "sync";
+    case FileOp::close: return "close";
+    case FileOp::remove: return "remove";
+    case FileOp::find: return "find";
+    case FileOp::convert: return "convert";
+  }
+  return "?";
+}
+
+namespace {
+std::string describe(FileOp op, const std::string& path, int code,
+                     std::string_view detail) {
+  std::string s(op_name(op));
+  s += " ";
+  s += path;
+  if (code != 0) {
+    s += ": ";
+    s += std::strerror(code);
+  }
+  if (!detail.empty()) {
+    s += ": ";
+    s += detail;
+  }
+  return s;
+}
+}  // namespace
+
+FileError::FileError(FileOp op, std::string path, int code, std::string_view detail)
+    : std::runtime_error(describe(op, path, code, detail)),
+      op_(op),
+      path_(std::move(path)),
+      code_(code) {}
+
+}  // namespace quillet::paf

@@ -1,0 +1,34 @@
+// The one exception type for failures of the machine: an open, read, write,
+// sync, close or remove that did not work, or a data operation on a file's
+// contents that could not be carried out. It names the operation and the
+// path; the program's one trap catches it and decides by the step that
+// failed. Expected outcomes of reading someone else's data (a record past
+// the end, a damaged chain) are values, not exceptions.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace quillet::paf {
+
+enum class FileOp { open, read, write, length, sync, close, remove, find, convert };
+
+std::string_view op_name(FileOp op);
+
+class FileError : public std::runtime_error {
+ public:
+  // `code` is the errno value, or 0 when the failure is not the system's.
+  FileError(FileOp op, std::string path, int code, std::string_view detail = {});
+
+  FileOp op() const { return op_; }
+  const std::string& path() const { return path_; }
+  int code() const { return code_; }
+
+ private:
+  FileOp op_;
+  std::string path_;
+  int code_;
+};
+
+}  // namespace quillet::paf

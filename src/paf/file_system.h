@@ -1,0 +1,64 @@
+// The small file interface under every file access of the program: PAF
+// records, the text file and REPEAT.$$$. The POSIX implementation is the
+// real thing; tests wrap it to count operations and to make any one of them
+// fail. Nothing reads or writes a file any other way.
+//
+// Paths are host paths ('/' separated). A relative path is taken from the
+// file system's base directory, which for the program is the current
+// directory.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+
+namespace quillet::paf {
+
+enum class OpenMode {
+  read_only,
+  read_write,  // never creates the file
+  create_new,  // a new file; fails if the name exists, never follows a link
+};
+
+class File {
+ public:
+  virtual ~File() = default;
+
+  // Reads up to out.size() bytes from `offset`; returns how many were read,
+  // fewer only where the file ends.
+  virtual std::size_t read_at(std::uint64_t offset, std::span<std::uint8_t> out) = 0;
+  // Writes all the bytes at `offset`; a write beyond the end extends the file.
+  virtual void write_at(std::uint64_t offset, std::span<const std::uint8_t> bytes) = 0;
+  virtual std::uint64_t length() = 0;
+  // Makes what was written durable before anything written later.
+  virtual void sync() = 0;
+  // Reports a failed close; a second close does nothing.
+  virtual void close() = 0;
+
+  virtual const std::string& path() const = 0;
+};
+
+struct Found {
+  enum class Kind { file, no_file, no_directory };
+  Kind kind = Kind::no_directory;
+  std::string path;  // the name as it stands in the directory, when found
+};
+
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+
+  virtual std::unique_ptr<File> open(const std::string& path, OpenMode mode) = 0;
+  // Removes a name (a link itself, not what it points to). A name that
+  // does not exist is no failure.
+  virtual void remove(const std::string& path) = 0;
+  // Looks for the last component of `path` in its directory without regard
+  // to case (an exact match wins). Creates, opens and changes nothing.
+  virtual Found find(const std::string& path) = 0;
+};
+
+// The POSIX file system, with relative paths taken from `base`.
+std::unique_ptr<FileSystem> make_posix_file_system(std::string base = ".");
+
+}  // namespace quillet::paf

@@ -1,0 +1,155 @@
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include "paf/file_error.h"
+#include "paf/file_system.h"
+
+namespace quillet::paf {
+namespace {
+
+class PosixFile : public File {
+ public:
+  PosixFile(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+  ~PosixFile() override {
+    if (fd_ >= 0) ::close(fd_);
+  }
+
+  std::size_t read_at(std::uint64_t offset, std::span<std::uint8_t> out) override {
+    std::size_t done = 0;
+    while (done < out.size()) {
+      const ssize_t n = ::pread(fd_, out.data() + done, out.size() - done,
+                                static_cast<off_t>(offset + done));
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        throw FileError(FileOp::read, path_, errno);
+      }
+      if (n == 0) break;
+      done += static_cast<std::size_t>(n);
+    }
+    return done;
+  }
+
+  void write_at(std::uint64_t offset, std::span<const std::uint8_t> bytes) override {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+      const ssize_t n = ::pwrite(fd_, bytes.data() + done, bytes.size() - done,
+                                 static_cast<off_t>(offset + done));
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        throw FileError(FileOp::write, path_, errno);
+      }
+      done += static_cast<std::size_t>(n);
+    }
+  }
+
+  std::uint64_t length() override {
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0) throw FileError(FileOp::length, path_, errno);
+    return static_cast<std::uint64_t>(st.st_size);
+  }
+
+  void sync() override {
+#if defined(__APPLE__)
+    const int rc = ::fsync(fd_);
+#else
+    const int rc = ::fdatasync(fd_);
+#endif
+    if (rc != 0) throw FileError(FileOp::sync, path_, errno);
+  }
+
+  void close() override {
+    if (fd_ < 0) return;
+    const int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0 && errno != EINTR) throw FileError(FileOp::close, path_, errno);
+  }
+
+  const std::string& path() const override { return path_; }
+
+ private:
+  int fd_;
+  std::string path_;
+};
+
+bool same_ignoring_case(std::string_view a, std::string_view b) {
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           auto up = [](char c) { return (c >= 'a' && c <= 'z') ? char(c - 32) : c; };
+           return up(x) == up(y);
+         });
+}
+
+class PosixFileSystem : public FileSystem {
+ public:
+  explicit PosixFileSystem(std::string base) : base_(std::move(base)) {}
+
+  std::unique_ptr<File> open(const std::string& path, OpenMode mode) override {
+    int flags = O_CLOEXEC;
+    switch (mode) {
+      case OpenMode::read_only: flags |= O_RDONLY; break;
+      case OpenMode::read_write: flags |= O_RDWR; break;
+      case OpenMode::create_new: flags |= O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW; break;
+    }
+    int fd;
+    do {
+      fd = ::open(host(path).c_str(), flags, 0644);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) throw FileError(FileOp::open, path, errno);
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+      ::close(fd);
+      throw FileError(FileOp::open, path, EISDIR);
+    }
+    return std::make_unique<PosixFile>(fd, path);
+  }
+
+  void remove(const std::string& path) override {
+    if (::unlink(host(path).c_str()) != 0 && errno != ENOENT) {
+      throw FileError(FileOp::remove, path, errno);
+    }
+  }
+
+  Found find(const std::string& path) override {
+    const auto slash = path.rfind('/');
+    const std::string dir = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    const std::string host_dir = host(dir.empty() ? "." : dir);
+    DIR* d = ::opendir(host_dir.c_str());
+    if (d == nullptr) {
+      if (errno == ENOENT || errno == ENOTDIR) return {Found::Kind::no_directory, {}};
+      throw FileError(FileOp::find, path, errno);
+    }
+    std::vector<std::string> matches;
+    while (const dirent* e = ::readdir(d)) {
+      if (same_ignoring_case(e->d_name, name)) matches.emplace_back(e->d_name);
+    }
+    ::closedir(d);
+    if (name.empty() || matches.empty()) return {Found::Kind::no_file, {}};
+    std::sort(matches.begin(), matches.end());
+    auto exact = std::find(matches.begin(), matches.end(), name);
+    return {Found::Kind::file, dir + (exact != matches.end() ? *exact : matches.front())};
+  }
+
+ private:
+  std::string host(const std::string& path) const {
+    if (path.empty() || path.front() == '/' || base_ == ".") return path.empty() ? "." : path;
+    return base_ + "/" + path;
+  }
+
+  std::string base_;
+};
+
+}  // namespace
+
+std::unique_ptr<FileSystem> make_posix_file_system(std::string base) {
+  return std::make_unique<PosixFileSystem>(std::move(base));
+}
+
+}  // namespace quillet::paf

@@ -1,0 +1,92 @@
+#include "support/faulty_file_system.h"
+
+#include <algorithm>
+
+namespace quillet::testing {
+namespace {
+
+using paf::FileError;
+using paf::FileOp;
+
+class FaultyFile : public paf::File {
+ public:
+  FaultyFile(FaultyFileSystem& fs, std::unique_ptr<paf::File> real)
+      : fs_(fs), real_(std::move(real)) {}
+
+  std::size_t read_at(std::uint64_t offset, std::span<std::uint8_t> out) override {
+    fs_.tick(FileOp::read, path());
+    return real_->read_at(offset, out);
+  }
+  void write_at(std::uint64_t offset, std::span<const std::uint8_t> bytes) override {
+    if (auto partial = fs_.tick(FileOp::write, path())) {
+      // The failing write: part of it may reach the file before the error.
+      const std::size_t n = std::min(*partial, bytes.size());
+      if (n > 0) real_->write_at(offset, bytes.first(n));
+      throw FileError(FileOp::write, path(), ENOSPC);
+    }
+    real_->write_at(offset, bytes);
+  }
+  std::uint64_t length() override {
+    fs_.tick(FileOp::length, path());
+    return real_->length();
+  }
+  void sync() override {
+    fs_.tick(FileOp::sync, path());
+    real_->sync();
+  }
+  void close() override {
+    fs_.tick(FileOp::close, path());
+    real_->close();
+  }
+  const std::string& path() const override { return real_->path(); }
+
+ private:
+  FaultyFileSystem& fs_;
+  std::unique_ptr<paf::File> real_;
+};
+
+}  // namespace
+
+void FaultyFileSystem::fail(FileOp op, int nth, int code, std::size_t partial) {
+  failure_ = Failure{op, nth, code, partial};
+}
+
+int FaultyFileSystem::count(FileOp op) const {
+  auto it = counts_.find(op);
+  return it == counts_.end() ? 0 : it->second;
+}
+
+int FaultyFileSystem::total() const {
+  int n = 0;
+  for (const auto& [op, c] : counts_) n += c;
+  return n;
+}
+
+std::optional<std::size_t> FaultyFileSystem::tick(FileOp op, const std::string& path) {
+  ++counts_[op];
+  if (failure_ && failure_->op == op && --failure_->remaining == 0) {
+    const Failure f = *failure_;
+    failure_.reset();
+    if (op == FileOp::write && f.partial > 0) return f.partial;
+    throw FileError(op, path, f.code);
+  }
+  return std::nullopt;
+}
+
+std::unique_ptr<paf::File> FaultyFileSystem::open(const std::string& path,
+                                                  paf::OpenMode mode) {
+  tick(FileOp::open, path);
+  return std::make_unique<FaultyFile>(*this, real_.open(path, mode));
+}
+
+void FaultyFileSystem::remove(const std::string& path) {
+  tick(FileOp::remove, path);
+  real_.remove(path);
+}
+
+paf::Found FaultyFileSystem::find(const std::string& path) {
+  tick(FileOp::find, path);
+  return real_.find(path);
+}
+
+}  // namespace quillet::testing

@@ -1,0 +1,53 @@
+// A FileSystem wrapper for tests: counts every operation that reaches the
+// file system or a file opened through it, and makes a chosen one fail
+// with a chosen errno, as a full disk or a failing device would.
+#pragma once
+
+#include <cerrno>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "paf/file_error.h"
+#include "paf/file_system.h"
+
+namespace quillet::testing {
+
+class FaultyFileSystem : public paf::FileSystem {
+ public:
+  explicit FaultyFileSystem(paf::FileSystem& real) : real_(real) {}
+
+  // The nth operation from now (1 = the next one) of kind `op` throws
+  // FileError with `code`; a write that fails first writes `partial`
+  // bytes of its data, as a write cut short by a full disk does.
+  void fail(paf::FileOp op, int nth, int code = EIO, std::size_t partial = 0);
+  void clear_failure() { failure_.reset(); }
+
+  int count(paf::FileOp op) const;
+  int total() const;
+  void reset_counts() { counts_.clear(); }
+
+  std::unique_ptr<paf::File> open(const std::string& path, paf::OpenMode mode) override;
+  void remove(const std::string& path) override;
+  paf::Found find(const std::string& path) override;
+
+  // Called by the files it hands out: counts op and throws if it is the
+  // one chosen to fail. Returns the partial byte count for a failing write.
+  std::optional<std::size_t> tick(paf::FileOp op, const std::string& path);
+
+ private:
+  struct Failure {
+    paf::FileOp op;
+    int remaining;
+    int code;
+    std::size_t partial;
+  };
+
+  paf::FileSystem& real_;
+  std::map<paf::FileOp, int> counts_;
+  std::optional<Failure> failure_;
+};
+
+}  // namespace quillet::testing
