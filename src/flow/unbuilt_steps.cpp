@@ -16,7 +16,6 @@ Step text_entry(Session&) { return Step::end; }
 Step empty_name(Session&) { return Step::end; }
 Step text_check(Session&) { return Step::end; }
 Step confirm_locations(Session&) { return Step::end; }
-Step target_choice(Session&) { return Step::end; }
 Step finish_run(Session&) { return Step::end; }
 Step finish_run_closing(Session&) { return Step::end; }
 Step terminated_screen(Session&) { return Step::end; }

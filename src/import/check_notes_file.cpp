@@ -1,9 +1,8 @@
-// Import steps not built yet end the program at once.
+// Not built yet.
 #include "import/import_steps.h"
 
 namespace quillet::import {
 
-Step append_notes(Session&) { return Step::end; }
 void check_notes_file(Session&) {}
 
 }  // namespace quillet::import
