@@ -57,6 +57,19 @@ TEST_F(LocationTest, OnlyTheEmptyLocationsAreAsked) {
   }
 }
 
+TEST_F(LocationTest, AKeptTextFileSkipsTheConfirmationAfterTheDataCheck) {
+  make_database();
+  s.state().text_path = "TXT\\NOTES.TXT";  // repeat choice 3
+  s.state().repeat_choice = 3;
+  s.session.trap_armed = true;
+  s.enter("PAF");
+  s.run(Step::location_screen);
+  EXPECT_EQ(s.last_step(), Step::target_choice) << s.screen();
+  EXPECT_EQ(s.state().indiv_path, "PAF\\indiv2.dat");
+  EXPECT_EQ(s.state().last_key, "");  // no question was asked
+  EXPECT_EQ(s.row(5), "");
+}
+
 TEST_F(LocationTest, DataDirectoryIsCompletedAndShownInTheField) {
   struct Case {
     const char* typed;
