@@ -1,0 +1,55 @@
+#include "console/tty_screen_text.h"
+
+#include "console/cp437.h"
+
+namespace quillet::console {
+namespace {
+
+// Bytes that show as an empty cell.
+bool blank(std::uint8_t byte) { return byte == ' ' || byte == 0; }
+
+// Appends the UTF-8 form of `cp` if it fits; false when it does not.
+bool put_utf8(char32_t cp, std::span<char> out, std::size_t& n) {
+  char bytes[3];
+  std::size_t len = 0;
+  if (cp < 0x80) {
+    bytes[len++] = static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    bytes[len++] = static_cast<char>(0xc0 | (cp >> 6));
+    bytes[len++] = static_cast<char>(0x80 | (cp & 0x3f));
+  } else {  // code page 437 shows nothing beyond the first plane
+    bytes[len++] = static_cast<char>(0xe0 | (cp >> 12));
+    bytes[len++] = static_cast<char>(0x80 | ((cp >> 6) & 0x3f));
+    bytes[len++] = static_cast<char>(0x80 | (cp & 0x3f));
+  }
+  if (out.size() - n < len) return false;
+  for (std::size_t i = 0; i < len; ++i) out[n++] = bytes[i];
+  return true;
+}
+
+int used_width(const Grid& grid, int row) {
+  int width = kCols;
+  while (width > 0 && blank(grid.at(row, width).byte)) --width;
+  return width;
+}
+
+}  // namespace
+
+std::size_t render_screen_text(const Grid& grid, std::span<char> out) {
+  int last_row = kRows;
+  while (last_row > 0 && used_width(grid, last_row) == 0) --last_row;
+
+  std::size_t n = 0;
+  for (int row = 1; row <= last_row; ++row) {
+    const int width = used_width(grid, row);
+    for (int col = 1; col <= width; ++col) {
+      if (!put_utf8(cp437_to_unicode(grid.at(row, col).byte), out, n)) return n;
+    }
+    if (out.size() - n < 2) return n;
+    out[n++] = '\r';
+    out[n++] = '\n';
+  }
+  return n;
+}
+
+}  // namespace quillet::console

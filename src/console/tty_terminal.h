@@ -1,0 +1,59 @@
+// The terminal backend: the console's 80 x 25 grid drawn with ncursesw in
+// the top-left corner of the user's terminal, keys read unechoed one at a
+// time (nothing typed ahead is thrown away), the tone as the terminal bell.
+//
+// Colour 7 shows as normal white and 15 as bold bright white, both on
+// black; each code page 437 byte shows as its Unicode character. A
+// terminal smaller than 80 x 25 shows only a line asking for that size,
+// until it is resized; keys typed meanwhile wait.
+//
+// The terminal is given back as it was on every way out (see
+// tty_restore.h), and the last screen is printed on it, so that it stays
+// readable above the shell prompt.
+#pragma once
+
+#include <deque>
+#include <stdexcept>
+
+#include "console/grid.h"
+#include "console/key_decoder.h"
+#include "console/terminal.h"
+
+struct screen;  // ncurses' SCREEN
+
+namespace quillet::console {
+
+class TtyTerminal final : public Terminal {
+ public:
+  // Takes over the process's terminal (standard input and output). Throws
+  // std::runtime_error when there is no terminal or it cannot be used.
+  // REQUIRES: at most one at a time.
+  TtyTerminal();
+  ~TtyTerminal() override;
+  TtyTerminal(const TtyTerminal&) = delete;
+  TtyTerminal& operator=(const TtyTerminal&) = delete;
+
+  void show(const Grid& grid, int row, int col) override;
+  // Throws std::runtime_error when the terminal gives no more input.
+  Key read_key() override;
+  void tone() override;
+
+  // Leaves curses mode, gives the terminal back and prints the last screen
+  // shown. The destructor does it too; a second call does nothing.
+  void close();
+
+ private:
+  bool fits() const;
+  void draw();
+  void draw_size_message();
+
+  ::screen* screen_ = nullptr;
+  Grid grid_;
+  int row_ = 1;
+  int col_ = 1;
+  bool message_shown_ = false;
+  KeyDecoder decoder_;
+  std::deque<Key> keys_;
+};
+
+}  // namespace quillet::console

@@ -1,0 +1,169 @@
+// quillet itself in a pseudo-terminal of 80 x 25: the banner, its ends on
+// the TERMINATED screen, and the terminal the user gets back.
+#include <signal.h>
+#include <termios.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "e2e/pty_session.h"
+#include "support/temp_dir.h"
+
+namespace quillet::testing {
+namespace {
+
+std::string at(int col, std::string_view text) { return std::string(col - 1, ' ') + std::string(text); }
+
+struct Row {
+  int row;
+  std::string text;
+};
+
+const Row kBanner[] = {
+    {1, at(29, "QUILLET.EXE")},
+    {2, at(21, "Version 2.9A, 4 Feb 1996")},
+    {3, at(20, "A VELLUMAR Importing Utility")},
+    {4, ""}, {5, ""}, {6, ""}, {7, ""},
+    {8, at(10, "This program will add data from any ASCII Text file to")},
+    {9, at(10, "your internal PAF notes.  It will not edit but can only")},
+    {10, at(10, "extend or add to your existing notes.")},
+    {11, ""},
+    {12, at(10, "NOTE that you _ARE WRITING_ to your PAF data with this")},
+    {13, at(10, "program so be sure to HAVE A GOOD CURRENT BACKUP before")},
+    {14, at(10, "proceeding.")},
+    {15, ""},
+    {16, at(10, "Do not use this program to enter notes if KNOTSCAN.EXE")},
+    {17, at(10, "indicates an existing problem with your notes.")},
+    {18, ""},
+    {19, at(10, "The author assumes no liability for files damaged by the")},
+    {20, at(10, "use of this program.")},
+    {21, ""}, {22, ""},
+    {23, at(15, "Press <C>ontinue, any other key aborts.")},
+    {24, ""}, {25, ""},
+};
+
+const Row kTerminated[] = {
+    {1, ""},
+    {2, at(34, "* TERMINATED *")},
+    {3, ""}, {4, ""},
+    {5, at(11, "You have just used QUILLET.EXE but have not entered any text")},
+    {6, at(27, "files into your PAF notes.")},
+    {7, ""},
+};
+
+class Program : public ::testing::Test {
+ protected:
+  PtySession::Options in_dir() {
+    PtySession::Options o;
+    o.cwd = dir.str();
+    return o;
+  }
+
+  template <std::size_t N>
+  void expect_rows(PtySession& s, const Row (&rows)[N]) {
+    for (const Row& r : rows) EXPECT_EQ(s.row(r.row), r.text) << "row " << r.row << "\n" << s.screen();
+  }
+
+  TempDir dir;
+};
+
+TEST_F(Program, BannerRowsWithTheKeyLetterBright) {
+  PtySession s(in_dir());
+  ASSERT_TRUE(s.wait_for_text(23, "Press <C>ontinue"));
+  expect_rows(s, kBanner);
+  EXPECT_TRUE(s.bold(23, 22));  // the C
+  for (int col : {15, 21, 23, 53}) EXPECT_FALSE(s.bold(23, col)) << col;
+  for (int col : {29, 39}) EXPECT_FALSE(s.bold(1, col)) << col;
+  EXPECT_EQ(s.cursor_row(), 24);  // the prompt ends its row
+  EXPECT_EQ(s.cursor_col(), 1);
+}
+
+// Any key but C ends the program on the TERMINATED screen with status 0,
+// and its lines stay on the terminal, the prompt to follow on row 7.
+TEST_F(Program, OtherKeyAtTheBannerEndsOnTerminated) {
+  struct Case {
+    const char* what;
+    std::string_view key;
+  };
+  const Case cases[] = {
+      {"Up arrow", keys::kUp}, {"X", "X"}, {"x", "x"}, {"F1", keys::kF1}, {"Enter", keys::kEnter},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PtySession s(in_dir());
+    ASSERT_TRUE(s.wait_for_text(23, "Press <C>ontinue"));
+    s.type(c.key);
+    const ExitStatus end = s.wait_exit();
+    ASSERT_TRUE(end.finished) << s.screen();
+    EXPECT_EQ(end.code, 0);
+    EXPECT_FALSE(s.alternate_screen());
+    expect_rows(s, kTerminated);
+    EXPECT_EQ(s.cursor_row(), 7);
+    EXPECT_EQ(s.cursor_col(), 1);
+  }
+}
+
+// A key typed at once, before the banner is drawn, answers it.
+TEST_F(Program, KeyTypedAheadAnswersTheBanner) {
+  PtySession s(in_dir());
+  s.type("q");
+  const ExitStatus end = s.wait_exit();
+  ASSERT_TRUE(end.finished) << s.screen();
+  EXPECT_EQ(end.code, 0);
+  expect_rows(s, kTerminated);
+}
+
+TEST_F(Program, CGoesOnToTheLocationScreen) {
+  PtySession s(in_dir());
+  ASSERT_TRUE(s.wait_for_text(23, "Press <C>ontinue"));
+  s.type("c");
+  EXPECT_TRUE(s.wait_for_row(3, at(14, "Drive:\\path\\ of PAF Data Files :")));
+  EXPECT_TRUE(s.wait_for_row(5, at(14, "Drive\\Path\\ of input Text File :")));
+  EXPECT_EQ(s.cursor_row(), 3);
+  EXPECT_EQ(s.cursor_col(), 47);
+  s.type("ab");
+  EXPECT_TRUE(s.wait_for_text(3, "Files : ab"));
+  EXPECT_TRUE(s.bold(3, 47));
+}
+
+// Ended by a signal, the program still gives the terminal back as it
+// found it, with its last screen printed on it.
+TEST_F(Program, TerminalIsUsableAfterASignal) {
+  struct Case {
+    const char* what;
+    int sig;
+    std::string_view key;
+    int ended_by;
+  };
+  const Case cases[] = {
+      {"SIGTERM", SIGTERM, "", SIGTERM},
+      {"SIGHUP", SIGHUP, "", SIGHUP},
+      {"Ctrl-C", 0, keys::kCtrlC, SIGINT},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PtySession s(in_dir());
+    ASSERT_TRUE(s.wait_for_text(23, "Press <C>ontinue"));
+    s.type("c");
+    ASSERT_TRUE(s.wait_for_text(3, "Data Files :"));
+    s.type("PAF");
+    ASSERT_TRUE(s.wait_for_text(3, "Files : PAF"));
+    if (c.sig != 0) s.send_signal(c.sig);
+    s.type(c.key);
+    const ExitStatus end = s.wait_exit();
+    ASSERT_TRUE(end.finished) << s.screen();
+    EXPECT_EQ(end.signal, c.ended_by);
+
+    EXPECT_FALSE(s.alternate_screen());
+    EXPECT_EQ(s.row(3), at(14, "Drive:\\path\\ of PAF Data Files : PAF"));
+    const termios before = s.initial_modes();
+    const termios after = s.current_modes();
+    constexpr tcflag_t kLocal = ECHO | ICANON | ISIG | IEXTEN;
+    EXPECT_EQ(after.c_lflag & kLocal, before.c_lflag & kLocal);
+    EXPECT_EQ(after.c_iflag & ICRNL, before.c_iflag & ICRNL);
+  }
+}
+
+}  // namespace
+}  // namespace quillet::testing
