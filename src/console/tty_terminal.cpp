@@ -132,8 +132,8 @@ TtyTerminal::TtyTerminal() {
   }
   decoder_ = KeyDecoder(set_utf8_locale());
 
-  tty_restore::begin(STDIN_FILENO);
   watch_window_size();
+  tty_restore::begin(STDIN_FILENO);
   screen_ = newterm(nullptr, stdout, stdin);
   if (screen_ == nullptr) {
     unwatch_window_size();
@@ -146,6 +146,7 @@ TtyTerminal::TtyTerminal() {
   noecho();
   nonl();
   intrflush(stdscr, FALSE);
+  typeahead(-1);  // finish every update, even with keys waiting
   keypad(stdscr, FALSE);  // keys are read and decoded here, see key_decoder.h
   if (has_colors()) {
     start_color();
