@@ -54,11 +54,7 @@ const Row kTerminated[] = {
 
 class Program : public ::testing::Test {
  protected:
-  PtySession::Options in_dir() {
-    PtySession::Options o;
-    o.cwd = dir.str();
-    return o;
-  }
+  PtySession::Options in_dir() const { return {.cwd = dir.str()}; }
 
   template <std::size_t N>
   void expect_rows(PtySession& s, const Row (&rows)[N]) {
