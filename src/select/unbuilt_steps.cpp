@@ -3,7 +3,6 @@
 
 namespace quillet::select {
 
-Step confirm_all(Session&) { return Step::end; }
 Step enter_rin_list(Session&) { return Step::end; }
 Step lookup_individual(Session&) { return Step::end; }
 
