@@ -1,0 +1,73 @@
+// A whole program session for screen tests: the memory terminal with its
+// scripted keys, the console over it, a POSIX file system whose current
+// directory is a fresh temporary directory (wrapped so that a test can make
+// any file operation fail), and the flow's Session. Tests type keys, run
+// the steps from a chosen one, and read rows and colours of the screen.
+//
+// Running stops at Step::end or when a step waits for a key the script
+// does not hold; the latter is an outcome, not an error, so a test can
+// look at the screen as it stands at a prompt.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "console/console.h"
+#include "console/memory_terminal.h"
+#include "flow/step.h"
+#include "paf/file_system.h"
+#include "support/faulty_file_system.h"
+#include "support/temp_dir.h"
+
+namespace quillet::testing {
+
+enum class Stop {
+  ended,            // the steps reached Step::end
+  waiting_for_key,  // a step waits for a key the script does not hold
+};
+
+std::string_view to_string(Stop stop);
+
+class ScreenSession {
+ public:
+  ScreenSession();
+  ScreenSession(const ScreenSession&) = delete;
+  ScreenSession& operator=(const ScreenSession&) = delete;
+
+  // Each character is one key ('\r' is Enter).
+  void type(std::string_view keys) { term.type(keys); }
+  // A line entry: the text, then Enter.
+  void enter(std::string_view line);
+  void press(const console::Key& key) { term.press(key); }
+
+  // Runs the steps from `first`. After waiting_for_key, waiting_in() names
+  // the step that waits.
+  Stop run(flow::Step first = flow::Step::banner);
+  flow::Step waiting_in() const { return session.running; }
+
+  // Row text without trailing blanks; the cell's byte and packed colour.
+  std::string row(int r) const { return con.grid().row_trimmed(r); }
+  // `count` cells of row r from column c, as text.
+  std::string text_at(int r, int c, int count) const;
+  std::uint8_t colour(int r, int c) const { return con.grid().at(r, c).colour; }
+  // True when every cell from (r, c) on for `count` cells has `colour`.
+  bool all_colour(int r, int c, int count, std::uint8_t colour) const;
+  std::string screen() const { return con.grid().dump(); }
+  int tones() const { return term.tones(); }
+
+  flow::ProgramState& state() { return session.st; }
+
+  // A file in the session's current directory (host path of `name`).
+  std::string file(const std::string& name) const { return dir.file(name); }
+  void write(const std::string& name, std::string_view bytes) const;
+
+  TempDir dir;
+  console::MemoryTerminal term;
+  console::Console con{term};
+  std::unique_ptr<paf::FileSystem> posix;
+  FaultyFileSystem fs;
+  flow::Session session;
+};
+
+}  // namespace quillet::testing
