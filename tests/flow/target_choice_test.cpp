@@ -7,6 +7,7 @@
 
 #include "console/key.h"
 #include "flow/flow_steps.h"
+#include "paf/file_error.h"
 #include "support/screen_session.h"
 
 namespace quillet::flow {
@@ -99,6 +100,47 @@ TEST_F(TargetChoiceTest, TheOtherPathsLeaveTheDateTablesEmpty) {
     EXPECT_EQ(s.state().date_qualifiers[0], "") << key;
     EXPECT_EQ(s.row(10), std::string(13, ' ') + "Import text to a :") << key;
   }
+}
+
+// A NOTES2.DAT whose record 5 holds text behind its end marker: the check
+// clears it, so the file tells whether the check ran.
+std::string dirty_notes() {
+  std::string f(5 * 128, '\0');
+  f.replace(4 * 128, 7, std::string("\0\0AB\0\0\0", 7));
+  f[4 * 128 + 7] = 'x';
+  return f;
+}
+
+TEST_F(TargetChoiceTest, ChecksTheNotesFileOnlyWhenTheDatabaseIsNew) {
+  struct Case {
+    int repeat_choice;
+    bool checks;
+  };
+  const Case cases[] = {{3, true}, {4, true}, {1, false}, {2, false}};
+  for (const auto& c : cases) {
+    ScreenSession s;
+    s.write("PAF/NOTES2.DAT", dirty_notes());
+    s.state().data_dir = "PAF\\";
+    s.state().repeat_choice = c.repeat_choice;
+    s.type("A");
+    EXPECT_EQ(target_choice(s.session), Step::confirm_all) << c.repeat_choice;
+    const bool cleared = testing::read_file(s.file("PAF/NOTES2.DAT"))[4 * 128 + 7] == '\0';
+    EXPECT_EQ(cleared, c.checks) << c.repeat_choice;
+    if (!c.checks) {
+      EXPECT_EQ(s.fs.total(), 0) << c.repeat_choice;
+    }
+    // The prompt is drawn over the check's erased line either way.
+    EXPECT_EQ(s.row(10), std::string(13, ' ') + "Import text to a :") << c.repeat_choice;
+  }
+}
+
+TEST_F(TargetChoiceTest, AFailingCheckIsChargedToTheCheck) {
+  t.write("PAF/NOTES2.DAT", dirty_notes());
+  t.state().data_dir = "PAF\\";
+  t.state().repeat_choice = 3;
+  t.fs.fail(paf::FileOp::write, 1);
+  EXPECT_THROW(target_choice(t.session), paf::FileError);
+  EXPECT_EQ(t.session.running, Step::check_notes_file);
 }
 
 }  // namespace
