@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <string_view>
 
@@ -28,6 +29,7 @@ enum class Stop {
 };
 
 std::string_view to_string(Stop stop);
+inline std::ostream& operator<<(std::ostream& os, Stop stop) { return os << to_string(stop); }
 
 class ScreenSession {
  public:
@@ -41,10 +43,11 @@ class ScreenSession {
   void enter(std::string_view line);
   void press(const console::Key& key) { term.press(key); }
 
-  // Runs the steps from `first`. After waiting_for_key, waiting_in() names
-  // the step that waits.
+  // Runs the steps from `first`.
   Stop run(flow::Step first = flow::Step::banner);
-  flow::Step waiting_in() const { return session.running; }
+  // The step that ran last: after waiting_for_key the one that waits, after
+  // ended the one that returned Step::end.
+  flow::Step last_step() const { return session.running; }
 
   // Row text without trailing blanks; the cell's byte and packed colour.
   std::string row(int r) const { return con.grid().row_trimmed(r); }

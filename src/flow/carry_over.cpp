@@ -1,0 +1,55 @@
+// carry_over: the values that survive into the next run, or to the next
+// individual of a run over several RINs, go out to REPEAT.$$$, everything
+// is reset, and they come back in. The file exists only inside this step.
+#include <cerrno>
+#include <vector>
+
+#include "flow/flow_steps.h"
+#include "flow/repeat_file.h"
+#include "paf/file_error.h"
+
+namespace quillet::flow {
+namespace {
+
+void write_repeat_file(paf::FileSystem& fs, const std::string& bytes) {
+  // Made anew: whatever stands under the name, a symbolic link included,
+  // is removed rather than written through.
+  fs.remove(kRepeatFileName);
+  auto file = fs.open(kRepeatFileName, paf::OpenMode::create_new);
+  file->write_at(0, std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+  file->close();
+}
+
+std::string read_repeat_file(paf::FileSystem& fs) {
+  auto file = fs.open(kRepeatFileName, paf::OpenMode::read_only);
+  std::vector<std::uint8_t> bytes(file->length());
+  const std::size_t n = file->read_at(0, bytes);
+  file->close();
+  fs.remove(kRepeatFileName);
+  return std::string(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(n));
+}
+
+}  // namespace
+
+Step carry_over(Session& s) {
+  write_repeat_file(s.fs, encode_repeat_file(carried_values(s.st)));
+  reset_state(s);
+  const auto carried = decode_repeat_file(read_repeat_file(s.fs));
+  if (!carried) {
+    throw paf::FileError(paf::FileOp::convert, kRepeatFileName, 0, "not as it was written");
+  }
+  restore_carried(*carried, s.st);
+
+  auto& st = s.st;
+  if (st.target_kind == "A" || st.target_kind == "G") return Step::append_notes;
+
+  st.current_rin = 0;
+  st.last_rin = 0;
+  st.text_line_count = 0;
+  st.target_kind.clear();
+  st.text_name.clear();
+  s.con.clear_screen();
+  return Step::location_screen;
+}
+
+}  // namespace quillet::flow

@@ -1,0 +1,82 @@
+// The end of every run: the completion text with the question whether to
+// add another file, or, when the user quit, the TERMINATED screen. A quit
+// is told from a completed run only by last_key.
+#include "console/grid.h"
+#include "flow/flow_steps.h"
+#include "paf/file_error.h"
+
+namespace quillet::flow {
+namespace {
+
+using console::kBlack;
+using console::kBrightWhite;
+using console::kWhite;
+
+bool is_quit(const console::Key& key) { return key == "Q" || key == "q"; }
+
+}  // namespace
+
+Step finish_run(Session& s) {
+  auto& con = s.con;
+  con.clear_screen();
+  con.place_cursor(2, 32);
+  con.set_colours(kBrightWhite, kBlack);
+  con.put_line("** FINISHED **");
+  con.set_colours(kWhite, kBlack);
+  return finish_run_closing(s);
+}
+
+Step finish_run_closing(Session& s) {
+  {
+    // A run's end must not be held up by a file that fails to close: every
+    // file is let go of all the same, and nothing would be gained by
+    // stopping here.
+    FailingStep closing(s, Step::close_run_files);
+    try {
+      s.files.close_all();
+    } catch (const paf::FileError&) {
+    }
+  }
+  if (is_quit(s.st.last_key)) return Step::terminated_screen;
+  s.st.target_kind.clear();
+
+  auto& con = s.con;
+  con.put_line();
+  con.put_line();
+  con.tab_to(11);
+  con.put_line("You have just added an ASCII Text file to your PAF notes");
+  con.tab_to(30);
+  con.put_line("using QUILLET.EXE");
+  con.put_line();
+  con.tab_to(20);
+  con.show_key_prompt({"Would you like to add another file [", "Y", "/N] ? "}, false);
+
+  const console::Key key = con.wait_any_key(s.st.last_key);
+  if (key == "Y" || key == "y") return Step::repeat_menu;
+  if (key == "N" || key == "n") {
+    con.clear_screen();
+    con.refresh();
+    return Step::end;
+  }
+  return Step::terminated_screen;
+}
+
+Step terminated_screen(Session& s) {
+  auto& con = s.con;
+  con.clear_screen();
+  con.place_cursor(2, 34);
+  con.set_colours(kBrightWhite, kBlack);
+  con.put_line("* TERMINATED *");
+  con.set_colours(kWhite, kBlack);
+  con.put_line();
+  con.put_line();
+  con.tab_to(11);
+  con.put_line("You have just used QUILLET.EXE but have not entered any text");
+  con.tab_to(27);
+  con.put_line("files into your PAF notes.");
+  con.refresh();  // these lines stay on the screen when the program ends
+  s.files.close_all();
+  return Step::end;
+}
+
+}  // namespace quillet::flow

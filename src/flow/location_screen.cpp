@@ -1,0 +1,180 @@
+// The location screen: the directory of the PAF data files and the
+// directory and name of the text file, each checked before the user is
+// asked to confirm. Only the locations that are empty are asked, so a
+// repeat choice that keeps the data base or the text file skips its part:
+//
+//   indiv_path  text_path   asked and done
+//   empty       empty       data entry and check, text entry and check,
+//                           confirmation, pre-scan, target choice
+//   kept        empty       text entry and check, confirmation, pre-scan,
+//                           target choice
+//   empty       kept        data entry and check, then target choice
+//   kept        kept        target choice at once
+//
+// A location that cannot be looked up or opened at all throws; the trap
+// shows its own message and comes back to the re-entry of that location.
+#include <algorithm>
+
+#include "console/grid.h"
+#include "flow/flow_steps.h"
+#include "flow/locations.h"
+
+namespace quillet::flow {
+namespace {
+
+using console::kBlack;
+using console::kBrightWhite;
+using console::kWhite;
+
+constexpr int kFieldErase = 20;
+
+// Writes a completed value into a field in bright white, as much of it as
+// fits before the end of the row, so a long entry never spills onto the
+// rows below.
+void show_in_field(console::Console& con, console::EntryField field, const std::string& text) {
+  const auto room = static_cast<std::size_t>(std::max(0, console::kCols - field.col + 1));
+  con.place_cursor(field.row, field.col);
+  con.set_colours(kBrightWhite, kBlack);
+  con.put_text(std::string_view(text).substr(0, std::min(room, text.size())));
+}
+
+void show_reenter_or_quit(console::Console& con) {
+  con.place_cursor(12, 26);
+  con.show_key_prompt({"<", "R", ">e-enter or <", "Q", ">uit ?"}, true);
+}
+
+bool is_reenter(int choice) { return choice <= 2; }  // "RrQq": 1-2 R, 3-4 Q
+
+}  // namespace
+
+Step location_screen(Session& s) {
+  auto& con = s.con;
+  auto& st = s.st;
+  con.set_colours(kWhite, kBlack);
+  if (st.indiv_path.empty()) {
+    con.place_cursor(3, 14);
+    con.put_text("Drive:\\path\\ of PAF Data Files : ");
+    st.data_dir_field = con.record_field();
+  }
+  if (st.text_path.empty()) {
+    con.place_cursor(5, 14);
+    con.put_text("Drive\\Path\\ of input Text File : ");
+    st.text_dir_field = con.record_field();
+    con.place_cursor(7, 14);
+    con.put_text("Name.ext of input Text File    : ");
+    st.text_name_field = con.record_field();
+  }
+  return st.indiv_path.empty() ? Step::data_entry : Step::text_stage;
+}
+
+Step data_entry(Session& s) {
+  auto& st = s.st;
+  const std::string typed = s.con.read_field(st.data_dir_field);
+  st.data_dir = complete_dir(typed);
+  if (st.data_dir.empty()) {
+    show_in_field(s.con, st.data_dir_field, "default");
+  } else if (st.data_dir != typed) {
+    show_in_field(s.con, st.data_dir_field, st.data_dir);
+  }
+  st.indiv_path = st.data_dir + "indiv2.dat";
+  st.name_path = st.data_dir + "name2.dat";
+  st.marr_path = st.data_dir + "marr2.dat";
+  return Step::data_check;
+}
+
+Step data_check(Session& s) {
+  s.files.close_all();
+  if (check_file(s.fs, s.st.indiv_path) == FileCheck::present) return Step::text_stage;
+
+  auto& con = s.con;
+  con.warning_tone();
+  con.place_cursor(10, 22);
+  con.set_colours(kBrightWhite, kBlack);
+  con.put_line("PAF DATA not found at " + s.st.data_dir);
+  return Step::data_reenter;
+}
+
+Step data_reenter(Session& s) {
+  auto& con = s.con;
+  show_reenter_or_quit(con);
+  if (!is_reenter(con.choose_key("RrQq", s.st.last_key))) return Step::finish_run;
+  con.erase_span(10, 20, 40);
+  con.erase_span(12, 26, 30);
+  con.erase_span(s.st.data_dir_field.row, s.st.data_dir_field.col, kFieldErase);
+  return Step::data_entry;
+}
+
+Step text_stage(Session& s) {
+  return s.st.text_path.empty() ? Step::text_entry : Step::target_choice;
+}
+
+Step text_entry(Session& s) {
+  auto& con = s.con;
+  auto& st = s.st;
+  con.set_colours(kBrightWhite, kBlack);
+  st.text_dir = con.read_field(st.text_dir_field);
+  if (st.text_dir.empty()) show_in_field(con, st.text_dir_field, "default");
+  st.text_dir = complete_dir(st.text_dir);
+  if (!st.text_dir.empty()) show_in_field(con, st.text_dir_field, st.text_dir);
+  st.text_name = con.read_field(st.text_name_field);
+  return st.text_name.empty() ? Step::empty_name : Step::text_check;
+}
+
+Step empty_name(Session& s) {
+  auto& con = s.con;
+  con.place_cursor(10, 22);
+  con.set_colours(kBrightWhite, kBlack);
+  con.put_line("You MUST enter a filename !");
+  con.set_colours(kWhite, kBlack);
+  con.place_cursor(12, 24);
+  con.show_key_prompt({"<", "R", ">e-enter or <", "Q", ">uit "}, true);
+  if (!is_reenter(con.choose_key("RrQq", s.st.last_key))) return Step::finish_run_closing;
+  con.erase_span(10, 18, 40);
+  con.erase_span(12, 18, 40);
+  con.erase_span(s.st.text_dir_field.row, s.st.text_dir_field.col, kFieldErase);
+  return Step::text_entry;
+}
+
+Step text_check(Session& s) {
+  auto& st = s.st;
+  st.text_path = st.text_dir + st.text_name;
+  if (check_file(s.fs, st.text_path) == FileCheck::present) return Step::confirm_locations;
+
+  auto& con = s.con;
+  con.warning_tone();
+  con.erase_span(10, 15, 40);
+  con.place_cursor(10, 22);
+  con.set_colours(kBrightWhite, kBlack);
+  con.put_line(st.text_path + " not found.");
+  con.set_colours(kWhite, kBlack);
+  show_reenter_or_quit(con);
+  if (!is_reenter(con.choose_key("RrQq", st.last_key))) return Step::finish_run;
+  con.erase_span(10, 20, 40);
+  con.erase_span(12, 26, 30);
+  con.erase_span(st.text_dir_field.row, st.text_dir_field.col, kFieldErase);
+  con.erase_span(st.text_name_field.row, st.text_name_field.col, kFieldErase);
+  return Step::text_entry;
+}
+
+Step confirm_locations(Session& s) {
+  auto& con = s.con;
+  con.place_cursor(10, 17);
+  con.show_key_prompt({"Is the above data correct ? [", "Y", "/N] "}, true);
+  int choice = 0;
+  while (choice == 0) {
+    console::Key& key = s.st.last_key;
+    con.wait_any_key(key);
+    if (key == "\r" || key == "\n") key = "Y";  // Enter alone means yes
+    if (key.size() != 1) continue;
+    const auto pos = std::string_view("YyNn").find(key[0]);
+    if (pos != std::string_view::npos) choice = static_cast<int>(pos) + 1;
+  }
+  if (choice > 2) return Step::start_over;
+
+  // The text pre-scan runs here, charged to Step::prescan_text_file; when
+  // the user quits it, the run ends on the TERMINATED screen instead of
+  // going on to the target choice.
+  return Step::target_choice;
+}
+
+}  // namespace quillet::flow

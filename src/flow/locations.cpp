@@ -1,0 +1,31 @@
+#include "flow/locations.h"
+
+#include <cerrno>
+
+#include "paf/dos_path.h"
+#include "paf/file_error.h"
+
+namespace quillet::flow {
+
+std::string complete_dir(std::string typed) {
+  if (typed.size() > 2 && !paf::is_separator(typed.back())) typed.push_back('\\');
+  return typed;
+}
+
+FileCheck check_file(paf::FileSystem& fs, const std::string& path) {
+  const paf::Found found = fs.find(paf::host_path(path));
+  switch (found.kind) {
+    case paf::Found::Kind::no_directory:
+      throw paf::FileError(paf::FileOp::find, path, ENOENT, "no such directory");
+    case paf::Found::Kind::no_file:
+      return FileCheck::missing;
+    case paf::Found::Kind::file:
+      break;
+  }
+  auto file = fs.open(found.path, paf::OpenMode::read_write);
+  const std::uint64_t length = file->length();
+  file->close();
+  return length > 0 ? FileCheck::present : FileCheck::missing;
+}
+
+}  // namespace quillet::flow

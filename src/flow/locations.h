@@ -1,0 +1,33 @@
+// The two rules of the location screen that touch typed paths: completing
+// a typed directory with a separator, and checking that a data or text
+// file is there without changing anything on disk.
+//
+// Locations stay DOS-style text as typed ('\' or '/' between directories,
+// an empty directory meaning the current one); they become host paths
+// only here, when the file system is asked.
+#pragma once
+
+#include <string>
+
+#include "paf/file_system.h"
+
+namespace quillet::flow {
+
+// A typed directory of more than 2 characters that does not end in a
+// separator gets a backslash; shorter ones (a drive letter and colon) and
+// empty ones stay as typed.
+std::string complete_dir(std::string typed);
+
+enum class FileCheck {
+  present,  // the file exists and holds at least one byte
+  missing,  // no such file in an existing directory, or an empty file
+};
+
+// Looks for the file named by the DOS-style `path` (its name matched
+// without regard to case), opens it for reading and writing without
+// creating it, measures and closes it. Throws paf::FileError when the
+// directory part does not exist, the name cannot be looked up, or the file
+// cannot be opened or measured. Creates, deletes and changes nothing.
+FileCheck check_file(paf::FileSystem& fs, const std::string& path);
+
+}  // namespace quillet::flow

@@ -1,0 +1,179 @@
+#include "flow/repeat_file.h"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <locale>
+#include <sstream>
+
+namespace quillet::flow {
+namespace {
+
+constexpr std::string_view kLineEnd = "\r\n";
+
+int list_lines(double group_stop_rin) { return group_stop_rin > 0 ? kRinListCapacity : 0; }
+
+void put_text(std::string& out, std::string_view text) {
+  out.push_back('"');
+  for (char c : text) {
+    if (c == '"') out.push_back('"');
+    out.push_back(c);
+  }
+  out.push_back('"');
+}
+
+void put_number(std::string& out, double value) {
+  // Fixed notation with the fewest digits that read back to the same value:
+  // "8", "2.5", never "8.0" or "1e+20".
+  char digits[400];
+  const auto r = std::to_chars(std::begin(digits), std::end(digits), value,
+                               std::chars_format::fixed);
+  out.append(digits, r.ptr);
+}
+
+// Reads the layout item by item; any departure from it fails the read.
+class Reader {
+ public:
+  explicit Reader(std::string_view bytes) : in_(bytes) {}
+
+  bool text(std::string& out) {
+    out.clear();
+    if (!take('"')) return false;
+    for (;;) {
+      if (pos_ == in_.size()) return false;
+      const char c = in_[pos_++];
+      if (c == '"') {
+        if (!take('"')) return true;  // a lone quote closes the text
+      }
+      out.push_back(c);
+    }
+  }
+
+  bool number(double& out) {
+    const std::size_t start = pos_;
+    while (pos_ < in_.size() && in_[pos_] != ',' && in_[pos_] != '\r') ++pos_;
+    const std::string_view token = in_.substr(start, pos_ - start);
+    if (token.empty() || !(token[0] == '-' || (token[0] >= '0' && token[0] <= '9'))) return false;
+    // A stream in the classic locale reads '.' as the decimal point
+    // whatever locale the terminal set up, and rounds correctly.
+    std::istringstream s{std::string(token)};
+    s.imbue(std::locale::classic());
+    s >> out;
+    return !s.fail() && s.get() == std::char_traits<char>::eof();
+  }
+
+  bool whole(int& out) {
+    double value = 0;
+    if (!number(value) || value != std::trunc(value) ||
+        std::fabs(value) > std::numeric_limits<int>::max()) {
+      return false;
+    }
+    out = static_cast<int>(value);
+    return true;
+  }
+
+  bool comma() { return take(','); }
+  bool line_end() {
+    if (in_.substr(pos_, kLineEnd.size()) != kLineEnd) return false;
+    pos_ += kLineEnd.size();
+    return true;
+  }
+  bool at_end() const { return pos_ == in_.size(); }
+
+ private:
+  bool take(char c) {
+    if (pos_ < in_.size() && in_[pos_] == c) {
+      ++pos_;
+      return true;
+    }
+    return false;
+  }
+
+  std::string_view in_;
+  std::size_t pos_ = 0;
+};
+
+}  // namespace
+
+CarriedValues carried_values(const ProgramState& st) {
+  return CarriedValues{st.indiv_path,  st.notes_path,     st.text_path,      st.name_path,
+                       st.marr_path,   st.data_dir,       st.current_rin,    st.last_rin,
+                       st.group_stop_rin, st.group_next,  st.rin_list,       st.target_kind,
+                       st.text_line_count, st.text_name,  st.repeat_choice};
+}
+
+void restore_carried(const CarriedValues& v, ProgramState& st) {
+  st.indiv_path = v.indiv_path;
+  st.notes_path = v.notes_path;
+  st.text_path = v.text_path;
+  st.name_path = v.name_path;
+  st.marr_path = v.marr_path;
+  st.data_dir = v.data_dir;
+  st.current_rin = v.current_rin;
+  st.last_rin = v.last_rin;
+  st.group_stop_rin = v.group_stop_rin;
+  st.group_next = v.group_next;
+  st.rin_list = v.rin_list;
+  st.target_kind = v.target_kind;
+  st.text_line_count = v.text_line_count;
+  st.text_name = v.text_name;
+  st.repeat_choice = v.repeat_choice;
+}
+
+std::string encode_repeat_file(const CarriedValues& v) {
+  std::string out;
+  for (const std::string* text :
+       {&v.indiv_path, &v.notes_path, &v.text_path, &v.name_path, &v.marr_path, &v.data_dir}) {
+    put_text(out, *text);
+    out.push_back(',');
+  }
+  put_number(out, v.current_rin);
+  out.push_back(',');
+  put_number(out, v.last_rin);
+  out.push_back(',');
+  put_number(out, v.group_stop_rin);
+  out.push_back(',');
+  put_number(out, v.group_next);
+  out.append(kLineEnd);
+
+  for (int i = 0; i < list_lines(v.group_stop_rin); ++i) {
+    put_number(out, v.rin_list[static_cast<std::size_t>(i)]);
+    out.append(kLineEnd);
+  }
+
+  put_text(out, v.target_kind);
+  out.push_back(',');
+  put_number(out, v.text_line_count);
+  out.push_back(',');
+  put_text(out, v.text_name);
+  out.push_back(',');
+  put_number(out, v.repeat_choice);
+  out.append(kLineEnd);
+  return out;
+}
+
+std::optional<CarriedValues> decode_repeat_file(std::string_view bytes) {
+  Reader r(bytes);
+  CarriedValues v;
+  for (std::string* text :
+       {&v.indiv_path, &v.notes_path, &v.text_path, &v.name_path, &v.marr_path, &v.data_dir}) {
+    if (!r.text(*text) || !r.comma()) return std::nullopt;
+  }
+  if (!r.number(v.current_rin) || !r.comma() || !r.number(v.last_rin) || !r.comma() ||
+      !r.number(v.group_stop_rin) || !r.comma() || !r.number(v.group_next) || !r.line_end()) {
+    return std::nullopt;
+  }
+
+  for (int i = 0; i < list_lines(v.group_stop_rin); ++i) {
+    if (!r.number(v.rin_list[static_cast<std::size_t>(i)]) || !r.line_end()) return std::nullopt;
+  }
+
+  if (!r.text(v.target_kind) || !r.comma() || !r.number(v.text_line_count) || !r.comma() ||
+      !r.text(v.text_name) || !r.comma() || !r.whole(v.repeat_choice) || !r.line_end() ||
+      !r.at_end()) {
+    return std::nullopt;
+  }
+  return v;
+}
+
+}  // namespace quillet::flow

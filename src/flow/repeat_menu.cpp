@@ -1,0 +1,39 @@
+// The repeat menu: which of the data base and the text file the next run
+// keeps. An emptied location is asked again by the location screen.
+#include "flow/flow_steps.h"
+
+namespace quillet::flow {
+namespace {
+
+constexpr const char* kChoices[] = {
+    "> Same Data Base, Same Text File ? ",
+    "> Same Data Base, New Text File ? ",
+    "> New Data Base, Same Text File ? ",
+    "> New Data Base, New Text File ? ",
+};
+
+}  // namespace
+
+Step repeat_menu(Session& s) {
+  auto& con = s.con;
+  con.clear_screen();
+  con.put_line();
+  char digit = '1';
+  for (const char* line : kChoices) {
+    con.tab_to(15);
+    con.show_key_prompt({"", std::string_view(&digit, 1), line}, true);
+    ++digit;
+  }
+  con.put_line();
+  con.tab_to(15);
+  con.put_line("Select choice by number ");
+
+  auto& st = s.st;
+  st.repeat_choice = con.choose_key("1234", st.last_key);
+  if (st.repeat_choice == 2 || st.repeat_choice == 4) st.text_path.clear();
+  if (st.repeat_choice == 3 || st.repeat_choice == 4) st.indiv_path.clear();
+  st.target_kind.clear();
+  return Step::carry_over;
+}
+
+}  // namespace quillet::flow
