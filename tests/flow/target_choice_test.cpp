@@ -143,5 +143,19 @@ TEST_F(TargetChoiceTest, AFailingCheckIsChargedToTheCheck) {
   EXPECT_EQ(t.session.running, Step::check_notes_file);
 }
 
+TEST_F(TargetChoiceTest, AMissingNotesFileWaitsForRestartOrQuit) {
+  t.write("PAF/INDIV2.DAT", std::string(2 * 92, '\0'));
+  t.state().data_dir = "PAF\\";
+  t.state().repeat_choice = 3;
+  t.session.trap_armed = true;
+  EXPECT_EQ(t.run(Step::target_choice), testing::Stop::waiting_for_key);
+  EXPECT_EQ(t.last_step(), Step::restart_or_quit);
+  EXPECT_EQ(t.row(10), std::string(13, ' ') + "NOTES2.DAT not found at PAF\\");
+  EXPECT_EQ(t.row(11), "");  // the target prompt is not drawn
+  t.type("xq");
+  EXPECT_EQ(t.run(Step::restart_or_quit), testing::Stop::ended);
+  EXPECT_EQ(t.row(2), std::string(33, ' ') + "* TERMINATED *");
+}
+
 }  // namespace
 }  // namespace quillet::flow

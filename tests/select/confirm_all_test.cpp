@@ -105,6 +105,15 @@ TEST(ConfirmAll, ADatabaseWithoutAWholeIndividualIsRefused) {
   }
 }
 
+TEST(ConfirmAll, ARefusedDatabaseEndsTheRunOnTheTerminatedScreen) {
+  ScreenSession t;
+  give_database(t, kIndivRecord);
+  t.session.trap_armed = true;
+  t.type(" ");
+  EXPECT_EQ(t.run(flow::Step::confirm_all), testing::Stop::ended);
+  EXPECT_EQ(t.row(2), std::string(33, ' ') + "* TERMINATED *");
+}
+
 TEST(ConfirmAll, OneWholeIndividualIsEnough) {
   ScreenSession t;
   give_database(t, 2 * kIndivRecord);
