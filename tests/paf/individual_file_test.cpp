@@ -8,7 +8,9 @@
 #include <string>
 
 #include "paf/file_error.h"
+#include "paf/marriage_file.h"
 #include "paf/name_text.h"
+#include "paf/notes_file.h"
 #include "paf_test_disk.h"
 #include "support/paf_fixture.h"
 
@@ -214,10 +216,12 @@ TEST(OpenFiles, FindsTheNamesWithoutRegardToCaseInTheirModes) {
 
   IndividualFile indiv = open_individual_file(disk.fs, disk.path("indiv2.dat"));
   NameFile names = open_name_file(disk.fs, disk.dir.str() + "/Name2.Dat");
-  ASSERT_EQ(disk.fs.modes.size(), 2u);
-  EXPECT_EQ(disk.fs.modes[0], OpenMode::read_write);
-  EXPECT_EQ(disk.fs.modes[1], OpenMode::read_only);
+  MarriageFile marriages = open_marriage_file(disk.fs, disk.path("marr2.DAT"));
+  NotesFile notes = open_notes_file(disk.fs, disk.path("notes2.dat"));
+  EXPECT_EQ(disk.fs.modes, (std::vector<OpenMode>{OpenMode::read_write, OpenMode::read_only,
+                                                  OpenMode::read_only, OpenMode::read_write}));
   EXPECT_EQ(individual_count(indiv), 1);
+  EXPECT_EQ(read_last_block(notes), 0);
 }
 
 TEST(OpenFiles, AMissingFileOrDirectoryIsAnOpenFailureAndCreatesNothing) {
@@ -232,6 +236,7 @@ TEST(OpenFiles, AMissingFileOrDirectoryIsAnOpenFailureAndCreatesNothing) {
       EXPECT_EQ(e.code(), ENOENT);
     }
     EXPECT_THROW(open_name_file(disk.fs, path), FileError);
+    EXPECT_THROW(open_notes_file(disk.fs, path), FileError);
   }
   EXPECT_TRUE(std::filesystem::is_empty(disk.dir.path()));
 }
