@@ -1,8 +1,49 @@
-// Not built yet: the run ends after the locations are confirmed.
+// The target choice: where the text goes (one individual, a group of RINs
+// or every individual). A newly chosen database has its notes file
+// checked first, so that the engine finds nothing but zeros behind every
+// end marker.
 #include "flow/flow_steps.h"
+#include "import/import_steps.h"
+#include "select/select_steps.h"
 
 namespace quillet::flow {
+namespace {
 
-Step target_choice(Session&) { return Step::end; }
+// The texts that the confirmation display writes PAF dates with; filled
+// only on the way to the lookup, the one path that reads them.
+void fill_date_tables(ProgramState& st) {
+  st.month_names = {"",    "Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                    "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  st.date_qualifiers = {"Bef", "Abt", "", "Aft"};
+}
+
+}  // namespace
+
+Step target_choice(Session& s) {
+  auto& con = s.con;
+  // Choices 3 and 4 (and start_over, which sets 3) take a new database.
+  if (s.st.repeat_choice == 3 || s.st.repeat_choice == 4) {
+    FailingStep scope(s, Step::check_notes_file);
+    import::check_notes_file(s);
+  }
+
+  con.set_colours(console::kWhite, console::kBlack);
+  con.place_cursor(10, 14);
+  con.put_line("Import text to a :");
+  con.place_cursor(11, 14);
+  con.show_key_prompt({"<", "S", ">pecific rin, a <", "G", ">roup of rins or to <",
+                       "A", ">ll rins ?"},
+                      false);
+  s.st.target_kind = select::upper_cased(con.wait_any_key(s.st.last_key));
+
+  if (s.st.target_kind == "A") return Step::confirm_all;
+  if (s.st.target_kind == "G") return Step::enter_rin_list;
+  con.place_cursor(12, 27);
+  con.put_line("**  STANDBY  **");
+  con.refresh();  // seen while the lookup gets ready
+  fill_date_tables(s.st);
+  con.clear_screen();
+  return Step::lookup_individual;
+}
 
 }  // namespace quillet::flow

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 
 #include "flow/step.h"
 
@@ -9,6 +10,16 @@ namespace quillet::select {
 
 using flow::Session;
 using flow::Step;
+
+// A key as the target choice and the confirmations compare it: letters
+// a-z become A-Z; every other byte, and so every key without a character
+// code, stays as it is.
+inline std::string upper_cased(std::string key) {
+  for (char& c : key) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return key;
+}
 
 Step confirm_all(Session& s);
 Step enter_rin_list(Session& s);

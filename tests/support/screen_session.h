@@ -21,6 +21,11 @@
 #include "support/faulty_file_system.h"
 #include "support/temp_dir.h"
 
+namespace quillet::flow {
+// Names steps in test failure messages (found by GoogleTest's printer).
+void PrintTo(Step step, std::ostream* os);
+}  // namespace quillet::flow
+
 namespace quillet::testing {
 
 enum class Stop {
@@ -43,8 +48,9 @@ class ScreenSession {
   void enter(std::string_view line);
   void press(const console::Key& key) { term.press(key); }
 
-  // Runs the steps from `first`.
-  Stop run(flow::Step first = flow::Step::banner);
+  // Runs the steps from `first`, stopping before `until` when it comes
+  // next (last_step() then names it).
+  Stop run(flow::Step first = flow::Step::banner, flow::Step until = flow::Step::end);
   // The step that ran last: after waiting_for_key the one that waits, after
   // ended the one that returned Step::end.
   flow::Step last_step() const { return session.running; }
