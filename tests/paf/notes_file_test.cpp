@@ -1,0 +1,314 @@
+// NOTES2.DAT: the header, block numbers and links, the end marker and the
+// trims, whole-block writes, and the chain walk with its damage reports.
+#include "paf/notes_file.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "paf/file_error.h"
+#include "paf_test_disk.h"
+#include "support/paf_fixture.h"
+
+namespace quillet::paf {
+namespace {
+
+using testing::PafFixture;
+
+NoteRecord filled(std::uint8_t byte) {
+  NoteRecord r;
+  r.fill(byte);
+  return r;
+}
+
+// A record of 0x2A bytes with `bytes` placed from 1-based character `at`.
+NoteRecord with_bytes_at(int at, std::initializer_list<std::uint8_t> bytes) {
+  NoteRecord r = filled(0x2A);
+  std::size_t i = static_cast<std::size_t>(at - 1);
+  for (std::uint8_t b : bytes) r[i++] = b;
+  return r;
+}
+
+TEST(BlockRecord, BlockBStartsAtRecord2BPlus1) {
+  struct Case {
+    std::uint16_t block;
+    std::uint32_t record;
+    std::uint64_t offset;
+  } cases[] = {{0, 1, 0}, {1, 3, 256}, {5, 11, 1280}, {9, 19, 2304}, {0xFFFF, 131071, 16776960}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(block_record(c.block), c.record);
+    EXPECT_EQ(block_offset(c.block), c.offset);
+    EXPECT_EQ(record_block(c.record), c.block);
+    EXPECT_EQ(record_block(c.record + 1), c.block);
+    EXPECT_TRUE(is_first_half(c.record));
+    EXPECT_FALSE(is_first_half(c.record + 1));
+  }
+}
+
+TEST(NextBlock, IsUnsignedLittleEndianAtOffsets0And1) {
+  struct Case {
+    std::uint8_t low, high;
+    std::uint16_t block;
+  } cases[] = {{0x09, 0x00, 9}, {0x00, 0x00, 0}, {0x40, 0x9C, 40000}, {0xFF, 0xFF, 65535}, {0x00, 0x80, 32768}};
+  for (const auto& c : cases) {
+    const NoteRecord r = with_bytes_at(1, {c.low, c.high});
+    EXPECT_EQ(read_next_block(r), c.block);
+    NoteRecord w = filled(0x2A);
+    put_next_block(w, c.block);
+    EXPECT_EQ(w, r) << c.block;
+  }
+}
+
+TEST(TrimAtEndMarker, ZeroesFromTheFirstThreeZerosOn) {
+  struct Case {
+    const char* what;
+    NoteRecord record;
+    int start;
+    int position;
+  } cases[] = {
+      {"41 00 00 00 42 at characters 3-7 of a first half", with_bytes_at(3, {0x41, 0, 0, 0, 0x42}), 3, 4},
+      {"41 00 00 00 42 at characters 1-5 of a second half", with_bytes_at(1, {0x41, 0, 0, 0, 0x42}), 1, 2},
+      {"zeros only at characters 127 and 128", with_bytes_at(127, {0, 0}), 1, 0},
+      {"a zero link and a zero at character 3, searched from 3", with_bytes_at(1, {0, 0, 0}), 3, 0},
+      {"the same searched from 1", with_bytes_at(1, {0, 0, 0}), 1, 1},
+      {"three zeros at characters 3-5", with_bytes_at(3, {0, 0, 0}), 3, 3},
+      {"two zeros, a byte, three zeros", with_bytes_at(10, {0, 0, 0x41, 0, 0, 0}), 3, 13},
+      {"zeros at characters 126-128", with_bytes_at(126, {0, 0, 0}), 1, 126},
+      {"all zeros from 3", filled(0), 3, 3},
+      {"no zeros", filled(0x2A), 1, 0},
+      {"a search that starts where three no longer fit", filled(0), 127, 0},
+  };
+  for (const auto& c : cases) {
+    NoteRecord r = c.record;
+    EXPECT_EQ(trim_at_end_marker(r, c.start), c.position) << c.what;
+    NoteRecord expected = c.record;
+    if (c.position > 0) {
+      std::fill(expected.begin() + (c.position - 1), expected.end(), std::uint8_t{0});
+    }
+    EXPECT_EQ(r, expected) << c.what;
+  }
+}
+
+TEST(TrimAtEndMarker, ThreeZerosSplitOverTwoRecordsAreNoEndMarker) {
+  NoteBlock block{filled(0x2A), filled(0x2A)};
+  block.first_half[126] = 0;
+  block.first_half[127] = 0;
+  block.second_half[0] = 0;
+  NoteBlock trimmed = block;
+  EXPECT_EQ(trim_at_end_marker(trimmed.first_half, kFirstHalfTextStart), 0);
+  EXPECT_EQ(trim_at_end_marker(trimmed.second_half, kSecondHalfTextStart), 0);
+  EXPECT_EQ(trimmed.first_half, block.first_half);
+  EXPECT_EQ(trimmed.second_half, block.second_half);
+}
+
+TEST(StripTrailingZeros, RemovesZerosFromTheEndOnly) {
+  struct Case {
+    Bytes in, out;
+  } cases[] = {
+      {{}, {}}, {{0, 0}, {}}, {{1, 0, 2, 0, 0}, {1, 0, 2}}, {{5}, {5}}, {{0, 5}, {0, 5}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(strip_trailing_zeros(c.in), c.out);
+
+  const NoteRecord second = with_bytes_at(127, {0, 0});
+  EXPECT_EQ(strip_trailing_zeros(second).size(), 126u);
+}
+
+TEST(LastBlock, ParsesAndFormatsCharacters2To11) {
+  struct Case {
+    std::string field;
+    double value;
+  } reads[] = {{"00012     ", 12}, {"          ", 0}, {"ABCDEFGHIJ", 0}, {" 123      ", 123}, {"65535     ", 65535}};
+  for (const auto& c : reads) {
+    NoteRecord header = filled(0x99);
+    std::copy(c.field.begin(), c.field.end(), header.begin() + 1);
+    EXPECT_EQ(parse_last_block(header), c.value) << c.field;
+  }
+
+  struct Written {
+    std::uint32_t n;
+    std::string field;
+  } writes[] = {{12, "12        "}, {123, "123       "}, {0, "0         "}, {65535, "65535     "},
+                {4294967295u, "4294967295"}};
+  for (const auto& c : writes) {
+    NoteRecord header = filled(0x99);
+    put_last_block(header, c.n);
+    NoteRecord expected = filled(0x99);
+    std::copy(c.field.begin(), c.field.end(), expected.begin() + 1);
+    EXPECT_EQ(header, expected) << c.n;
+  }
+}
+
+TEST(LastBlock, AReadAndARewriteChangeOnlyTheField) {
+  Disk disk;
+  Bytes before = patterned(6, kNoteRecordSize);
+  const std::string field = "00012     ";
+  std::copy(field.begin(), field.end(), before.begin() + 1);
+  disk.put("NOTES2.DAT", before);
+
+  NotesFile f = open_notes_file(disk.fs, disk.path("notes2.dat"));
+  EXPECT_EQ(read_last_block(f), 12);
+  write_last_block(f, 12);
+  EXPECT_EQ(read_last_block(f), 12);
+  f.records.close();
+
+  Bytes expected = before;
+  const std::string rewritten = "12        ";
+  std::copy(rewritten.begin(), rewritten.end(), expected.begin() + 1);
+  EXPECT_EQ(disk.get("NOTES2.DAT"), expected);
+}
+
+TEST(NextFreeBlock, IsLastBlockPlusOneWhileABlockNumberCanHoldIt) {
+  struct Case {
+    double last_block;
+    std::optional<std::uint16_t> next;
+  } cases[] = {{0, 1},  {12, 13}, {65534, 65535}, {65535, std::nullopt}, {1e9, std::nullopt},
+               {12.5, std::nullopt}, {-1, std::nullopt}};
+  for (const auto& c : cases) EXPECT_EQ(next_free_block(c.last_block), c.next) << c.last_block;
+}
+
+TEST(WriteBlock, BothHalvesGoOutInOneWrite) {
+  Disk disk;
+  disk.put("NOTES2.DAT", patterned(4, kNoteRecordSize));
+  NotesFile f = open_notes_file(disk.fs, disk.path("notes2.dat"));
+
+  const NoteBlock block{filled(0x11), filled(0x22)};
+  disk.faulty.reset_counts();
+  write_block(f, 3, block);  // beyond the end: the file grows to 4 blocks
+  EXPECT_EQ(disk.faulty.count(FileOp::write), 1);
+
+  const NoteBlock run[] = {{filled(0x33), filled(0x44)}, {filled(0x55), filled(0x66)}};
+  write_blocks(f, 5, run);
+  EXPECT_EQ(disk.faulty.count(FileOp::write), 2);
+
+  const BlockRead three = read_block(f, 3);
+  EXPECT_FALSE(three.first_past_end || three.second_past_end);
+  EXPECT_EQ(three.block.first_half, block.first_half);
+  EXPECT_EQ(three.block.second_half, block.second_half);
+  EXPECT_EQ(read_block(f, 6).block.second_half, filled(0x66));
+  EXPECT_EQ(read_block(f, 4).block.first_half, filled(0));  // the gap reads as zeros
+  EXPECT_EQ(f.records.length(), 7u * kNoteBlockSize);
+  f.records.close();
+  EXPECT_EQ(disk.get("NOTES2.DAT").size(), 7u * kNoteBlockSize);
+}
+
+TEST(ReadBlock, ReportsEachHalfThatLiesPastTheEnd) {
+  struct Case {
+    std::size_t length;
+    bool first_past, second_past;
+  } cases[] = {{3 * 256, false, false}, {2 * 256 + 200, false, true}, {2 * 256 + 128, false, true},
+               {2 * 256 + 100, true, true}, {2 * 256, true, true}};
+  for (const auto& c : cases) {
+    Disk disk;
+    Bytes file = patterned(6, kNoteRecordSize);
+    file.resize(c.length);
+    disk.put("NOTES2.DAT", file);
+    NotesFile f = open_notes_file(disk.fs, disk.path("notes2.dat"));
+    const BlockRead r = read_block(f, 2);
+    EXPECT_EQ(r.first_past_end, c.first_past) << c.length;
+    EXPECT_EQ(r.second_past_end, c.second_past) << c.length;
+    for (std::size_t i = 0; i < kNoteBlockSize; ++i) {
+      const std::uint8_t expected = 512 + i < c.length ? file[512 + i] : 0;
+      const std::uint8_t got = i < 128 ? r.block.first_half[i] : r.block.second_half[i - 128];
+      ASSERT_EQ(got, expected) << c.length << " " << i;
+    }
+  }
+}
+
+TEST(SetNextBlock, ChangesOnlyTheLinkOfTheFirstHalf) {
+  Disk disk;
+  const Bytes before = patterned(8, kNoteRecordSize);
+  disk.put("NOTES2.DAT", before);
+  NotesFile f = open_notes_file(disk.fs, disk.path("notes2.dat"));
+  set_next_block(f, 2, 40000);
+  EXPECT_EQ(read_next_block(read_block(f, 2).block.first_half), 40000);
+  f.records.close();
+
+  Bytes expected = before;
+  expected[512] = 0x40;
+  expected[513] = 0x9C;
+  EXPECT_EQ(disk.get("NOTES2.DAT"), expected);
+}
+
+// A database whose individual 1 starts its chain at block `first`, built
+// from raw blocks given as (block, next_block) links.
+struct Chain {
+  const char* what;
+  std::uint16_t first;
+  std::vector<std::pair<std::uint16_t, std::uint16_t>> links;
+  std::size_t trailing_bytes;  // appended after the last block
+  std::vector<std::uint16_t> blocks;
+  ChainDamage damage;
+  std::uint16_t bad_link;
+};
+
+TEST(WalkChain, FollowsTheLinksAndReportsDamage) {
+  const Chain cases[] = {
+      {"a sound chain", 5, {{5, 9}, {9, 2}, {2, 0}}, 0, {5, 9, 2}, ChainDamage::none, 0},
+      {"one block", 3, {{3, 0}}, 0, {3}, ChainDamage::none, 0},
+      {"no notes", 0, {{3, 0}}, 0, {}, ChainDamage::none, 0},
+      {"a loop", 5, {{5, 9}, {9, 5}}, 0, {5, 9}, ChainDamage::loop, 5},
+      {"a block linked to itself", 4, {{4, 4}}, 0, {4}, ChainDamage::loop, 4},
+      {"a link past the end", 5, {{5, 200}}, 0, {5}, ChainDamage::past_end, 200},
+      {"a first block past the end", 300, {{5, 0}}, 0, {}, ChainDamage::past_end, 300},
+      {"a link into a partial first half", 5, {{5, 6}}, 100, {5}, ChainDamage::past_end, 6},
+      {"a link into a block whose second half is missing", 5, {{5, 6}}, 128, {5, 6}, ChainDamage::none, 0},
+  };
+  for (const auto& c : cases) {
+    Disk disk;
+    PafFixture db;
+    db.individual("A").notes_ref(c.first);
+    for (const auto& [block, next] : c.links) {
+      NoteBlock b{filled(0x41), filled(0x42)};
+      put_next_block(b.first_half, next);
+      db.raw_block(block, b);
+    }
+    if (c.trailing_bytes > 0) db.notes_tail(Bytes(c.trailing_bytes, 0));
+    db.write(disk.dir.str());
+
+    NotesFile f = open_notes_file(disk.fs, disk.path("notes2.dat"));
+    const ChainWalk walk = walk_chain(f, c.first);
+    EXPECT_EQ(walk.blocks, c.blocks) << c.what;
+    EXPECT_EQ(walk.damage, c.damage) << c.what;
+    EXPECT_EQ(walk.bad_link, c.bad_link) << c.what;
+  }
+}
+
+TEST(WalkChain, EveryTruncationOfASoundChainIsWalkedOrReportedCut) {
+  Disk source;
+  PafFixture db;
+  db.individual("A").notes({"first", std::string(300, 'x'), "", "last"});
+  const auto written = db.write(source.dir.str());
+  const Bytes whole = source.get("NOTES2.DAT");
+  ASSERT_EQ(written.block_count, 3u);
+
+  for (std::size_t length = 0; length <= whole.size(); ++length) {
+    Disk disk;
+    disk.put("NOTES2.DAT", Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(length)));
+    NotesFile f = open_notes_file(disk.fs, disk.path("notes2.dat"));
+    const ChainWalk walk = walk_chain(f, 1);
+    const std::size_t whole_first_halves = length < 256 ? 0 : (length - 256 + 128) / 256;
+    const std::size_t sound = std::min<std::size_t>(2, whole_first_halves);
+    EXPECT_EQ(walk.blocks.size(), sound) << length;
+    EXPECT_EQ(walk.damage, sound == 2 ? ChainDamage::none : ChainDamage::past_end) << length;
+    EXPECT_NO_THROW(read_last_block(f));
+  }
+}
+
+TEST(WalkChain, AScanOfAFullFileCostsFewReads) {
+  // 65,534 lines that each fill one block: a chain from block 1 to 65,534.
+  Disk disk;
+  PafFixture db;
+  db.individual("A").notes(testing::Lines(65534, std::string(252, 'n')));
+  db.write(disk.dir.str());
+
+  NotesFile f = open_notes_file(disk.fs, disk.path("notes2.dat"));
+  disk.faulty.reset_counts();
+  const ChainWalk walk = walk_chain(f, 1);
+  EXPECT_EQ(walk.damage, ChainDamage::none);
+  ASSERT_EQ(walk.blocks.size(), 65534u);
+  EXPECT_EQ(walk.blocks.back(), 65534);
+  EXPECT_LT(disk.faulty.count(FileOp::read), 1000);
+}
+
+}  // namespace
+}  // namespace quillet::paf

@@ -1,0 +1,212 @@
+// The buffered record file: scans cost few reads, the window stays true to
+// the file through this object's own writes and failed writes, and every
+// failure of the machine surfaces as FileError.
+#include "paf/record_file.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <functional>
+
+#include "paf/file_error.h"
+#include "paf/individual_file.h"
+#include "paf/marriage_file.h"
+#include "paf/notes_file.h"
+#include "paf_test_disk.h"
+#include "support/paf_fixture.h"
+
+namespace quillet::paf {
+namespace {
+
+using testing::PafFixture;
+
+RecordFile open_records(Disk& disk, const std::string& name, std::size_t size,
+                        std::size_t window = RecordFile::kDefaultWindow) {
+  return RecordFile(disk.fs.open(disk.dir.file(name), OpenMode::read_write), size, window);
+}
+
+TEST(RecordFile, AScanOfEveryIndividualCostsFewReads) {
+  Disk disk;
+  PafFixture db;
+  for (int i = 0; i < 65535; ++i) db.individual("SMITH", "John");
+  db.write(disk.dir.str());
+
+  IndividualFile f = open_individual_file(disk.fs, disk.path("indiv2.dat"));
+  disk.faulty.reset_counts();
+  const auto count = static_cast<std::uint32_t>(individual_count(f));
+  ASSERT_EQ(count, 65535u);
+  std::uint16_t surname = 0;
+  for (std::uint32_t r = 2; r <= count + 1; ++r) {
+    const auto read = read_individual_at(f, r);
+    ASSERT_FALSE(read.past_end) << r;
+    if (r == 2) surname = read.record.surname_ref();
+    ASSERT_EQ(read.record.surname_ref(), surname) << r;
+  }
+  EXPECT_TRUE(read_individual_at(f, count + 2).past_end);
+  EXPECT_LT(disk.faulty.count(FileOp::read), 500);
+}
+
+TEST(RecordFile, ReadsSeeTheFilesOwnWrites) {
+  Disk disk;
+  const Bytes before = patterned(10, 4);
+  disk.put("R.DAT", before);
+  RecordFile f = open_records(disk, "R.DAT", 4, 16);  // a window of four records
+
+  std::array<std::uint8_t, 4> r{};
+  f.read(2, r);  // loads records 2 to 5
+  const std::array<std::uint8_t, 8> two{9, 9, 9, 9, 8, 8, 8, 8};
+  f.write(3, two);
+  f.read(3, r);
+  EXPECT_EQ(r, (std::array<std::uint8_t, 4>{9, 9, 9, 9}));
+  f.read(4, r);
+  EXPECT_EQ(r, (std::array<std::uint8_t, 4>{8, 8, 8, 8}));
+
+  // Past the end, then the file grows there.
+  EXPECT_EQ(f.read(11, r), 0u);
+  const std::array<std::uint8_t, 4> tail{7, 7, 7, 7};
+  f.write(12, tail);
+  EXPECT_EQ(f.length(), 48u);
+  EXPECT_EQ(f.read(11, r), 4u);  // the gap is part of the file now, as zeros
+  EXPECT_EQ(r, (std::array<std::uint8_t, 4>{}));
+  EXPECT_EQ(f.read(12, r), 4u);
+  EXPECT_EQ(r, tail);
+  EXPECT_EQ(f.record_count(), 12);
+}
+
+TEST(RecordFile, AFailedWriteLeavesTheWindowTrueToTheFile) {
+  Disk disk;
+  disk.put("R.DAT", Bytes(40, 1));
+  RecordFile f = open_records(disk, "R.DAT", 4, 40);
+  std::array<std::uint8_t, 4> r{};
+  f.read(1, r);
+
+  disk.faulty.fail(FileOp::write, 1, ENOSPC, 2);  // two bytes reach the file
+  const std::array<std::uint8_t, 8> two{5, 5, 5, 5, 5, 5, 5, 5};
+  EXPECT_THROW(f.write(2, two), FileError);
+  f.read(2, r);
+  EXPECT_EQ(r, (std::array<std::uint8_t, 4>{5, 5, 1, 1}));
+  f.read(3, r);
+  EXPECT_EQ(r, (std::array<std::uint8_t, 4>{1, 1, 1, 1}));
+}
+
+TEST(RecordFile, ReadsLargerThanTheWindowAndPartialRecords) {
+  Disk disk;
+  const Bytes before = patterned(5, 3);
+  disk.put("R.DAT", Bytes(before.begin(), before.end() - 1));  // the last record lacks a byte
+  RecordFile f = open_records(disk, "R.DAT", 3, 1);             // the window holds one record
+  std::array<std::uint8_t, 15> all{};
+  EXPECT_EQ(f.read(1, all), 14u);
+  EXPECT_TRUE(std::equal(all.begin(), all.begin() + 14, before.begin()));
+  EXPECT_EQ(all[14], 0);
+  EXPECT_NEAR(f.record_count(), 14.0 / 3, 1e-12);
+}
+
+TEST(RecordFile, RecordZeroIsRefused) {
+  Disk disk;
+  disk.put("R.DAT", Bytes(8, 1));
+  RecordFile f = open_records(disk, "R.DAT", 4);
+  std::array<std::uint8_t, 4> r{};
+  EXPECT_THROW(f.read(0, r), FileError);
+  EXPECT_THROW(f.write(0, r), FileError);
+  EXPECT_EQ(disk.get("R.DAT"), Bytes(8, 1));
+}
+
+TEST(FileFailures, EveryFailedOperationSurfacesAsFileError) {
+  struct Case {
+    const char* what;
+    FileOp fail;
+    std::function<void(Disk&)> run;
+  } cases[] = {
+      {"finding INDIV2.DAT", FileOp::find,
+       [](Disk& d) { open_individual_file(d.fs, d.path("indiv2.dat")); }},
+      {"opening INDIV2.DAT", FileOp::open,
+       [](Disk& d) { open_individual_file(d.fs, d.path("indiv2.dat")); }},
+      {"opening NAME2.DAT", FileOp::open, [](Disk& d) { open_name_file(d.fs, d.path("name2.dat")); }},
+      {"opening MARR2.DAT", FileOp::open,
+       [](Disk& d) { open_marriage_file(d.fs, d.path("marr2.dat")); }},
+      {"opening NOTES2.DAT", FileOp::open, [](Disk& d) { open_notes_file(d.fs, d.path("notes2.dat")); }},
+      {"reading the individual count", FileOp::read,
+       [](Disk& d) {
+         auto f = open_individual_file(d.fs, d.path("indiv2.dat"));
+         individual_count(f);
+       }},
+      {"measuring INDIV2.DAT", FileOp::length,
+       [](Disk& d) {
+         auto f = open_individual_file(d.fs, d.path("indiv2.dat"));
+         individual_count_by_length(f);
+       }},
+      {"reading an individual for its notes pointer", FileOp::read,
+       [](Disk& d) {
+         auto f = open_individual_file(d.fs, d.path("indiv2.dat"));
+         set_notes_ref(f, 1, 3);
+       }},
+      {"writing a notes pointer", FileOp::write,
+       [](Disk& d) {
+         auto f = open_individual_file(d.fs, d.path("indiv2.dat"));
+         set_notes_ref(f, 1, 3);
+       }},
+      {"reading a name", FileOp::read,
+       [](Disk& d) {
+         auto f = open_name_file(d.fs, d.path("name2.dat"));
+         entry_name(f, 1);
+       }},
+      {"reading a marriage", FileOp::read,
+       [](Disk& d) {
+         auto f = open_marriage_file(d.fs, d.path("marr2.dat"));
+         read_marriage(f, 1);
+       }},
+      {"closing MARR2.DAT", FileOp::close,
+       [](Disk& d) {
+         auto f = open_marriage_file(d.fs, d.path("marr2.dat"));
+         close_marriage_file(f);
+       }},
+      {"reading last_block", FileOp::read,
+       [](Disk& d) {
+         auto f = open_notes_file(d.fs, d.path("notes2.dat"));
+         read_last_block(f);
+       }},
+      {"writing last_block", FileOp::write,
+       [](Disk& d) {
+         auto f = open_notes_file(d.fs, d.path("notes2.dat"));
+         write_last_block(f, 4);
+       }},
+      {"walking a chain", FileOp::read,
+       [](Disk& d) {
+         auto f = open_notes_file(d.fs, d.path("notes2.dat"));
+         walk_chain(f, 1);
+       }},
+      {"writing a block", FileOp::write,
+       [](Disk& d) {
+         auto f = open_notes_file(d.fs, d.path("notes2.dat"));
+         write_block(f, 3, NoteBlock{});
+       }},
+      {"setting a link", FileOp::write,
+       [](Disk& d) {
+         auto f = open_notes_file(d.fs, d.path("notes2.dat"));
+         set_next_block(f, 1, 2);
+       }},
+      {"syncing NOTES2.DAT", FileOp::sync,
+       [](Disk& d) {
+         auto f = open_notes_file(d.fs, d.path("notes2.dat"));
+         f.records.sync();
+       }},
+  };
+  for (const auto& c : cases) {
+    Disk disk;
+    PafFixture db;
+    db.individual("SMITH", "John").notes({"old"});
+    db.marriage(1, 0);
+    db.write(disk.dir.str());
+    disk.faulty.fail(c.fail, 1, EIO);
+    try {
+      c.run(disk);
+      ADD_FAILURE() << c.what << ": no failure";
+    } catch (const FileError& e) {
+      EXPECT_EQ(e.op(), c.fail) << c.what;
+      EXPECT_EQ(e.code(), EIO) << c.what;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace quillet::paf
