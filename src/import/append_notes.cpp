@@ -168,14 +168,17 @@ Step next_individual(Session& s) {
   return Step::carry_over;
 }
 
-// A message about one individual below the progress lines; the key that
-// dismisses it decides nothing.
-void tell_and_wait(Session& s, void (*message)(console::Console&, double)) {
+// A refusal below the progress lines: `before`, current_rin as a number
+// when `with_rin`, `after`. The key that dismisses it decides nothing, and
+// the lines go again so that the next individual's progress stands alone.
+void tell_and_wait(Session& s, std::string_view before, bool with_rin, std::string_view after) {
   auto& con = s.con;
   con.warning_tone();
   con.set_colours(kWhite, kBlack);
   con.place_cursor(15, 15);
-  message(con, s.st.current_rin);
+  con.put_text(before);
+  if (with_rin) con.put_number(s.st.current_rin);
+  con.put_text(after);
   con.place_cursor(17, 15);
   con.put_text("Press any key to continue ");
   con.read_key();
@@ -207,6 +210,40 @@ void limit_screen(Session& s) {
   con.place_cursor(6, 1);
   con.put_text("Press any key to continue ");
   con.read_key();
+}
+
+// Reads the text file from its start into the plan, with the progress
+// line, the 704-line limit and the filter; stops early when the notes file
+// is full.
+void read_text(Session& s, AppendPlanner& planner) {
+  auto& st = s.st;
+  auto& con = s.con;
+  TextLineReader lines(*s.files.text);
+  while (!lines.at_end() && !planner.full()) {
+    const std::optional<TextLine> line = lines.next();
+    st.text_line_count += 1;
+    if (st.text_line_count == kLineLimit + 1) {
+      limit_screen(s);
+      break;
+    }
+    if (multi_rin(st)) {
+      con.place_cursor(13, 44);
+      con.put_number(st.current_rin);
+    } else {
+      con.place_cursor(12, 44);
+      con.put_number(st.text_line_count);
+    }
+    con.put_line();
+    con.refresh();
+    {
+      flow::FailingStep filtering(s, Step::filter_line);
+      if (line->too_long) {
+        throw paf::FileError(paf::FileOp::convert, s.files.text->path(), 0,
+                             "line longer than 32767 bytes");
+      }
+    }
+    planner.add_line(printable_only(line->bytes));
+  }
 }
 
 }  // namespace
@@ -244,11 +281,7 @@ Step append_notes(Session& s) {
   std::optional<paf::RecordRead<paf::IndividualRecord>> individual;
   if (indiv_record >= 2) individual = paf::read_individual_at(indiv, indiv_record);
   if (!individual || individual->past_end) {
-    tell_and_wait(s, [](console::Console& c, double rin) {
-      c.put_text("RIN #");
-      c.put_number(rin);
-      c.put_text("is not in INDIV2.DAT; nothing was added.");
-    });
+    tell_and_wait(s, "RIN #", true, "is not in INDIV2.DAT; nothing was added.");
     return next_individual(s);
   }
 
@@ -260,9 +293,7 @@ Step append_notes(Session& s) {
   const NoteRecord header = paf::read_note_record(notes, 1).record;
   const double last_block = paf::parse_last_block(header);
   if (!(last_block >= 0) || std::floor(last_block) != last_block) {
-    tell_and_wait(s, [](console::Console& c, double) {
-      c.put_text("The header of NOTES2.DAT is damaged; nothing was added.");
-    });
+    tell_and_wait(s, "The header of NOTES2.DAT is damaged; nothing was added.", false, "");
     return Step::finish_run;
   }
   // Far above any block number; only its size matters then.
@@ -274,42 +305,13 @@ Step append_notes(Session& s) {
   } else {
     const FoundChain found = find_chain(notes, notes_ref, last_block);
     if (found.damaged) {
-      tell_and_wait(s, [](console::Console& c, double rin) {
-        c.put_text("Notes of RIN #");
-        c.put_number(rin);
-        c.put_text("are damaged; left unchanged.");
-      });
+      tell_and_wait(s, "Notes of RIN #", true, "are damaged; left unchanged.");
       return next_individual(s);
     }
     planner.emplace(header, last, found.chain);
   }
 
-  TextLineReader lines(*s.files.text);
-  while (!lines.at_end() && !planner->full()) {
-    const std::optional<TextLine> line = lines.next();
-    st.text_line_count += 1;
-    if (st.text_line_count == kLineLimit + 1) {
-      limit_screen(s);
-      break;
-    }
-    if (multi_rin(st)) {
-      con.place_cursor(13, 44);
-      con.put_number(st.current_rin);
-    } else {
-      con.place_cursor(12, 44);
-      con.put_number(st.text_line_count);
-    }
-    con.put_line();
-    con.refresh();
-    {
-      flow::FailingStep filtering(s, Step::filter_line);
-      if (line->too_long) {
-        throw paf::FileError(paf::FileOp::convert, s.files.text->path(), 0,
-                             "line longer than 32767 bytes");
-      }
-    }
-    planner->add_line(printable_only(line->bytes));
-  }
+  read_text(s, *planner);
   const AppendPlan plan = planner->finish();
 
   if (plan.notes_full) {
