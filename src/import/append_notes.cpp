@@ -21,17 +21,19 @@
 #include <pthread.h>
 #include <signal.h>
 
-#include <cerrno>
+#include <algorithm>
 #include <cmath>
 #include <optional>
-#include <set>
 
 #include "console/grid.h"
 #include "import/append_plan.h"
 #include "import/import_steps.h"
 #include "import/text_lines.h"
-#include "paf/dos_path.h"
 #include "paf/file_error.h"
+#include "paf/individual_file.h"
+#include "paf/notes_file.h"
+#include "paf/record_file.h"
+#include "paf/references.h"
 #include "select/select_steps.h"
 
 namespace quillet::import {
@@ -41,71 +43,56 @@ using console::kBlack;
 using console::kBrightWhite;
 using console::kWhite;
 
-constexpr std::uint64_t kIndividualBytes = 92;
-constexpr std::size_t kNotesRefOffset = 90;
 constexpr double kLineLimit = 704;
 
-// --- file helpers (to be replaced by the PAF layer's) ---
-std::unique_ptr<paf::File> open_dos(paf::FileSystem& fs, const std::string& dos_path,
-                                    paf::OpenMode mode) {
-  const std::string host = paf::host_path(dos_path);
-  const paf::Found found = fs.find(host);
-  if (found.kind != paf::Found::Kind::file) {
-    throw paf::FileError(paf::FileOp::open, host, ENOENT);
+// A view of a file that the session holds open, so that the PAF layer's
+// record files can read and write it while the session keeps owning it
+// (finish_run and reset_all close it). Closing the view does nothing.
+class BorrowedFile : public paf::File {
+ public:
+  explicit BorrowedFile(paf::File& file) : file_(file) {}
+  std::size_t read_at(std::uint64_t offset, std::span<std::uint8_t> out) override {
+    return file_.read_at(offset, out);
   }
-  return fs.open(found.path, mode);
-}
+  void write_at(std::uint64_t offset, std::span<const std::uint8_t> bytes) override {
+    file_.write_at(offset, bytes);
+  }
+  std::uint64_t length() override { return file_.length(); }
+  void sync() override { file_.sync(); }
+  void close() override {}
+  const std::string& path() const override { return file_.path(); }
 
-struct ReadRecord {
-  NoteRecord bytes{};
-  bool past_end = false;
+ private:
+  paf::File& file_;
 };
 
-ReadRecord read_note_record(paf::File& f, std::uint64_t record) {
-  ReadRecord r;
-  const std::size_t n = f.read_at((record - 1) * kNoteRecordBytes, r.bytes);
-  r.past_end = n < kNoteRecordBytes;
-  return r;
+paf::RecordFile records_of(std::unique_ptr<paf::File>& held, std::size_t record_size) {
+  return paf::RecordFile(std::make_unique<BorrowedFile>(*held), record_size);
 }
 
-std::uint64_t parse_last_block(const NoteRecord& header) {
-  std::uint64_t n = 0;
-  std::size_t i = 1;
-  while (i < 11 && header[i] == ' ') ++i;
-  while (i < 11 && header[i] >= '0' && header[i] <= '9') {
-    n = n * 10 + (header[i] - '0');
-    ++i;
-  }
-  return n;
-}
-
-enum class Damage { none, past_end, loop, above_last_block };
-
-struct Walk {
+// The chain of an individual with notes, or why it cannot be extended.
+struct FoundChain {
   ChainEnd chain;
-  Damage damage = Damage::none;
+  bool damaged = false;
 };
 
-Walk walk_chain(paf::File& notes, std::uint16_t first, std::uint64_t last_block) {
-  Walk w;
-  std::set<std::uint16_t> seen;
-  std::uint16_t b = first;
-  for (;;) {
-    if (b > last_block) { w.damage = Damage::above_last_block; return w; }
-    if (!seen.insert(b).second) { w.damage = Damage::loop; return w; }
-    const ReadRecord r = read_note_record(notes, 2ull * b + 1);
-    if (r.past_end) { w.damage = Damage::past_end; return w; }
-    w.chain.blocks.push_back({b, r.bytes});
-    const auto next = static_cast<std::uint16_t>(r.bytes[0] | (r.bytes[1] << 8));
-    if (next == 0) break;
-    b = next;
+FoundChain find_chain(paf::NotesFile& notes, std::uint16_t notes_ref, double last_block) {
+  FoundChain found;
+  const paf::ChainWalk walk = paf::walk_chain(notes, notes_ref);
+  found.damaged = walk.damage != paf::ChainDamage::none;
+  for (std::uint16_t block : walk.blocks) {
+    // A block in use above last_block would be handed out again.
+    if (block > last_block) found.damaged = true;
   }
-  w.chain.last_second = read_note_record(notes, 2ull * b + 2).bytes;
-  return w;
+  if (found.damaged) return found;
+  for (std::uint16_t block : walk.blocks) {
+    found.chain.blocks.push_back(
+        {block, paf::read_note_record(notes, paf::block_record(block)).record});
+  }
+  found.chain.last_second =
+      paf::read_note_record(notes, paf::block_record(walk.blocks.back()) + 1).record;
+  return found;
 }
-// --- end of file helpers ---
-
-std::span<const std::uint8_t> bytes_of(const NoteRecord& r) { return r; }
 
 // Holds back the signals that end the program from the terminal while an
 // individual's writes go out; they arrive when the commit is over.
@@ -127,46 +114,31 @@ class HeldSignals {
   sigset_t saved_;
 };
 
-void write_note_record(paf::File& notes, const RecordWrite& w) {
-  notes.write_at((w.record - 1ull) * kNoteRecordBytes, bytes_of(w.bytes));
-}
-
-void commit(paf::File& notes, paf::File& indiv, std::uint64_t indiv_record,
-            std::array<std::uint8_t, kIndividualBytes> individual, const AppendPlan& plan) {
+void commit(paf::NotesFile& notes, paf::IndividualFile& indiv, std::uint32_t indiv_record,
+            paf::IndividualRecord individual, const AppendPlan& plan) {
   HeldSignals held;
   if (!plan.new_blocks.empty()) {
-    std::vector<std::uint8_t> run;
-    run.reserve(plan.new_blocks.size() * kNoteRecordBytes);
-    for (const auto& w : plan.new_blocks) run.insert(run.end(), w.bytes.begin(), w.bytes.end());
-    notes.write_at((plan.new_blocks.front().record - 1ull) * kNoteRecordBytes, run);
-    notes.sync();
+    paf::write_blocks(notes, plan.first_new_block, plan.new_blocks);
+    notes.records.sync();
   }
   if (plan.header) {
-    write_note_record(notes, {1, *plan.header});
-    notes.sync();
+    paf::write_note_record(notes, 1, *plan.header);
+    notes.records.sync();
   }
   const auto& chain = plan.chain;
-  std::size_t i = 0;
-  for (; i < chain.size(); ++i) {
-    // Both halves of one block as one write: the last block's switch.
-    if (i + 1 < chain.size() && chain[i].record % 2 == 1 &&
-        chain[i + 1].record == chain[i].record + 1) {
-      std::array<std::uint8_t, 2 * kNoteRecordBytes> block{};
-      std::copy(chain[i].bytes.begin(), chain[i].bytes.end(), block.begin());
-      std::copy(chain[i + 1].bytes.begin(), chain[i + 1].bytes.end(),
-                block.begin() + kNoteRecordBytes);
-      notes.write_at((chain[i].record - 1ull) * kNoteRecordBytes, block);
-      ++i;
-    } else {
-      write_note_record(notes, chain[i]);
-    }
+  const std::size_t singles = plan.last_block_whole ? chain.size() - 2 : chain.size();
+  for (std::size_t i = 0; i < singles; ++i) {
+    paf::write_note_record(notes, chain[i].record, chain[i].bytes);
   }
-  if (!chain.empty()) notes.sync();
+  if (plan.last_block_whole) {
+    const auto block = static_cast<std::uint16_t>(paf::record_block(chain[singles].record));
+    paf::write_block(notes, block, {chain[singles].bytes, chain[singles + 1].bytes});
+  }
+  if (!chain.empty()) notes.records.sync();
   if (plan.new_notes_ref) {
-    individual[kNotesRefOffset] = static_cast<std::uint8_t>(*plan.new_notes_ref & 0xff);
-    individual[kNotesRefOffset + 1] = static_cast<std::uint8_t>(*plan.new_notes_ref >> 8);
-    indiv.write_at((indiv_record - 1) * kIndividualBytes, individual);
-    indiv.sync();
+    individual.set_notes_ref(*plan.new_notes_ref);
+    paf::write_individual_at(indiv, indiv_record, individual);
+    indiv.records.sync();
   }
 }
 
@@ -196,14 +168,17 @@ Step next_individual(Session& s) {
   return Step::carry_over;
 }
 
-// A message about one individual below the progress lines; the key that
-// dismisses it decides nothing.
-void tell_and_wait(Session& s, void (*message)(console::Console&, double)) {
+// A refusal below the progress lines: `before`, current_rin as a number
+// when `with_rin`, `after`. The key that dismisses it decides nothing, and
+// the lines go again so that the next individual's progress stands alone.
+void tell_and_wait(Session& s, std::string_view before, bool with_rin, std::string_view after) {
   auto& con = s.con;
   con.warning_tone();
   con.set_colours(kWhite, kBlack);
   con.place_cursor(15, 15);
-  message(con, s.st.current_rin);
+  con.put_text(before);
+  if (with_rin) con.put_number(s.st.current_rin);
+  con.put_text(after);
   con.place_cursor(17, 15);
   con.put_text("Press any key to continue ");
   con.read_key();
@@ -237,6 +212,40 @@ void limit_screen(Session& s) {
   con.read_key();
 }
 
+// Reads the text file from its start into the plan, with the progress
+// line, the 704-line limit and the filter; stops early when the notes file
+// is full.
+void read_text(Session& s, AppendPlanner& planner) {
+  auto& st = s.st;
+  auto& con = s.con;
+  TextLineReader lines(*s.files.text);
+  while (!lines.at_end() && !planner.full()) {
+    const std::optional<TextLine> line = lines.next();
+    st.text_line_count += 1;
+    if (st.text_line_count == kLineLimit + 1) {
+      limit_screen(s);
+      break;
+    }
+    if (multi_rin(st)) {
+      con.place_cursor(13, 44);
+      con.put_number(st.current_rin);
+    } else {
+      con.place_cursor(12, 44);
+      con.put_number(st.text_line_count);
+    }
+    con.put_line();
+    con.refresh();
+    {
+      flow::FailingStep filtering(s, Step::filter_line);
+      if (line->too_long) {
+        throw paf::FileError(paf::FileOp::convert, s.files.text->path(), 0,
+                             "line longer than 32767 bytes");
+      }
+    }
+    planner.add_line(printable_only(line->bytes));
+  }
+}
+
 }  // namespace
 
 Step append_notes(Session& s) {
@@ -261,77 +270,48 @@ Step append_notes(Session& s) {
   con.refresh();
 
   st.notes_path = st.data_dir + "notes2.dat";
-  s.files.indiv = open_dos(s.fs, st.indiv_path, paf::OpenMode::read_write);
-  const std::uint64_t indiv_length = s.files.indiv->length();
-  // Whole records only: a RIN of an incomplete last record must never
+  s.files.indiv = paf::open_found(s.fs, st.indiv_path, paf::OpenMode::read_write);
+  paf::IndividualFile indiv{records_of(s.files.indiv, paf::IndividualRecord::kSize)};
+  // Whole records only: the RIN of an incomplete last record must never
   // come up.
-  st.last_rin = std::floor(static_cast<double>(indiv_length / kIndividualBytes)) - 1;
+  st.last_rin = std::floor(paf::individual_count_by_length(indiv));
   if (st.target_kind == "G" && st.last_rin > st.group_stop_rin) st.last_rin = st.group_stop_rin;
 
-  const double record = std::nearbyint(st.current_rin + 1);
-  if (!(record >= 2 && record * kIndividualBytes <= static_cast<double>(indiv_length))) {
-    tell_and_wait(s, [](console::Console& c, double rin) {
-      c.put_text("RIN #");
-      c.put_number(rin);
-      c.put_text("is not in INDIV2.DAT; nothing was added.");
-    });
+  const std::uint32_t indiv_record = paf::rin_record(st.current_rin);
+  std::optional<paf::RecordRead<paf::IndividualRecord>> individual;
+  if (indiv_record >= 2) individual = paf::read_individual_at(indiv, indiv_record);
+  if (!individual || individual->past_end) {
+    tell_and_wait(s, "RIN #", true, "is not in INDIV2.DAT; nothing was added.");
     return next_individual(s);
   }
-  const auto indiv_record = static_cast<std::uint64_t>(record);
 
-  s.files.notes = open_dos(s.fs, st.notes_path, paf::OpenMode::read_write);
-  s.files.text = open_dos(s.fs, st.text_path, paf::OpenMode::read_only);
+  s.files.notes = paf::open_found(s.fs, st.notes_path, paf::OpenMode::read_write);
+  paf::NotesFile notes{records_of(s.files.notes, paf::kNoteRecordSize)};
+  s.files.text = paf::open_found(s.fs, st.text_path, paf::OpenMode::read_only);
 
-  std::array<std::uint8_t, kIndividualBytes> individual{};
-  s.files.indiv->read_at((indiv_record - 1) * kIndividualBytes, individual);
-  const auto notes_ref = static_cast<std::uint16_t>(individual[kNotesRefOffset] |
-                                                    (individual[kNotesRefOffset + 1] << 8));
-
-  const ReadRecord header = read_note_record(*s.files.notes, 1);
-  const std::uint64_t last_block = parse_last_block(header.bytes);
+  const std::uint16_t notes_ref = individual->record.notes_ref();
+  const NoteRecord header = paf::read_note_record(notes, 1).record;
+  const double last_block = paf::parse_last_block(header);
+  if (!(last_block >= 0) || std::floor(last_block) != last_block) {
+    tell_and_wait(s, "The header of NOTES2.DAT is damaged; nothing was added.", false, "");
+    return Step::finish_run;
+  }
+  // Far above any block number; only its size matters then.
+  const auto last = static_cast<std::uint64_t>(std::min(last_block, 1e12));
 
   std::optional<AppendPlanner> planner;
   if (notes_ref == 0) {
-    planner.emplace(header.bytes, last_block);
+    planner.emplace(header, last);
   } else {
-    const Walk walk = walk_chain(*s.files.notes, notes_ref, last_block);
-    if (walk.damage != Damage::none) {
-      tell_and_wait(s, [](console::Console& c, double rin) {
-        c.put_text("Notes of RIN #");
-        c.put_number(rin);
-        c.put_text("are damaged; left unchanged.");
-      });
+    const FoundChain found = find_chain(notes, notes_ref, last_block);
+    if (found.damaged) {
+      tell_and_wait(s, "Notes of RIN #", true, "are damaged; left unchanged.");
       return next_individual(s);
     }
-    planner.emplace(header.bytes, last_block, walk.chain);
+    planner.emplace(header, last, found.chain);
   }
 
-  TextLineReader lines(*s.files.text);
-  while (!lines.at_end() && !planner->full()) {
-    const std::optional<TextLine> line = lines.next();
-    st.text_line_count += 1;
-    if (st.text_line_count == kLineLimit + 1) {
-      limit_screen(s);
-      break;
-    }
-    if (multi_rin(st)) {
-      con.place_cursor(13, 44);
-      con.put_number(st.current_rin);
-    } else {
-      con.place_cursor(12, 44);
-      con.put_number(st.text_line_count);
-    }
-    con.put_line();
-    con.refresh();
-    {
-      flow::FailingStep filtering(s, Step::filter_line);
-      if (line->too_long) {
-        throw paf::FileError(paf::FileOp::convert, s.files.text->path(), 0,
-                             "line longer than 32767 bytes");
-      }
-    }
-    planner->add_line(printable_only(line->bytes));
-  }
+  read_text(s, *planner);
   const AppendPlan plan = planner->finish();
 
   if (plan.notes_full) {
@@ -353,7 +333,7 @@ Step append_notes(Session& s) {
     con.put_number(st.current_rin);
     con.put_line();
   }
-  commit(*s.files.notes, *s.files.indiv, indiv_record, individual, plan);
+  commit(notes, indiv, indiv_record, individual->record, plan);
   return next_individual(s);
 }
 

@@ -12,7 +12,6 @@
 // block 65,536 or more is marked full and holds no writes.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -20,10 +19,12 @@
 #include <string_view>
 #include <vector>
 
+#include "paf/note_block.h"
+
 namespace quillet::import {
 
-inline constexpr std::size_t kNoteRecordBytes = 128;
-using NoteRecord = std::array<std::uint8_t, kNoteRecordBytes>;
+using paf::NoteBlock;
+using paf::NoteRecord;
 
 // The end of an existing chain as the engine found it: every block of the
 // chain in order with its first half as read, and the last block's second
@@ -47,14 +48,17 @@ struct AppendPlan {
   bool notes_full = false;
   // For an individual without notes: the first block of its new chain.
   std::optional<std::uint16_t> new_notes_ref;
-  // Every record of the blocks above last_block, in record order. They are
-  // consecutive, from the first half of block last_block + 1.
-  std::vector<RecordWrite> new_blocks;
+  // The blocks above last_block, both halves each, from first_new_block on.
+  std::uint16_t first_new_block = 0;
+  std::vector<NoteBlock> new_blocks;
   // The new header record, when its bytes change.
   std::optional<NoteRecord> header;
   // The records of the existing chain whose bytes change, in chain order;
   // the last block's halves come last, first half before second.
   std::vector<RecordWrite> chain;
+  // Set when both halves of the chain's last block change: they are the
+  // last two entries of `chain` and go out as one write.
+  bool last_block_whole = false;
 };
 
 // Keeps the characters with codes 32 to 127 of a line read from the text.
@@ -87,6 +91,8 @@ class AppendPlanner {
   void write_record(const NoteRecord& bytes);
   void write_pending_head();
   void set_next_block(std::uint64_t block, std::uint64_t next);
+  // REQUIRES: block <= 65535.
+  static std::uint32_t first_half(std::uint64_t block);
 
   std::uint64_t last_block_;
   bool full_ = false;

@@ -238,6 +238,22 @@ TEST_F(EngineScreen, DamagedChainIsLeftAloneAndNamed) {
   }
 }
 
+TEST_F(EngineScreen, HeaderWithoutAWholeBlockNumberIsRefused) {
+  for (const char* field : {"2.5", "-3"}) {
+    SCOPED_TRACE(field);
+    individuals({0, 1, 0});
+    notes(field, kNotes);
+    text("AB");
+    EXPECT_THROW(append(1, "A"), console::ScriptExhausted);
+    EXPECT_EQ(ss.row(15),
+              std::string(14, ' ') + "The header of NOTES2.DAT is damaged; nothing was added.");
+    ss.type(" ");
+    EXPECT_EQ(append(1, "A"), Step::finish_run) << "the run ends: no individual can be done";
+    EXPECT_EQ(notes_file(), notes_before);
+    EXPECT_EQ(indiv_file(), indiv_before);
+  }
+}
+
 TEST_F(EngineScreen, FullNotesFileWritesNothingForThatIndividual) {
   struct Case {
     const char* name;
