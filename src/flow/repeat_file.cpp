@@ -96,10 +96,23 @@ class Reader {
 }  // namespace
 
 CarriedValues carried_values(const ProgramState& st) {
-  return CarriedValues{st.indiv_path,  st.notes_path,     st.text_path,      st.name_path,
-                       st.marr_path,   st.data_dir,       st.current_rin,    st.last_rin,
-                       st.group_stop_rin, st.group_next,  st.rin_list,       st.target_kind,
-                       st.text_line_count, st.text_name,  st.repeat_choice};
+  CarriedValues v;
+  v.indiv_path = st.indiv_path;
+  v.notes_path = st.notes_path;
+  v.text_path = st.text_path;
+  v.name_path = st.name_path;
+  v.marr_path = st.marr_path;
+  v.data_dir = st.data_dir;
+  v.current_rin = st.current_rin;
+  v.last_rin = st.last_rin;
+  v.group_stop_rin = st.group_stop_rin;
+  v.group_next = st.group_next;
+  v.rin_list = st.rin_list;
+  v.target_kind = st.target_kind;
+  v.text_line_count = st.text_line_count;
+  v.text_name = st.text_name;
+  v.repeat_choice = st.repeat_choice;
+  return v;
 }
 
 void restore_carried(const CarriedValues& v, ProgramState& st) {

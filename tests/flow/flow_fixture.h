@@ -42,9 +42,9 @@ struct FlowTest : ::testing::Test {
   }
 
   // Every row of the screen is blank.
-  bool screen_blank() const {
+  static bool screen_blank(const testing::ScreenSession& session) {
     for (int r = 1; r <= console::kRows; ++r) {
-      if (!s.row(r).empty()) return false;
+      if (!session.row(r).empty()) return false;
     }
     return true;
   }

@@ -4,6 +4,48 @@
 
 #include "flow/step_loop.h"
 
+namespace quillet::flow {
+
+void PrintTo(Step step, std::ostream* os) {
+  const char* name = nullptr;
+  switch (step) {
+    case Step::end: name = "end"; break;
+    case Step::banner: name = "banner"; break;
+    case Step::start_over: name = "start_over"; break;
+    case Step::reset_all: name = "reset_all"; break;
+    case Step::location_screen: name = "location_screen"; break;
+    case Step::data_entry: name = "data_entry"; break;
+    case Step::data_check: name = "data_check"; break;
+    case Step::data_reenter: name = "data_reenter"; break;
+    case Step::text_stage: name = "text_stage"; break;
+    case Step::text_entry: name = "text_entry"; break;
+    case Step::empty_name: name = "empty_name"; break;
+    case Step::text_check: name = "text_check"; break;
+    case Step::confirm_locations: name = "confirm_locations"; break;
+    case Step::target_choice: name = "target_choice"; break;
+    case Step::confirm_all: name = "confirm_all"; break;
+    case Step::enter_rin_list: name = "enter_rin_list"; break;
+    case Step::lookup_individual: name = "lookup_individual"; break;
+    case Step::append_notes: name = "append_notes"; break;
+    case Step::filter_line: name = "filter_line"; break;
+    case Step::check_notes_file: name = "check_notes_file"; break;
+    case Step::prescan_text_file: name = "prescan_text_file"; break;
+    case Step::finish_run: name = "finish_run"; break;
+    case Step::finish_run_closing: name = "finish_run_closing"; break;
+    case Step::close_run_files: name = "close_run_files"; break;
+    case Step::terminated_screen: name = "terminated_screen"; break;
+    case Step::repeat_menu: name = "repeat_menu"; break;
+    case Step::carry_over: name = "carry_over"; break;
+    case Step::restart_or_quit: name = "restart_or_quit"; break;
+    default:  // a step added since: its number
+      *os << "Step(" << static_cast<int>(step) << ")";
+      return;
+  }
+  *os << "Step::" << name;
+}
+
+}  // namespace quillet::flow
+
 namespace quillet::testing {
 
 std::string_view to_string(Stop stop) {

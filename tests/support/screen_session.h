@@ -21,6 +21,11 @@
 #include "support/faulty_file_system.h"
 #include "support/temp_dir.h"
 
+namespace quillet::flow {
+// Names steps in test failure messages (found by GoogleTest's printer).
+void PrintTo(Step step, std::ostream* os);
+}  // namespace quillet::flow
+
 namespace quillet::testing {
 
 enum class Stop {

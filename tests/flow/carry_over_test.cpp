@@ -1,0 +1,211 @@
+// carry_over: the values that survive a reset through REPEAT.$$$, for the
+// next individual of a run and for the next run.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "flow/flow_fixture.h"
+#include "flow/flow_steps.h"
+#include "flow/repeat_file.h"
+#include "paf/file_error.h"
+
+namespace quillet::flow {
+namespace {
+
+using testing::Stop;
+namespace fs = std::filesystem;
+
+struct CarryOverTest : FlowTest {
+  CarryOverTest() {
+    s.session.trap_armed = true;
+    ProgramState& st = s.state();
+    st.data_dir = "PAF\\";
+    st.indiv_path = "PAF\\indiv2.dat";
+    st.name_path = "PAF\\name2.dat";
+    st.marr_path = "PAF\\marr2.dat";
+    st.notes_path = "PAF\\notes2.dat";
+    st.text_dir = "TXT\\";
+    st.text_name = "NOTES.TXT";
+    st.text_path = "TXT\\NOTES.TXT";
+    st.repeat_choice = 1;
+    st.text_line_count = 3;
+    // Not carried:
+    st.last_key = "Y";
+    st.month_names[1] = "Jan";
+    st.date_qualifiers[0] = "Bef";
+    st.data_dir_field = {3, 47};
+    st.text_dir_field = {5, 47};
+    st.text_name_field = {7, 47};
+  }
+
+  void hold_group_list() {
+    ProgramState& st = s.state();
+    st.target_kind = "G";
+    st.rin_list[0] = 2;
+    st.rin_list[1] = 2;
+    st.rin_list[2] = 2;
+    st.rin_list[3] = 3;
+    st.group_stop_rin = 3;
+    st.group_next = 3;
+    st.current_rin = 2;
+    st.last_rin = 3;
+  }
+
+  bool repeat_file_left() const {
+    return fs::exists(fs::symlink_status(s.file("REPEAT.$$$")));
+  }
+
+  // The values not carried are back at their start values.
+  void expect_uncarried_reset() const {
+    const ProgramState& st = s.session.st;
+    EXPECT_EQ(st.text_dir, "");
+    EXPECT_EQ(st.last_key, "");
+    EXPECT_EQ(st.month_names, ProgramState{}.month_names);
+    EXPECT_EQ(st.date_qualifiers, ProgramState{}.date_qualifiers);
+    EXPECT_EQ(st.data_dir_field, console::EntryField{});
+    EXPECT_EQ(st.text_dir_field, console::EntryField{});
+    EXPECT_EQ(st.text_name_field, console::EntryField{});
+  }
+};
+
+TEST_F(CarryOverTest, AGroupRunGoesBackToTheEngineWithEveryListEntry) {
+  hold_group_list();
+  s.write("PAF/INDIV2.DAT", "x");
+  s.session.files.indiv = s.fs.open("PAF/INDIV2.DAT", paf::OpenMode::read_write);
+  s.con.place_cursor(12, 1);
+  s.con.put_text("progress");
+  const CarriedValues before = carried_values(s.state());
+
+  EXPECT_EQ(carry_over(s.session), Step::append_notes);
+
+  EXPECT_EQ(carried_values(s.state()), before);
+  const auto& list = s.state().rin_list;
+  EXPECT_EQ(list[0], 2);
+  EXPECT_EQ(list[1], 2);
+  EXPECT_EQ(list[2], 2);
+  EXPECT_EQ(list[3], 3);
+  for (std::size_t i = 4; i < list.size(); ++i) EXPECT_EQ(list[i], 0) << "position " << i + 1;
+  expect_uncarried_reset();
+  EXPECT_FALSE(s.session.files.indiv);  // every file is closed
+  EXPECT_TRUE(s.session.trap_armed);
+  EXPECT_EQ(s.row(12), "progress");  // the screen is not cleared
+  EXPECT_FALSE(repeat_file_left());
+}
+
+TEST_F(CarryOverTest, AnAllIndividualsRunGoesBackToTheEngine) {
+  ProgramState& st = s.state();
+  st.target_kind = "A";
+  st.current_rin = 8;
+  st.last_rin = 250;
+  const CarriedValues before = carried_values(st);
+  EXPECT_EQ(carry_over(s.session), Step::append_notes);
+  EXPECT_EQ(carried_values(s.state()), before);
+  EXPECT_FALSE(repeat_file_left());
+}
+
+TEST_F(CarryOverTest, TheFileOnDiskIsTheEncodingOfTheCarriedValues) {
+  hold_group_list();
+  const std::string expected = encode_repeat_file(carried_values(s.state()));
+  s.fs.fail(paf::FileOp::open, 2);  // stop before it is read back
+  EXPECT_THROW(carry_over(s.session), paf::FileError);
+  EXPECT_EQ(testing::read_file(s.file("REPEAT.$$$")), expected);
+  EXPECT_EQ(std::count(expected.begin(), expected.end(), '\n'), 202);
+}
+
+TEST_F(CarryOverTest, BetweenRunsTheRunsOwnValuesAreDroppedAndTheScreenCleared) {
+  hold_group_list();
+  s.state().target_kind = "";  // finish_run and the repeat menu empty it
+  s.state().text_path.clear();  // repeat choice 2
+  s.state().repeat_choice = 2;
+  s.con.put_text("menu");
+
+  EXPECT_EQ(carry_over(s.session), Step::location_screen);
+
+  const ProgramState& st = s.state();
+  EXPECT_EQ(st.current_rin, 0);
+  EXPECT_EQ(st.last_rin, 0);
+  EXPECT_EQ(st.text_line_count, 0);
+  EXPECT_EQ(st.target_kind, "");
+  EXPECT_EQ(st.text_name, "");
+  EXPECT_EQ(st.indiv_path, "PAF\\indiv2.dat");
+  EXPECT_EQ(st.notes_path, "PAF\\notes2.dat");
+  EXPECT_EQ(st.data_dir, "PAF\\");
+  EXPECT_EQ(st.text_path, "");
+  EXPECT_EQ(st.repeat_choice, 2);
+  // The group list survives until the next group selection replaces it.
+  EXPECT_EQ(st.group_stop_rin, 3);
+  EXPECT_EQ(st.group_next, 3);
+  EXPECT_EQ(st.rin_list[3], 3);
+  expect_uncarried_reset();
+  EXPECT_TRUE(screen_blank(s));
+  EXPECT_FALSE(repeat_file_left());
+}
+
+TEST_F(CarryOverTest, TextsWithDoubleQuotesSurvive) {
+  ProgramState& st = s.state();
+  st.target_kind = "A";
+  st.data_dir = "my \"old\" PAF\\";
+  st.indiv_path = st.data_dir + "indiv2.dat";
+  st.text_name = "\"quoted\".txt";
+  st.text_path = "TXT\\" + st.text_name;
+  const CarriedValues before = carried_values(st);
+  EXPECT_EQ(carry_over(s.session), Step::append_notes);
+  EXPECT_EQ(carried_values(s.state()), before);
+}
+
+TEST_F(CarryOverTest, ASymbolicLinkNamedRepeatIsReplacedNotWrittenThrough) {
+  s.write("precious.txt", "keep me");
+  fs::create_symlink("precious.txt", s.file("REPEAT.$$$"));
+  s.state().target_kind = "A";
+  const CarriedValues before = carried_values(s.state());
+  EXPECT_EQ(carry_over(s.session), Step::append_notes);
+  EXPECT_EQ(carried_values(s.state()), before);
+  EXPECT_EQ(testing::read_file(s.file("precious.txt")), "keep me");
+  EXPECT_FALSE(repeat_file_left());
+}
+
+TEST_F(CarryOverTest, ALongerStaleRepeatFileIsReplacedWhole) {
+  s.write("REPEAT.$$$", std::string(5000, 'z'));
+  s.state().target_kind = "A";
+  const CarriedValues before = carried_values(s.state());
+  EXPECT_EQ(carry_over(s.session), Step::append_notes);
+  EXPECT_EQ(carried_values(s.state()), before);
+  EXPECT_FALSE(repeat_file_left());
+}
+
+TEST_F(CarryOverTest, AFailureWithRepeatIsASilentRestartOrQuitWait) {
+  struct Case {
+    const char* what;
+    paf::FileOp op;
+    int nth;
+  };
+  const Case cases[] = {
+      {"removing the old file", paf::FileOp::remove, 1},
+      {"creating it", paf::FileOp::open, 1},
+      {"writing it", paf::FileOp::write, 1},
+      {"closing it", paf::FileOp::close, 1},
+      {"opening it again", paf::FileOp::open, 2},
+      {"reading it", paf::FileOp::read, 1},
+      {"deleting it", paf::FileOp::remove, 2},
+  };
+  for (const Case& c : cases) {
+    testing::ScreenSession fresh;
+    fresh.session.trap_armed = true;
+    fresh.state().text_path = "T.TXT";
+    fresh.con.place_cursor(10, 10);
+    fresh.con.put_text("as it was");
+    const std::string screen = fresh.screen();
+    fresh.fs.fail(c.op, c.nth);
+    fresh.type("x1\r ");
+    fresh.press(console::scan_key(console::scan::kEnd));
+    ASSERT_EQ(fresh.run(Step::carry_over), Stop::waiting_for_key) << c.what;
+    EXPECT_EQ(fresh.last_step(), Step::restart_or_quit) << c.what;
+    EXPECT_EQ(fresh.screen(), screen) << c.what;
+    EXPECT_EQ(fresh.tones(), 0) << c.what;
+    EXPECT_EQ(fresh.term.keys_left(), 0u) << c.what;
+  }
+}
+
+}  // namespace
+}  // namespace quillet::flow

@@ -1,0 +1,151 @@
+// The trap: what each failing step shows and where the program goes on,
+// and the restart-or-quit wait.
+#include <gtest/gtest.h>
+
+#include "flow/flow_fixture.h"
+#include "flow/step_loop.h"
+
+namespace quillet::flow {
+namespace {
+
+using console::kBright;
+using console::kPlain;
+using testing::Stop;
+
+struct RecoveryTest : FlowTest {
+  RecoveryTest() {
+    s.session.trap_armed = true;
+    s.state().data_dir = "A:\\PAF\\";
+    s.state().data_dir_field = {3, 47};
+    s.state().text_dir_field = {5, 47};
+    s.state().text_name_field = {7, 47};
+  }
+};
+
+TEST_F(RecoveryTest, TheFailingStepDecidesWhatIsShownAndWhereItGoesOn) {
+  struct Case {
+    Step failed;
+    Step next;
+    int tones;
+    int row;             // the message row, 0 for none
+    const char* message;
+  };
+  const Case cases[] = {
+      {Step::data_check, Step::data_reenter, 1, 10, "Path A:\\PAF\\ not found"},
+      {Step::text_check, Step::text_entry, 1, 10, "Bad Text Filename please re-enter"},
+      {Step::filter_line, Step::restart_or_quit, 1, 10,
+       "Your file seems to not be an ASCII text file."},
+      {Step::close_run_files, Step::finish_run_closing, 0, 0, nullptr},
+      {Step::append_notes, Step::restart_or_quit, 0, 0, nullptr},
+      {Step::carry_over, Step::restart_or_quit, 0, 0, nullptr},
+      {Step::check_notes_file, Step::restart_or_quit, 0, 0, nullptr},
+      {Step::prescan_text_file, Step::restart_or_quit, 0, 0, nullptr},
+      {Step::reset_all, Step::restart_or_quit, 0, 0, nullptr},
+  };
+  for (const Case& c : cases) {
+    testing::ScreenSession fresh;
+    fresh.state() = s.state();
+    fresh.con.place_cursor(5, 47);
+    fresh.con.put_text("TXT\\");
+    fresh.con.place_cursor(7, 47);
+    fresh.con.put_text("NAME.TXT");
+    const std::string screen = fresh.screen();
+
+    EXPECT_EQ(error_recovery(fresh.session, c.failed), c.next);
+    EXPECT_EQ(fresh.tones(), c.tones);
+    if (c.message == nullptr) {
+      EXPECT_EQ(fresh.screen(), screen);
+      continue;
+    }
+    const std::string row = fresh.row(c.row);
+    EXPECT_EQ(row.substr(row.find_first_not_of(' ')), c.message) << fresh.screen();
+  }
+}
+
+TEST_F(RecoveryTest, ThePathMessageIsBrightButItsEnd) {
+  EXPECT_EQ(error_recovery(s.session, Step::data_check), Step::data_reenter);
+  EXPECT_EQ(s.row(10), at_col(25, "Path A:\\PAF\\ not found"));
+  EXPECT_TRUE(s.all_colour(10, 25, 12, kBright));
+  EXPECT_TRUE(s.all_colour(10, 37, 10, kPlain));
+}
+
+TEST_F(RecoveryTest, TheBadTextMessageErasesBothTextFields) {
+  s.con.place_cursor(5, 47);
+  s.con.put_text("TXT\\SUB\\");
+  s.con.place_cursor(7, 47);
+  s.con.put_text("NAME.TXT");
+  error_recovery(s.session, Step::text_check);
+  EXPECT_EQ(s.row(10), at_col(18, "Bad Text Filename please re-enter"));
+  EXPECT_TRUE(s.all_colour(10, 18, 33, kBright));
+  EXPECT_EQ(s.row(5), "");
+  EXPECT_EQ(s.row(7), "");
+}
+
+TEST_F(RecoveryTest, ATextFileThatIsNotTextOffersRestartOrQuit) {
+  error_recovery(s.session, Step::filter_line);
+  EXPECT_EQ(s.row(10), at_col(15, "Your file seems to not be an ASCII text file."));
+  EXPECT_TRUE(s.all_colour(10, 15, 45, kPlain));
+  EXPECT_EQ(s.row(12), at_col(25, "<R>estart or <Q>uit ?"));
+  EXPECT_EQ(s.colour(12, 26), kBright);
+  EXPECT_EQ(s.colour(12, 39), kBright);
+  EXPECT_TRUE(s.all_colour(12, 40, 6, kPlain));
+  EXPECT_EQ(s.con.row(), 13);
+}
+
+TEST_F(RecoveryTest, RestartOrQuitReactsOnlyToRAndQ) {
+  struct Case {
+    char key;
+    bool restarts;
+  };
+  for (const Case c : {Case{'R', true}, Case{'r', true}, Case{'Q', false}, Case{'q', false}}) {
+    testing::ScreenSession fresh;
+    fresh.session.trap_armed = true;
+    ProgramState& st = fresh.state();
+    st.data_dir = "PAF\\";
+    st.indiv_path = "PAF\\indiv2.dat";
+    st.text_path = "T.TXT";
+    st.target_kind = "G";
+    st.rin_list[0] = 5;
+    st.group_stop_rin = 5;
+    st.month_names[1] = "Jan";
+    fresh.write("T.TXT", "x");
+    fresh.session.files.text = fresh.fs.open("T.TXT", paf::OpenMode::read_only);
+
+    fresh.type("yn1\r ");
+    fresh.press(console::scan_key(console::scan::kF1));
+    fresh.type(std::string(1, c.key));
+    const Stop stop = fresh.run(Step::restart_or_quit);
+    EXPECT_FALSE(fresh.session.files.text) << c.key;
+    if (c.restarts) {
+      EXPECT_EQ(stop, Stop::waiting_for_key) << c.key;
+      EXPECT_EQ(fresh.last_step(), Step::data_entry) << c.key;
+      EXPECT_EQ(fresh.row(3), at_col(14, "Drive:\\path\\ of PAF Data Files :"));
+      EXPECT_EQ(fresh.row(5), at_col(14, "Drive\\Path\\ of input Text File :"));
+      EXPECT_EQ(st.indiv_path, "");
+      EXPECT_EQ(st.text_path, "");
+      EXPECT_EQ(st.data_dir, "");
+      EXPECT_EQ(st.target_kind, "");
+      EXPECT_EQ(st.rin_list[0], 0);
+      EXPECT_EQ(st.group_stop_rin, 0);
+      EXPECT_EQ(st.month_names[1], "");
+      EXPECT_EQ(st.last_key, "");
+      EXPECT_EQ(st.repeat_choice, 3);
+      EXPECT_TRUE(fresh.session.trap_armed);
+    } else {
+      EXPECT_EQ(stop, Stop::ended) << c.key;
+      EXPECT_EQ(fresh.last_step(), Step::terminated_screen) << c.key;
+      EXPECT_EQ(fresh.row(2), at_col(34, "* TERMINATED *"));
+      EXPECT_EQ(fresh.row(1), "");  // from the closing step: no FINISHED title
+    }
+  }
+}
+
+TEST_F(RecoveryTest, AFailureBeforeTheTrapIsArmedIsNotCaught) {
+  s.session.trap_armed = false;
+  s.fs.fail(paf::FileOp::find, 1);
+  s.enter("");
+  EXPECT_THROW(s.run(Step::data_entry), paf::FileError);
+}
+
+}  // namespace
+}  // namespace quillet::flow

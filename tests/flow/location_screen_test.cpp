@@ -1,0 +1,412 @@
+// The location screen: which parts appear, how entries are completed, the
+// not-found, empty-name and bad-path recoveries, and the confirmation.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+
+#include "flow/flow_fixture.h"
+#include "support/temp_dir.h"
+
+namespace quillet::flow {
+namespace {
+
+using console::kBright;
+using console::kPlain;
+using testing::Stop;
+
+constexpr const char* kDataLabel = "Drive:\\path\\ of PAF Data Files :";
+constexpr const char* kTextDirLabel = "Drive\\Path\\ of input Text File :";
+constexpr const char* kTextNameLabel = "Name.ext of input Text File    :";
+
+using LocationTest = FlowTest;
+
+TEST_F(LocationTest, OnlyTheEmptyLocationsAreAsked) {
+  struct Case {
+    const char* what;
+    bool indiv_kept;
+    bool text_kept;
+    Step waits_in;
+  };
+  const Case cases[] = {
+      {"both empty", false, false, Step::data_entry},
+      {"data base kept", true, false, Step::text_entry},
+      {"text file kept", false, true, Step::data_entry},
+      {"both kept", true, true, Step::target_choice},
+  };
+  for (const Case& c : cases) {
+    testing::ScreenSession fresh;
+    fresh.state().indiv_path = c.indiv_kept ? "PAF\\indiv2.dat" : "";
+    fresh.state().text_path = c.text_kept ? "T.TXT" : "";
+    fresh.state().repeat_choice = 1;  // the same data base: no note file check
+    fresh.run(Step::location_screen);
+    EXPECT_EQ(fresh.last_step(), c.waits_in) << c.what;
+
+    EXPECT_EQ(fresh.row(3), c.indiv_kept ? "" : at_col(14, kDataLabel)) << c.what;
+    EXPECT_EQ(fresh.row(5), c.text_kept ? "" : at_col(14, kTextDirLabel)) << c.what;
+    EXPECT_EQ(fresh.row(7), c.text_kept ? "" : at_col(14, kTextNameLabel)) << c.what;
+    if (!c.indiv_kept) {
+      EXPECT_TRUE(fresh.all_colour(3, 14, 33, kPlain)) << c.what;
+      EXPECT_EQ(fresh.state().data_dir_field, (console::EntryField{3, 47})) << c.what;
+    }
+    if (!c.text_kept) {
+      EXPECT_TRUE(fresh.all_colour(5, 14, 33, kPlain)) << c.what;
+      EXPECT_EQ(fresh.state().text_dir_field, (console::EntryField{5, 47})) << c.what;
+      EXPECT_EQ(fresh.state().text_name_field, (console::EntryField{7, 47})) << c.what;
+    }
+  }
+}
+
+TEST_F(LocationTest, AKeptTextFileSkipsTheConfirmationAfterTheDataCheck) {
+  make_database();
+  s.state().text_path = "TXT\\NOTES.TXT";  // repeat choice 3
+  s.state().repeat_choice = 3;
+  s.session.trap_armed = true;
+  s.enter("PAF");
+  s.run(Step::location_screen);
+  EXPECT_EQ(s.last_step(), Step::target_choice) << s.screen();
+  EXPECT_EQ(s.state().indiv_path, "PAF\\indiv2.dat");
+  EXPECT_EQ(s.state().last_key, "");  // no question was asked
+  EXPECT_EQ(s.row(5), "");
+}
+
+TEST_F(LocationTest, DataDirectoryIsCompletedAndShownInTheField) {
+  struct Case {
+    const char* typed;
+    const char* data_file;  // where the test puts INDIV2.DAT
+    const char* data_dir;
+    const char* field;
+  };
+  const Case cases[] = {
+      {"", "INDIV2.DAT", "", "default"},
+      {"PAF", "PAF/INDIV2.DAT", "PAF\\", "PAF\\"},
+      {"PAF\\", "PAF/INDIV2.DAT", "PAF\\", "PAF\\"},
+      {"PAF/", "PAF/INDIV2.DAT", "PAF/", "PAF/"},
+      {"paf\\sub", "paf/sub/Indiv2.Dat", "paf\\sub\\", "paf\\sub\\"},
+      {"C:", "C:INDIV2.DAT", "C:", "C:"},  // a drive letter gets no backslash
+  };
+  for (const Case& c : cases) {
+    testing::ScreenSession fresh;
+    fresh.write(c.data_file, "individuals");
+    fresh.enter(c.typed);
+    ASSERT_EQ(fresh.run(Step::start_over), Stop::waiting_for_key);
+    EXPECT_EQ(fresh.last_step(), Step::text_entry) << c.typed << "\n" << fresh.screen();
+
+    const ProgramState& st = fresh.state();
+    EXPECT_EQ(st.data_dir, c.data_dir);
+    EXPECT_EQ(st.indiv_path, std::string(c.data_dir) + "indiv2.dat");
+    EXPECT_EQ(st.name_path, std::string(c.data_dir) + "name2.dat");
+    EXPECT_EQ(st.marr_path, std::string(c.data_dir) + "marr2.dat");
+    EXPECT_EQ(fresh.row(3), at_col(14, kDataLabel) + " " + c.field) << c.typed;
+    EXPECT_TRUE(fresh.all_colour(3, 47, static_cast<int>(std::string(c.field).size()), kBright));
+  }
+}
+
+TEST_F(LocationTest, TextDirectoryIsCompletedAndShownInTheField) {
+  struct Case {
+    const char* typed;
+    const char* text_file;
+    const char* text_dir;
+    const char* field;
+  };
+  const Case cases[] = {
+      {"", "NOTES.TXT", "", "default"},
+      {"TXT", "TXT/NOTES.TXT", "TXT\\", "TXT\\"},
+      {"TXT/", "TXT/NOTES.TXT", "TXT/", "TXT/"},
+      {"ab", "abNOTES.TXT", "ab", "ab"},
+  };
+  for (const Case& c : cases) {
+    testing::ScreenSession fresh;
+    fresh.write("PAF/INDIV2.DAT", "individuals");
+    fresh.write(c.text_file, "a line\r\n");
+    fresh.enter("PAF");
+    fresh.enter(c.typed);
+    fresh.enter("notes.txt");  // found without regard to case
+    fresh.run(Step::start_over);
+    EXPECT_EQ(fresh.last_step(), Step::confirm_locations) << c.typed << "\n" << fresh.screen();
+
+    EXPECT_EQ(fresh.state().text_dir, c.text_dir);
+    EXPECT_EQ(fresh.state().text_name, "notes.txt");
+    EXPECT_EQ(fresh.state().text_path, std::string(c.text_dir) + "notes.txt");
+    EXPECT_EQ(fresh.row(5), at_col(14, kTextDirLabel) + " " + c.field) << c.typed;
+    EXPECT_EQ(fresh.row(7), at_col(14, kTextNameLabel) + " notes.txt");
+    EXPECT_TRUE(fresh.all_colour(5, 47, static_cast<int>(std::string(c.field).size()), kBright));
+  }
+}
+
+TEST_F(LocationTest, MissingOrEmptyDataFileAsksToReenterOrQuit) {
+  struct Case {
+    const char* what;
+    const char* file;  // written before the check, or none
+    std::size_t length;
+  };
+  const Case cases[] = {
+      {"no such file", nullptr, 0},
+      {"empty file", "PAF/INDIV2.DAT", 0},
+      {"only the other files", "PAF/NOTES2.DAT", 512},
+  };
+  for (const Case& c : cases) {
+    testing::ScreenSession fresh;
+    std::filesystem::create_directory(fresh.file("PAF"));
+    if (c.file != nullptr) fresh.write(c.file, std::string(c.length, '\0'));
+    fresh.enter("PAF");
+    ASSERT_EQ(fresh.run(Step::start_over), Stop::waiting_for_key);
+    EXPECT_EQ(fresh.last_step(), Step::data_reenter) << c.what;
+    EXPECT_EQ(fresh.tones(), 1) << c.what;
+    EXPECT_EQ(fresh.row(10), at_col(22, "PAF DATA not found at PAF\\")) << c.what;
+    EXPECT_TRUE(fresh.all_colour(10, 22, 26, kBright)) << c.what;
+    EXPECT_EQ(fresh.row(12), at_col(26, "<R>e-enter or <Q>uit ?")) << c.what;
+    EXPECT_EQ(fresh.colour(12, 26), kPlain);
+    EXPECT_EQ(fresh.colour(12, 27), kBright);
+    EXPECT_EQ(fresh.colour(12, 41), kBright);
+    EXPECT_EQ(fresh.con.row(), 13);
+    // The check created nothing and left an empty file in place.
+    if (c.file == nullptr) {
+      EXPECT_TRUE(std::filesystem::is_empty(fresh.file("PAF"))) << c.what;
+    } else {
+      EXPECT_EQ(testing::read_file(fresh.file(c.file)), std::string(c.length, '\0')) << c.what;
+    }
+  }
+}
+
+TEST_F(LocationTest, ReenteringTheDataDirectoryErasesTheMessageAndTheField) {
+  std::filesystem::create_directory(s.file("EMPTY"));
+  make_database();
+  s.enter("EMPTY");
+  s.type("xR");  // keys outside RrQq are ignored
+  ASSERT_EQ(s.run(Step::start_over), Stop::waiting_for_key);
+  EXPECT_EQ(s.last_step(), Step::data_entry);
+  EXPECT_EQ(s.row(3), at_col(14, kDataLabel));
+  EXPECT_EQ(s.row(10), "");
+  EXPECT_EQ(s.row(12), "");
+  EXPECT_EQ(s.con.colour(), kBright);  // the entry is bright
+
+  s.enter("PAF");
+  s.run(Step::data_entry);
+  EXPECT_EQ(s.last_step(), Step::text_entry);
+  EXPECT_EQ(s.state().indiv_path, "PAF\\indiv2.dat");
+}
+
+TEST_F(LocationTest, ADataDirectoryThatCannotBeUsedGivesThePathMessage) {
+  struct Case {
+    const char* what;
+    const char* typed;
+    const char* message;  // "Path " and the directory are bright
+  };
+  const Case cases[] = {
+      {"mistyped directory", "NOPE", "Path NOPE\\ not found"},
+      {"a file where the directory should be", "FILE", "Path FILE\\ not found"},
+      {"data file that is a directory", "ODD", "Path ODD\\ not found"},
+  };
+  for (const Case& c : cases) {
+    testing::ScreenSession fresh;
+    fresh.write("FILE", "not a directory");
+    std::filesystem::create_directories(fresh.file("ODD/INDIV2.DAT"));
+    fresh.enter(c.typed);
+    ASSERT_EQ(fresh.run(Step::start_over), Stop::waiting_for_key);
+    EXPECT_EQ(fresh.last_step(), Step::data_reenter) << c.what;
+    EXPECT_EQ(fresh.tones(), 1) << c.what;
+    EXPECT_EQ(fresh.row(10), at_col(25, c.message)) << c.what;
+    const int bright = static_cast<int>(std::string(c.message).size()) - 10;
+    EXPECT_TRUE(fresh.all_colour(10, 25, bright, kBright)) << c.what;
+    EXPECT_TRUE(fresh.all_colour(10, 25 + bright, 10, kPlain)) << c.what;
+    EXPECT_EQ(fresh.row(12), at_col(26, "<R>e-enter or <Q>uit ?")) << c.what;
+    EXPECT_FALSE(std::filesystem::exists(fresh.file("NOPE"))) << c.what;
+  }
+}
+
+TEST_F(LocationTest, AnEmptyDataDirectoryThatFailsShowsTwoBlanks) {
+  s.fs.fail(paf::FileOp::find, 1);
+  s.enter("");
+  ASSERT_EQ(s.run(Step::start_over), Stop::waiting_for_key);
+  EXPECT_EQ(s.last_step(), Step::data_reenter);
+  EXPECT_EQ(s.row(10), at_col(25, "Path  not found"));
+}
+
+TEST_F(LocationTest, EmptyFileNameAsksToReenterOrQuitWithoutATone) {
+  make_database();
+  s.enter("PAF");
+  s.enter("TXT");
+  s.enter("");
+  ASSERT_EQ(s.run(Step::start_over), Stop::waiting_for_key);
+  EXPECT_EQ(s.last_step(), Step::empty_name);
+  EXPECT_EQ(s.tones(), 0);
+  EXPECT_EQ(s.row(10), at_col(22, "You MUST enter a filename !"));
+  EXPECT_TRUE(s.all_colour(10, 22, 27, kBright));
+  EXPECT_EQ(s.text_at(12, 24, 22), "<R>e-enter or <Q>uit  ");
+  EXPECT_EQ(s.colour(12, 25), kBright);
+  EXPECT_EQ(s.colour(12, 39), kBright);
+  EXPECT_TRUE(s.all_colour(12, 40, 5, kPlain));
+
+  s.press(console::scan_key(console::scan::kF1));
+  s.type("1\rr");
+  ASSERT_EQ(s.run(Step::empty_name), Stop::waiting_for_key);
+  EXPECT_EQ(s.last_step(), Step::text_entry);
+  EXPECT_EQ(s.row(10), "");
+  EXPECT_EQ(s.row(12), "");
+  EXPECT_EQ(s.row(5), at_col(14, kTextDirLabel));  // the field is erased
+  EXPECT_EQ(s.row(3), at_col(14, kDataLabel) + " PAF\\");
+}
+
+TEST_F(LocationTest, MissingOrEmptyTextFileShowsItsPathAndAsksAgain) {
+  struct Case {
+    const char* what;
+    const char* file;
+  };
+  const Case cases[] = {{"no such file", nullptr}, {"empty file", "TXT/NOTES.TXT"}};
+  for (const Case& c : cases) {
+    testing::ScreenSession fresh;
+    fresh.write("PAF/INDIV2.DAT", "individuals");
+    std::filesystem::create_directory(fresh.file("TXT"));
+    if (c.file != nullptr) fresh.write(c.file, "");
+    fresh.enter("PAF");
+    fresh.enter("TXT");
+    fresh.enter("NOTES.TXT");
+    ASSERT_EQ(fresh.run(Step::start_over), Stop::waiting_for_key);
+    EXPECT_EQ(fresh.last_step(), Step::text_check) << c.what;
+    EXPECT_EQ(fresh.tones(), 1) << c.what;
+    EXPECT_EQ(fresh.row(10), at_col(22, "TXT\\NOTES.TXT not found.")) << c.what;
+    EXPECT_TRUE(fresh.all_colour(10, 22, 24, kBright)) << c.what;
+    EXPECT_EQ(fresh.row(12), at_col(26, "<R>e-enter or <Q>uit ?")) << c.what;
+    EXPECT_EQ(fresh.colour(12, 26), kPlain) << c.what;
+
+    fresh.type("R");
+    ASSERT_EQ(fresh.run(Step::text_check), Stop::waiting_for_key);
+    EXPECT_EQ(fresh.last_step(), Step::text_entry) << c.what;
+    EXPECT_EQ(fresh.row(10), "") << c.what;
+    EXPECT_EQ(fresh.row(12), "") << c.what;
+    EXPECT_EQ(fresh.row(5), at_col(14, kTextDirLabel)) << c.what;
+    EXPECT_EQ(fresh.row(7), at_col(14, kTextNameLabel)) << c.what;
+    EXPECT_EQ(std::filesystem::exists(fresh.file("TXT/NOTES.TXT")), c.file != nullptr) << c.what;
+  }
+}
+
+TEST_F(LocationTest, ABadTextPathIsReenteredAndTheConfirmationCoversTheMessage) {
+  make_database();
+  make_text();
+  s.enter("PAF");
+  s.enter("NOPE");
+  s.enter("A_LONG_FILE_NAME.TXT");
+  ASSERT_EQ(s.run(Step::start_over), Stop::waiting_for_key);
+  EXPECT_EQ(s.last_step(), Step::text_entry);
+  EXPECT_EQ(s.tones(), 1);
+  EXPECT_EQ(s.row(10), at_col(18, "Bad Text Filename please re-enter"));
+  EXPECT_TRUE(s.all_colour(10, 18, 33, kBright));
+  EXPECT_EQ(s.row(5), at_col(14, kTextDirLabel));
+  // 15 cells of the name field are erased; a longer name shows its tail.
+  EXPECT_EQ(s.row(7), at_col(14, kTextNameLabel) + std::string(16, ' ') + "E.TXT");
+
+  s.enter("TXT");
+  s.enter("NOTES.TXT");
+  ASSERT_EQ(s.run(Step::text_entry), Stop::waiting_for_key);
+  EXPECT_EQ(s.last_step(), Step::confirm_locations);
+  EXPECT_EQ(s.row(10), at_col(17, "Is the above data correct ? [Y/N]"));
+  EXPECT_EQ(s.tones(), 1);
+}
+
+TEST_F(LocationTest, ATextFileThatCannotBeOpenedGivesTheBadFilenameMessage) {
+  make_database();
+  std::filesystem::create_directories(s.file("TXT/NOTES.TXT"));
+  s.enter("PAF");
+  s.enter("TXT");
+  s.enter("NOTES.TXT");
+  ASSERT_EQ(s.run(Step::start_over), Stop::waiting_for_key);
+  EXPECT_EQ(s.last_step(), Step::text_entry);
+  EXPECT_EQ(s.row(10), at_col(18, "Bad Text Filename please re-enter"));
+}
+
+TEST_F(LocationTest, TheConfirmationIsWhiteButItsY) {
+  make_database();
+  make_text();
+  enter_locations("PAF", "TXT", "NOTES.TXT");
+  ASSERT_EQ(s.run(Step::start_over), Stop::waiting_for_key);
+  ASSERT_EQ(s.last_step(), Step::confirm_locations);
+  EXPECT_EQ(s.text_at(10, 17, 34), "Is the above data correct ? [Y/N] ");
+  EXPECT_TRUE(s.all_colour(10, 17, 29, kPlain));
+  EXPECT_EQ(s.colour(10, 46), kBright);
+  EXPECT_TRUE(s.all_colour(10, 47, 4, kPlain));
+  EXPECT_EQ(s.con.row(), 11);
+}
+
+TEST_F(LocationTest, EnterOrYConfirmsAndGoesToTheTargetChoice) {
+  struct Case {
+    console::Key key;
+    const char* last_key;
+  };
+  const Case cases[] = {{"\r", "Y"}, {"Y", "Y"}, {"y", "y"}};
+  for (const Case& c : cases) {
+    testing::ScreenSession fresh;
+    fresh.write("PAF/INDIV2.DAT", std::string(184, '\0'));
+    fresh.write("PAF/NOTES2.DAT", std::string(512, '\0'));
+    fresh.write("TXT/NOTES.TXT", "one line\r\n");
+    fresh.enter("PAF");
+    fresh.enter("TXT");
+    fresh.enter("NOTES.TXT");
+    fresh.type("x1");  // ignored
+    fresh.press(console::scan_key(console::scan::kDown));
+    fresh.press(c.key);
+    fresh.run(Step::start_over);
+    EXPECT_EQ(fresh.last_step(), Step::target_choice) << fresh.screen();
+    EXPECT_EQ(fresh.state().last_key, c.last_key);
+    const ProgramState& st = fresh.state();
+    EXPECT_EQ(st.data_dir, "PAF\\");
+    EXPECT_EQ(st.indiv_path, "PAF\\indiv2.dat");
+    EXPECT_EQ(st.text_path, "TXT\\NOTES.TXT");
+    EXPECT_EQ(st.text_name, "NOTES.TXT");
+    EXPECT_EQ(st.repeat_choice, 3);
+  }
+}
+
+TEST_F(LocationTest, NoAtTheConfirmationAsksForEverythingAgain) {
+  make_database();
+  make_text();
+  // After repeat choice 2 only the text is asked; a no asks the data too.
+  s.state().data_dir = "PAF\\";
+  s.state().indiv_path = "PAF\\indiv2.dat";
+  s.state().repeat_choice = 2;
+  s.session.trap_armed = true;
+  s.enter("TXT");
+  s.enter("NOTES.TXT");
+  s.type("n");
+  ASSERT_EQ(s.run(Step::location_screen), Stop::waiting_for_key);
+  EXPECT_EQ(s.last_step(), Step::data_entry);
+  EXPECT_EQ(s.row(3), at_col(14, kDataLabel));
+  EXPECT_EQ(s.row(5), at_col(14, kTextDirLabel));
+  EXPECT_EQ(s.row(7), at_col(14, kTextNameLabel));
+  EXPECT_EQ(s.row(10), "");
+  EXPECT_TRUE(s.state().indiv_path.empty());
+  EXPECT_TRUE(s.state().text_path.empty());
+  EXPECT_EQ(s.state().repeat_choice, 3);
+}
+
+// Every name in the directory tree with its bytes.
+std::map<std::string, std::string> contents(const testing::TempDir& dir) {
+  std::map<std::string, std::string> out;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(dir.path())) {
+    const std::string name = e.path().lexically_relative(dir.path()).string();
+    out[name] = e.is_regular_file() ? testing::read_file(e.path().string()) : "<dir>";
+  }
+  return out;
+}
+
+TEST_F(LocationTest, TheChecksCreateDeleteAndChangeNothing) {
+  make_database();
+  make_text();
+  std::filesystem::create_directory(s.file("EMPTY"));
+  s.write("EMPTY/indiv2.dat", "");
+  const auto before = contents(s.dir);
+  s.enter("EMPTY");
+  s.type("R");
+  s.enter("NOPE");
+  s.type("R");
+  s.enter("PAF");
+  s.enter("TXT");
+  s.enter("MISSING.TXT");
+  s.type("R");
+  s.run(Step::start_over);
+  EXPECT_EQ(s.last_step(), Step::text_entry) << s.screen();
+  EXPECT_EQ(contents(s.dir), before);
+}
+
+}  // namespace
+}  // namespace quillet::flow

@@ -1,0 +1,114 @@
+// The text file's lines as the note engine reads them: where lines end,
+// what stays in a line, and the cap on a line's length. Every case is read
+// with several buffer sizes, so that a line end split over two reads of
+// the file is read the same way.
+#include "import/text_lines.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/temp_dir.h"
+
+namespace quillet::import {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+struct Case {
+  const char* name;
+  std::string file;
+  Lines lines;
+};
+
+const Case kCases[] = {
+    {"empty file", "", {}},
+    {"no line end", "AB", {"AB"}},
+    {"cr lf", "AB\r\nCD\r\n", {"AB", "CD"}},
+    {"cr alone", "AB\rCD", {"AB", "CD"}},
+    {"last line without end", "AB\r\nCD", {"AB", "CD"}},
+    {"empty lines", "\r\n\r\nA\r\n", {"", "", "A"}},
+    {"only a line end", "\r\n", {""}},
+    {"lf only file is one line", "AB\nCD\nEF\n", {"AB\nCD\nEF\n"}},
+    {"cr after a lone lf stays", "A\n\rB\r\nC", {"A\n\rB", "C"}},
+    {"lf after a kept cr stays", "A\n\r\nB\r", {"A\n\r\nB"}},
+    {"cr cr lf", "A\r\r\nB", {"A", "", "B"}},
+    {"lf cr lf cr", "\r\n\n\r", {"", "\n\r"}},
+    {"zero bytes dropped", std::string("A\0B\0\r\0\nC", 9), {"AB", "\nC"}},
+    {"zeros only", std::string("\0\0\0", 3), {""}},
+    {"zero between lf and cr", std::string("A\n\0\rB", 5), {"A\n\rB"}},
+    {"high and control bytes stay", "\x01\x7f\xfe\t\r\n", {"\x01\x7f\xfe\t"}},
+};
+
+Lines read_all(const std::string& content, std::size_t chunk) {
+  testing::TempDir dir;
+  testing::write_file(dir.file("t.txt"), content);
+  auto fs = paf::make_posix_file_system(dir.str());
+  auto file = fs->open("t.txt", paf::OpenMode::read_only);
+  TextLineReader reader(*file, chunk);
+  Lines out;
+  while (!reader.at_end()) {
+    auto line = reader.next();
+    EXPECT_TRUE(line.has_value());
+    if (!line) break;
+    EXPECT_FALSE(line->too_long);
+    out.push_back(line->bytes);
+  }
+  EXPECT_FALSE(reader.next().has_value());
+  return out;
+}
+
+TEST(TextLines, ReadsLineEndsAsTheEngineDoes) {
+  for (const auto& c : kCases) {
+    for (std::size_t chunk : {1u, 2u, 3u, 65536u}) {
+      EXPECT_EQ(read_all(c.file, chunk), c.lines) << c.name << ", chunk " << chunk;
+    }
+  }
+}
+
+TEST(TextLines, CapsALongLineAndGoesOnAfterItsEnd) {
+  struct LengthCase {
+    std::size_t length;
+    bool too_long;
+  };
+  const LengthCase cases[] = {
+      {kMaxLineBytes - 1, false},
+      {kMaxLineBytes, false},
+      {kMaxLineBytes + 1, true},
+      {3 * kMaxLineBytes, true},
+  };
+  for (const auto& c : cases) {
+    testing::TempDir dir;
+    testing::write_file(dir.file("t.txt"), std::string(c.length, 'x') + "\r\nnext\r\n");
+    auto fs = paf::make_posix_file_system(dir.str());
+    auto file = fs->open("t.txt", paf::OpenMode::read_only);
+    TextLineReader reader(*file, 4096);
+    auto first = reader.next();
+    ASSERT_TRUE(first.has_value());
+    EXPECT_EQ(first->too_long, c.too_long) << c.length;
+    EXPECT_EQ(first->bytes.size(), std::min(c.length, kMaxLineBytes)) << c.length;
+    auto second = reader.next();
+    ASSERT_TRUE(second.has_value());
+    EXPECT_EQ(second->bytes, "next");
+    EXPECT_FALSE(second->too_long);
+    EXPECT_TRUE(reader.at_end());
+  }
+}
+
+TEST(TextLines, ZeroBytesDoNotCountTowardTheCap) {
+  std::string content;
+  for (std::size_t i = 0; i < kMaxLineBytes; ++i) content += std::string("y\0", 2);
+  testing::TempDir dir;
+  testing::write_file(dir.file("t.txt"), content);
+  auto fs = paf::make_posix_file_system(dir.str());
+  auto file = fs->open("t.txt", paf::OpenMode::read_only);
+  TextLineReader reader(*file);
+  auto line = reader.next();
+  ASSERT_TRUE(line.has_value());
+  EXPECT_FALSE(line->too_long);
+  EXPECT_EQ(line->bytes, std::string(kMaxLineBytes, 'y'));
+}
+
+}  // namespace
+}  // namespace quillet::import
