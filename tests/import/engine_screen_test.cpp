@@ -1,0 +1,215 @@
+// What the note engine shows and where it goes next: the start texts, the
+// progress lines, the limit screen, the runs over several RINs, and the
+// refusals (a RIN outside INDIV2.DAT, a damaged chain, a full notes file,
+// a line too long to hold).
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "console/grid.h"
+#include "import/engine_fixture.h"
+
+namespace quillet::testing {
+namespace {
+
+using console::kBright;
+using console::kPlain;
+using flow::Step;
+using Records = std::map<std::uint32_t, std::string>;
+
+const Records kNotes = {{3, "00 00 01 'OLD' 00"}, {4, ""}};
+
+class EngineScreen : public EngineFixture {
+ protected:
+  void SetUp() override {
+    individuals({0, 1, 0});
+    notes("1", kNotes);
+  }
+  // The run from the engine on, as the step loop runs it, until it waits.
+  Stop run_from_engine(double rin, std::string_view kind) {
+    ss.state().current_rin = rin;
+    ss.state().target_kind = std::string(kind);
+    ss.session.trap_armed = true;
+    return ss.run(Step::append_notes);
+  }
+};
+
+TEST_F(EngineScreen, StartAndProgressOfOneIndividual) {
+  ss.con.place_cursor(10, 1);
+  ss.con.put_text(std::string(80, 'X'));
+  text("A\r\nB\r\nC\r\n");
+  EXPECT_EQ(append(1), Step::finish_run);
+  // erase_span (10, 15, 64) leaves columns 1-14 and 79-80.
+  EXPECT_EQ(ss.row(10), std::string(14, 'X') + std::string(15, ' ') + "** STANDBY **" +
+                            std::string(36, ' ') + "XX");
+  EXPECT_EQ(ss.row(12), std::string(25, ' ') + "Processing line #  3");
+  EXPECT_EQ(ss.text_at(12, 44, 3), " 3 ");
+  EXPECT_EQ(ss.row(13), "");
+}
+
+TEST_F(EngineScreen, StartAndProgressOfAGroupRun) {
+  text("A\r\nB\r\n");
+  ss.state().group_stop_rin = 2;
+  EXPECT_EQ(append(2, "G"), Step::finish_run);
+  EXPECT_EQ(ss.row(12), std::string(25, ' ') + "Adding file: TEXT.TXT");
+  EXPECT_EQ(ss.row(13), std::string(25, ' ') + "To notes in Rin #  2");
+  EXPECT_EQ(ss.text_at(13, 44, 3), " 2 ");
+}
+
+TEST_F(EngineScreen, LimitScreenCellsAndKeyThatDecidesNothing) {
+  std::string t;
+  for (int i = 0; i < 705; ++i) t += "L\r\n";
+  text(t);
+  ss.state().last_key = "Y";
+  // Without a key the engine stops at the limit screen's wait.
+  EXPECT_THROW(append(1), console::ScriptExhausted);
+  struct Piece {
+    int row, col;
+    std::string text;
+    std::uint8_t colour;
+  };
+  const Piece pieces[] = {
+      {2, 1, "You have reached the limit of ", kPlain},
+      {2, 31, "704 ", kBright},
+      {2, 35, "note lines for ", kPlain},
+      {2, 50, "RIN #", kPlain},
+      {2, 55, " 1 ", kBright},
+      {4, 1, "Input from ", kPlain},
+      {4, 12, "TEXT.TXT", kBright},
+      {4, 20, " terminated.", kPlain},
+      {6, 1, "Press any key to continue ", kPlain},
+  };
+  for (const auto& p : pieces) {
+    EXPECT_EQ(ss.text_at(p.row, p.col, static_cast<int>(p.text.size())), p.text) << p.text;
+    EXPECT_TRUE(ss.all_colour(p.row, p.col, static_cast<int>(p.text.size()), p.colour))
+        << p.text;
+  }
+  for (int row : {1, 3, 5, 7, 10, 12, 13}) EXPECT_EQ(ss.row(row), "") << row;
+  EXPECT_EQ(ss.state().text_line_count, 705);
+
+  // With the key the run ends normally, and the key is not last_key.
+  ss.type("Q");
+  EXPECT_EQ(append(1), Step::finish_run);
+  EXPECT_EQ(ss.state().last_key, "Y");
+  EXPECT_EQ(ss.term.keys_left(), 0u);
+}
+
+TEST_F(EngineScreen, ExactlyTheLimitShowsNoLimitScreen) {
+  std::string t;
+  for (int i = 0; i < 704; ++i) t += "L\r\n";
+  text(t);
+  EXPECT_EQ(append(1), Step::finish_run);
+  EXPECT_EQ(ss.state().text_line_count, 704);
+  EXPECT_EQ(ss.row(2), "");
+  EXPECT_EQ(ss.text_at(12, 44, 5), " 704 ");
+}
+
+TEST_F(EngineScreen, RinOutsideIndividualFileIsRefused) {
+  struct Case {
+    double rin;
+    std::size_t indiv_length;
+  };
+  const Case cases[] = {
+      {0, 4 * 92},        // the header
+      {4, 4 * 92},        // past the end
+      {3, 3 * 92 + 91},   // an incomplete record
+      {-1, 4 * 92},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.rin);
+    individuals({0, 1, 0});
+    indiv_before.resize(c.indiv_length, '\0');
+    ss.write("INDIV2.DAT", indiv_before);
+    notes("1", kNotes);
+    text("AB");
+    EXPECT_THROW(append(c.rin), console::ScriptExhausted);
+    EXPECT_EQ(ss.text_at(15, 15, 5), "RIN #");
+    EXPECT_NE(ss.row(15).find("is not in INDIV2.DAT; nothing was added."), std::string::npos)
+        << ss.screen();
+    ss.type(" ");
+    EXPECT_EQ(append(c.rin), Step::finish_run);
+    EXPECT_EQ(indiv_file(), indiv_before);
+    EXPECT_EQ(notes_file(), notes_before);
+  }
+}
+
+TEST_F(EngineScreen, DamagedChainIsLeftAloneAndNamed) {
+  struct Case {
+    const char* name;
+    std::string field;
+    Records records;
+  };
+  const Case cases[] = {
+      {"past the end", "9", {{3, "05 00 01 'OLD' 00"}, {4, ""}}},
+      {"a loop", "2", {{3, "02 00 01 'OLD'"}, {4, ""}, {5, "01 00 01 'B'"}, {6, ""}}},
+      {"a block above last_block", "1", {{3, "02 00 01 'OLD'"}, {4, ""}, {5, "00 00 01 'B' 00"}, {6, ""}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    individuals({0, 1, 0});
+    notes(c.field, c.records);
+    text("AB");
+    const int tones = ss.tones();
+    EXPECT_THROW(append(2), console::ScriptExhausted);
+    EXPECT_EQ(ss.row(15), std::string(14, ' ') + "Notes of RIN # 2 are damaged; left unchanged.");
+    EXPECT_EQ(ss.row(17), std::string(14, ' ') + "Press any key to continue");
+    EXPECT_EQ(ss.tones(), tones + 1);
+    ss.type(" ");
+    EXPECT_EQ(append(2), Step::finish_run);
+    EXPECT_EQ(ss.row(15), "") << "erased after the key";
+    EXPECT_EQ(ss.row(17), "");
+    EXPECT_EQ(notes_file(), notes_before);
+    EXPECT_EQ(indiv_file(), indiv_before);
+  }
+}
+
+TEST_F(EngineScreen, FullNotesFileWritesNothingForThatIndividual) {
+  struct Case {
+    const char* name;
+    std::string field;
+    double rin;
+    std::string text;
+    bool full;
+  };
+  const Case cases[] = {
+      {"a first note needs block 65536", "65535", 1, "", true},
+      {"a chain that fits in its last block", "65535", 2, "AB", false},
+      {"a chain that needs block 65536", "65535", 2, std::string(300, 'x'), true},
+      {"a first note that needs two blocks from 65535", "65534", 1, std::string(300, 'x'), true},
+      {"a first note in block 65535", "65534", 1, "AB", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    individuals({0, 1, 0});
+    notes(c.field, kNotes);
+    text(c.text);
+    if (c.full) ss.type(" ");
+    ss.state().last_key = "Y";
+    EXPECT_EQ(append(c.rin), Step::finish_run);
+    EXPECT_EQ(ss.term.keys_left(), 0u);
+    if (c.full) {
+      EXPECT_EQ(ss.row(10), std::string(9, ' ') +
+                                "NOTES2.DAT is full: the notes of RIN # " +
+                                std::to_string(static_cast<int>(c.rin)) +
+                                " are left unchanged.");
+      EXPECT_EQ(ss.row(12), std::string(9, ' ') + "Press any key to continue");
+      EXPECT_EQ(notes_file(), notes_before);
+      EXPECT_EQ(indiv_file(), indiv_before);
+      EXPECT_EQ(ss.state().last_key, "Y");
+    } else {
+      EXPECT_NE(notes_file(), notes_before);
+    }
+  }
+}
+
+TEST_F(EngineScreen, LineTooLongToHoldIsNotAnAsciiTextFile) {
+  text("AB\r\n" + std::string(40000, 'x') + "\r\n");
+  EXPECT_EQ(run_from_engine(2, ""), Stop::waiting_for_key);
+  EXPECT_EQ(ss.last_step(), Step::restart_or_quit);
+  EXPECT_EQ(ss.row(10), std::string(14, ' ') + "Your file seems to not be an ASCII text file.");
+  EXPECT_EQ(notes_file(), notes_before);
+  EXPECT_EQ(indiv_file(), indiv_before);
+}
+
+}  // namespace
+}  // namespace quillet::testing
