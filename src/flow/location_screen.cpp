@@ -18,6 +18,7 @@
 #include "console/grid.h"
 #include "flow/flow_steps.h"
 #include "flow/locations.h"
+#include "import/import_steps.h"
 
 namespace quillet::flow {
 namespace {
@@ -171,9 +172,12 @@ Step confirm_locations(Session& s) {
   }
   if (choice > 2) return Step::start_over;
 
-  // The text pre-scan runs here, charged to Step::prescan_text_file; when
-  // the user quits it, the run ends on the TERMINATED screen instead of
-  // going on to the target choice.
+  {
+    // A text file that cannot be read here gets the trap's plain
+    // restart-or-quit wait, not the bad-filename recovery of the check.
+    FailingStep prescan(s, Step::prescan_text_file);
+    if (!import::prescan_text_file(s)) return Step::terminated_screen;
+  }
   return Step::target_choice;
 }
 

@@ -42,9 +42,13 @@ StepFunction step_function(Step step) {
   return nullptr;  // not a step of its own: never scheduled
 }
 
-void run_steps(Session& s, Step first) {
+void run_steps(Session& s, Step first, Step until) {
   Step step = first;
   while (step != Step::end) {
+    if (step == until) {
+      s.running = step;
+      return;
+    }
     s.running = step;
     try {
       step = step_function(step)(s);

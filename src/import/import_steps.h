@@ -16,4 +16,12 @@ Step append_notes(Session& s);
 // target choice when a database has just been entered).
 void check_notes_file(Session& s);
 
+// Looks at the text file once, right after its location is confirmed, and
+// warns of a file large enough to reach the note line limit and of lines
+// too long for PAF's note display. Returns true when the user may go on;
+// false when the user quit, with every open file closed, and the caller
+// then ends the run on the TERMINATED screen. Reads only the text file;
+// throws paf::FileError when it cannot be found, opened or read.
+bool prescan_text_file(Session& s);
+
 }  // namespace quillet::import

@@ -104,6 +104,81 @@ TEST_F(EngineScreen, ExactlyTheLimitShowsNoLimitScreen) {
   EXPECT_EQ(ss.text_at(12, 44, 5), " 704 ");
 }
 
+TEST_F(EngineScreen, AllIndividualsRunVisitsEveryRinThenFinishes) {
+  text("AB");
+  EXPECT_EQ(run_from_engine(1, "A"), Stop::waiting_for_key);
+  EXPECT_EQ(ss.last_step(), Step::finish_run);
+  EXPECT_EQ(ss.row(2), std::string(31, ' ') + "** FINISHED **");
+  // RINs 1 and 3 had no notes: they got blocks 2 and 3 in turn; RIN 2's
+  // chain went on in its first block.
+  std::string indiv = indiv_before;
+  indiv.replace(92, 92, individual_bytes(1, 2));
+  indiv.replace(3 * 92, 92, individual_bytes(3, 3));
+  EXPECT_EQ(indiv_file(), indiv);
+  EXPECT_EQ(hex_notation(notes_file()),
+            hex_notation(notes_with({{3, "00 00 01 'OLD' 00 01 'AB' 00"},
+                                     {5, "00 00 01 'AB' 00"}, {6, ""},
+                                     {7, "00 00 01 'AB' 00"}, {8, ""}},
+                                    "3")));
+  EXPECT_FALSE(std::filesystem::exists(ss.file("REPEAT.$$$")));
+}
+
+TEST_F(EngineScreen, GroupRunEndsAfterItsLargestRin) {
+  individuals(std::vector<std::uint16_t>(10, 0));
+  notes("0", {});
+  text("AB");
+  auto& st = ss.state();
+  st.rin_list[0] = 3;
+  st.rin_list[1] = 7;
+  st.rin_list[2] = 9;  // beyond group_stop_rin: never reached
+  st.group_stop_rin = 7;
+  st.group_next = 2;
+  EXPECT_EQ(run_from_engine(3, "G"), Stop::waiting_for_key);
+  EXPECT_EQ(ss.last_step(), Step::finish_run);
+  std::string indiv = indiv_before;
+  indiv.replace(3 * 92, 92, individual_bytes(3, 1));
+  indiv.replace(7 * 92, 92, individual_bytes(7, 2));
+  EXPECT_EQ(indiv_file(), indiv);
+  EXPECT_EQ(st.last_rin, 7);
+}
+
+TEST_F(EngineScreen, IncompleteLastIndividualRecordIsNeverReached) {
+  // Three whole individuals and part of a fourth.
+  individuals({0, 0, 0, 0});
+  indiv_before.resize(4 * 92 + 46);
+  ss.write("INDIV2.DAT", indiv_before);
+  text("AB");
+  EXPECT_EQ(append(1, "A"), Step::carry_over);
+  EXPECT_EQ(ss.state().last_rin, 3);
+  ss.state().current_rin = 3;
+  EXPECT_EQ(append(3, "A"), Step::finish_run);
+}
+
+TEST_F(EngineScreen, DamagedChainInAnAllRunGoesOnWithTheNextRin) {
+  individuals({0, 1, 0});
+  notes("1", {{3, "01 00 01 'OLD'"}, {4, ""}});
+  text("AB");
+  ss.type(" ");
+  EXPECT_EQ(run_from_engine(1, "A"), Stop::waiting_for_key);
+  EXPECT_EQ(ss.last_step(), Step::finish_run);
+  std::string indiv = indiv_before;
+  indiv.replace(92, 92, individual_bytes(1, 2));
+  indiv.replace(3 * 92, 92, individual_bytes(3, 3));
+  EXPECT_EQ(indiv_file(), indiv);
+}
+
+TEST_F(EngineScreen, FullNotesFileEndsAnAllRunAfterTheIndividualsDone) {
+  individuals({0, 0, 0});
+  notes("65534", {});
+  text("AB");
+  ss.type(" ");
+  EXPECT_EQ(run_from_engine(1, "A"), Stop::waiting_for_key);
+  EXPECT_EQ(ss.last_step(), Step::finish_run);
+  std::string indiv = indiv_before;
+  indiv.replace(92, 92, individual_bytes(1, 65535));
+  EXPECT_EQ(indiv_file(), indiv);
+}
+
 TEST_F(EngineScreen, RinOutsideIndividualFileIsRefused) {
   struct Case {
     double rin;

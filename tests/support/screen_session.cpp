@@ -66,9 +66,9 @@ void ScreenSession::enter(std::string_view line) {
   term.type("\r");
 }
 
-Stop ScreenSession::run(flow::Step first) {
+Stop ScreenSession::run(flow::Step first, flow::Step until) {
   try {
-    flow::run_steps(session, first);
+    flow::run_steps(session, first, until);
     return Stop::ended;
   } catch (const console::ScriptExhausted&) {
     return Stop::waiting_for_key;

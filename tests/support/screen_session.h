@@ -48,8 +48,9 @@ class ScreenSession {
   void enter(std::string_view line);
   void press(const console::Key& key) { term.press(key); }
 
-  // Runs the steps from `first`.
-  Stop run(flow::Step first = flow::Step::banner);
+  // Runs the steps from `first`, stopping before `until` when it comes
+  // next (last_step() then names it).
+  Stop run(flow::Step first = flow::Step::banner, flow::Step until = flow::Step::end);
   // The step that ran last: after waiting_for_key the one that waits, after
   // ended the one that returned Step::end.
   flow::Step last_step() const { return session.running; }

@@ -1,0 +1,72 @@
+#include "paf/individual_file.h"
+
+#include <string_view>
+
+#include "paf/decimal_text.h"
+#include "paf/name_text.h"
+#include "paf/references.h"
+
+namespace quillet::paf {
+namespace {
+
+template <class Record>
+RecordRead<Record> read_record(RecordFile& f, std::uint32_t record) {
+  RecordRead<Record> r;
+  const std::size_t got = f.read(record, r.record.bytes);
+  r.past_end = got < r.record.bytes.size();
+  return r;
+}
+
+}  // namespace
+
+IndividualFile open_individual_file(FileSystem& fs, const std::string& indiv_path) {
+  return {RecordFile(open_found(fs, indiv_path, OpenMode::read_write), IndividualRecord::kSize)};
+}
+
+NameFile open_name_file(FileSystem& fs, const std::string& name_path) {
+  return {RecordFile(open_found(fs, name_path, OpenMode::read_only), NameRecord::kSize)};
+}
+
+double parse_individual_count(std::span<const std::uint8_t> header) {
+  const auto field = header.subspan(1, 10);
+  return read_number(std::string_view(reinterpret_cast<const char*>(field.data()), field.size()));
+}
+
+double individual_count(IndividualFile& f) {
+  return parse_individual_count(read_record<IndividualRecord>(f.records, 1).record.bytes);
+}
+
+double individual_count_by_length(IndividualFile& f) { return f.records.record_count() - 1; }
+
+RecordRead<IndividualRecord> read_individual(IndividualFile& f, double rin) {
+  return read_individual_at(f, rin_record(rin));
+}
+
+RecordRead<IndividualRecord> read_individual_at(IndividualFile& f, std::uint32_t record) {
+  return read_record<IndividualRecord>(f.records, record);
+}
+
+void write_individual_at(IndividualFile& f, std::uint32_t record, const IndividualRecord& rec) {
+  f.records.write(record, rec.bytes);
+}
+
+void set_notes_ref(IndividualFile& f, double rin, std::uint16_t block) {
+  const std::uint32_t record = rin_record(rin);
+  auto read = read_individual_at(f, record);
+  if (read.past_end) {
+    throw FileError(FileOp::write, f.records.path(), 0,
+                    "the individual's record lies past the end of the file");
+  }
+  read.record.set_notes_ref(block);
+  write_individual_at(f, record, read.record);
+}
+
+RecordRead<NameRecord> read_name(NameFile& f, std::uint16_t entry) {
+  return read_record<NameRecord>(f.records, ref_record(entry));
+}
+
+std::string entry_name(NameFile& f, std::uint16_t entry) {
+  return trim_name(read_name(f, entry).record.name_text());
+}
+
+}  // namespace quillet::paf

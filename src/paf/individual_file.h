@@ -1,0 +1,62 @@
+// Operations on INDIV2.DAT (92-byte records, opened for reading and
+// writing) and NAME2.DAT (21-byte records, read only). The files are found
+// in the data directory without regard to case; neither is ever created.
+//
+// The only write to either file is a new notes pointer: the engine plans
+// the record with IndividualRecord::set_notes_ref and writes it back with
+// write_individual_at, or calls set_notes_ref here to do both.
+//
+// A record that lies (partly) past the end reads as zero bytes and says
+// so; a name past the end is therefore an empty name.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "paf/file_system.h"
+#include "paf/individual_record.h"
+#include "paf/name_record.h"
+#include "paf/record_file.h"
+
+namespace quillet::paf {
+
+struct IndividualFile {
+  RecordFile records;
+};
+
+struct NameFile {
+  RecordFile records;
+};
+
+// `indiv_path` / `name_path` are the DOS-style paths of ProgramState.
+IndividualFile open_individual_file(FileSystem& fs, const std::string& indiv_path);
+NameFile open_name_file(FileSystem& fs, const std::string& name_path);
+
+// individual_count read from a header record (characters 2 to 11 as
+// decimal text; no digits give 0).
+double parse_individual_count(std::span<const std::uint8_t> header);
+// Reads record 1 and returns its individual_count. An empty file gives 0.
+double individual_count(IndividualFile& f);
+// File length / 92 - 1, as a real number (93 x 92 bytes give 92).
+double individual_count_by_length(IndividualFile& f);
+
+// The record of RIN `rin` (record rin_record(rin)).
+RecordRead<IndividualRecord> read_individual(IndividualFile& f, double rin);
+// The record with number `record` (from 1). Record 0 throws FileError.
+RecordRead<IndividualRecord> read_individual_at(IndividualFile& f, std::uint32_t record);
+// Writes all 92 bytes of `rec` to record `record` in one write.
+void write_individual_at(IndividualFile& f, std::uint32_t record, const IndividualRecord& rec);
+
+// Reads the record of RIN `rin`, replaces bytes 90-91 with `block` and
+// writes the 92 bytes back; no other byte or record changes. A record that
+// does not lie wholly inside the file is not written: that throws
+// FileError (write), so that no individual is made up at the end.
+void set_notes_ref(IndividualFile& f, double rin, std::uint16_t block);
+
+// The record of name entry `entry` (record entry + 1).
+RecordRead<NameRecord> read_name(NameFile& f, std::uint16_t entry);
+// trim_name of the entry's name_text; "" for an entry past the end.
+std::string entry_name(NameFile& f, std::uint16_t entry);
+
+}  // namespace quillet::paf

@@ -1,0 +1,46 @@
+#include "paf/note_block.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <string_view>
+
+#include "paf/decimal_text.h"
+
+namespace quillet::paf {
+
+int trim_at_end_marker(NoteRecord& record, int start) {
+  for (auto i = static_cast<std::size_t>(start - 1); i + 3 <= record.size(); ++i) {
+    if (record[i] == 0 && record[i + 1] == 0 && record[i + 2] == 0) {
+      std::fill(record.begin() + static_cast<std::ptrdiff_t>(i), record.end(), std::uint8_t{0});
+      return static_cast<int>(i) + 1;
+    }
+  }
+  return 0;
+}
+
+std::vector<std::uint8_t> strip_trailing_zeros(std::span<const std::uint8_t> bytes) {
+  std::size_t n = bytes.size();
+  while (n > 0 && bytes[n - 1] == 0) --n;
+  return {bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(n)};
+}
+
+double parse_last_block(const NoteRecord& header) {
+  return read_number(std::string_view(reinterpret_cast<const char*>(header.data()) + 1, 10));
+}
+
+void put_last_block(NoteRecord& header, std::uint32_t n) {
+  const std::string digits = std::to_string(n);  // at most 10 digits
+  for (std::size_t i = 0; i < 10; ++i) {
+    header[1 + i] = static_cast<std::uint8_t>(i < digits.size() ? digits[i] : ' ');
+  }
+}
+
+std::optional<std::uint16_t> next_free_block(double last_block) {
+  if (!(last_block >= 0 && last_block <= 65534) || std::floor(last_block) != last_block) {
+    return std::nullopt;
+  }
+  return static_cast<std::uint16_t>(last_block + 1);
+}
+
+}  // namespace quillet::paf

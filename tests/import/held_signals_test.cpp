@@ -1,0 +1,90 @@
+// The engine holds back the terminal's signals while an individual's
+// writes go out, and only then: every write of an append sees SIGINT,
+// SIGTERM and SIGHUP blocked, and the mask is as before afterwards.
+#include <gtest/gtest.h>
+#include <pthread.h>
+#include <signal.h>
+
+#include "import/engine_fixture.h"
+#include "import/import_steps.h"
+
+namespace quillet::testing {
+namespace {
+
+bool terminal_signals_held() {
+  sigset_t now;
+  pthread_sigmask(SIG_SETMASK, nullptr, &now);
+  return sigismember(&now, SIGINT) == 1 && sigismember(&now, SIGTERM) == 1 &&
+         sigismember(&now, SIGHUP) == 1;
+}
+
+// Notes, for every write and sync, whether the signals were held.
+class MaskWatchingFile : public paf::File {
+ public:
+  MaskWatchingFile(std::unique_ptr<paf::File> real, std::vector<bool>& seen)
+      : real_(std::move(real)), seen_(seen) {}
+  std::size_t read_at(std::uint64_t offset, std::span<std::uint8_t> out) override {
+    return real_->read_at(offset, out);
+  }
+  void write_at(std::uint64_t offset, std::span<const std::uint8_t> bytes) override {
+    seen_.push_back(terminal_signals_held());
+    real_->write_at(offset, bytes);
+  }
+  std::uint64_t length() override { return real_->length(); }
+  void sync() override {
+    seen_.push_back(terminal_signals_held());
+    real_->sync();
+  }
+  void close() override { real_->close(); }
+  const std::string& path() const override { return real_->path(); }
+
+ private:
+  std::unique_ptr<paf::File> real_;
+  std::vector<bool>& seen_;
+};
+
+class MaskWatchingFileSystem : public paf::FileSystem {
+ public:
+  explicit MaskWatchingFileSystem(paf::FileSystem& real) : real_(real) {}
+  std::unique_ptr<paf::File> open(const std::string& path, paf::OpenMode mode) override {
+    return std::make_unique<MaskWatchingFile>(real_.open(path, mode), seen);
+  }
+  void remove(const std::string& path) override { real_.remove(path); }
+  paf::Found find(const std::string& path) override { return real_.find(path); }
+
+  std::vector<bool> seen;
+
+ private:
+  paf::FileSystem& real_;
+};
+
+class HeldSignals : public EngineFixture {};
+
+TEST_F(HeldSignals, EveryWriteOfAnAppendHoldsTheTerminalSignals) {
+  individuals({0, 1});
+  notes("1", {{3, "00 00 01 'OLD' 00"}, {4, ""}});
+  text(std::string(600, 'x'));
+  MaskWatchingFileSystem watching(*ss.posix);
+  flow::Session s(ss.con, watching);
+  s.st = ss.state();
+
+  sigset_t before;
+  pthread_sigmask(SIG_SETMASK, nullptr, &before);
+  ASSERT_FALSE(terminal_signals_held());
+  for (double rin : {1.0, 2.0}) {
+    s.st.current_rin = rin;
+    watching.seen.clear();
+    EXPECT_EQ(import::append_notes(s), flow::Step::finish_run);
+    ASSERT_FALSE(watching.seen.empty());
+    for (bool held : watching.seen) EXPECT_TRUE(held) << "RIN " << rin;
+    EXPECT_FALSE(terminal_signals_held());
+  }
+  sigset_t after;
+  pthread_sigmask(SIG_SETMASK, nullptr, &after);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGUSR1}) {
+    EXPECT_EQ(sigismember(&after, sig), sigismember(&before, sig)) << sig;
+  }
+}
+
+}  // namespace
+}  // namespace quillet::testing
