@@ -2,30 +2,22 @@
 // individual changes the whole database, so the user says yes first; a
 // database without a single whole individual record is refused here,
 // because the engine does not check the RIN it is given.
-#include <cerrno>
-#include <cstdint>
+#include <cmath>
 
-#include "paf/dos_path.h"
-#include "paf/file_error.h"
+#include "paf/individual_file.h"
 #include "select/select_steps.h"
 
 namespace quillet::select {
 namespace {
 
-constexpr std::uint64_t kIndividualRecordSize = 92;
-
-// Whole records of INDIV2.DAT after its header, that is the RINs an
-// all-individuals run may visit.
-std::uint64_t whole_individuals(Session& s) {
-  const std::string path = paf::host_path(s.st.indiv_path);
-  const paf::Found found = s.fs.find(path);
-  if (found.kind != paf::Found::Kind::file) {
-    throw paf::FileError(paf::FileOp::open, path, ENOENT);
-  }
-  auto file = s.fs.open(found.path, paf::OpenMode::read_only);
-  const std::uint64_t records = file->length() / kIndividualRecordSize;
-  file->close();
-  return records > 0 ? records - 1 : 0;
+// Whole individual records of INDIV2.DAT, that is the RINs an
+// all-individuals run may visit: a fraction of the length measure is an
+// incomplete record at the end, whose RIN does not count.
+double whole_individuals(Session& s) {
+  paf::IndividualFile indiv = paf::open_individual_file(s.fs, s.st.indiv_path);
+  const double count = std::floor(paf::individual_count_by_length(indiv));
+  indiv.records.close();
+  return count;
 }
 
 }  // namespace
@@ -39,7 +31,7 @@ Step confirm_all(Session& s) {
   con.place_cursor(5, 18);
   con.put_line("to ALL INDIVIDUALS in your data base.");
 
-  if (whole_individuals(s) == 0) {
+  if (whole_individuals(s) < 1) {
     // RIN 1 does not exist: nothing to add to. The run ends as a quit,
     // since no notes were changed.
     con.place_cursor(7, 18);
