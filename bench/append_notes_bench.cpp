@@ -1,6 +1,7 @@
 // The note engine for one individual: the planning of an append in memory
 // alone, and the whole step (chain walk, text reading, planning and the
-// synced commit) on a generated database in a temporary directory.
+// synced commit) on a database of the fixture builder in a temporary
+// directory, restored before each run.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -11,6 +12,7 @@
 #include "import/append_plan.h"
 #include "import/import_steps.h"
 #include "paf/file_system.h"
+#include "support/paf_fixture.h"
 #include "support/temp_dir.h"
 
 namespace quillet {
@@ -31,39 +33,16 @@ std::string text_of(int lines) {
   return t;
 }
 
-// INDIV2.DAT with kIndividuals individuals, every one with a chain of
-// `chain_blocks` blocks of full text, the last block's second half half
-// full; NOTES2.DAT holds them all.
-struct Database {
-  std::string indiv;
-  std::string notes;
-};
-
-Database database(int chain_blocks) {
-  Database db;
-  db.indiv.assign(92, ' ');
-  const int blocks = kIndividuals * chain_blocks;
-  db.notes.assign(256, '\0');
-  const std::string last = std::to_string(blocks);
-  db.notes.replace(1, 10, last + std::string(10 - last.size(), ' '));
+// kIndividuals individuals, each with notes of about `chain_blocks`
+// blocks (lines of 100 characters), written by the fixture builder.
+void write_database(const std::string& dir, int chain_blocks) {
+  testing::PafFixture db;
+  const testing::Lines notes(static_cast<std::size_t>(chain_blocks) * 5 / 2,
+                             std::string(100, 'n'));
   for (int rin = 1; rin <= kIndividuals; ++rin) {
-    std::string r(92, 'x');
-    const int first = (rin - 1) * chain_blocks + 1;
-    r[90] = static_cast<char>(first & 0xff);
-    r[91] = static_cast<char>(first >> 8);
-    db.indiv += r;
-    for (int k = 0; k < chain_blocks; ++k) {
-      const int block = first + k;
-      const int next = k + 1 < chain_blocks ? block + 1 : 0;
-      std::string b(256, 'n');
-      b[0] = static_cast<char>(next & 0xff);
-      b[1] = static_cast<char>(next >> 8);
-      b[2] = k == 0 ? '\x01' : 'n';
-      if (next == 0) b.replace(192, 64, std::string(64, '\0'));
-      db.notes += b;
-    }
+    db.individual("NAME" + std::to_string(rin % 50), "GIVEN").notes(notes);
   }
-  return db;
+  db.write(dir);
 }
 
 void BM_PlanAppend(benchmark::State& state) {
@@ -91,7 +70,9 @@ void BM_AppendNotesStep(benchmark::State& state) {
   const int lines = static_cast<int>(state.range(0));
   const int chain_blocks = static_cast<int>(state.range(1));
   testing::TempDir dir;
-  const Database db = database(chain_blocks);
+  write_database(dir.str(), chain_blocks);
+  const std::string indiv = testing::read_file(dir.file("INDIV2.DAT"));
+  const std::string notes = testing::read_file(dir.file("NOTES2.DAT"));
   testing::write_file(dir.file("TEXT.TXT"), text_of(lines));
   auto fs = paf::make_posix_file_system(dir.str());
   console::MemoryTerminal term;
@@ -102,8 +83,8 @@ void BM_AppendNotesStep(benchmark::State& state) {
   s.st.text_name = "TEXT.TXT";
   for (auto _ : state) {
     state.PauseTiming();
-    testing::write_file(dir.file("INDIV2.DAT"), db.indiv);
-    testing::write_file(dir.file("NOTES2.DAT"), db.notes);
+    testing::write_file(dir.file("INDIV2.DAT"), indiv);
+    testing::write_file(dir.file("NOTES2.DAT"), notes);
     // Restoring the files leaves them dirty; flushing them here keeps that
     // out of the commit's syncs.
     for (const char* name : {"INDIV2.DAT", "NOTES2.DAT"}) {

@@ -75,7 +75,12 @@ Step terminated_screen(Session& s) {
   con.tab_to(27);
   con.put_line("files into your PAF notes.");
   con.refresh();  // these lines stay on the screen when the program ends
-  s.files.close_all();
+  try {
+    s.files.close_all();
+  } catch (const paf::FileError&) {
+    // The program ends here either way; a file that fails to close has
+    // nothing left to lose.
+  }
   return Step::end;
 }
 

@@ -1,3 +1,6 @@
+// The planner: the stored stream built byte by byte, records filled and
+// blocks added in memory exactly as appending in place would, then the
+// changed records sorted into the groups the commit writes one by one.
 #include "import/append_plan.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// The text file line reader: a byte at a time out of large chunks, with
+// the line end rules described in text_lines.h.
 #include "import/text_lines.h"
 
 namespace quillet::import {

@@ -68,6 +68,11 @@ PtySession::PtySession(Options options) : rows_(options.rows), cols_(options.col
       ++static_cast<PtySession*>(user)->bells_;
       return 1;
     };
+    c.damage = [](VTermRect rect, void* user) {
+      auto* self = static_cast<PtySession*>(user);
+      if (self->watching_) self->look_at_rows(rect.start_row + 1, rect.end_row);
+      return 1;
+    };
     return c;
   }();
   vterm_screen_set_callbacks(vscreen_, &session_callbacks, this);
@@ -178,6 +183,10 @@ void PtySession::pump(Timeout wait) {
 
 std::string PtySession::row(int r) {
   pump();
+  return row_text(r);
+}
+
+std::string PtySession::row_text(int r) const {
   std::string text;
   for (int c = 0; c < cols_;) {
     VTermScreenCell cell{};
@@ -188,6 +197,32 @@ std::string PtySession::row(int r) {
   }
   while (!text.empty() && text.back() == ' ') text.pop_back();
   return text;
+}
+
+void PtySession::watch_for(std::string text) {
+  watches_.push_back({std::move(text), false});
+  watching_ = true;
+  look_at_rows(1, rows_);  // it may stand there already
+}
+
+bool PtySession::seen(std::string_view text) {
+  pump();
+  for (const Watch& w : watches_) {
+    if (w.text == text) return w.seen;
+  }
+  return false;
+}
+
+void PtySession::look_at_rows(int first, int last) {
+  bool unseen = false;
+  for (int r = first; r <= last && r <= rows_; ++r) {
+    const std::string text = row_text(r);
+    for (Watch& w : watches_) {
+      if (!w.seen && text.find(w.text) != std::string::npos) w.seen = true;
+    }
+  }
+  for (const Watch& w : watches_) unseen = unseen || !w.seen;
+  watching_ = unseen;
 }
 
 bool PtySession::bold(int r, int c) {

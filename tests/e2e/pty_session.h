@@ -12,6 +12,13 @@
 //   s.enter("DEMO");
 //   ASSERT_TRUE(s.wait_for_row(2, "                                 * TERMINATED *"));
 //   EXPECT_EQ(s.wait_exit().code, 0);
+//
+// A text that may stand on the screen only for a moment (a progress line
+// that the next screen clears) is watched for instead of waited for:
+//
+//   s.watch_for("** STANDBY **");
+//   ...
+//   EXPECT_TRUE(s.seen("** STANDBY **"));
 #pragma once
 
 #include <sys/types.h>
@@ -97,6 +104,13 @@ class PtySession {
   int bells();              // tones sounded so far
   std::string screen();     // every row, numbered, for failure messages
 
+  // From now on, looks for `text` on every row the program changes, cell by
+  // cell as the output is read, so a text drawn and cleared again between
+  // two looks at the screen is still noticed.
+  void watch_for(std::string text);
+  // Whether a watched text has stood on some row since watch_for.
+  bool seen(std::string_view text);
+
   // Waits until row r reads exactly `text` (trailing blanks ignored).
   ::testing::AssertionResult wait_for_row(int r, std::string_view text,
                                           Timeout timeout = kDefaultTimeout);
@@ -125,6 +139,15 @@ class PtySession {
   void pump(Timeout wait = Timeout{0});
   bool reap(bool block);
   static void forward_output(const char* bytes, std::size_t len, void* self);
+  std::string row_text(int r) const;  // without reading new output
+  void look_at_rows(int first, int last);
+
+  struct Watch {
+    std::string text;
+    bool seen = false;
+  };
+  std::vector<Watch> watches_;
+  bool watching_ = false;  // some watch is not yet seen
 
   pid_t pid_ = -1;
   int master_ = -1;

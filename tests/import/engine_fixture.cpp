@@ -1,3 +1,5 @@
+// The engine test vocabulary: the record notation, the byte patterns of
+// individuals and headers, and whole-file expectations.
 #include "import/engine_fixture.h"
 
 #include <stdexcept>

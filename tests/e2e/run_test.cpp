@@ -1,0 +1,423 @@
+// Whole runs of quillet in a pseudo-terminal, from the banner to the exit,
+// over databases on disk: the all-individuals road, the repeat road, a
+// mistyped data directory, and Ctrl-C in the middle of a long run. After
+// each run the files are read back with the decoder and held against what
+// the run must have made of them, byte for byte where nothing may change.
+#include <signal.h>
+#include <termios.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "e2e/pty_session.h"
+#include "support/paf_decoder.h"
+#include "support/paf_fixture.h"
+#include "support/temp_dir.h"
+
+namespace quillet::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::size_t kIndividualBytes = 92;
+constexpr std::size_t kNotesRefOffset = 90;
+// Long enough for a run over a few thousand individuals on a slow disk.
+constexpr Timeout kRunTimeout{60000};
+
+std::string at(int col, std::string_view text) { return std::string(col - 1, ' ') + std::string(text); }
+
+// The lines a text file adds to an individual's notes, as the decoder gives
+// them back. Lines end at a carriage return (a line feed right after it
+// belongs to the end); a line feed without one before it stays in the line,
+// and so does a carriage return right after such a line feed; zero bytes
+// vanish; then every character outside 32-127 is removed. A run of empty
+// lines is stored as one marker, which the decoder gives back as one empty
+// line before the next stored line, and the first stored line always
+// carries that marker. Lines are not split: the callers' texts have no line
+// long enough for the engine to split it (see kLongestUnsplit).
+Lines appended_lines(std::string_view text) {
+  Lines read;
+  std::string line;
+  bool after_kept_lf = false;
+  bool in_line = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    in_line = true;
+    if (byte == 0) continue;
+    if (byte == '\r' && !after_kept_lf) {
+      if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+      read.push_back(line);
+      line.clear();
+      in_line = false;
+      continue;
+    }
+    after_kept_lf = byte == '\n';
+    line.push_back(static_cast<char>(byte));
+  }
+  if (in_line) read.push_back(line);
+
+  Lines stored;
+  bool marker = true;
+  for (const std::string& raw : read) {
+    std::string kept;
+    for (char c : raw) {
+      const auto code = static_cast<unsigned char>(c);
+      if (code >= 32 && code <= 127) kept.push_back(c);
+    }
+    if (kept.empty()) {
+      marker = true;
+      continue;
+    }
+    if (marker) stored.emplace_back();
+    stored.push_back(kept);
+    marker = false;
+  }
+  return stored;
+}
+
+// No line up to this length is split by the engine, whatever its notes
+// held before: the split needs more than 253 bytes of pending stream, and
+// at most 130 are pending before a line is added.
+constexpr std::size_t kLongestUnsplit = 120;
+
+bool has_splittable_line(const Lines& lines) {
+  for (const std::string& l : lines) {
+    if (l.size() > kLongestUnsplit) return true;
+  }
+  return false;
+}
+
+// The database's files as a run found them.
+struct Before {
+  std::string indiv;
+  std::string name;
+  std::string marr;
+  std::vector<Lines> notes;
+};
+
+Before snapshot(const std::string& dir) {
+  return {read_file(dir + "/INDIV2.DAT"), read_file(dir + "/NAME2.DAT"),
+          read_file(dir + "/MARR2.DAT"), all_notes(dir)};
+}
+
+std::uint16_t notes_ref(const std::string& indiv, std::size_t rin) {
+  const std::size_t at = rin * kIndividualBytes + kNotesRefOffset;
+  return static_cast<std::uint16_t>(static_cast<unsigned char>(indiv[at]) |
+                                    (static_cast<unsigned char>(indiv[at + 1]) << 8));
+}
+
+// INDIV2.DAT may change only in the notes pointer of individuals that had
+// none, and each of them must have one afterwards.
+void expect_only_new_notes_refs(const std::string& before, const std::string& after) {
+  ASSERT_EQ(after.size(), before.size());
+  int faults = 0;
+  for (std::size_t i = 0; i < before.size() && faults < 5; ++i) {
+    if (before[i] == after[i]) continue;
+    const std::size_t rin = i / kIndividualBytes;
+    const std::size_t offset = i % kIndividualBytes;
+    const bool pointer = offset == kNotesRefOffset || offset == kNotesRefOffset + 1;
+    if (rin == 0 || !pointer || notes_ref(before, rin) != 0) {
+      ADD_FAILURE() << "INDIV2.DAT changed at byte " << i << " (RIN " << rin << ", byte " << offset
+                    << " of its record)";
+      ++faults;
+    }
+  }
+  for (std::size_t rin = 1; (rin + 1) * kIndividualBytes <= before.size() && faults < 5; ++rin) {
+    if (notes_ref(before, rin) == 0 && notes_ref(after, rin) == 0) {
+      ADD_FAILURE() << "RIN " << rin << " had no notes and got no notes pointer";
+      ++faults;
+    }
+  }
+}
+
+// Each individual's notes are its old lines followed by `added` so many
+// times over.
+void expect_notes(const std::vector<Lines>& old_notes, const std::vector<Lines>& now,
+                  const Lines& added, int times) {
+  ASSERT_EQ(now.size(), old_notes.size());
+  int faults = 0;
+  for (std::size_t i = 0; i < now.size() && faults < 5; ++i) {
+    Lines want = old_notes[i];
+    for (int t = 0; t < times; ++t) want.insert(want.end(), added.begin(), added.end());
+    if (now[i] != want) {
+      ADD_FAILURE() << "RIN " << i + 1 << " holds " << ::testing::PrintToString(now[i])
+                    << "\nwanted " << ::testing::PrintToString(want);
+      ++faults;
+    }
+  }
+}
+
+std::set<std::string> entries(const std::string& dir) {
+  std::set<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir)) names.insert(e.path().filename().string());
+  return names;
+}
+
+// A text with the cases the engine folds and filters: an empty first line,
+// a run of empty lines, a line of a tab alone, a character above 127, a
+// last line without its end.
+constexpr std::string_view kParishText =
+    "\r\n"
+    "From the parish register of St Mary, 1850.\r\n"
+    "\r\n"
+    "\r\n"
+    "Baptised by the Rev. J. Hale.\r\n"
+    "\t\r\n"
+    "Witness: Ann Caf\xe9 and T. Moor\r\n"
+    "Entry copied 1996";
+
+// Until the demo tool is there: a database of four families, about fifty
+// people, some with notes of one or more blocks and some without, and the
+// sample text beside it.
+void write_demo(const std::string& dir) {
+  PafFixture db;
+  const char* families[] = {"SMITH", "JONES", "BROWN", "TAYLOR"};
+  int rin = 0;
+  for (const char* family : families) {
+    const int father = ++rin;
+    db.individual(family, "John").male().born(packed_date(1820 + rin, 3, 12)).notes({"Farmer."});
+    const int mother = ++rin;
+    db.individual("WIFE", "Mary").female();
+    std::vector<int> children;
+    for (int c = 0; c < 10; ++c) {
+      children.push_back(++rin);
+      FixtureIndividual& child = db.individual(family, c % 2 ? "Ann" : "William");
+      if (c % 3 == 0) child.notes({"Baptised at St Mary.", "", "Moved away " + std::to_string(1850 + c)});
+      if (c % 3 == 1) child.notes({std::string(100, 'x'), std::string(110, 'y'), std::string(90, 'z')});
+    }
+    db.marriage(father, mother, children);
+  }
+  db.write(dir);
+  write_file(dir + "/SAMPLE.TXT", kParishText);
+}
+
+class Run : public ::testing::Test {
+ protected:
+  PtySession::Options in_dir() const { return {.cwd = dir.str()}; }
+
+  // From the banner to the start of an all-individuals run, the program
+  // started in the database's directory: Enter for both directories.
+  static void start_all_individuals(PtySession& s, std::string_view text_name,
+                                    std::string_view confirm_key) {
+    ASSERT_TRUE(s.wait_for_text(23, "Press <C>ontinue"));
+    s.type("C");
+    ASSERT_TRUE(s.wait_for_text(3, "Data Files :"));
+    s.enter("");
+    ASSERT_TRUE(s.wait_for_row(3, at(14, "Drive:\\path\\ of PAF Data Files : default")));
+    ASSERT_TRUE(s.wait_for_text(5, "Text File :"));
+    s.enter("");
+    ASSERT_TRUE(s.wait_for_row(5, at(14, "Drive\\Path\\ of input Text File : default")));
+    s.enter(text_name);
+    ASSERT_TRUE(s.wait_for_row(10, at(17, "Is the above data correct ? [Y/N]")));
+    s.type(confirm_key);
+    choose_all(s, text_name);
+  }
+
+  // At the target choice: A, then Y at the confirmation.
+  static void choose_all(PtySession& s, std::string_view text_name) {
+    ASSERT_TRUE(s.wait_for_row(11, at(14, "<S>pecific rin, a <G>roup of rins or to <A>ll rins ?")));
+    s.type("A");
+    ASSERT_TRUE(s.wait_for_row(4, at(18, "You have just request to add " + std::string(text_name))));
+    ASSERT_TRUE(s.wait_for_row(9, at(18, "<Y>es, <R>e-enter selection, or <Q>uit")));
+    s.type("Y");
+  }
+
+  static void wait_for_completion(PtySession& s) {
+    ASSERT_TRUE(s.wait_for_row(5, at(11, "You have just added an ASCII Text file to your PAF notes"),
+                               kRunTimeout));
+    ASSERT_TRUE(s.wait_for_row(8, at(20, "Would you like to add another file [Y/N] ?")));
+  }
+
+  TempDir dir;
+};
+
+// The road of a typical run with A for all individuals, on the demo
+// database: every individual gets the text after its old notes, and
+// nothing else changes.
+TEST_F(Run, AllIndividualsOnTheDemoDatabase) {
+  write_demo(dir.str());
+  const std::string text = read_file(dir.file("SAMPLE.TXT"));
+  const Lines added = appended_lines(text);
+  ASSERT_FALSE(has_splittable_line(added)) << "the expected notes assume no line is split";
+  const Before before = snapshot(dir.str());
+  const std::set<std::string> files = entries(dir.str());
+
+  PtySession s(in_dir());
+  s.watch_for("** STANDBY **");
+  s.watch_for("Adding file: SAMPLE.TXT");
+  start_all_individuals(s, "SAMPLE.TXT", keys::kEnter);
+  wait_for_completion(s);
+  EXPECT_TRUE(s.seen("** STANDBY **"));
+  EXPECT_TRUE(s.seen("Adding file: SAMPLE.TXT"));
+  s.type("N");
+  const ExitStatus end = s.wait_exit();
+  ASSERT_TRUE(end.finished) << s.screen();
+  EXPECT_EQ(end.code, 0);
+
+  EXPECT_EQ(check_database(dir.str()), std::vector<std::string>{});
+  expect_notes(before.notes, all_notes(dir.str()), added, 1);
+  EXPECT_EQ(read_file(dir.file("NAME2.DAT")), before.name);
+  EXPECT_EQ(read_file(dir.file("MARR2.DAT")), before.marr);
+  expect_only_new_notes_refs(before.indiv, read_file(dir.file("INDIV2.DAT")));
+  EXPECT_EQ(entries(dir.str()), files);  // no REPEAT.$$$ left behind
+}
+
+// Y after the completion text, then 1 (same database, same text): the
+// target choice comes back at once on a cleared screen, without the notes
+// check; a second run over all individuals adds the text once more, and a
+// key other than Y or N at the completion text ends on TERMINATED.
+TEST_F(Run, RepeatWithTheSameDatabaseAndText) {
+  write_demo(dir.str());
+  const Lines added = appended_lines(read_file(dir.file("SAMPLE.TXT")));
+  ASSERT_FALSE(has_splittable_line(added)) << "the expected notes assume no line is split";
+  const Before before = snapshot(dir.str());
+  const std::set<std::string> files = entries(dir.str());
+
+  PtySession s(in_dir());
+  start_all_individuals(s, "SAMPLE.TXT", "Y");
+  wait_for_completion(s);
+  s.type("Y");
+  ASSERT_TRUE(s.wait_for_row(2, at(15, "1> Same Data Base, Same Text File ?")));
+  ASSERT_TRUE(s.wait_for_row(7, at(15, "Select choice by number")));
+  s.watch_for("Checking Note File");
+  s.type("1");
+  ASSERT_TRUE(s.wait_for_row(11, at(14, "<S>pecific rin, a <G>roup of rins or to <A>ll rins ?")));
+  for (int r = 1; r <= 25; ++r) {
+    if (r == 10) {
+      EXPECT_EQ(s.row(r), at(14, "Import text to a :"));
+    } else if (r != 11) {
+      EXPECT_EQ(s.row(r), "") << "row " << r << "\n" << s.screen();
+    }
+  }
+  EXPECT_FALSE(s.seen("Checking Note File"));
+  // The text's name was not carried by choice 1, so the confirmation shows
+  // none.
+  choose_all(s, "");
+  wait_for_completion(s);
+  s.type("Q");
+  ASSERT_TRUE(s.wait_for_row(2, at(34, "* TERMINATED *")));
+  const ExitStatus end = s.wait_exit();
+  ASSERT_TRUE(end.finished) << s.screen();
+  EXPECT_EQ(end.code, 0);
+
+  EXPECT_EQ(check_database(dir.str()), std::vector<std::string>{});
+  expect_notes(before.notes, all_notes(dir.str()), added, 2);
+  EXPECT_EQ(read_file(dir.file("NAME2.DAT")), before.name);
+  EXPECT_EQ(read_file(dir.file("MARR2.DAT")), before.marr);
+  expect_only_new_notes_refs(before.indiv, read_file(dir.file("INDIV2.DAT")));
+  EXPECT_EQ(entries(dir.str()), files);
+}
+
+// A data directory that does not exist is named on row 10 as a path not
+// found, not as a directory without PAF data; quitting there leaves the
+// working directory as it was.
+TEST_F(Run, MissingDataDirectoryIsAPathNotFound) {
+  struct Case {
+    const char* typed;
+    const char* shown;  // the directory as the program completes it
+  };
+  const Case cases[] = {
+      {"NOSUCH", "NOSUCH\\"},
+      {"NO\\SUCH\\DIR\\", "NO\\SUCH\\DIR\\"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    const std::set<std::string> before = entries(dir.str());
+    PtySession s(in_dir());
+    ASSERT_TRUE(s.wait_for_text(23, "Press <C>ontinue"));
+    s.type("C");
+    ASSERT_TRUE(s.wait_for_text(3, "Data Files :"));
+    s.enter(c.typed);
+
+    const std::string message = std::string("Path ") + c.shown + " not found";
+    ASSERT_TRUE(s.wait_for_row(10, at(25, message)));
+    ASSERT_TRUE(s.wait_for_row(12, at(26, "<R>e-enter or <Q>uit ?")));
+    const int dir_end = 25 + 5 + static_cast<int>(std::string_view(c.shown).size());
+    EXPECT_TRUE(s.bold(10, 25));             // "Path "
+    EXPECT_TRUE(s.bold(10, dir_end - 1));    // the directory's last character
+    EXPECT_FALSE(s.bold(10, dir_end + 1));   // " not found"
+    EXPECT_GE(s.bells(), 1);
+    // The text is not asked for yet: its fields stand empty.
+    EXPECT_EQ(s.row(5), at(14, "Drive\\Path\\ of input Text File :"));
+    EXPECT_EQ(s.row(7), at(14, "Name.ext of input Text File    :"));
+
+    s.type("Q");
+    ASSERT_TRUE(s.wait_for_row(2, at(34, "* TERMINATED *")));
+    const ExitStatus end = s.wait_exit();
+    ASSERT_TRUE(end.finished) << s.screen();
+    EXPECT_EQ(end.code, 0);
+    EXPECT_EQ(entries(dir.str()), before);
+  }
+}
+
+// Ctrl-C while an all-individuals run goes through a large database ends
+// the program between two individuals: the terminal comes back as it was,
+// and every individual holds its old notes, or its old notes and the whole
+// text, the ones with the text being the first RINs.
+TEST_F(Run, CtrlCInTheMiddleOfAnAllIndividualsRunLeavesNoIndividualHalfDone) {
+  constexpr int kPeople = 3000;
+  PafFixture db;
+  for (int i = 1; i <= kPeople; ++i) {
+    Lines notes = {"Person " + std::to_string(i) + " of the parish."};
+    if (i % 7 == 0) {
+      // Notes over several blocks, so that appends resume in every kind of
+      // last block.
+      for (int k = 0; k < i % 5 + 2; ++k) notes.push_back(std::string(70 + i % 40, static_cast<char>('a' + k)));
+    }
+    db.individual("PERSON" + std::to_string(i), "Given").notes(notes);
+  }
+  db.write(dir.str());
+  write_file(dir.file("SAMPLE.TXT"), kParishText);
+  const Lines added = appended_lines(kParishText);
+  const Before before = snapshot(dir.str());
+
+  PtySession s(in_dir());
+  start_all_individuals(s, "SAMPLE.TXT", "Y");
+  ASSERT_TRUE(s.wait_for_row(12, at(26, "Adding file: SAMPLE.TXT")));
+  // Some individuals done, so that the signal meets a run under way.
+  int shown = 0;
+  ASSERT_TRUE(s.wait_until(
+      [&] {
+        const std::string r = s.row(13);
+        const std::string label = at(26, "To notes in Rin # ");
+        if (r.rfind(label, 0) != 0) return false;
+        shown = std::atoi(r.c_str() + label.size());
+        return shown >= 3;
+      },
+      "a RIN of 3 or more on row 13"));
+  s.type(keys::kCtrlC);
+  const ExitStatus end = s.wait_exit(kRunTimeout);
+  ASSERT_TRUE(end.finished) << s.screen();
+  EXPECT_EQ(end.signal, SIGINT) << s.screen();
+
+  EXPECT_FALSE(s.alternate_screen());
+  constexpr tcflag_t kLocal = ECHO | ICANON | ISIG | IEXTEN;
+  EXPECT_EQ(s.current_modes().c_lflag & kLocal, s.initial_modes().c_lflag & kLocal);
+  EXPECT_EQ(s.current_modes().c_iflag & ICRNL, s.initial_modes().c_iflag & ICRNL);
+
+  EXPECT_EQ(check_database(dir.str()), std::vector<std::string>{});
+  const std::vector<Lines> now = all_notes(dir.str());
+  ASSERT_EQ(now.size(), before.notes.size());
+  std::size_t done = 0;  // the RINs that hold the text: 1 to done
+  while (done < now.size() && now[done] != before.notes[done]) ++done;
+  for (std::size_t i = 0; i < now.size(); ++i) {
+    Lines with_text = before.notes[i];
+    with_text.insert(with_text.end(), added.begin(), added.end());
+    const Lines& want = i < done ? with_text : before.notes[i];
+    ASSERT_EQ(now[i], want) << "RIN " << i + 1 << "; RINs 1 to " << done << " hold the text";
+  }
+  EXPECT_GE(done, static_cast<std::size_t>(shown - 1));
+  EXPECT_LT(done, now.size()) << "the run was over before Ctrl-C came";
+  EXPECT_EQ(read_file(dir.file("NAME2.DAT")), before.name);
+  EXPECT_EQ(read_file(dir.file("MARR2.DAT")), before.marr);
+  expect_only_new_notes_refs(before.indiv, read_file(dir.file("INDIV2.DAT")));
+}
+
+}  // namespace
+}  // namespace quillet::testing
