@@ -242,10 +242,12 @@ TEST_F(Run, AllIndividualsOnTheDemoDatabase) {
   const std::set<std::string> files = entries(dir.str());
 
   PtySession s(in_dir());
+  s.watch_for("Checking Note File");  // a database just entered is checked first
   s.watch_for("** STANDBY **");
   s.watch_for("Adding file: SAMPLE.TXT");
   ASSERT_NO_FATAL_FAILURE(start_all_individuals(s, "SAMPLE.TXT", keys::kEnter));
   ASSERT_NO_FATAL_FAILURE(wait_for_completion(s));
+  EXPECT_TRUE(s.seen("Checking Note File"));
   EXPECT_TRUE(s.seen("** STANDBY **"));
   EXPECT_TRUE(s.seen("Adding file: SAMPLE.TXT"));
   s.type("N");
