@@ -4,7 +4,10 @@
 // each run the files are read back with the decoder and held against what
 // the run must have made of them, byte for byte where nothing may change.
 #include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <termios.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -20,6 +23,8 @@
 #include "support/paf_fixture.h"
 #include "support/temp_dir.h"
 
+extern char** environ;  // not declared by every system's headers
+
 namespace quillet::testing {
 namespace {
 
@@ -28,7 +33,7 @@ namespace fs = std::filesystem;
 constexpr std::size_t kIndividualBytes = 92;
 constexpr std::size_t kNotesRefOffset = 90;
 // Long enough for a run over a few thousand individuals on a slow disk.
-constexpr Timeout kRunTimeout{60000};
+constexpr Timeout kRunTimeout{20000};
 
 std::string at(int col, std::string_view text) { return std::string(col - 1, ' ') + std::string(text); }
 
@@ -172,29 +177,17 @@ constexpr std::string_view kParishText =
     "Witness: Ann Caf\xe9 and T. Moor\r\n"
     "Entry copied 1996";
 
-// Until the demo tool is there: a database of four families, about fifty
-// people, some with notes of one or more blocks and some without, and the
-// sample text beside it.
-void write_demo(const std::string& dir) {
-  PafFixture db;
-  const char* families[] = {"SMITH", "JONES", "BROWN", "TAYLOR"};
-  int rin = 0;
-  for (const char* family : families) {
-    const int father = ++rin;
-    db.individual(family, "John").male().born(packed_date(1820 + rin, 3, 12)).notes({"Farmer."});
-    const int mother = ++rin;
-    db.individual("WIFE", "Mary").female();
-    std::vector<int> children;
-    for (int c = 0; c < 10; ++c) {
-      children.push_back(++rin);
-      FixtureIndividual& child = db.individual(family, c % 2 ? "Ann" : "William");
-      if (c % 3 == 0) child.notes({"Baptised at St Mary.", "", "Moved away " + std::to_string(1850 + c)});
-      if (c % 3 == 1) child.notes({std::string(100, 'x'), std::string(110, 'y'), std::string(90, 'z')});
-    }
-    db.marriage(father, mother, children);
-  }
-  db.write(dir);
-  write_file(dir + "/SAMPLE.TXT", kParishText);
+// A fresh demo database and its SAMPLE.TXT in `dir`, written by the demo
+// tool of the build, as a user trying the program gets them.
+void make_demo(const std::string& dir) {
+  std::string program = QUILLET_MAKE_DEMO;
+  std::string target = dir;
+  char* argv[] = {program.data(), target.data(), nullptr};
+  pid_t pid = -1;
+  ASSERT_EQ(posix_spawn(&pid, argv[0], nullptr, nullptr, argv, environ), 0) << program;
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << program << " failed on " << dir;
 }
 
 class Run : public ::testing::Test {
@@ -216,7 +209,7 @@ class Run : public ::testing::Test {
     s.enter(text_name);
     ASSERT_TRUE(s.wait_for_row(10, at(17, "Is the above data correct ? [Y/N]")));
     s.type(confirm_key);
-    choose_all(s, text_name);
+    ASSERT_NO_FATAL_FAILURE(choose_all(s, text_name));
   }
 
   // At the target choice: A, then Y at the confirmation.
@@ -241,7 +234,7 @@ class Run : public ::testing::Test {
 // database: every individual gets the text after its old notes, and
 // nothing else changes.
 TEST_F(Run, AllIndividualsOnTheDemoDatabase) {
-  write_demo(dir.str());
+  ASSERT_NO_FATAL_FAILURE(make_demo(dir.str()));
   const std::string text = read_file(dir.file("SAMPLE.TXT"));
   const Lines added = appended_lines(text);
   ASSERT_FALSE(has_splittable_line(added)) << "the expected notes assume no line is split";
@@ -249,10 +242,12 @@ TEST_F(Run, AllIndividualsOnTheDemoDatabase) {
   const std::set<std::string> files = entries(dir.str());
 
   PtySession s(in_dir());
+  s.watch_for("Checking Note File");  // a database just entered is checked first
   s.watch_for("** STANDBY **");
   s.watch_for("Adding file: SAMPLE.TXT");
-  start_all_individuals(s, "SAMPLE.TXT", keys::kEnter);
-  wait_for_completion(s);
+  ASSERT_NO_FATAL_FAILURE(start_all_individuals(s, "SAMPLE.TXT", keys::kEnter));
+  ASSERT_NO_FATAL_FAILURE(wait_for_completion(s));
+  EXPECT_TRUE(s.seen("Checking Note File"));
   EXPECT_TRUE(s.seen("** STANDBY **"));
   EXPECT_TRUE(s.seen("Adding file: SAMPLE.TXT"));
   s.type("N");
@@ -273,15 +268,15 @@ TEST_F(Run, AllIndividualsOnTheDemoDatabase) {
 // check; a second run over all individuals adds the text once more, and a
 // key other than Y or N at the completion text ends on TERMINATED.
 TEST_F(Run, RepeatWithTheSameDatabaseAndText) {
-  write_demo(dir.str());
+  ASSERT_NO_FATAL_FAILURE(make_demo(dir.str()));
   const Lines added = appended_lines(read_file(dir.file("SAMPLE.TXT")));
   ASSERT_FALSE(has_splittable_line(added)) << "the expected notes assume no line is split";
   const Before before = snapshot(dir.str());
   const std::set<std::string> files = entries(dir.str());
 
   PtySession s(in_dir());
-  start_all_individuals(s, "SAMPLE.TXT", "Y");
-  wait_for_completion(s);
+  ASSERT_NO_FATAL_FAILURE(start_all_individuals(s, "SAMPLE.TXT", "Y"));
+  ASSERT_NO_FATAL_FAILURE(wait_for_completion(s));
   s.type("Y");
   ASSERT_TRUE(s.wait_for_row(2, at(15, "1> Same Data Base, Same Text File ?")));
   ASSERT_TRUE(s.wait_for_row(7, at(15, "Select choice by number")));
@@ -298,8 +293,8 @@ TEST_F(Run, RepeatWithTheSameDatabaseAndText) {
   EXPECT_FALSE(s.seen("Checking Note File"));
   // The text's name was not carried by choice 1, so the confirmation shows
   // none.
-  choose_all(s, "");
-  wait_for_completion(s);
+  ASSERT_NO_FATAL_FAILURE(choose_all(s, ""));
+  ASSERT_NO_FATAL_FAILURE(wait_for_completion(s));
   s.type("Q");
   ASSERT_TRUE(s.wait_for_row(2, at(34, "* TERMINATED *")));
   const ExitStatus end = s.wait_exit();
@@ -378,7 +373,7 @@ TEST_F(Run, CtrlCInTheMiddleOfAnAllIndividualsRunLeavesNoIndividualHalfDone) {
   const Before before = snapshot(dir.str());
 
   PtySession s(in_dir());
-  start_all_individuals(s, "SAMPLE.TXT", "Y");
+  ASSERT_NO_FATAL_FAILURE(start_all_individuals(s, "SAMPLE.TXT", "Y"));
   ASSERT_TRUE(s.wait_for_row(12, at(26, "Adding file: SAMPLE.TXT")));
   // Some individuals done, so that the signal meets a run under way.
   int shown = 0;
