@@ -58,6 +58,28 @@ class FileSystem {
   virtual Found find(const std::string& path) = 0;
 };
 
+// A view of a file that someone else holds open (the session's open
+// files), so that a record file can read and write it while the holder
+// keeps owning it and decides when it closes. Closing the view does
+// nothing. REQUIRES: the file outlives the view.
+class BorrowedFile : public File {
+ public:
+  explicit BorrowedFile(File& file) : file_(file) {}
+  std::size_t read_at(std::uint64_t offset, std::span<std::uint8_t> out) override {
+    return file_.read_at(offset, out);
+  }
+  void write_at(std::uint64_t offset, std::span<const std::uint8_t> bytes) override {
+    file_.write_at(offset, bytes);
+  }
+  std::uint64_t length() override { return file_.length(); }
+  void sync() override { file_.sync(); }
+  void close() override {}
+  const std::string& path() const override { return file_.path(); }
+
+ private:
+  File& file_;
+};
+
 // The POSIX file system, with relative paths taken from `base`.
 std::unique_ptr<FileSystem> make_posix_file_system(std::string base = ".");
 

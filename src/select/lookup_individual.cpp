@@ -1,9 +1,213 @@
-// Not built yet: this selection ends the run on the TERMINATED screen;
-// nothing has been written at that point.
+// The lookup of one specific individual: the entry screen for a RIN or a
+// last and first name, the range check of a typed RIN, the search of the
+// name tree and the scan of every individual for the name, and the
+// prompts between them. It ends when the user accepts a candidate (the
+// engine then adds the text to that individual alone) or quits.
+//
+// Colours are part of what the user sees: after a line entry they stay
+// bright white until a screen sets them again, so the name path writes its
+// must-enter prompt and an early not-found line in bright white, and the
+// entry screen's title takes whatever colours the attempt before it left.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <string>
+
+#include "console/grid.h"
+#include "paf/decimal_text.h"
+#include "paf/name_text.h"
+#include "paf/references.h"
+#include "select/candidate_screen.h"
+#include "select/name_search.h"
 #include "select/select_steps.h"
 
 namespace quillet::select {
+namespace {
 
-Step lookup_individual(Session&) { return Step::terminated_screen; }
+using console::kBlack;
+using console::kBrightWhite;
+using console::kWhite;
+
+// How one attempt, from the entry screen on, ended.
+enum class Outcome {
+  restart,          // back to a fresh entry screen
+  accepted,         // current_rin is the individual wanted
+  quit_from_start,  // finish_run from its beginning
+  quit_closing,     // finish_run at its closing step
+};
+
+Outcome search_again_or_quit(Session& s) {
+  return s.con.choose_key("SsQq", s.st.last_key) <= 2 ? Outcome::restart : Outcome::quit_closing;
+}
+
+Outcome must_enter(Session& s) {
+  auto& con = s.con;
+  con.place_cursor(7, 16);
+  con.put_line("You must enter either a RIN or LAST name");
+  con.place_cursor(9, 22);
+  con.put_line("Press <R>e-enter, or <Q>uit ");
+  return con.choose_key("RrQq", s.st.last_key) <= 2 ? Outcome::restart : Outcome::quit_from_start;
+}
+
+Outcome out_of_range(Session& s, double count) {
+  auto& con = s.con;
+  con.clear_screen();
+  con.place_cursor(4, 15);
+  con.put_line("***  RIN out of range, Press any key to continue  ***");
+  con.place_cursor(5, 24);
+  con.set_colours(kWhite, kBlack);
+  con.put_text(" RIN must be between ");
+  con.set_colours(kBrightWhite, kBlack);
+  con.put_text("1 ");
+  con.set_colours(kWhite, kBlack);
+  con.put_text("and ");
+  con.set_colours(kBrightWhite, kBlack);
+  con.put_number(count);
+  con.put_line();
+  con.set_colours(kWhite, kBlack);
+  con.wait_any_key(s.st.last_key);
+  s.files.close_all();
+  con.clear_screen();
+  return Outcome::restart;
+}
+
+Outcome not_found(Session& s, const std::string& last_name, const std::string& first_name) {
+  auto& con = s.con;
+  con.erase_span(10, 24, 40);
+  con.place_cursor(10, 24);
+  con.put_line(last_name + ", " + first_name + " not found.");
+  con.place_cursor(14, 20);
+  con.put_line("Press <S>earch again or <Q>uit.");
+  return search_again_or_quit(s);
+}
+
+void show_searching(console::Console& con) {
+  con.place_cursor(10, 30);
+  con.set_colours(kBrightWhite, kBlack);
+  con.put_line("** SEARCHING **");
+  con.set_colours(kWhite, kBlack);
+  con.refresh();  // the scan may take a while
+}
+
+// The last record the scan needs to read. The scan runs over records 2 to
+// count + 1, but a record past the end of INDIV2.DAT reads as zero bytes,
+// whose surname reference 0 matches no name entry: stopping at the file's
+// end shows the same candidates, and a damaged header count cannot keep
+// the scan reading nothing for hours.
+std::uint32_t scan_end(LookupFiles& files, double count) {
+  const double by_header = std::floor(count + 1);
+  const double by_length = std::ceil(files.indiv.records.record_count());
+  const double last = std::min(by_header, by_length);
+  if (!(last >= 0)) return 0;
+  return static_cast<std::uint32_t>(
+      std::min(last, static_cast<double>(std::numeric_limits<std::uint32_t>::max())));
+}
+
+// Offers every individual with the surname (and the first given name,
+// when one was typed) in RIN order until one is accepted.
+Outcome name_search(Session& s, LookupFiles& files, double count, std::string last_name,
+                    std::string first_name) {
+  auto& con = s.con;
+  last_name = paf::fold_upper(last_name);
+  const std::string given_key = paf::fold_upper(first_name);
+  if (!first_name.empty() && static_cast<unsigned char>(first_name[0]) > 90) {
+    first_name[0] = static_cast<char>(static_cast<unsigned char>(first_name[0]) - 32);
+  }
+
+  const std::optional<std::uint32_t> surname_match = find_name_entry(files.names, last_name);
+  if (!surname_match) return not_found(s, last_name, first_name);
+  std::optional<std::uint32_t> given_match;
+  if (!first_name.empty()) {
+    given_match = find_name_entry(files.names, given_key);
+    if (!given_match) return not_found(s, last_name, first_name);
+  }
+
+  show_searching(con);
+  const std::uint32_t last_record = scan_end(files, count);
+  for (std::uint32_t r = 2; r <= last_record && r != 0; ++r) {
+    const paf::IndividualRecord individual = paf::read_individual_at(files.indiv, r).record;
+    if (paf::ref_record(individual.surname_ref()) != *surname_match) continue;
+    if (given_match && paf::ref_record(individual.given1_ref()) != *given_match) continue;
+
+    s.st.current_rin = static_cast<double>(r) - 1;
+    if (offer_candidate(s, files, individual)) return Outcome::accepted;
+    con.erase_span(10, 15, 40);
+    con.place_cursor(10, 24);
+    con.show_key_prompt({"<", "C", ">ontinue or <", "Q", ">uit ?"}, false);
+    if (con.choose_key("CcQq", s.st.last_key) > 2) return Outcome::quit_closing;
+    con.erase_span(10, 15, 40);
+    show_searching(con);
+  }
+  return not_found(s, last_name, first_name);
+}
+
+Outcome attempt(Session& s) {
+  auto& con = s.con;
+  auto& st = s.st;
+  s.files.close_all();
+  con.clear_screen();
+  st.current_rin = 0;
+
+  con.place_cursor(1, 20);
+  con.put_line("NOTES TO PRINT or TRANFER");
+  con.set_colours(kWhite, kBlack);
+  con.place_cursor(3, 10);
+  con.put_text("1> RIN if known, else [ENTER]  : ");
+  const console::EntryField rin_field = con.record_field();
+  con.tab_to(10);
+  con.put_text("2> Last NAME if RIN unknown    : ");
+  const console::EntryField last_name_field = con.record_field();
+  con.tab_to(10);
+  con.put_text("3> First NAME                  : ");
+  const console::EntryField first_name_field = con.record_field();
+
+  const std::string rin_text = con.read_field(rin_field);
+  con.set_colours(kWhite, kBlack);
+  std::string last_name;
+  std::string first_name;
+  if (rin_text.empty()) {
+    last_name = con.read_field(last_name_field);
+    if (last_name.empty()) return must_enter(s);
+    first_name = con.read_field(first_name_field);
+  } else {
+    st.current_rin = paf::read_number(rin_text);
+  }
+
+  LookupFiles files = open_lookup_files(s);
+  const double count = paf::individual_count(files.indiv);
+  if (st.current_rin > count) return out_of_range(s, count);
+
+  if (st.current_rin > 0) {
+    const paf::IndividualRecord individual =
+        paf::read_individual(files.indiv, st.current_rin).record;
+    if (offer_candidate(s, files, individual)) return Outcome::accepted;
+    s.files.close_all();
+    con.set_colours(kWhite, kBlack);
+    con.place_cursor(14, 20);
+    con.put_line("Press <S>earch again or <Q>uit.");
+    return search_again_or_quit(s);
+  }
+  return name_search(s, files, count, last_name, first_name);
+}
+
+}  // namespace
+
+Step lookup_individual(Session& s) {
+  for (;;) {
+    switch (attempt(s)) {
+      case Outcome::restart:
+        break;
+      case Outcome::accepted:
+        s.files.close_all();
+        return Step::append_notes;
+      case Outcome::quit_from_start:
+        return Step::finish_run;
+      case Outcome::quit_closing:
+        return Step::finish_run_closing;
+    }
+  }
+}
 
 }  // namespace quillet::select

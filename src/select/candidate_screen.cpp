@@ -1,0 +1,47 @@
+// The candidate screen: RIN and name in bright white on row 4, the date
+// and relative lines below, and the yes/no question on row 10.
+#include "select/candidate_screen.h"
+
+#include "console/grid.h"
+#include "paf/record_file.h"
+#include "select/candidate_lines.h"
+
+namespace quillet::select {
+namespace {
+
+paf::RecordFile borrow(std::unique_ptr<paf::File>& held, std::size_t record_size) {
+  return paf::RecordFile(std::make_unique<paf::BorrowedFile>(*held), record_size);
+}
+
+}  // namespace
+
+LookupFiles open_lookup_files(flow::Session& s) {
+  s.files.indiv = paf::open_found(s.fs, s.st.indiv_path, paf::OpenMode::read_write);
+  s.files.names = paf::open_found(s.fs, s.st.name_path, paf::OpenMode::read_only);
+  return {{borrow(s.files.indiv, paf::IndividualRecord::kSize)},
+          {borrow(s.files.names, paf::NameRecord::kSize)}};
+}
+
+bool offer_candidate(flow::Session& s, LookupFiles& files, const paf::IndividualRecord& candidate) {
+  auto& con = s.con;
+  const std::string name = name_line(files.names, candidate);
+  const PickedDate date = pick_date(candidate, s.st);
+  const std::string relative = relative_line(s, files.indiv, files.names, candidate);
+
+  con.clear_screen();
+  con.place_cursor(4, 10);
+  con.set_colours(console::kBrightWhite, console::kBlack);
+  con.put_text("RIN ");
+  con.put_number(s.st.current_rin);
+  con.tab_to(25);
+  con.put_line(name);
+  con.set_colours(console::kWhite, console::kBlack);
+  show_date_and_relative(con, date.text, date.source, relative);
+
+  con.place_cursor(10, 16);
+  con.show_key_prompt({"Is this the individual you want [", "Y", "/N] ? "}, false);
+  con.warning_tone();
+  return con.choose_key("NnYy", s.st.last_key) > 2;
+}
+
+}  // namespace quillet::select
