@@ -100,6 +100,15 @@ void Console::draw_entry(EntryField field, const std::string& text, bool head) {
 std::string Console::read_field(EntryField field) {
   place_cursor(field.row, field.col);
   colour_ = kBright;
+  return read_entry(field);
+}
+
+std::string Console::read_line() {
+  if (col_ > kCols) next_row();  // a write that ended in column 80 wraps first
+  return read_entry(record_field());
+}
+
+std::string Console::read_entry(EntryField field) {
   std::string text;
   std::size_t drawn = 0;  // longest text drawn, so that erased cells go blank
   for (;;) {

@@ -40,6 +40,9 @@ class Console {
   void erase_span(int row, int col, int count);
   EntryField record_field() const { return {row_, col_}; }
   std::string read_field(EntryField field);
+  // The same line entry at the cursor, echoed in the colours in effect and
+  // leaving them so: for an entry without a label or a bright echo.
+  std::string read_line();
 
   // Writes a number as the screens do: a blank (or '-'), digits, a blank.
   void put_number(double value);
@@ -74,6 +77,7 @@ class Console {
   void put_byte(std::uint8_t byte);
   void next_row();
   void draw_entry(EntryField field, const std::string& text, bool head);
+  std::string read_entry(EntryField field);
 
   Terminal& terminal_;
   Grid grid_;

@@ -1,9 +1,110 @@
-// Not built yet: this selection ends the run on the TERMINATED screen;
-// nothing has been written at that point.
+// The RIN list entry of a group run: an instruction, one typed line, the
+// list as it will be processed, and a yes / re-enter / quit answer. Entries
+// that are no RIN of this database are dropped before the list is shown,
+// since the engine writes to whatever record a RIN names; the user sees
+// exactly what the run will visit, and an empty list cannot be started.
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "paf/individual_file.h"
+#include "select/rin_list.h"
 #include "select/select_steps.h"
 
 namespace quillet::select {
+namespace {
 
-Step enter_rin_list(Session&) { return Step::terminated_screen; }
+constexpr int kListRow = 8;
+constexpr int kLastListRow = 17;  // the question stands on row 18
+constexpr int kListCells = (kLastListRow - kListRow + 1) * console::kCols;
+
+// Individuals of INDIV2.DAT as the engine measures them (length / 92 - 1);
+// runnable_rins keeps only the whole records.
+double individuals_in(Session& s) {
+  paf::IndividualFile indiv = paf::open_individual_file(s.fs, s.st.indiv_path);
+  const double count = paf::individual_count_by_length(indiv);
+  indiv.records.close();
+  return count;
+}
+
+// Cells that Console::put_number takes for a RIN, plus the blank after it.
+int cells_of(double rin) {
+  return static_cast<int>(std::to_string(static_cast<long long>(rin)).size()) + 3;
+}
+
+// The list from row 8 on, run on from row to row. A list too long for rows
+// 8 to 17 shows its head and then the count, so that the question and the
+// prompt below it are never overwritten.
+void show_list(console::Console& con, const std::vector<double>& rins) {
+  int total = 0;
+  for (double rin : rins) total += cells_of(rin);
+
+  std::string tail;
+  int room = kListCells;
+  if (total > kListCells) {
+    tail = "... " + std::to_string(rins.size()) + " RINs in all";
+    room -= static_cast<int>(tail.size());
+  }
+  int used = 0;
+  for (double rin : rins) {
+    used += cells_of(rin);
+    if (used > room) break;
+    con.put_number(rin);
+    con.put_text(" ");
+  }
+  con.put_text(tail);
+}
+
+}  // namespace
+
+Step enter_rin_list(Session& s) {
+  auto& con = s.con;
+  auto& st = s.st;
+  con.clear_screen();
+  con.set_colours(console::kWhite, console::kBlack);
+  con.put_line("Enter up to 200 RIN numbers separated by commas.");
+  con.put_line("You can enter RIN strings separated by a hyphen.");
+  con.put_line("Examples:  2,4,6,12-20,40-54,60,65");
+  const std::string typed = con.read_line();
+
+  const std::vector<double> rins = runnable_rins(parse_rin_list(typed), individuals_in(s));
+  st.rin_list.fill(0);
+  for (std::size_t i = 0; i < rins.size(); ++i) st.rin_list[i] = rins[i];
+
+  con.set_colours(console::kWhite, console::kBlack);
+  con.place_cursor(6, 18);
+  con.put_line("You have just requested to add " + st.text_name);
+  con.place_cursor(7, 18);
+  con.put_line("to RINs: ");
+  show_list(con, rins);
+
+  if (rins.empty()) {
+    con.place_cursor(18, 18);
+    con.put_line("No valid RINs were entered.");
+    con.place_cursor(20, 18);
+    con.show_key_prompt({"<", "R", ">e-enter or <", "Q", ">uit ?"}, true);
+    const std::string key = upper_cased(con.wait_any_key(st.last_key));
+    con.clear_screen();
+    if (key == "R") return Step::reset_all;
+    st.last_key = "Q";
+    return Step::finish_run;
+  }
+
+  con.place_cursor(18, 18);
+  con.put_line("Are you sure this is what you want to do ? ");
+  con.place_cursor(20, 18);
+  con.show_key_prompt({"<", "Y", ">es, <", "R", ">e-enter, or <", "Q", ">uit "}, true);
+  const std::string key = upper_cased(con.wait_any_key(st.last_key));
+  con.clear_screen();
+  if (key == "Y") {
+    st.current_rin = rins.front();
+    st.group_stop_rin = rins.back();
+    st.group_next = 2;
+    return Step::append_notes;
+  }
+  if (key == "R") return Step::reset_all;
+  st.last_key = "Q";
+  return Step::finish_run;
+}
 
 }  // namespace quillet::select

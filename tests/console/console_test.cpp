@@ -40,6 +40,46 @@ TEST_F(ConsoleTest, ChooseKeyIgnoresKeysOutsideTheSetAndScanKeys) {
   EXPECT_EQ(term.tones(), 0);
 }
 
+TEST_F(ConsoleTest, ReadLineEchoesAtTheCursorInTheColoursInEffect) {
+  struct Case {
+    const char* what;
+    int fg;
+    std::uint8_t colour;
+  };
+  const Case cases[] = {{"white", kWhite, kPlain}, {"bright", kBrightWhite, kBright}};
+  for (const auto& c : cases) {
+    MemoryTerminal keys;
+    Console line{keys};
+    line.set_colours(c.fg, kBlack);
+    line.place_cursor(4, 1);
+    keys.type("12-20,X\b4\r");
+    EXPECT_EQ(line.read_line(), "12-20,4") << c.what;
+    EXPECT_EQ(line.grid().row_trimmed(4), "12-20,4") << c.what;
+    for (int col = 1; col <= 7; ++col) EXPECT_EQ(line.grid().at(4, col).colour, c.colour) << c.what;
+    EXPECT_EQ(line.colour(), c.colour) << c.what;  // left as they were
+    EXPECT_EQ(line.row(), 4) << c.what;
+    EXPECT_EQ(line.col(), 8) << c.what;
+  }
+}
+
+TEST_F(ConsoleTest, ReadFieldStillEchoesBrightAndLeavesItSo) {
+  con.place_cursor(7, 30);
+  const EntryField field = con.record_field();
+  con.place_cursor(1, 1);
+  term.type("PAF\r");
+  EXPECT_EQ(con.read_field(field), "PAF");
+  EXPECT_EQ(con.grid().at(7, 30).colour, kBright);
+  EXPECT_EQ(con.colour(), kBright);
+}
+
+TEST_F(ConsoleTest, ReadLineAfterAWriteThatEndedInColumn80StartsOnTheNextRow) {
+  con.place_cursor(3, 1);
+  con.put_text(std::string(kCols, 'x'));
+  term.type("5\r");
+  EXPECT_EQ(con.read_line(), "5");
+  EXPECT_EQ(con.grid().row_trimmed(4), "5");
+}
+
 TEST_F(ConsoleTest, RunningOutOfKeysFailsWithTheScreen) {
   con.put_text("waiting");
   EXPECT_THROW(con.wait_any_key(last), ScriptExhausted);
