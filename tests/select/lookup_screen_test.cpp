@@ -414,5 +414,32 @@ TEST(LookupEnd, QuitAtTheNotFoundLineEndsAtTheClosingStep) {
   }
 }
 
+// A file that cannot be opened or read goes to the program's trap, which
+// waits for restart or quit; what the lookup holds open is closed there.
+TEST(LookupEnd, AFailedFileGoesToTheTrap) {
+  struct Case {
+    const char* what;
+    paf::FileOp op;
+    int nth;
+  };
+  const Case cases[] = {
+      {"INDIV2.DAT does not open", paf::FileOp::open, 1},
+      {"NAME2.DAT does not open", paf::FileOp::open, 2},
+      {"MARR2.DAT does not open", paf::FileOp::open, 3},
+      {"a read fails", paf::FileOp::read, 2},
+  };
+  for (const Case& c : cases) {
+    ScreenSession t;
+    give_database(t, family());
+    t.session.trap_armed = true;
+    t.fs.fail(c.op, c.nth);
+    t.type("\rSMITH\r\rQ");
+    EXPECT_EQ(t.run(Step::lookup_individual, Step::finish_run_closing), Stop::ended) << c.what;
+    EXPECT_EQ(t.last_step(), Step::finish_run_closing) << c.what;
+    EXPECT_EQ(t.state().last_key, "Q") << c.what;
+    EXPECT_FALSE(t.session.files.marriages) << c.what;
+  }
+}
+
 }  // namespace
 }  // namespace quillet::select
