@@ -45,31 +45,6 @@ using console::kWhite;
 
 constexpr double kLineLimit = 704;
 
-// A view of a file that the session holds open, so that the PAF layer's
-// record files can read and write it while the session keeps owning it
-// (finish_run and reset_all close it). Closing the view does nothing.
-class BorrowedFile : public paf::File {
- public:
-  explicit BorrowedFile(paf::File& file) : file_(file) {}
-  std::size_t read_at(std::uint64_t offset, std::span<std::uint8_t> out) override {
-    return file_.read_at(offset, out);
-  }
-  void write_at(std::uint64_t offset, std::span<const std::uint8_t> bytes) override {
-    file_.write_at(offset, bytes);
-  }
-  std::uint64_t length() override { return file_.length(); }
-  void sync() override { file_.sync(); }
-  void close() override {}
-  const std::string& path() const override { return file_.path(); }
-
- private:
-  paf::File& file_;
-};
-
-paf::RecordFile records_of(std::unique_ptr<paf::File>& held, std::size_t record_size) {
-  return paf::RecordFile(std::make_unique<BorrowedFile>(*held), record_size);
-}
-
 // The chain of an individual with notes, or why it cannot be extended.
 struct FoundChain {
   ChainEnd chain;
@@ -271,7 +246,7 @@ Step append_notes(Session& s) {
 
   st.notes_path = st.data_dir + "notes2.dat";
   s.files.indiv = paf::open_found(s.fs, st.indiv_path, paf::OpenMode::read_write);
-  paf::IndividualFile indiv{records_of(s.files.indiv, paf::IndividualRecord::kSize)};
+  paf::IndividualFile indiv{paf::borrow_records(*s.files.indiv, paf::IndividualRecord::kSize)};
   // Whole records only: the RIN of an incomplete last record must never
   // come up.
   st.last_rin = std::floor(paf::individual_count_by_length(indiv));
@@ -286,7 +261,7 @@ Step append_notes(Session& s) {
   }
 
   s.files.notes = paf::open_found(s.fs, st.notes_path, paf::OpenMode::read_write);
-  paf::NotesFile notes{records_of(s.files.notes, paf::kNoteRecordSize)};
+  paf::NotesFile notes{paf::borrow_records(*s.files.notes, paf::kNoteRecordSize)};
   s.files.text = paf::open_found(s.fs, st.text_path, paf::OpenMode::read_only);
 
   const std::uint16_t notes_ref = individual->record.notes_ref();

@@ -87,4 +87,12 @@ class RecordFile {
 // not there, throws FileError (open, ENOENT).
 std::unique_ptr<File> open_found(FileSystem& fs, const std::string& path, OpenMode mode);
 
+// Record access to a file that someone else holds open (the session keeps
+// the files of a run, so that finish_run and reset_all close them): the
+// record file reads and writes it, and closing the record file does not
+// close it. REQUIRES: `held` outlives the record file.
+inline RecordFile borrow_records(File& held, std::size_t record_size) {
+  return RecordFile(std::make_unique<BorrowedFile>(held), record_size);
+}
+
 }  // namespace quillet::paf

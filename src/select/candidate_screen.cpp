@@ -7,19 +7,11 @@
 #include "select/candidate_lines.h"
 
 namespace quillet::select {
-namespace {
-
-paf::RecordFile borrow(std::unique_ptr<paf::File>& held, std::size_t record_size) {
-  return paf::RecordFile(std::make_unique<paf::BorrowedFile>(*held), record_size);
-}
-
-}  // namespace
-
 LookupFiles open_lookup_files(flow::Session& s) {
   s.files.indiv = paf::open_found(s.fs, s.st.indiv_path, paf::OpenMode::read_write);
   s.files.names = paf::open_found(s.fs, s.st.name_path, paf::OpenMode::read_only);
-  return {{borrow(s.files.indiv, paf::IndividualRecord::kSize)},
-          {borrow(s.files.names, paf::NameRecord::kSize)}};
+  return {{paf::borrow_records(*s.files.indiv, paf::IndividualRecord::kSize)},
+          {paf::borrow_records(*s.files.names, paf::NameRecord::kSize)}};
 }
 
 bool offer_candidate(flow::Session& s, LookupFiles& files, const paf::IndividualRecord& candidate) {
