@@ -7,6 +7,7 @@
 #include "select/candidate_lines.h"
 
 namespace quillet::select {
+
 LookupFiles open_lookup_files(flow::Session& s) {
   s.files.indiv = paf::open_found(s.fs, s.st.indiv_path, paf::OpenMode::read_write);
   s.files.names = paf::open_found(s.fs, s.st.name_path, paf::OpenMode::read_only);
