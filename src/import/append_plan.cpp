@@ -86,8 +86,11 @@ AppendPlanner::AppendPlanner(const NoteRecord& header, std::uint64_t last_block,
     paf::trim_at_end_marker(first, paf::kFirstHalfTextStart);
     write(first_half(last), first);
     pending_ = as_text(paf::strip_trailing_zeros(first)) + '\0';
-    // The link's high byte may have been stripped with the zeros.
-    if (pending_.size() == 2) pending_ += '\0';
+    // The link's high byte may have been stripped with the zeros, and so
+    // may the whole link when it is 0 (block 65,536 kept to its low 16
+    // bits): pending must hold both link bytes and the terminator, or the
+    // first line's marker would land in the link and be lost.
+    if (pending_.size() < 3) pending_.resize(3, '\0');
     write_half_ = Half::first;
   }
   write_block_ = last;
