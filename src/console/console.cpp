@@ -100,15 +100,15 @@ void Console::draw_entry(EntryField field, const std::string& text, bool head) {
 std::string Console::read_field(EntryField field) {
   place_cursor(field.row, field.col);
   colour_ = kBright;
-  return read_entry(field);
+  return read_entry(field, kMaxEntry);
 }
 
 std::string Console::read_line() {
   if (col_ > kCols) next_row();  // a write that ended in column 80 wraps first
-  return read_entry(record_field());
+  return read_entry(record_field(), kMaxLineEntry);
 }
 
-std::string Console::read_entry(EntryField field) {
+std::string Console::read_entry(EntryField field, std::size_t max_length) {
   std::string text;
   std::size_t drawn = 0;  // longest text drawn, so that erased cells go blank
   for (;;) {
@@ -118,7 +118,7 @@ std::string Console::read_entry(EntryField field) {
     if (c == '\r' || c == '\n') break;
     if (c == '\b' || c == 0x7f) {
       if (!text.empty()) text.pop_back();
-    } else if (c >= 32 && text.size() < kMaxEntry) {
+    } else if (c >= 32 && text.size() < max_length) {
       text.push_back(static_cast<char>(c));
     } else {
       continue;

@@ -26,6 +26,9 @@ struct EntryField {
 
 // The longest line read_field accepts; further printable keys are ignored.
 inline constexpr std::size_t kMaxEntry = 255;
+// The longest line read_line accepts: a list of 200 numbers, five digits
+// each, with a separator and a blank around each one still fits.
+inline constexpr std::size_t kMaxLineEntry = 2048;
 
 class Console {
  public:
@@ -77,7 +80,7 @@ class Console {
   void put_byte(std::uint8_t byte);
   void next_row();
   void draw_entry(EntryField field, const std::string& text, bool head);
-  std::string read_entry(EntryField field);
+  std::string read_entry(EntryField field, std::size_t max_length);
 
   Terminal& terminal_;
   Grid grid_;

@@ -73,6 +73,17 @@ Outcome out_of_range(Session& s, double count) {
   return Outcome::restart;
 }
 
+// N on a candidate while the RIN field holds text: that attempt is over,
+// whichever way the candidate was found.
+Outcome rejected_typed_rin(Session& s) {
+  auto& con = s.con;
+  s.files.close_all();
+  con.set_colours(kWhite, kBlack);
+  con.place_cursor(14, 20);
+  con.put_line("Press <S>earch again or <Q>uit.");
+  return search_again_or_quit(s);
+}
+
 Outcome not_found(Session& s, const std::string& last_name, const std::string& first_name) {
   auto& con = s.con;
   con.erase_span(10, 24, 40);
@@ -106,9 +117,12 @@ std::uint32_t scan_end(LookupFiles& files, double count) {
 }
 
 // Offers every individual with the surname (and the first given name,
-// when one was typed) in RIN order until one is accepted.
+// when one was typed) in RIN order until one is accepted. A RIN text whose
+// number is not above 0 searches too, for the empty names; `typed_rin`
+// says so, and then a rejected candidate ends the attempt as a rejected
+// RIN does, since the user typed in the RIN field.
 Outcome name_search(Session& s, LookupFiles& files, double count, std::string last_name,
-                    std::string first_name) {
+                    std::string first_name, bool typed_rin) {
   auto& con = s.con;
   last_name = paf::fold_upper(last_name);
   const std::string given_key = paf::fold_upper(first_name);
@@ -133,6 +147,7 @@ Outcome name_search(Session& s, LookupFiles& files, double count, std::string la
 
     s.st.current_rin = static_cast<double>(r) - 1;
     if (offer_candidate(s, files, individual)) return Outcome::accepted;
+    if (typed_rin) return rejected_typed_rin(s);
     con.erase_span(10, 15, 40);
     con.place_cursor(10, 24);
     con.show_key_prompt({"<", "C", ">ontinue or <", "Q", ">uit ?"}, false);
@@ -183,13 +198,9 @@ Outcome attempt(Session& s) {
     const paf::IndividualRecord individual =
         paf::read_individual(files.indiv, st.current_rin).record;
     if (offer_candidate(s, files, individual)) return Outcome::accepted;
-    s.files.close_all();
-    con.set_colours(kWhite, kBlack);
-    con.place_cursor(14, 20);
-    con.put_line("Press <S>earch again or <Q>uit.");
-    return search_again_or_quit(s);
+    return rejected_typed_rin(s);
   }
-  return name_search(s, files, count, last_name, first_name);
+  return name_search(s, files, count, last_name, first_name, !rin_text.empty());
 }
 
 }  // namespace

@@ -129,6 +129,25 @@ TEST(EnterRinList, YesStartsTheRunReenterRestartsAnythingElseQuits) {
   }
 }
 
+// A list of single RINs is far longer than a path: 201 of them, typed one
+// by one, still reach the parse, which takes the first 200.
+TEST(EnterRinList, TwoHundredAndOneTypedRinsGiveTheFirst200) {
+  std::string typed;
+  std::vector<double> first200;
+  for (int rin = 1; rin <= 201; ++rin) {
+    typed += (rin > 1 ? "," : "") + std::to_string(rin);
+    if (rin <= 200) first200.push_back(rin);
+  }
+  ScreenSession t;
+  give_database(t, 250);
+  t.enter(typed);
+  t.type("Y");
+  EXPECT_EQ(enter_rin_list(t.session), flow::Step::append_notes);
+  EXPECT_EQ(t.state().rin_list, list_of(first200));
+  EXPECT_EQ(t.state().current_rin, 1);
+  EXPECT_EQ(t.state().group_stop_rin, 200);
+}
+
 struct InvalidCase {
   const char* what;
   std::size_t individuals;

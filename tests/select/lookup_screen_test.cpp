@@ -281,6 +281,44 @@ TEST(LookupCandidate, NoOnARinCandidateOffersSearchAgainOverIt) {
   }
 }
 
+// A RIN text of 0 searches for the empty surname; a tree whose entry 2
+// is blank lets that search find RIN 2. The user typed in the RIN field,
+// so N there ends the attempt as it does for a typed RIN.
+TEST(LookupRin, NoOnACandidateOfTheZeroRinSearchOffersSearchAgain) {
+  struct Case {
+    const char* keys;
+    int row4_rin;
+    Step until;
+  };
+  const Case cases[] = {
+      {"0\rn", 2, Step::end},
+      {"0\rnQ", 2, Step::finish_run_closing},
+  };
+  for (const Case& c : cases) {
+    ScreenSession t;
+    PafFixture db;
+    for (int i = 0; i < 3; ++i) db.individual("SMITH", "Ann");
+    give_database(t, db);
+    t.write("PAF/NAME2.DAT", name_file({{2, "", 0}, {0, "", 0}}));
+    for (std::size_t rin : {1, 2, 3}) {
+      put_u16(t, "INDIV2.DAT", rin * kIndivSize, rin == 2 ? 2 : 0);
+    }
+    t.type(c.keys);
+    const Stop stop = t.run(Step::lookup_individual, c.until);
+    EXPECT_EQ(t.text_at(4, 10, 7), "RIN  " + std::to_string(c.row4_rin) + " ") << c.keys;
+    EXPECT_EQ(t.row(10), kQuestion) << c.keys;
+    EXPECT_EQ(t.row(14), kSearchAgain) << c.keys;
+    EXPECT_TRUE(t.all_colour(14, 20, 31, kPlain)) << c.keys;
+    EXPECT_FALSE(t.session.files.indiv) << c.keys;
+    if (c.until == Step::end) {
+      EXPECT_EQ(stop, Stop::waiting_for_key) << c.keys;
+    } else {
+      EXPECT_EQ(stop, Stop::ended) << c.keys;
+      EXPECT_EQ(t.last_step(), c.until) << c.keys;
+    }
+  }
+}
+
 TEST(LookupName, NoOnANameCandidateOffersContinueOrQuit) {
   Lookup l("\rsmith\rjohn\rN");
   const ScreenSession& t = l.t;
