@@ -2,58 +2,18 @@
 // C at the banner, the locations, Y, S at the target choice, a last name,
 // Y on the first candidate, N at the completion text. Only the accepted
 // individual's notes change, and the notes file stays consistent.
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "e2e/pty_session.h"
+#include "e2e/run_support.h"
 #include "support/paf_decoder.h"
 #include "support/temp_dir.h"
 
-extern char** environ;  // not declared by every system's headers
-
 namespace quillet::testing {
 namespace {
-
-std::string at(int col, std::string_view text) { return std::string(col - 1, ' ') + std::string(text); }
-
-void make_demo(const std::string& dir) {
-  std::string program = QUILLET_MAKE_DEMO;
-  std::string target = dir;
-  char* argv[] = {program.data(), target.data(), nullptr};
-  pid_t pid = -1;
-  ASSERT_EQ(posix_spawn(&pid, argv[0], nullptr, nullptr, argv, environ), 0) << program;
-  int status = 0;
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << program << " failed on " << dir;
-}
-
-// The lines a text of CR LF lines of plain characters adds to the notes,
-// as the decoder gives them back: an empty-line marker before the first
-// stored line, and one for each run of empty lines.
-Lines stored_lines(const std::string& text) {
-  Lines stored;
-  bool marker = true;
-  std::size_t from = 0;
-  while (from < text.size()) {
-    std::size_t end = text.find("\r\n", from);
-    if (end == std::string::npos) end = text.size();
-    const std::string line = text.substr(from, end - from);
-    from = end + 2;
-    if (line.empty()) {
-      marker = true;
-      continue;
-    }
-    if (marker) stored.emplace_back();
-    stored.push_back(line);
-    marker = false;
-  }
-  return stored;
-}
 
 TEST(LookupRoad, ALastNameAndYesAddTheTextToThatIndividualAlone) {
   TempDir dir;
@@ -99,7 +59,7 @@ TEST(LookupRoad, ALastNameAndYesAddTheTextToThatIndividualAlone) {
   EXPECT_EQ(end.code, 0);
 
   std::vector<Lines> want = notes_before;
-  const Lines added = stored_lines(text);
+  const Lines added = appended_lines(text);
   want[0].insert(want[0].end(), added.begin(), added.end());
   EXPECT_EQ(all_notes(dir.str()), want);
   EXPECT_EQ(check_database(dir.str()), std::vector<std::string>{});

@@ -4,7 +4,6 @@
 // each run the files are read back with the decoder and held against what
 // the run must have made of them, byte for byte where nothing may change.
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -19,11 +18,10 @@
 #include <vector>
 
 #include "e2e/pty_session.h"
+#include "e2e/run_support.h"
 #include "support/paf_decoder.h"
 #include "support/paf_fixture.h"
 #include "support/temp_dir.h"
-
-extern char** environ;  // not declared by every system's headers
 
 namespace quillet::testing {
 namespace {
@@ -34,57 +32,6 @@ constexpr std::size_t kIndividualBytes = 92;
 constexpr std::size_t kNotesRefOffset = 90;
 // Long enough for a run over a few thousand individuals on a slow disk.
 constexpr Timeout kRunTimeout{20000};
-
-std::string at(int col, std::string_view text) { return std::string(col - 1, ' ') + std::string(text); }
-
-// The lines a text file adds to an individual's notes, as the decoder gives
-// them back. Lines end at a carriage return (a line feed right after it
-// belongs to the end); a line feed without one before it stays in the line,
-// and so does a carriage return right after such a line feed; zero bytes
-// vanish; then every character outside 32-127 is removed. A run of empty
-// lines is stored as one marker, which the decoder gives back as one empty
-// line before the next stored line, and the first stored line always
-// carries that marker. Lines are not split: the callers' texts have no line
-// long enough for the engine to split it (see kLongestUnsplit).
-Lines appended_lines(std::string_view text) {
-  Lines read;
-  std::string line;
-  bool after_kept_lf = false;
-  bool in_line = false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto byte = static_cast<unsigned char>(text[i]);
-    in_line = true;
-    if (byte == 0) continue;
-    if (byte == '\r' && !after_kept_lf) {
-      if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
-      read.push_back(line);
-      line.clear();
-      in_line = false;
-      continue;
-    }
-    after_kept_lf = byte == '\n';
-    line.push_back(static_cast<char>(byte));
-  }
-  if (in_line) read.push_back(line);
-
-  Lines stored;
-  bool marker = true;
-  for (const std::string& raw : read) {
-    std::string kept;
-    for (char c : raw) {
-      const auto code = static_cast<unsigned char>(c);
-      if (code >= 32 && code <= 127) kept.push_back(c);
-    }
-    if (kept.empty()) {
-      marker = true;
-      continue;
-    }
-    if (marker) stored.emplace_back();
-    stored.push_back(kept);
-    marker = false;
-  }
-  return stored;
-}
 
 // No line up to this length is split by the engine, whatever its notes
 // held before: the split needs more than 253 bytes of pending stream, and
@@ -176,19 +123,6 @@ constexpr std::string_view kParishText =
     "\t\r\n"
     "Witness: Ann Caf\xe9 and T. Moor\r\n"
     "Entry copied 1996";
-
-// A fresh demo database and its SAMPLE.TXT in `dir`, written by the demo
-// tool of the build, as a user trying the program gets them.
-void make_demo(const std::string& dir) {
-  std::string program = QUILLET_MAKE_DEMO;
-  std::string target = dir;
-  char* argv[] = {program.data(), target.data(), nullptr};
-  pid_t pid = -1;
-  ASSERT_EQ(posix_spawn(&pid, argv[0], nullptr, nullptr, argv, environ), 0) << program;
-  int status = 0;
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << program << " failed on " << dir;
-}
 
 class Run : public ::testing::Test {
  protected:

@@ -1,0 +1,31 @@
+// What the end-to-end runs share: a fresh demo database written by the
+// build's demo tool, the note lines a text adds as the decoder gives them
+// back, and a row text placed at a column.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "support/paf_decoder.h"
+
+namespace quillet::testing {
+
+// `text` preceded by blanks so that it starts at column `col`.
+std::string at(int col, std::string_view text);
+
+// Writes the demo database and its SAMPLE.TXT into `dir`, as a user trying
+// the program gets them. Fails the test (fatally) if the tool fails.
+void make_demo(const std::string& dir);
+
+// The lines a text file adds to an individual's notes, as the decoder gives
+// them back. Lines end at a carriage return (a line feed right after it
+// belongs to the end); a line feed without one before it stays in the line,
+// and so does a carriage return right after such a line feed; zero bytes
+// vanish; then every character outside 32-127 is removed. A run of empty
+// lines is stored as one marker, which the decoder gives back as one empty
+// line before the next stored line, and the first stored line always
+// carries that marker. Lines are not split: the callers' texts have no line
+// long enough for the engine to split it (see kLongestUnsplit).
+Lines appended_lines(std::string_view text);
+
+}  // namespace quillet::testing
