@@ -4,7 +4,6 @@
 // each run the files are read back with the decoder and held against what
 // the run must have made of them, byte for byte where nothing may change.
 #include <signal.h>
-#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
