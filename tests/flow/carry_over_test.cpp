@@ -20,14 +20,7 @@ struct CarryOverTest : FlowTest {
   CarryOverTest() {
     s.session.trap_armed = true;
     ProgramState& st = s.state();
-    st.data_dir = "PAF\\";
-    st.indiv_path = "PAF\\indiv2.dat";
-    st.name_path = "PAF\\name2.dat";
-    st.marr_path = "PAF\\marr2.dat";
-    st.notes_path = "PAF\\notes2.dat";
-    st.text_dir = "TXT\\";
-    st.text_name = "NOTES.TXT";
-    st.text_path = "TXT\\NOTES.TXT";
+    set_locations(st);
     st.repeat_choice = 1;
     st.text_line_count = 3;
     // Not carried:

@@ -28,6 +28,19 @@ struct FlowTest : ::testing::Test {
     s.write(path, bytes);
   }
 
+  // The locations of a run that entered PAF\ and TXT\NOTES.TXT, as the
+  // location screen leaves them in ProgramState.
+  static void set_locations(ProgramState& st) {
+    st.data_dir = "PAF\\";
+    st.indiv_path = "PAF\\indiv2.dat";
+    st.name_path = "PAF\\name2.dat";
+    st.marr_path = "PAF\\marr2.dat";
+    st.notes_path = "PAF\\notes2.dat";
+    st.text_dir = "TXT\\";
+    st.text_name = "NOTES.TXT";
+    st.text_path = "TXT\\NOTES.TXT";
+  }
+
   // The three location entries, each ended with Enter.
   void enter_locations(std::string_view data_dir, std::string_view text_dir,
                        std::string_view text_name) {

@@ -181,14 +181,7 @@ TEST_F(RunEndTest, EachRepeatChoiceKeepsItsLocationsForTheNextRun) {
     testing::ScreenSession fresh;
     fresh.session.trap_armed = true;
     ProgramState& st = fresh.state();
-    st.data_dir = "PAF\\";
-    st.indiv_path = "PAF\\indiv2.dat";
-    st.name_path = "PAF\\name2.dat";
-    st.marr_path = "PAF\\marr2.dat";
-    st.notes_path = "PAF\\notes2.dat";
-    st.text_dir = "TXT\\";
-    st.text_name = "NOTES.TXT";
-    st.text_path = "TXT\\NOTES.TXT";
+    set_locations(st);
     st.target_kind = "S";
     st.current_rin = 7;
     st.last_rin = 7;
