@@ -117,6 +117,17 @@ TEST_F(RunEndTest, AFailureClosingTheRunsFilesIsIgnored) {
   }
 }
 
+TEST_F(RunEndTest, TheTerminatedScreenEndsTheProgramEvenWhenAFileFailsToClose) {
+  s.write("a", "x");
+  s.session.files.text = s.fs.open("a", paf::OpenMode::read_only);
+  s.session.trap_armed = true;
+  s.fs.fail(paf::FileOp::close, 1);
+  EXPECT_EQ(s.run(Step::terminated_screen), testing::Stop::ended) << s.screen();
+  EXPECT_EQ(s.last_step(), Step::terminated_screen);
+  EXPECT_TRUE(shows_terminated(s)) << s.screen();
+  EXPECT_FALSE(s.session.files.text);
+}
+
 TEST_F(RunEndTest, EveryQuitOnTheWayToARunEndsOnTheTerminatedScreen) {
   struct Case {
     const char* what;
