@@ -6,15 +6,13 @@
 //
 // The text file is held in the session's text slot while it is read, so a
 // failure part way leaves it where reset_all and finish_run close it.
-#include <cerrno>
 #include <cstdint>
 #include <memory>
 
 #include "console/grid.h"
 #include "import/import_steps.h"
 #include "import/text_lines.h"
-#include "paf/dos_path.h"
-#include "paf/file_error.h"
+#include "paf/record_file.h"
 
 namespace quillet::import {
 namespace {
@@ -28,18 +26,6 @@ constexpr int kScanLineCount = 10;
 constexpr std::size_t kLongLineLimit = 80;  // bytes as read, line end not counted
 
 bool is_proceed(const console::Key& key) { return key == "P" || key == "p"; }
-
-paf::File& open_text(Session& s) {
-  const std::string& path = s.st.text_path;
-  const paf::Found found = s.fs.find(paf::host_path(path));
-  // The location check has just seen the file; one that is gone since is
-  // a failure of the machine like any other.
-  if (found.kind != paf::Found::Kind::file) {
-    throw paf::FileError(paf::FileOp::open, path, ENOENT, "the text file is gone");
-  }
-  s.files.text = s.fs.open(found.path, paf::OpenMode::read_only);
-  return *s.files.text;
-}
 
 void put_coloured(console::Console& con, std::string_view text, int fg) {
   con.set_colours(fg, kBlack);
@@ -123,7 +109,8 @@ bool has_long_line(paf::File& file) {
 }  // namespace
 
 bool prescan_text_file(Session& s) {
-  paf::File& file = open_text(s);
+  s.files.text = paf::open_found(s.fs, s.st.text_path, paf::OpenMode::read_only);
+  paf::File& file = *s.files.text;
   const std::uint64_t length = file.length();
   const bool quit = (length >= kSizeWarningBytes && !size_warning_screen(s, length)) ||
                     (has_long_line(file) && !long_line_note(s));

@@ -1,5 +1,6 @@
 #include "paf/individual_file.h"
 
+#include <cmath>
 #include <string_view>
 
 #include "paf/decimal_text.h"
@@ -37,6 +38,13 @@ double individual_count(IndividualFile& f) {
 }
 
 double individual_count_by_length(IndividualFile& f) { return f.records.record_count() - 1; }
+
+double whole_individuals(FileSystem& fs, const std::string& indiv_path) {
+  IndividualFile f = open_individual_file(fs, indiv_path);
+  const double count = std::floor(individual_count_by_length(f));
+  f.records.close();
+  return count;
+}
 
 RecordRead<IndividualRecord> read_individual(IndividualFile& f, double rin) {
   return read_individual_at(f, rin_record(rin));

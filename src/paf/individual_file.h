@@ -40,6 +40,10 @@ double parse_individual_count(std::span<const std::uint8_t> header);
 double individual_count(IndividualFile& f);
 // File length / 92 - 1, as a real number (93 x 92 bytes give 92).
 double individual_count_by_length(IndividualFile& f);
+// Opens INDIV2.DAT at the DOS-style `indiv_path`, counts its whole
+// individual records (the RINs that exist) and closes it again. An
+// incomplete record at the end does not count.
+double whole_individuals(FileSystem& fs, const std::string& indiv_path);
 
 // The record of RIN `rin` (record rin_record(rin)).
 RecordRead<IndividualRecord> read_individual(IndividualFile& f, double rin);

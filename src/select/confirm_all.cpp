@@ -2,25 +2,10 @@
 // individual changes the whole database, so the user says yes first; a
 // database without a single whole individual record is refused here,
 // because the engine does not check the RIN it is given.
-#include <cmath>
-
 #include "paf/individual_file.h"
 #include "select/select_steps.h"
 
 namespace quillet::select {
-namespace {
-
-// Whole individual records of INDIV2.DAT, that is the RINs an
-// all-individuals run may visit: a fraction of the length measure is an
-// incomplete record at the end, whose RIN does not count.
-double whole_individuals(Session& s) {
-  paf::IndividualFile indiv = paf::open_individual_file(s.fs, s.st.indiv_path);
-  const double count = std::floor(paf::individual_count_by_length(indiv));
-  indiv.records.close();
-  return count;
-}
-
-}  // namespace
 
 Step confirm_all(Session& s) {
   auto& con = s.con;
@@ -31,7 +16,7 @@ Step confirm_all(Session& s) {
   con.place_cursor(5, 18);
   con.put_line("to ALL INDIVIDUALS in your data base.");
 
-  if (whole_individuals(s) < 1) {
+  if (paf::whole_individuals(s.fs, s.st.indiv_path) < 1) {
     // RIN 1 does not exist: nothing to add to. The run ends as a quit,
     // since no notes were changed.
     con.place_cursor(7, 18);

@@ -3,7 +3,6 @@
 // that are no RIN of this database are dropped before the list is shown,
 // since the engine writes to whatever record a RIN names; the user sees
 // exactly what the run will visit, and an empty list cannot be started.
-#include <cmath>
 #include <string>
 #include <vector>
 
@@ -17,15 +16,6 @@ namespace {
 constexpr int kListRow = 8;
 constexpr int kLastListRow = 17;  // the question stands on row 18
 constexpr int kListCells = (kLastListRow - kListRow + 1) * console::kCols;
-
-// Individuals of INDIV2.DAT as the engine measures them (length / 92 - 1);
-// runnable_rins keeps only the whole records.
-double individuals_in(Session& s) {
-  paf::IndividualFile indiv = paf::open_individual_file(s.fs, s.st.indiv_path);
-  const double count = paf::individual_count_by_length(indiv);
-  indiv.records.close();
-  return count;
-}
 
 // Cells that Console::put_number takes for a RIN, plus the blank after it.
 int cells_of(double rin) {
@@ -67,7 +57,7 @@ Step enter_rin_list(Session& s) {
   con.put_line("Examples:  2,4,6,12-20,40-54,60,65");
   const std::string typed = con.read_line();
 
-  const std::vector<double> rins = runnable_rins(parse_rin_list(typed), individuals_in(s));
+  const std::vector<double> rins = runnable_rins(parse_rin_list(typed), paf::whole_individuals(s.fs, s.st.indiv_path));
   st.rin_list.fill(0);
   for (std::size_t i = 0; i < rins.size(); ++i) st.rin_list[i] = rins[i];
 
