@@ -8,7 +8,7 @@
 
 #include "console/console.h"
 #include "console/memory_terminal.h"
-#include "flow/step.h"
+#include "state/step.h"
 #include "import/append_plan.h"
 #include "import/import_steps.h"
 #include "paf/file_system.h"
@@ -77,7 +77,7 @@ void BM_AppendNotesStep(benchmark::State& state) {
   auto fs = paf::make_posix_file_system(dir.str());
   console::MemoryTerminal term;
   console::Console con(term);
-  flow::Session s(con, *fs);
+  state::Session s(con, *fs);
   s.st.indiv_path = "INDIV2.DAT";
   s.st.text_path = "TEXT.TXT";
   s.st.text_name = "TEXT.TXT";

@@ -9,7 +9,7 @@
 
 #include "console/console.h"
 #include "console/tty_terminal.h"
-#include "flow/step.h"
+#include "state/step.h"
 #include "flow/step_loop.h"
 #include "paf/file_system.h"
 
@@ -19,9 +19,9 @@ int main() {
     console::TtyTerminal terminal;
     console::Console con(terminal);
     const auto fs = paf::make_posix_file_system(".");
-    flow::Session session(con, *fs);
+    state::Session session(con, *fs);
     try {
-      flow::run_steps(session, flow::Step::banner);
+      flow::run_steps(session, state::Step::banner);
     } catch (...) {
       con.refresh();  // leave behind the screen as it stood
       throw;

@@ -38,4 +38,14 @@ inline Key scan_key(std::uint8_t code) {
 }
 inline bool is_scan_key(const Key& k) { return k.size() == 2 && k[0] == '\0'; }
 
+// A key as the target choice and the confirmations compare it: letters
+// a-z become A-Z; every other byte, and so every key without a character
+// code, stays as it is.
+inline Key upper_cased(Key key) {
+  for (char& c : key) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return key;
+}
+
 }  // namespace quillet::console

@@ -1,9 +1,15 @@
 // The steps of start-up, locations, run end, repeat menu and recovery.
 #pragma once
 
-#include "flow/step.h"
+#include "state/step.h"
 
 namespace quillet::flow {
+
+using state::FailingStep;
+using state::ProgramState;
+using state::Session;
+using state::Step;
+using state::StepFunction;
 
 Step banner_screen(Session& s);
 Step start_over(Session& s);

@@ -25,9 +25,12 @@
 #include <string>
 #include <string_view>
 
-#include "flow/program_state.h"
+#include "state/program_state.h"
 
 namespace quillet::flow {
+
+using state::kRinListCapacity;
+using state::ProgramState;
 
 inline constexpr const char* kRepeatFileName = "REPEAT.$$$";
 

@@ -1,9 +1,15 @@
 // The one loop that runs the steps, and the program-wide trap.
 #pragma once
 
-#include "flow/step.h"
+#include "state/step.h"
 
 namespace quillet::flow {
+
+using state::FailingStep;
+using state::ProgramState;
+using state::Session;
+using state::Step;
+using state::StepFunction;
 
 // The function that carries out a step.
 StepFunction step_function(Step step);

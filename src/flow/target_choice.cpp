@@ -34,7 +34,7 @@ Step target_choice(Session& s) {
   con.show_key_prompt({"<", "S", ">pecific rin, a <", "G", ">roup of rins or to <",
                        "A", ">ll rins ?"},
                       false);
-  s.st.target_kind = select::upper_cased(con.wait_any_key(s.st.last_key));
+  s.st.target_kind = console::upper_cased(con.wait_any_key(s.st.last_key));
 
   if (s.st.target_kind == "A") return Step::confirm_all;
   if (s.st.target_kind == "G") return Step::enter_rin_list;

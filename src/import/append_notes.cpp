@@ -117,7 +117,7 @@ void commit(paf::NotesFile& notes, paf::IndividualFile& indiv, std::uint32_t ind
   }
 }
 
-void close_engine_files(flow::OpenFiles& files) {
+void close_engine_files(state::OpenFiles& files) {
   for (auto* slot : {&files.indiv, &files.notes, &files.text}) {
     if (*slot) {
       auto file = std::move(*slot);
@@ -126,7 +126,7 @@ void close_engine_files(flow::OpenFiles& files) {
   }
 }
 
-bool multi_rin(const flow::ProgramState& st) {
+bool multi_rin(const state::ProgramState& st) {
   return st.target_kind == "A" || st.target_kind == "G";
 }
 
@@ -211,7 +211,7 @@ void read_text(Session& s, AppendPlanner& planner) {
     con.put_line();
     con.refresh();
     {
-      flow::FailingStep filtering(s, Step::filter_line);
+      state::FailingStep filtering(s, Step::filter_line);
       if (line->too_long) {
         throw paf::FileError(paf::FileOp::convert, s.files.text->path(), 0,
                              "line longer than 32767 bytes");

@@ -1,12 +1,12 @@
 // The note import steps and the subroutines that the flow calls.
 #pragma once
 
-#include "flow/step.h"
+#include "state/step.h"
 
 namespace quillet::import {
 
-using flow::Session;
-using flow::Step;
+using state::Session;
+using state::Step;
 
 // Appends the text file to the notes of current_rin; returns carry_over
 // when another RIN follows, finish_run otherwise.

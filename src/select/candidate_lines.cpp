@@ -69,7 +69,7 @@ std::string relative_text(paf::MarriageFile& marriages, paf::IndividualFile& ind
 
 }  // namespace
 
-std::string format_date(const paf::PackedDate& date, const flow::ProgramState& st) {
+std::string format_date(const paf::PackedDate& date, const state::ProgramState& st) {
   const int year = date.year();
   if (year == 0 || year > latest_year) return {};
   const std::string day = date.day() == 0 ? std::string() : " " + std::to_string(date.day());
@@ -80,7 +80,7 @@ std::string format_date(const paf::PackedDate& date, const flow::ProgramState& s
          word(st.month_names, date.month()) + " " + " " + std::to_string(year) + second_year;
 }
 
-PickedDate pick_date(const paf::IndividualRecord& individual, const flow::ProgramState& st) {
+PickedDate pick_date(const paf::IndividualRecord& individual, const state::ProgramState& st) {
   PickedDate picked{format_date(individual.birth_date(), st), DateSource::birth};
   if (picked.text.empty()) {
     picked = {format_date(individual.christening_date(), st), DateSource::christening};
@@ -98,7 +98,7 @@ std::string name_line(paf::NameFile& names, const paf::IndividualRecord& individ
          part_name(names, individual.given2_ref());
 }
 
-std::string relative_line(flow::Session& s, paf::IndividualFile& indiv, paf::NameFile& names,
+std::string relative_line(state::Session& s, paf::IndividualFile& indiv, paf::NameFile& names,
                           const paf::IndividualRecord& candidate) {
   RelativeMode mode = RelativeMode::none;
   if (candidate.own_marriage_ref() != 0) {

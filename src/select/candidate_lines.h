@@ -8,8 +8,8 @@
 #include <string_view>
 
 #include "console/console.h"
-#include "flow/program_state.h"
-#include "flow/step.h"
+#include "state/program_state.h"
+#include "state/step.h"
 #include "paf/individual_file.h"
 #include "paf/packed_date.h"
 
@@ -25,7 +25,7 @@ enum class RelativeMode { none, spouse, father };
 // target choice filled in `st`; empty when the date is not usable. Nothing
 // is trimmed: "Bef    1850" keeps the blanks of its empty day and month. A
 // month of 13 to 31 has no word; the rest of the text is built as usual.
-std::string format_date(const paf::PackedDate& date, const flow::ProgramState& st);
+std::string format_date(const paf::PackedDate& date, const state::ProgramState& st);
 
 struct PickedDate {
   std::string text;
@@ -33,7 +33,7 @@ struct PickedDate {
 };
 
 // The birth date, else the christening date.
-PickedDate pick_date(const paf::IndividualRecord& individual, const flow::ProgramState& st);
+PickedDate pick_date(const paf::IndividualRecord& individual, const state::ProgramState& st);
 
 // "Chr  : " for a christening date that gave a text, "Born : " otherwise.
 std::string_view date_label(const std::string& text, DateSource source);
@@ -54,7 +54,7 @@ std::string name_line(paf::NameFile& names, const paf::IndividualRecord& individ
 // sex in its own marriage has no known partner, so the father is shown if
 // there is one; a missing MARR2.DAT, a marriage entry past its end and a
 // relative's RIN past the end of INDIV2.DAT all give the empty text.
-std::string relative_line(flow::Session& s, paf::IndividualFile& indiv, paf::NameFile& names,
+std::string relative_line(state::Session& s, paf::IndividualFile& indiv, paf::NameFile& names,
                           const paf::IndividualRecord& candidate);
 
 // Rows 5 and 6 from column 25 in the colours in effect: the date label and

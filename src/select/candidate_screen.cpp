@@ -8,14 +8,14 @@
 
 namespace quillet::select {
 
-LookupFiles open_lookup_files(flow::Session& s) {
+LookupFiles open_lookup_files(state::Session& s) {
   s.files.indiv = paf::open_found(s.fs, s.st.indiv_path, paf::OpenMode::read_write);
   s.files.names = paf::open_found(s.fs, s.st.name_path, paf::OpenMode::read_only);
   return {{paf::borrow_records(*s.files.indiv, paf::IndividualRecord::kSize)},
           {paf::borrow_records(*s.files.names, paf::NameRecord::kSize)}};
 }
 
-bool offer_candidate(flow::Session& s, LookupFiles& files, const paf::IndividualRecord& candidate) {
+bool offer_candidate(state::Session& s, LookupFiles& files, const paf::IndividualRecord& candidate) {
   auto& con = s.con;
   const std::string name = name_line(files.names, candidate);
   const PickedDate date = pick_date(candidate, s.st);

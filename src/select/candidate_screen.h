@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "flow/step.h"
+#include "state/step.h"
 #include "paf/individual_file.h"
 
 namespace quillet::select {
@@ -19,11 +19,11 @@ struct LookupFiles {
 };
 
 // Opens both files into the session's slots. REQUIRES: both slots empty.
-LookupFiles open_lookup_files(flow::Session& s);
+LookupFiles open_lookup_files(state::Session& s);
 
 // Draws the candidate screen of `candidate`, whose RIN is current_rin, and
 // asks whether it is the one wanted. True for Y or y, false for N or n;
 // every other key is ignored.
-bool offer_candidate(flow::Session& s, LookupFiles& files, const paf::IndividualRecord& candidate);
+bool offer_candidate(state::Session& s, LookupFiles& files, const paf::IndividualRecord& candidate);
 
 }  // namespace quillet::select

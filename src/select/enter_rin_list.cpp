@@ -73,7 +73,7 @@ Step enter_rin_list(Session& s) {
     con.put_line("No valid RINs were entered.");
     con.place_cursor(20, 18);
     con.show_key_prompt({"<", "R", ">e-enter or <", "Q", ">uit ?"}, true);
-    const std::string key = upper_cased(con.wait_any_key(st.last_key));
+    const std::string key = console::upper_cased(con.wait_any_key(st.last_key));
     con.clear_screen();
     if (key == "R") return Step::reset_all;
     st.last_key = "Q";
@@ -84,7 +84,7 @@ Step enter_rin_list(Session& s) {
   con.put_line("Are you sure this is what you want to do ? ");
   con.place_cursor(20, 18);
   con.show_key_prompt({"<", "Y", ">es, <", "R", ">e-enter, or <", "Q", ">uit "}, true);
-  const std::string key = upper_cased(con.wait_any_key(st.last_key));
+  const std::string key = console::upper_cased(con.wait_any_key(st.last_key));
   con.clear_screen();
   if (key == "Y") {
     st.current_rin = rins.front();

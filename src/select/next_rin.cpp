@@ -8,7 +8,7 @@
 
 namespace quillet::select {
 
-std::optional<double> next_all_rin(const flow::ProgramState& st) {
+std::optional<double> next_all_rin(const state::ProgramState& st) {
   if (!(st.current_rin < st.last_rin)) return std::nullopt;
   // last_rin is the file length / 92 - 1 unrounded: a fraction means the
   // file ends in an incomplete record, whose RIN must never be handed out.
@@ -17,12 +17,12 @@ std::optional<double> next_all_rin(const flow::ProgramState& st) {
   return next;
 }
 
-std::optional<double> next_group_rin(flow::ProgramState& st) {
+std::optional<double> next_group_rin(state::ProgramState& st) {
   if (!(st.current_rin < st.last_rin)) return std::nullopt;
   // group_next counts list positions from 1; a position outside the list
   // ends the run rather than reading beyond it.
   const double pos = std::nearbyint(st.group_next);
-  if (!(pos >= 1 && pos <= flow::kRinListCapacity)) return std::nullopt;
+  if (!(pos >= 1 && pos <= state::kRinListCapacity)) return std::nullopt;
   const double next = st.rin_list[static_cast<std::size_t>(pos) - 1];
   st.group_next += 1;
   return next;

@@ -4,13 +4,13 @@
 #include <algorithm>
 #include <cmath>
 
-#include "flow/program_state.h"
+#include "state/program_state.h"
 #include "paf/decimal_text.h"
 
 namespace quillet::select {
 
 std::vector<double> parse_rin_list(std::string_view text) {
-  constexpr double capacity = flow::kRinListCapacity;
+  constexpr double capacity = state::kRinListCapacity;
   std::vector<double> entries;
   std::string_view rest = text;
   for (;;) {

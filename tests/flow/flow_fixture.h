@@ -8,7 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "flow/step.h"
+#include "flow/step_loop.h"
+#include "state/step.h"
 #include "support/screen_session.h"
 
 namespace quillet::flow {

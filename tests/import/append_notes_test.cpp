@@ -14,7 +14,7 @@
 namespace quillet::testing {
 namespace {
 
-using flow::Step;
+using state::Step;
 using Records = std::map<std::uint32_t, std::string>;
 
 struct AppendCase {

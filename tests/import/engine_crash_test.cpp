@@ -19,7 +19,7 @@
 namespace quillet::testing {
 namespace {
 
-using flow::Step;
+using state::Step;
 using paf::FileOp;
 
 paf::NoteBlock junk_block(std::uint16_t next) {

@@ -129,10 +129,10 @@ void EngineFixture::notes(std::string_view field,
 
 void EngineFixture::text(std::string_view bytes) { ss.write("TEXT.TXT", bytes); }
 
-flow::Step EngineFixture::append(double rin, std::string_view kind) {
+state::Step EngineFixture::append(double rin, std::string_view kind) {
   ss.state().current_rin = rin;
   ss.state().target_kind = std::string(kind);
-  ss.session.running = flow::Step::append_notes;
+  ss.session.running = state::Step::append_notes;
   return import::append_notes(ss.session);
 }
 

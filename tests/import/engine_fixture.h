@@ -17,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-#include "flow/step.h"
+#include "state/step.h"
 #include "support/screen_session.h"
 
 namespace quillet::testing {
@@ -49,7 +49,7 @@ class EngineFixture : public ::testing::Test {
   void text(std::string_view bytes);
 
   // Runs the engine once for `rin` and returns the step it hands over to.
-  flow::Step append(double rin, std::string_view kind = "");
+  state::Step append(double rin, std::string_view kind = "");
 
   std::string indiv_file() const;
   std::string notes_file() const;

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "flow/step.h"
+#include "state/step.h"
 #include "support/paf_decoder.h"
 #include "support/paf_fixture.h"
 #include "support/screen_session.h"
@@ -21,7 +21,7 @@
 namespace quillet::testing {
 namespace {
 
-using flow::Step;
+using state::Step;
 
 struct Random {
   explicit Random(unsigned seed) : gen(seed) {}

@@ -14,7 +14,7 @@ namespace {
 
 using console::kBright;
 using console::kPlain;
-using flow::Step;
+using state::Step;
 using Records = std::map<std::uint32_t, std::string>;
 
 const Records kNotes = {{3, "00 00 01 'OLD' 00"}, {4, ""}};

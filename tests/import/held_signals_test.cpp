@@ -65,7 +65,7 @@ TEST_F(HeldSignals, EveryWriteOfAnAppendHoldsTheTerminalSignals) {
   notes("1", {{3, "00 00 01 'OLD' 00"}, {4, ""}});
   text(std::string(600, 'x'));
   MaskWatchingFileSystem watching(*ss.posix);
-  flow::Session s(ss.con, watching);
+  state::Session s(ss.con, watching);
   s.st = ss.state();
 
   sigset_t before;
@@ -74,7 +74,7 @@ TEST_F(HeldSignals, EveryWriteOfAnAppendHoldsTheTerminalSignals) {
   for (double rin : {1.0, 2.0}) {
     s.st.current_rin = rin;
     watching.seen.clear();
-    EXPECT_EQ(import::append_notes(s), flow::Step::finish_run);
+    EXPECT_EQ(import::append_notes(s), state::Step::finish_run);
     ASSERT_FALSE(watching.seen.empty());
     for (bool held : watching.seen) EXPECT_TRUE(held) << "RIN " << rin;
     EXPECT_FALSE(terminal_signals_held());

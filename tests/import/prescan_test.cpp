@@ -22,7 +22,7 @@ namespace {
 
 using console::kBright;
 using console::kPlain;
-using flow::Step;
+using state::Step;
 using testing::ScreenSession;
 using testing::Stop;
 

@@ -21,8 +21,8 @@ using testing::ScreenSession;
 
 paf::PackedDate date_of(DateBytes b) { return paf::PackedDate::from(b); }
 
-flow::ProgramState with_tables() {
-  flow::ProgramState st;
+state::ProgramState with_tables() {
+  state::ProgramState st;
   fill_date_tables(st);
   return st;
 }
@@ -47,7 +47,7 @@ TEST(FormatDate, WritesEveryPartWithItsBlanks) {
       {packed_date(1850, 31, 0, 1), "Abt    1850"},
       {packed_date(1850, 1, 1, 2, 255), "  1 Jan  1850/2105"},
   };
-  const flow::ProgramState st = with_tables();
+  const state::ProgramState st = with_tables();
   for (const Case& c : cases) {
     EXPECT_EQ(format_date(date_of(c.bytes), st), c.text)
         << int{c.bytes[0]} << " " << int{c.bytes[1]} << " " << int{c.bytes[2]} << " "
@@ -72,7 +72,7 @@ TEST(PickDate, TakesTheChristeningOnlyWhenTheBirthGivesNoText) {
        "  5 Mar  1991"},
       {"neither usable", packed_date(1995, 1, 1), {}, "Born : ", ""},
   };
-  const flow::ProgramState st = with_tables();
+  const state::ProgramState st = with_tables();
   for (const Case& c : cases) {
     paf::IndividualRecord rec;
     std::copy(c.birth.begin(), c.birth.end(), rec.bytes.begin() + paf::IndividualRecord::kBirthDate);

@@ -37,7 +37,7 @@ bool blank_screen(const ScreenSession& t) {
 TEST(ConfirmAll, AsksBeforeChangingTheWholeDatabase) {
   ScreenSession t;
   give_database(t, 4 * kIndivRecord);
-  EXPECT_EQ(t.run(flow::Step::confirm_all), testing::Stop::waiting_for_key);
+  EXPECT_EQ(t.run(state::Step::confirm_all), testing::Stop::waiting_for_key);
   const std::string at18(17, ' ');
   EXPECT_EQ(t.row(4), at18 + "You have just request to add SAMPLE.TXT");
   EXPECT_EQ(t.row(5), at18 + "to ALL INDIVIDUALS in your data base.");
@@ -54,23 +54,23 @@ TEST(ConfirmAll, AsksBeforeChangingTheWholeDatabase) {
 struct KeyCase {
   const char* what;
   console::Key key;
-  flow::Step next;
+  state::Step next;
   double current_rin;
   console::Key last_key;
 };
 
 TEST(ConfirmAll, YesStartsAtRinOneReenterRestartsAnythingElseQuits) {
   const KeyCase cases[] = {
-      {"Y", "Y", flow::Step::append_notes, 1, "Y"},
-      {"y", "y", flow::Step::append_notes, 1, "y"},
-      {"R", "R", flow::Step::reset_all, 0, "R"},
-      {"r", "r", flow::Step::reset_all, 0, "r"},
-      {"Q", "Q", flow::Step::finish_run, 0, "Q"},
-      {"q", "q", flow::Step::finish_run, 0, "Q"},
-      {"other letter", "n", flow::Step::finish_run, 0, "Q"},
-      {"digit", "1", flow::Step::finish_run, 0, "Q"},
-      {"Enter", "\r", flow::Step::finish_run, 0, "Q"},
-      {"arrow", console::scan_key(console::scan::kDown), flow::Step::finish_run, 0, "Q"},
+      {"Y", "Y", state::Step::append_notes, 1, "Y"},
+      {"y", "y", state::Step::append_notes, 1, "y"},
+      {"R", "R", state::Step::reset_all, 0, "R"},
+      {"r", "r", state::Step::reset_all, 0, "r"},
+      {"Q", "Q", state::Step::finish_run, 0, "Q"},
+      {"q", "q", state::Step::finish_run, 0, "Q"},
+      {"other letter", "n", state::Step::finish_run, 0, "Q"},
+      {"digit", "1", state::Step::finish_run, 0, "Q"},
+      {"Enter", "\r", state::Step::finish_run, 0, "Q"},
+      {"arrow", console::scan_key(console::scan::kDown), state::Step::finish_run, 0, "Q"},
   };
   for (const auto& c : cases) {
     ScreenSession t;
@@ -88,7 +88,7 @@ TEST(ConfirmAll, ADatabaseWithoutAWholeIndividualIsRefused) {
   for (std::size_t bytes : lengths) {
     ScreenSession t;
     give_database(t, bytes);
-    EXPECT_EQ(t.run(flow::Step::confirm_all), testing::Stop::waiting_for_key) << bytes;
+    EXPECT_EQ(t.run(state::Step::confirm_all), testing::Stop::waiting_for_key) << bytes;
     const std::string at18(17, ' ');
     EXPECT_EQ(t.row(7), at18 + "There are no individuals in this data base.") << bytes;
     EXPECT_EQ(t.row(9), at18 + "Press any key to continue") << bytes;
@@ -98,7 +98,7 @@ TEST(ConfirmAll, ADatabaseWithoutAWholeIndividualIsRefused) {
     ScreenSession u;
     give_database(u, bytes);
     u.type("y");
-    EXPECT_EQ(confirm_all(u.session), flow::Step::finish_run) << bytes;
+    EXPECT_EQ(confirm_all(u.session), state::Step::finish_run) << bytes;
     EXPECT_EQ(u.state().last_key, "Q") << bytes;  // ends as a quit
     EXPECT_EQ(u.state().current_rin, 0) << bytes;
     EXPECT_TRUE(blank_screen(u)) << bytes;
@@ -110,7 +110,7 @@ TEST(ConfirmAll, ARefusedDatabaseEndsTheRunOnTheTerminatedScreen) {
   give_database(t, kIndivRecord);
   t.session.trap_armed = true;
   t.type(" ");
-  EXPECT_EQ(t.run(flow::Step::confirm_all), testing::Stop::ended);
+  EXPECT_EQ(t.run(state::Step::confirm_all), testing::Stop::ended);
   EXPECT_EQ(t.row(2), std::string(33, ' ') + "* TERMINATED *");
 }
 
@@ -118,7 +118,7 @@ TEST(ConfirmAll, OneWholeIndividualIsEnough) {
   ScreenSession t;
   give_database(t, 2 * kIndivRecord);
   t.type("Y");
-  EXPECT_EQ(confirm_all(t.session), flow::Step::append_notes);
+  EXPECT_EQ(confirm_all(t.session), state::Step::append_notes);
   EXPECT_EQ(t.state().current_rin, 1);
 }
 

@@ -43,8 +43,8 @@ bool blank_screen(const ScreenSession& t) {
 }
 
 // rin_list as it should stand: the given entries, then zeros.
-std::array<double, flow::kRinListCapacity> list_of(const std::vector<double>& rins) {
-  std::array<double, flow::kRinListCapacity> list{};
+std::array<double, state::kRinListCapacity> list_of(const std::vector<double>& rins) {
+  std::array<double, state::kRinListCapacity> list{};
   for (std::size_t i = 0; i < rins.size(); ++i) list[i] = rins[i];
   return list;
 }
@@ -55,7 +55,7 @@ TEST(EnterRinList, TheEntryEchoesInWhiteBelowTheInstruction) {
   t.con.set_colours(console::kBrightWhite, console::kBlack);  // as a field left them
   t.con.put_text("left over");
   t.type("2,4,6");
-  EXPECT_EQ(t.run(flow::Step::enter_rin_list), testing::Stop::waiting_for_key);
+  EXPECT_EQ(t.run(state::Step::enter_rin_list), testing::Stop::waiting_for_key);
   EXPECT_EQ(t.row(1), "Enter up to 200 RIN numbers separated by commas.");
   EXPECT_EQ(t.row(2), "You can enter RIN strings separated by a hyphen.");
   EXPECT_EQ(t.row(3), "Examples:  2,4,6,12-20,40-54,60,65");
@@ -71,7 +71,7 @@ TEST(EnterRinList, TheConfirmationShowsTheSortedListBelowTheEntry) {
   ScreenSession t;
   give_database(t, 50);
   t.enter("30,5,12");
-  EXPECT_EQ(t.run(flow::Step::enter_rin_list), testing::Stop::waiting_for_key);
+  EXPECT_EQ(t.run(state::Step::enter_rin_list), testing::Stop::waiting_for_key);
   EXPECT_EQ(t.row(3), "Examples:  2,4,6,12-20,40-54,60,65");  // not cleared
   EXPECT_EQ(t.row(4), "30,5,12");
   EXPECT_EQ(t.row(6), at18 + "You have just requested to add SAMPLE.TXT");
@@ -93,7 +93,7 @@ TEST(EnterRinList, TheConfirmationShowsTheSortedListBelowTheEntry) {
 struct KeyCase {
   const char* what;
   console::Key key;
-  flow::Step next;
+  state::Step next;
   double current_rin;
   double group_stop_rin;
   double group_next;
@@ -102,16 +102,16 @@ struct KeyCase {
 
 TEST(EnterRinList, YesStartsTheRunReenterRestartsAnythingElseQuits) {
   const KeyCase cases[] = {
-      {"Y", "Y", flow::Step::append_notes, 5, 30, 2, "Y"},
-      {"y", "y", flow::Step::append_notes, 5, 30, 2, "y"},
-      {"R", "R", flow::Step::reset_all, 0, 0, 0, "R"},
-      {"r", "r", flow::Step::reset_all, 0, 0, 0, "r"},
-      {"Q", "Q", flow::Step::finish_run, 0, 0, 0, "Q"},
-      {"q", "q", flow::Step::finish_run, 0, 0, 0, "Q"},
-      {"other letter", "n", flow::Step::finish_run, 0, 0, 0, "Q"},
-      {"digit", "1", flow::Step::finish_run, 0, 0, 0, "Q"},
-      {"Enter", "\r", flow::Step::finish_run, 0, 0, 0, "Q"},
-      {"arrow", console::scan_key(console::scan::kDown), flow::Step::finish_run, 0, 0, 0, "Q"},
+      {"Y", "Y", state::Step::append_notes, 5, 30, 2, "Y"},
+      {"y", "y", state::Step::append_notes, 5, 30, 2, "y"},
+      {"R", "R", state::Step::reset_all, 0, 0, 0, "R"},
+      {"r", "r", state::Step::reset_all, 0, 0, 0, "r"},
+      {"Q", "Q", state::Step::finish_run, 0, 0, 0, "Q"},
+      {"q", "q", state::Step::finish_run, 0, 0, 0, "Q"},
+      {"other letter", "n", state::Step::finish_run, 0, 0, 0, "Q"},
+      {"digit", "1", state::Step::finish_run, 0, 0, 0, "Q"},
+      {"Enter", "\r", state::Step::finish_run, 0, 0, 0, "Q"},
+      {"arrow", console::scan_key(console::scan::kDown), state::Step::finish_run, 0, 0, 0, "Q"},
   };
   for (const auto& c : cases) {
     ScreenSession t;
@@ -142,7 +142,7 @@ TEST(EnterRinList, TwoHundredAndOneTypedRinsGiveTheFirst200) {
   give_database(t, 250);
   t.enter(typed);
   t.type("Y");
-  EXPECT_EQ(enter_rin_list(t.session), flow::Step::append_notes);
+  EXPECT_EQ(enter_rin_list(t.session), state::Step::append_notes);
   EXPECT_EQ(t.state().rin_list, list_of(first200));
   EXPECT_EQ(t.state().current_rin, 1);
   EXPECT_EQ(t.state().group_stop_rin, 200);
@@ -170,7 +170,7 @@ TEST(EnterRinList, EntriesThatAreNoRinOfTheDatabaseAreNotShownNorRun) {
     ScreenSession t;
     give_database(t, c.individuals, c.tail);
     t.enter(c.typed);
-    EXPECT_EQ(t.run(flow::Step::enter_rin_list), testing::Stop::waiting_for_key) << c.what;
+    EXPECT_EQ(t.run(state::Step::enter_rin_list), testing::Stop::waiting_for_key) << c.what;
     EXPECT_EQ(t.row(8), c.row8) << c.what;
     EXPECT_EQ(t.state().rin_list, list_of(c.rins)) << c.what;
 
@@ -178,7 +178,7 @@ TEST(EnterRinList, EntriesThatAreNoRinOfTheDatabaseAreNotShownNorRun) {
     give_database(u, c.individuals, c.tail);
     u.enter(c.typed);
     u.type("Y");
-    EXPECT_EQ(enter_rin_list(u.session), flow::Step::append_notes) << c.what;
+    EXPECT_EQ(enter_rin_list(u.session), state::Step::append_notes) << c.what;
     EXPECT_EQ(u.state().current_rin, c.rins.front()) << c.what;
     EXPECT_EQ(u.state().group_stop_rin, c.rins.back()) << c.what;
   }
@@ -190,7 +190,7 @@ TEST(EnterRinList, AListWithoutAValidRinCannotBeStarted) {
     ScreenSession t;
     give_database(t, 10);
     t.enter(line);
-    EXPECT_EQ(t.run(flow::Step::enter_rin_list), testing::Stop::waiting_for_key) << line;
+    EXPECT_EQ(t.run(state::Step::enter_rin_list), testing::Stop::waiting_for_key) << line;
     EXPECT_EQ(t.row(7), at18 + "to RINs:") << line;
     EXPECT_EQ(t.row(8), "") << line;
     EXPECT_EQ(t.row(18), at18 + "No valid RINs were entered.") << line;
@@ -202,12 +202,12 @@ TEST(EnterRinList, AListWithoutAValidRinCannotBeStarted) {
   }
 
   const KeyCase keys[] = {
-      {"Y", "Y", flow::Step::finish_run, 0, 0, 0, "Q"},
-      {"y", "y", flow::Step::finish_run, 0, 0, 0, "Q"},
-      {"R", "R", flow::Step::reset_all, 0, 0, 0, "R"},
-      {"r", "r", flow::Step::reset_all, 0, 0, 0, "r"},
-      {"q", "q", flow::Step::finish_run, 0, 0, 0, "Q"},
-      {"Enter", "\r", flow::Step::finish_run, 0, 0, 0, "Q"},
+      {"Y", "Y", state::Step::finish_run, 0, 0, 0, "Q"},
+      {"y", "y", state::Step::finish_run, 0, 0, 0, "Q"},
+      {"R", "R", state::Step::reset_all, 0, 0, 0, "R"},
+      {"r", "r", state::Step::reset_all, 0, 0, 0, "r"},
+      {"q", "q", state::Step::finish_run, 0, 0, 0, "Q"},
+      {"Enter", "\r", state::Step::finish_run, 0, 0, 0, "Q"},
   };
   for (const auto& c : keys) {
     ScreenSession t;
@@ -229,7 +229,7 @@ TEST(EnterRinList, ADatabaseWithoutIndividualsTakesNoRin) {
   t.state().target_kind = "G";
   t.enter("1");
   t.type("Y");
-  EXPECT_EQ(enter_rin_list(t.session), flow::Step::finish_run);
+  EXPECT_EQ(enter_rin_list(t.session), state::Step::finish_run);
   EXPECT_EQ(t.state().current_rin, 0);
 }
 
@@ -240,8 +240,8 @@ TEST(EnterRinList, AnIndividualFileThatCannotBeOpenedEndsInTheRestartOrQuitWait)
   t.session.trap_armed = true;
   t.enter("3");
   t.type("Y");  // not an answer to the wait: it is ignored
-  EXPECT_EQ(t.run(flow::Step::enter_rin_list), testing::Stop::waiting_for_key);
-  EXPECT_EQ(t.last_step(), flow::Step::restart_or_quit);
+  EXPECT_EQ(t.run(state::Step::enter_rin_list), testing::Stop::waiting_for_key);
+  EXPECT_EQ(t.last_step(), state::Step::restart_or_quit);
   EXPECT_EQ(t.state().current_rin, 0);
   EXPECT_EQ(t.row(18), "");
 }
@@ -286,7 +286,7 @@ TEST(EnterRinList, ALongListLeavesTheQuestionAndThePromptReadable) {
     ScreenSession t;
     give_database(t, 20000);
     t.enter(c.typed);
-    EXPECT_EQ(t.run(flow::Step::enter_rin_list), testing::Stop::waiting_for_key) << c.what;
+    EXPECT_EQ(t.run(state::Step::enter_rin_list), testing::Stop::waiting_for_key) << c.what;
     EXPECT_EQ(list_rows(t), c.cells) << c.what << "\n" << t.screen();
     EXPECT_EQ(t.row(18), at18 + "Are you sure this is what you want to do ?") << c.what;
     EXPECT_EQ(t.row(19), "") << c.what;

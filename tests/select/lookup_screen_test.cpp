@@ -19,7 +19,7 @@ namespace {
 
 using console::kBright;
 using console::kPlain;
-using flow::Step;
+using state::Step;
 using testing::packed_date;
 using testing::PafFixture;
 using testing::ScreenSession;
@@ -93,7 +93,7 @@ std::vector<std::string> row10_history(std::string_view keys) {
   give_database(files, family());
   Row10Watch term;
   console::Console con(term);
-  flow::Session session(con, files.fs);
+  state::Session session(con, files.fs);
   session.st = files.state();
   term.type(keys);
   try {

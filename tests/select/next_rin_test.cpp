@@ -16,7 +16,7 @@ using Rins = std::vector<double>;
 double last_rin_of_length(double bytes) { return bytes / 92 - 1; }
 
 Rins visit_all(double last_rin) {
-  flow::ProgramState st;
+  state::ProgramState st;
   st.current_rin = 1;  // confirm_all starts every run at RIN 1
   st.last_rin = last_rin;
   Rins seen;
@@ -32,7 +32,7 @@ Rins visit_all(double last_rin) {
 // group_stop_rin the largest, group_next 2; the engine lowers last_rin to
 // group_stop_rin when the file holds more individuals.
 Rins visit_group(const Rins& sorted, double individuals) {
-  flow::ProgramState st;
+  state::ProgramState st;
   for (std::size_t i = 0; i < sorted.size(); ++i) st.rin_list[i] = sorted[i];
   st.current_rin = sorted.front();
   st.group_stop_rin = sorted.back();
@@ -67,7 +67,7 @@ TEST(NextAllRin, VisitsEveryWholeRecordOnceInOrder) {
 }
 
 TEST(NextAllRin, NeverHandsOutTheIncompleteRecordAtTheEnd) {
-  flow::ProgramState st;
+  state::ProgramState st;
   st.last_rin = last_rin_of_length(4 * 92 + 46);  // 3.5
   st.current_rin = 3;
   EXPECT_EQ(next_all_rin(st), std::nullopt);
@@ -95,7 +95,7 @@ TEST(NextGroupRin, VisitsTheListUpToTheFirstLargestEntry) {
 }
 
 TEST(NextGroupRin, AdvancesGroupNextOnlyWhenARinFollows) {
-  flow::ProgramState st;
+  state::ProgramState st;
   st.rin_list[0] = 3;
   st.rin_list[1] = 3;
   st.rin_list[2] = 5;
@@ -110,10 +110,10 @@ TEST(NextGroupRin, AdvancesGroupNextOnlyWhenARinFollows) {
 }
 
 TEST(NextGroupRin, APositionBeyondTheListEndsTheRun) {
-  flow::ProgramState st;
+  state::ProgramState st;
   st.current_rin = 1;
   st.last_rin = 500;
-  st.group_next = flow::kRinListCapacity + 1;
+  st.group_next = state::kRinListCapacity + 1;
   EXPECT_EQ(next_group_rin(st), std::nullopt);
 }
 

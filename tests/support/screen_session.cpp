@@ -4,7 +4,7 @@
 
 #include "flow/step_loop.h"
 
-namespace quillet::flow {
+namespace quillet::state {
 
 void PrintTo(Step step, std::ostream* os) {
   const char* name = nullptr;
@@ -44,7 +44,7 @@ void PrintTo(Step step, std::ostream* os) {
   *os << "Step::" << name;
 }
 
-}  // namespace quillet::flow
+}  // namespace quillet::state
 
 namespace quillet::testing {
 
@@ -66,7 +66,7 @@ void ScreenSession::enter(std::string_view line) {
   term.type("\r");
 }
 
-Stop ScreenSession::run(flow::Step first, flow::Step until) {
+Stop ScreenSession::run(state::Step first, state::Step until) {
   try {
     flow::run_steps(session, first, until);
     return Stop::ended;

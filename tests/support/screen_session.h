@@ -16,15 +16,15 @@
 
 #include "console/console.h"
 #include "console/memory_terminal.h"
-#include "flow/step.h"
+#include "state/step.h"
 #include "paf/file_system.h"
 #include "support/faulty_file_system.h"
 #include "support/temp_dir.h"
 
-namespace quillet::flow {
+namespace quillet::state {
 // Names steps in test failure messages (found by GoogleTest's printer).
 void PrintTo(Step step, std::ostream* os);
-}  // namespace quillet::flow
+}  // namespace quillet::state
 
 namespace quillet::testing {
 
@@ -50,10 +50,10 @@ class ScreenSession {
 
   // Runs the steps from `first`, stopping before `until` when it comes
   // next (last_step() then names it).
-  Stop run(flow::Step first = flow::Step::banner, flow::Step until = flow::Step::end);
+  Stop run(state::Step first = state::Step::banner, state::Step until = state::Step::end);
   // The step that ran last: after waiting_for_key the one that waits, after
   // ended the one that returned Step::end.
-  flow::Step last_step() const { return session.running; }
+  state::Step last_step() const { return session.running; }
 
   // Row text without trailing blanks; the cell's byte and packed colour.
   std::string row(int r) const { return con.grid().row_trimmed(r); }
@@ -65,7 +65,7 @@ class ScreenSession {
   std::string screen() const { return con.grid().dump(); }
   int tones() const { return term.tones(); }
 
-  flow::ProgramState& state() { return session.st; }
+  state::ProgramState& state() { return session.st; }
 
   // A file in the session's current directory (host path of `name`).
   std::string file(const std::string& name) const { return dir.file(name); }
@@ -76,7 +76,7 @@ class ScreenSession {
   console::Console con{term};
   std::unique_ptr<paf::FileSystem> posix;
   FaultyFileSystem fs;
-  flow::Session session;
+  state::Session session;
 };
 
 }  // namespace quillet::testing

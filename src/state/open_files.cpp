@@ -1,8 +1,8 @@
 #include <exception>
 
-#include "flow/step.h"
+#include "state/step.h"
 
-namespace quillet::flow {
+namespace quillet::state {
 
 void OpenFiles::close_all() {
   std::exception_ptr first;
@@ -18,4 +18,4 @@ void OpenFiles::close_all() {
   if (first) std::rethrow_exception(first);
 }
 
-}  // namespace quillet::flow
+}  // namespace quillet::state

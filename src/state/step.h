@@ -9,10 +9,10 @@
 #include <memory>
 
 #include "console/console.h"
-#include "flow/program_state.h"
+#include "state/program_state.h"
 #include "paf/file_system.h"
 
-namespace quillet::flow {
+namespace quillet::state {
 
 enum class Step {
   end,  // the program ends (exit status 0)
@@ -105,4 +105,4 @@ class FailingStep {
   int uncaught_;
 };
 
-}  // namespace quillet::flow
+}  // namespace quillet::state

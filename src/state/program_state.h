@@ -12,7 +12,7 @@
 
 #include "console/console.h"
 
-namespace quillet::flow {
+namespace quillet::state {
 
 inline constexpr int kRinListCapacity = 200;
 
@@ -45,4 +45,4 @@ struct ProgramState {
   console::EntryField text_name_field;
 };
 
-}  // namespace quillet::flow
+}  // namespace quillet::state
