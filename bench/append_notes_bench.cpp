@@ -8,10 +8,10 @@
 
 #include "console/console.h"
 #include "console/memory_terminal.h"
-#include "state/step.h"
 #include "import/append_plan.h"
 #include "import/import_steps.h"
 #include "paf/file_system.h"
+#include "state/step.h"
 #include "support/paf_fixture.h"
 #include "support/temp_dir.h"
 
@@ -37,8 +37,7 @@ std::string text_of(int lines) {
 // blocks (lines of 100 characters), written by the fixture builder.
 void write_database(const std::string& dir, int chain_blocks) {
   testing::PafFixture db;
-  const testing::Lines notes(static_cast<std::size_t>(chain_blocks) * 5 / 2,
-                             std::string(100, 'n'));
+  const testing::Lines notes(static_cast<std::size_t>(chain_blocks) * 5 / 2, std::string(100, 'n'));
   for (int rin = 1; rin <= kIndividuals; ++rin) {
     db.individual("NAME" + std::to_string(rin % 50), "GIVEN").notes(notes);
   }

@@ -23,7 +23,10 @@ std::string notes_file(bool dirty) {
   std::string f(2 * kRecord, '\0');
   f.replace(1, 5, "65535");
   std::string first(kRecord, dirty ? 'x' : '\0');
-  first.replace(0, 8, std::string("\0\0\x01" "AB\0\0\0", 8));
+  first.replace(0, 8,
+                std::string("\0\0\x01"
+                            "AB\0\0\0",
+                            8));
   const std::string second(kRecord, dirty ? 'y' : '\0');
   f.reserve(f.size() + 2 * kRecord * kBlocks);
   for (int b = 1; b <= kBlocks; ++b) f += first + second;

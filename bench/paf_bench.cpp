@@ -35,7 +35,8 @@ const testing::TempDir& chain_database(int blocks) {
     dir = std::make_unique<testing::TempDir>();
     testing::PafFixture db;
     // Each line of 252 characters fills one block exactly.
-    db.individual("A").notes(testing::Lines(static_cast<std::size_t>(blocks), std::string(252, 'n')));
+    db.individual("A").notes(
+        testing::Lines(static_cast<std::size_t>(blocks), std::string(252, 'n')));
     db.write(dir->str());
   }
   return *dir;
@@ -64,7 +65,8 @@ void BM_ChainWalk(benchmark::State& state) {
     paf::NotesFile f = paf::open_notes_file(*fs, dir.str() + "/notes2.dat");
     const paf::ChainWalk walk = paf::walk_chain(f, 1);
     benchmark::DoNotOptimize(walk.blocks.data());
-    state.SetItemsProcessed(state.items_processed() + static_cast<std::int64_t>(walk.blocks.size()));
+    state.SetItemsProcessed(state.items_processed() +
+                            static_cast<std::int64_t>(walk.blocks.size()));
   }
 }
 BENCHMARK(BM_ChainWalk)->Arg(1024)->Arg(16384)->Arg(65534)->Unit(benchmark::kMillisecond);

@@ -9,9 +9,9 @@
 
 #include "console/console.h"
 #include "console/tty_terminal.h"
-#include "state/step.h"
 #include "flow/step_loop.h"
 #include "paf/file_system.h"
+#include "state/step.h"
 
 int main() {
   using namespace quillet;

@@ -10,8 +10,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <exception>
-#include <iterator>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,14 +29,14 @@ using quillet::testing::packed_date;
 using quillet::testing::PafFixture;
 
 // Code page 437 letters, spelled out so the source stays ASCII.
-#define U_UML "\x81"   // u with diaeresis
-#define E_ACU "\x82"   // e with acute
-#define A_UML "\x84"   // a with diaeresis
-#define E_GRV "\x8a"   // e with grave
-#define E_UML "\x89"   // e with diaeresis
-#define C_CED "\x87"   // c with cedilla
-#define O_UML "\x94"   // o with diaeresis
-#define A_RNG "\x8f"   // A with ring above
+#define U_UML "\x81"  // u with diaeresis
+#define E_ACU "\x82"  // e with acute
+#define A_UML "\x84"  // a with diaeresis
+#define E_GRV "\x8a"  // e with grave
+#define E_UML "\x89"  // e with diaeresis
+#define C_CED "\x87"  // c with cedilla
+#define O_UML "\x94"  // o with diaeresis
+#define A_RNG "\x8f"  // A with ring above
 
 constexpr int kAbout = 1;
 constexpr int kBefore = 0;
@@ -46,8 +46,8 @@ struct Person {
   const char* surname;
   const char* given1;
   const char* given2;
-  char sex;            // 'M', 'F', or another byte for neither
-  DateBytes born;      // year 0: no birth date
+  char sex;        // 'M', 'F', or another byte for neither
+  DateBytes born;  // year 0: no birth date
   DateBytes christened;
 };
 
@@ -58,7 +58,7 @@ const DateBytes kNone{};
 // RINs are the positions in this table, from 1.
 const Person kPeople[] = {
     // The SMITH family of Ashford.
-    {"SMITH", "John", "", 'M', on(1802, 3, 12), kNone},                 // 1
+    {"SMITH", "John", "", 'M', on(1802, 3, 12), kNone},                  // 1
     {"BROWN", "Mary", "", 'F', qualified(kAbout, 1805), kNone},          // 2
     {"SMITH", "William", "Henry", 'M', on(1825, 6, 2), on(1825, 6, 9)},  // 3
     {"SMITH", "Elizabeth", "", 'F', on(1827, 1, 30), kNone},             // 4
@@ -72,46 +72,46 @@ const Person kPeople[] = {
     {"SMITH", "Alice", "", 'F', on(1878, 7, 7), kNone},                  // 12
     {"SMITH", "Mary", "Ann", 'F', on(1880, 5, 1), kNone},                // 13
     // The BAUER family of Ulm.
-    {"BAUER", "J" U_UML "rgen", "", 'M', on(1840, 10, 3), kNone},        // 14
-    {"WEBER", "K" A_UML "the", "", 'F', on(1843, 2, 11), kNone},         // 15
-    {"BAUER", "Friedrich", "", 'M', on(1865, 3, 19), kNone},             // 16
-    {"BAUER", "Anna", "", 'F', on(1867, 6, 24), kNone},                  // 17
-    {"BAUER", "G" U_UML "nther", "", 'M', on(1870, 1, 8), kNone},        // 18
-    {"BAUER", "Lotte", "", 'F', kNone, on(1872, 4, 14)},                 // 19
-    {"SCHMIDT", "Maria", "", 'F', on(1868, 11, 30), kNone},              // 20
-    {"BAUER", "Karl", "", 'M', on(1890, 9, 9), kNone},                   // 21
-    {"BAUER", "Hilde", "", 'F', on(1893, 3, 3), kNone},                  // 22
-    {"BAUER", "J" U_UML "rgen", "Karl", 'M', on(1895, 8, 17), kNone},    // 23
+    {"BAUER", "J" U_UML "rgen", "", 'M', on(1840, 10, 3), kNone},      // 14
+    {"WEBER", "K" A_UML "the", "", 'F', on(1843, 2, 11), kNone},       // 15
+    {"BAUER", "Friedrich", "", 'M', on(1865, 3, 19), kNone},           // 16
+    {"BAUER", "Anna", "", 'F', on(1867, 6, 24), kNone},                // 17
+    {"BAUER", "G" U_UML "nther", "", 'M', on(1870, 1, 8), kNone},      // 18
+    {"BAUER", "Lotte", "", 'F', kNone, on(1872, 4, 14)},               // 19
+    {"SCHMIDT", "Maria", "", 'F', on(1868, 11, 30), kNone},            // 20
+    {"BAUER", "Karl", "", 'M', on(1890, 9, 9), kNone},                 // 21
+    {"BAUER", "Hilde", "", 'F', on(1893, 3, 3), kNone},                // 22
+    {"BAUER", "J" U_UML "rgen", "Karl", 'M', on(1895, 8, 17), kNone},  // 23
     // The LAVOIE family of Trois-Rivieres.
-    {"LAVOIE", "Andr" E_ACU, "", 'M', qualified(kAbout, 1790), kNone},   // 24
+    {"LAVOIE", "Andr" E_ACU, "", 'M', qualified(kAbout, 1790), kNone},     // 24
     {"GAGNON", "H" E_ACU "l" E_GRV "ne", "", 'F', on(1793, 5, 2), kNone},  // 25
-    {"LAVOIE", "Joseph", "", 'M', on(1815, 3, 19), on(1815, 3, 20)},     // 26
-    {"LAVOIE", "Marie", "", 'F', on(1818, 8, 15), kNone},                // 27
-    {"LAVOIE", "Pierre", "", 'M', kNone, on(1820, 6, 29)},               // 28
-    {"LAVOIE", "Genevi" E_GRV "ve", "", 'F', on(1823, 1, 3), kNone},     // 29
-    {"ROY", "Zo" E_UML, "", 'F', on(1818, 12, 1), kNone},                // 30
-    {"LAVOIE", "Louis", "", 'M', on(1840, 8, 25), kNone},                // 31
-    {"LAVOIE", "C" E_ACU "line", "", 'F', on(1843, 4, 4), kNone},        // 32
-    {"LAVOIE", "Fran" C_CED "ois", "", 'M', on(1846, 10, 4), kNone},     // 33
+    {"LAVOIE", "Joseph", "", 'M', on(1815, 3, 19), on(1815, 3, 20)},       // 26
+    {"LAVOIE", "Marie", "", 'F', on(1818, 8, 15), kNone},                  // 27
+    {"LAVOIE", "Pierre", "", 'M', kNone, on(1820, 6, 29)},                 // 28
+    {"LAVOIE", "Genevi" E_GRV "ve", "", 'F', on(1823, 1, 3), kNone},       // 29
+    {"ROY", "Zo" E_UML, "", 'F', on(1818, 12, 1), kNone},                  // 30
+    {"LAVOIE", "Louis", "", 'M', on(1840, 8, 25), kNone},                  // 31
+    {"LAVOIE", "C" E_ACU "line", "", 'F', on(1843, 4, 4), kNone},          // 32
+    {"LAVOIE", "Fran" C_CED "ois", "", 'M', on(1846, 10, 4), kNone},       // 33
     // The LINDQVIST family of Uppsala.
     {"LINDQVIST", "Bj" O_UML "rn", "", 'M', packed_date(1750, 2, 10, 2, 1), kNone},  // 34
-    {"NILSSON", "Ingrid", "", 'F', on(1752, 7, 19), kNone},              // 35
-    {"LINDQVIST", "G" O_UML "ran", "", 'M', on(1775, 4, 30), kNone},     // 36
-    {"LINDQVIST", "Karin", "", 'F', on(1778, 11, 11), kNone},            // 37
-    {"LINDQVIST", "Sven", "", 'M', qualified(kBefore, 1780), kNone},     // 38
-    {"LINDQVIST", "M" A_UML "rta", "", 'F', on(1783, 6, 6), kNone},      // 39
-    {"OLSDOTTER", "Britta", "", 'F', on(1777, 1, 22), kNone},            // 40
-    {"LINDQVIST", "Nils", "", 'M', on(1800, 12, 6), kNone},              // 41
-    {"LINDQVIST", "Anna", "Maria", 'F', on(1803, 3, 25), kNone},         // 42
-    {"LINDQVIST", "Erik", "", 'M', kNone, on(1805, 5, 18)},              // 43
-    {"LINDQVIST", A_RNG "sa", "", 'F', on(1808, 9, 29), kNone},          // 44
+    {"NILSSON", "Ingrid", "", 'F', on(1752, 7, 19), kNone},                          // 35
+    {"LINDQVIST", "G" O_UML "ran", "", 'M', on(1775, 4, 30), kNone},                 // 36
+    {"LINDQVIST", "Karin", "", 'F', on(1778, 11, 11), kNone},                        // 37
+    {"LINDQVIST", "Sven", "", 'M', qualified(kBefore, 1780), kNone},                 // 38
+    {"LINDQVIST", "M" A_UML "rta", "", 'F', on(1783, 6, 6), kNone},                  // 39
+    {"OLSDOTTER", "Britta", "", 'F', on(1777, 1, 22), kNone},                        // 40
+    {"LINDQVIST", "Nils", "", 'M', on(1800, 12, 6), kNone},                          // 41
+    {"LINDQVIST", "Anna", "Maria", 'F', on(1803, 3, 25), kNone},                     // 42
+    {"LINDQVIST", "Erik", "", 'M', kNone, on(1805, 5, 18)},                          // 43
+    {"LINDQVIST", A_RNG "sa", "", 'F', on(1808, 9, 29), kNone},                      // 44
     // Families joined by marriage, and the youngest generation.
-    {"SMITH", "Arthur", "", 'M', on(1915, 2, 14), kNone},                // 45
-    {"SMITH", "Margaret", "", 'F', on(1918, 11, 11), kNone},             // 46
-    {"JONES", "Edith", "", 'F', on(1845, 5, 9), kNone},                  // 47
-    {"LAVOIE", "Paul", "", 'M', qualified(kAfter, 1870), kNone},         // 48
-    {"LAVOIE", "Rose", "", 'F', on(1872, 7, 22), kNone},                 // 49
-    {"SMITH", "", "", '?', kNone, kNone},                                // 50
+    {"SMITH", "Arthur", "", 'M', on(1915, 2, 14), kNone},         // 45
+    {"SMITH", "Margaret", "", 'F', on(1918, 11, 11), kNone},      // 46
+    {"JONES", "Edith", "", 'F', on(1845, 5, 9), kNone},           // 47
+    {"LAVOIE", "Paul", "", 'M', qualified(kAfter, 1870), kNone},  // 48
+    {"LAVOIE", "Rose", "", 'F', on(1872, 7, 22), kNone},          // 49
+    {"SMITH", "", "", '?', kNone, kNone},                         // 50
 };
 
 struct Family {
@@ -121,10 +121,9 @@ struct Family {
 };
 
 const Family kFamilies[] = {
-    {1, 2, {3, 4, 5}},   {3, 6, {7, 8, 9}},     {7, 10, {11, 12, 13}},
-    {14, 15, {16, 17, 18, 19}}, {16, 20, {21, 22, 23}},
-    {24, 25, {26, 27, 28, 29}}, {26, 30, {31, 32, 33}},
-    {34, 35, {36, 37, 38, 39}}, {36, 40, {41, 42, 43, 44}},
+    {1, 2, {3, 4, 5}},          {3, 6, {7, 8, 9}},          {7, 10, {11, 12, 13}},
+    {14, 15, {16, 17, 18, 19}}, {16, 20, {21, 22, 23}},     {24, 25, {26, 27, 28, 29}},
+    {26, 30, {31, 32, 33}},     {34, 35, {36, 37, 38, 39}}, {36, 40, {41, 42, 43, 44}},
     {11, 22, {45, 46, 50}},     {31, 47, {48, 49}},
 };
 
@@ -145,17 +144,13 @@ const Notes kNotes[] = {
     // A long note over several blocks, with empty lines between paragraphs.
     {24,
      {"Came from Normandy as a boy with his father, a ship's carpenter.",
-      "Settled on the north shore of the river below the town in 1808.",
-      "",
+      "Settled on the north shore of the river below the town in 1808.", "",
       "The marriage contract of 1814 names his parents and lists the",
-      "furniture, two cows and a plough that Helene brought with her.",
-      "",
+      "furniture, two cows and a plough that Helene brought with her.", "",
       "Churchwarden of the parish from 1830 to 1835, according to the",
-      "register of the fabrique, which he signed with a firm hand.",
-      "",
+      "register of the fabrique, which he signed with a firm hand.", "",
       "Sources: parish registers, notarial records, the 1831 census",
-      "and family letters copied by his granddaughter Celine in 1890.",
-      "",
+      "and family letters copied by his granddaughter Celine in 1890.", "",
       "His house still stands, though the barn burned down in 1902."}},
     {34, {"Soldier in the Uppland regiment.", "", "Later a crofter at Vaksala."}},
     {41, {"Emigrated to Minnesota in 1852."}},

@@ -67,8 +67,7 @@ void Console::put_number(double value) {
   put_text(" ");
 }
 
-void Console::show_key_prompt(std::initializer_list<std::string_view> pieces,
-                              bool end_line) {
+void Console::show_key_prompt(std::initializer_list<std::string_view> pieces, bool end_line) {
   bool key = false;
   for (std::string_view piece : pieces) {
     colour_ = key ? kBright : kPlain;

@@ -53,8 +53,7 @@ class Console {
   // Pieces alternate plain text and key letters, starting with plain text:
   // {"<", "R", ">e-enter or <", "Q", ">uit ?"}. Key letters are bright,
   // plain pieces white; the colours are 7 on 0 afterwards.
-  void show_key_prompt(std::initializer_list<std::string_view> pieces,
-                       bool end_line);
+  void show_key_prompt(std::initializer_list<std::string_view> pieces, bool end_line);
 
   // Waits for a key and stores it in last_key (the caller's ProgramState).
   Key wait_any_key(Key& last_key);

@@ -33,9 +33,7 @@ inline constexpr std::uint8_t kDelete = 0x53;
 }  // namespace scan
 
 inline Key char_key(char c) { return Key(1, c); }
-inline Key scan_key(std::uint8_t code) {
-  return Key{'\0', static_cast<char>(code)};
-}
+inline Key scan_key(std::uint8_t code) { return Key{'\0', static_cast<char>(code)}; }
 inline bool is_scan_key(const Key& k) { return k.size() == 2 && k[0] == '\0'; }
 
 // A key as the target choice and the confirmations compare it: letters

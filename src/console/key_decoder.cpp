@@ -8,7 +8,7 @@ namespace quillet::console {
 namespace {
 
 // Scan codes the PC gives for two keys that key.h has no use for elsewhere.
-constexpr std::uint8_t kScanCtrlAt = 0x03;     // Ctrl-@ / Ctrl-2
+constexpr std::uint8_t kScanCtrlAt = 0x03;  // Ctrl-@ / Ctrl-2
 constexpr std::uint8_t kScanShiftTab = 0x0f;
 
 // Longest escape sequence worth waiting for; anything longer is noise.
@@ -23,10 +23,14 @@ std::uint8_t function_key(int n) {  // F1..F12
 // ESC O A are both Up), or 0.
 std::uint8_t cursor_key(std::uint8_t final) {
   switch (final) {
-    case 'A': case 'a': return scan::kUp;
-    case 'B': case 'b': return scan::kDown;
-    case 'C': case 'c': return scan::kRight;
-    case 'D': case 'd': return scan::kLeft;
+    case 'A':
+    case 'a': return scan::kUp;
+    case 'B':
+    case 'b': return scan::kDown;
+    case 'C':
+    case 'c': return scan::kRight;
+    case 'D':
+    case 'd': return scan::kLeft;
     case 'H': return scan::kHome;
     case 'F': return scan::kEnd;
     case 'P': return function_key(1);
@@ -40,15 +44,26 @@ std::uint8_t cursor_key(std::uint8_t final) {
 // VT220-style ESC [ n ~ keys (also with rxvt's $ ^ @ endings).
 std::uint8_t tilde_key(int n) {
   switch (n) {
-    case 1: case 7: return scan::kHome;
+    case 1:
+    case 7: return scan::kHome;
     case 2: return scan::kInsert;
     case 3: return scan::kDelete;
-    case 4: case 8: return scan::kEnd;
+    case 4:
+    case 8: return scan::kEnd;
     case 5: return scan::kPageUp;
     case 6: return scan::kPageDown;
-    case 11: case 12: case 13: case 14: case 15: return function_key(n - 10);
-    case 17: case 18: case 19: case 20: case 21: return function_key(n - 11);
-    case 23: case 24: return function_key(n - 12);
+    case 11:
+    case 12:
+    case 13:
+    case 14:
+    case 15: return function_key(n - 10);
+    case 17:
+    case 18:
+    case 19:
+    case 20:
+    case 21: return function_key(n - 11);
+    case 23:
+    case 24: return function_key(n - 12);
     default: return 0;
   }
 }
@@ -241,8 +256,7 @@ void KeyDecoder::finish_utf8(std::vector<Key>& out) {
 
 void KeyDecoder::flush(std::vector<Key>& out) {
   switch (state_) {
-    case State::ground:
-      return;
+    case State::ground: return;
     case State::escape:
       reset();
       out.push_back(char_key(kEscape));
@@ -257,9 +271,7 @@ void KeyDecoder::flush(std::vector<Key>& out) {
       return;
     }
     case State::discard:
-    case State::utf8:
-      reset();
-      return;
+    case State::utf8: reset(); return;
   }
 }
 

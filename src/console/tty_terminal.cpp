@@ -138,7 +138,8 @@ TtyTerminal::TtyTerminal() {
   if (screen_ == nullptr) {
     unwatch_window_size();
     tty_restore::finish();
-    throw std::runtime_error("cannot use this terminal: its type is unknown or lacks cursor movement");
+    throw std::runtime_error(
+        "cannot use this terminal: its type is unknown or lacks cursor movement");
   }
   g_open = true;
   set_term(screen_);
@@ -146,16 +147,15 @@ TtyTerminal::TtyTerminal() {
   noecho();
   nonl();
   intrflush(stdscr, FALSE);
-  typeahead(-1);  // finish every update, even with keys waiting
+  typeahead(-1);          // finish every update, even with keys waiting
   keypad(stdscr, FALSE);  // keys are read and decoded here, see key_decoder.h
   if (has_colors()) {
     start_color();
     init_pair(kPlainPair, COLOR_WHITE, COLOR_BLACK);
     init_pair(kBrightPair, static_cast<short>(COLORS >= 16 ? 15 : COLOR_WHITE), COLOR_BLACK);
   }
-  tty_restore::set_strings(
-      capability("sgr0") + capability("cnorm") + capability("rmcup"),
-      capability("clear"));
+  tty_restore::set_strings(capability("sgr0") + capability("cnorm") + capability("rmcup"),
+                           capability("clear"));
   draw();
 }
 

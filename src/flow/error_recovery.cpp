@@ -49,8 +49,7 @@ Step error_recovery(Session& s, Step failed) {
       // entering it again closes nothing and goes on with the run's end.
       return Step::finish_run_closing;
 
-    default:
-      return Step::restart_or_quit;
+    default: return Step::restart_or_quit;
   }
 }
 

@@ -17,10 +17,8 @@ FileCheck check_file(paf::FileSystem& fs, const std::string& path) {
   switch (found.kind) {
     case paf::Found::Kind::no_directory:
       throw paf::FileError(paf::FileOp::find, path, ENOENT, "no such directory");
-    case paf::Found::Kind::no_file:
-      return FileCheck::missing;
-    case paf::Found::Kind::file:
-      break;
+    case paf::Found::Kind::no_file: return FileCheck::missing;
+    case paf::Found::Kind::file: break;
   }
   auto file = fs.open(found.path, paf::OpenMode::read_write);
   const std::uint64_t length = file->length();

@@ -26,8 +26,8 @@ void put_number(std::string& out, double value) {
   // Fixed notation with the fewest digits that read back to the same value:
   // "8", "2.5", never "8.0" or "1e+20".
   char digits[400];
-  const auto r = std::to_chars(std::begin(digits), std::end(digits), value,
-                               std::chars_format::fixed);
+  const auto r =
+      std::to_chars(std::begin(digits), std::end(digits), value, std::chars_format::fixed);
   out.append(digits, r.ptr);
 }
 

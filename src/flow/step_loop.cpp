@@ -36,8 +36,7 @@ StepFunction step_function(Step step) {
     case Step::filter_line:
     case Step::check_notes_file:
     case Step::prescan_text_file:
-    case Step::close_run_files:
-      break;
+    case Step::close_run_files: break;
   }
   return nullptr;  // not a step of its own: never scheduled
 }

@@ -31,9 +31,8 @@ Step target_choice(Session& s) {
   con.place_cursor(10, 14);
   con.put_line("Import text to a :");
   con.place_cursor(11, 14);
-  con.show_key_prompt({"<", "S", ">pecific rin, a <", "G", ">roup of rins or to <",
-                       "A", ">ll rins ?"},
-                      false);
+  con.show_key_prompt(
+      {"<", "S", ">pecific rin, a <", "G", ">roup of rins or to <", "A", ">ll rins ?"}, false);
   s.st.target_kind = console::upper_cased(con.wait_any_key(s.st.last_key));
 
   if (s.st.target_kind == "A") return Step::confirm_all;

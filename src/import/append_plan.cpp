@@ -201,7 +201,8 @@ AppendPlan AppendPlanner::finish() {
   const std::uint64_t first_new = 2 * (last_block_ + 1) + 1;
   for (const auto& [record, bytes] : written_) {
     if (record < first_new) continue;
-    if (plan.new_blocks.empty()) plan.first_new_block = static_cast<std::uint16_t>(paf::record_block(record));
+    if (plan.new_blocks.empty())
+      plan.first_new_block = static_cast<std::uint16_t>(paf::record_block(record));
     if (paf::is_first_half(record)) {
       plan.new_blocks.push_back({bytes, {}});
     } else {

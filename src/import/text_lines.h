@@ -46,8 +46,8 @@ class TextLineReader {
 
   paf::File& file_;
   std::vector<std::uint8_t> buffer_;
-  std::size_t pos_ = 0;   // next byte in buffer_
-  std::size_t size_ = 0;  // bytes held in buffer_
+  std::size_t pos_ = 0;            // next byte in buffer_
+  std::size_t size_ = 0;           // bytes held in buffer_
   std::uint64_t file_offset_ = 0;  // file offset of buffer_[size_]
   bool eof_ = false;
 };

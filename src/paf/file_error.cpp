@@ -20,8 +20,7 @@ std::string_view op_name(FileOp op) {
 }
 
 namespace {
-std::string describe(FileOp op, const std::string& path, int code,
-                     std::string_view detail) {
+std::string describe(FileOp op, const std::string& path, int code, std::string_view detail) {
   std::string s(op_name(op));
   s += " ";
   s += path;

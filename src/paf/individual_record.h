@@ -52,7 +52,9 @@ struct IndividualRecord {
   std::uint16_t given1_ref() const { return get_u16(bytes, kGiven1Ref); }
   std::uint16_t given2_ref() const { return get_u16(bytes, kGiven2Ref); }
   std::uint8_t sex() const { return bytes[kSex]; }
-  PackedDate birth_date() const { return PackedDate::from(std::span(bytes).subspan(kBirthDate, 4)); }
+  PackedDate birth_date() const {
+    return PackedDate::from(std::span(bytes).subspan(kBirthDate, 4));
+  }
   PackedDate christening_date() const {
     return PackedDate::from(std::span(bytes).subspan(kChristeningDate, 4));
   }

@@ -57,14 +57,20 @@ struct NoteBlock {
 // Record number of the first half of block b: 2b + 1 (FF FF gives 131071).
 constexpr std::uint32_t block_record(std::uint16_t block) { return 2 * std::uint32_t{block} + 1; }
 // Byte offset of block b in the file.
-constexpr std::uint64_t block_offset(std::uint16_t block) { return std::uint64_t{block} * kNoteBlockSize; }
+constexpr std::uint64_t block_offset(std::uint16_t block) {
+  return std::uint64_t{block} * kNoteBlockSize;
+}
 // The block that record r belongs to, and whether r is its first half.
 constexpr std::uint32_t record_block(std::uint32_t record) { return (record - 1) / 2; }
 constexpr bool is_first_half(std::uint32_t record) { return record % 2 == 1; }
 
 // next_block at offsets 0-1 of a first half.
-inline std::uint16_t read_next_block(const NoteRecord& first_half) { return get_u16(first_half, 0); }
-inline void put_next_block(NoteRecord& first_half, std::uint16_t next) { put_u16(first_half, 0, next); }
+inline std::uint16_t read_next_block(const NoteRecord& first_half) {
+  return get_u16(first_half, 0);
+}
+inline void put_next_block(NoteRecord& first_half, std::uint16_t next) {
+  put_u16(first_half, 0, next);
+}
 
 // Searches `record` from 1-based character `start` for three consecutive
 // zero bytes. Found at character q: characters q to 128 become zero and q

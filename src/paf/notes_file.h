@@ -36,9 +36,9 @@ RecordRead<NoteRecord> read_note_record(NotesFile& f, std::uint32_t record);
 void write_note_record(NotesFile& f, std::uint32_t record, const NoteRecord& bytes);
 
 struct BlockRead {
-  NoteBlock block;                 // zero bytes wherever the file ends
-  bool first_past_end = false;     // the first half is not wholly inside the file
-  bool second_past_end = false;    // the second half is not wholly inside the file
+  NoteBlock block;               // zero bytes wherever the file ends
+  bool first_past_end = false;   // the first half is not wholly inside the file
+  bool second_past_end = false;  // the second half is not wholly inside the file
 };
 BlockRead read_block(NotesFile& f, std::uint16_t block);
 // Both halves of block b in one write.
@@ -64,7 +64,7 @@ enum class ChainDamage {
 struct ChainWalk {
   std::vector<std::uint16_t> blocks;  // the sound blocks, in chain order
   ChainDamage damage = ChainDamage::none;
-  std::uint16_t bad_link = 0;         // with damage: the block the link named
+  std::uint16_t bad_link = 0;  // with damage: the block the link named
 };
 
 // Follows the chain from `first_block`; 0 gives an empty, sound chain.

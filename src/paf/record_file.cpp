@@ -52,8 +52,8 @@ std::size_t RecordFile::read(std::uint32_t first, std::span<std::uint8_t> out) {
     return got;
   }
 
-  const bool inside = window_valid_ && offset >= window_start_ &&
-                      offset + out.size() <= window_start_ + capacity;
+  const bool inside =
+      window_valid_ && offset >= window_start_ && offset + out.size() <= window_start_ + capacity;
   if (!inside) {
     forget_window();
     window_filled_ = file_->read_at(offset, window_);

@@ -73,9 +73,9 @@ std::string format_date(const paf::PackedDate& date, const state::ProgramState& 
   const int year = date.year();
   if (year == 0 || year > latest_year) return {};
   const std::string day = date.day() == 0 ? std::string() : " " + std::to_string(date.day());
-  const std::string second_year =
-      date.dual_year_offset() == 0 ? std::string()
-                                   : "/" + std::to_string(year + date.dual_year_offset());
+  const std::string second_year = date.dual_year_offset() == 0
+                                      ? std::string()
+                                      : "/" + std::to_string(year + date.dual_year_offset());
   return word(st.date_qualifiers, date.qualifier()) + " " + day + " " +
          word(st.month_names, date.month()) + " " + " " + std::to_string(year) + second_year;
 }
@@ -128,8 +128,8 @@ std::string relative_line(state::Session& s, paf::IndividualFile& indiv, paf::Na
   return text;
 }
 
-void show_date_and_relative(console::Console& con, const std::string& date_text,
-                            DateSource source, const std::string& relative) {
+void show_date_and_relative(console::Console& con, const std::string& date_text, DateSource source,
+                            const std::string& relative) {
   con.tab_to(25);
   con.put_text(date_label(date_text, source));
   con.put_line(date_text);

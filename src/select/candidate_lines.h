@@ -8,10 +8,10 @@
 #include <string_view>
 
 #include "console/console.h"
-#include "state/program_state.h"
-#include "state/step.h"
 #include "paf/individual_file.h"
 #include "paf/packed_date.h"
+#include "state/program_state.h"
+#include "state/step.h"
 
 namespace quillet::select {
 
@@ -59,7 +59,7 @@ std::string relative_line(state::Session& s, paf::IndividualFile& indiv, paf::Na
 
 // Rows 5 and 6 from column 25 in the colours in effect: the date label and
 // text, then the relative text (a blank line when it is empty).
-void show_date_and_relative(console::Console& con, const std::string& date_text,
-                            DateSource source, const std::string& relative);
+void show_date_and_relative(console::Console& con, const std::string& date_text, DateSource source,
+                            const std::string& relative);
 
 }  // namespace quillet::select

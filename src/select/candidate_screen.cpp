@@ -15,7 +15,8 @@ LookupFiles open_lookup_files(state::Session& s) {
           {paf::borrow_records(*s.files.names, paf::NameRecord::kSize)}};
 }
 
-bool offer_candidate(state::Session& s, LookupFiles& files, const paf::IndividualRecord& candidate) {
+bool offer_candidate(state::Session& s, LookupFiles& files,
+                     const paf::IndividualRecord& candidate) {
   auto& con = s.con;
   const std::string name = name_line(files.names, candidate);
   const PickedDate date = pick_date(candidate, s.st);

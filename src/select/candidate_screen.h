@@ -4,8 +4,8 @@
 
 #include <memory>
 
-#include "state/step.h"
 #include "paf/individual_file.h"
+#include "state/step.h"
 
 namespace quillet::select {
 

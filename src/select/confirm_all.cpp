@@ -32,8 +32,7 @@ Step confirm_all(Session& s) {
   con.place_cursor(7, 18);
   con.put_line("Are your sure this is what you want to do ? ");
   con.place_cursor(9, 18);
-  con.show_key_prompt({"<", "Y", ">es, <", "R", ">e-enter selection, or <", "Q", ">uit "},
-                      true);
+  con.show_key_prompt({"<", "Y", ">es, <", "R", ">e-enter selection, or <", "Q", ">uit "}, true);
   const std::string key = console::upper_cased(con.wait_any_key(s.st.last_key));
   con.clear_screen();
   if (key == "Y") {

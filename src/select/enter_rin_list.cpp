@@ -57,7 +57,8 @@ Step enter_rin_list(Session& s) {
   con.put_line("Examples:  2,4,6,12-20,40-54,60,65");
   const std::string typed = con.read_line();
 
-  const std::vector<double> rins = runnable_rins(parse_rin_list(typed), paf::whole_individuals(s.fs, s.st.indiv_path));
+  const std::vector<double> rins =
+      runnable_rins(parse_rin_list(typed), paf::whole_individuals(s.fs, s.st.indiv_path));
   st.rin_list.fill(0);
   for (std::size_t i = 0; i < rins.size(); ++i) st.rin_list[i] = rins[i];
 

@@ -208,15 +208,10 @@ Outcome attempt(Session& s) {
 Step lookup_individual(Session& s) {
   for (;;) {
     switch (attempt(s)) {
-      case Outcome::restart:
-        break;
-      case Outcome::accepted:
-        s.files.close_all();
-        return Step::append_notes;
-      case Outcome::quit_from_start:
-        return Step::finish_run;
-      case Outcome::quit_closing:
-        return Step::finish_run_closing;
+      case Outcome::restart: break;
+      case Outcome::accepted: s.files.close_all(); return Step::append_notes;
+      case Outcome::quit_from_start: return Step::finish_run;
+      case Outcome::quit_closing: return Step::finish_run_closing;
     }
   }
 }

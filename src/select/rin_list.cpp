@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "state/program_state.h"
 #include "paf/decimal_text.h"
+#include "state/program_state.h"
 
 namespace quillet::select {
 

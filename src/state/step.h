@@ -9,8 +9,8 @@
 #include <memory>
 
 #include "console/console.h"
-#include "state/program_state.h"
 #include "paf/file_system.h"
+#include "state/program_state.h"
 
 namespace quillet::state {
 
@@ -40,9 +40,9 @@ enum class Step {
   // Note import.
   append_notes,
   // Narrower steps, named by FailingStep scopes inside the steps above.
-  filter_line,       // append_notes: cleaning a line read from the text file
-  check_notes_file,  // target_choice: the note file check
-  prescan_text_file, // confirm_locations: the text pre-scan
+  filter_line,        // append_notes: cleaning a line read from the text file
+  check_notes_file,   // target_choice: the note file check
+  prescan_text_file,  // confirm_locations: the text pre-scan
 
   // Run end.
   finish_run,          // from its beginning (FINISHED title)

@@ -51,7 +51,8 @@ TEST(LookupRoad, ALastNameAndYesAddTheTextToThatIndividualAlone) {
   EXPECT_TRUE(s.bold(10, 49));  // the Y of [Y/N]
   s.type("Y");
 
-  ASSERT_TRUE(s.wait_for_row(5, at(11, "You have just added an ASCII Text file to your PAF notes")));
+  ASSERT_TRUE(
+      s.wait_for_row(5, at(11, "You have just added an ASCII Text file to your PAF notes")));
   ASSERT_TRUE(s.wait_for_row(8, at(20, "Would you like to add another file [Y/N] ?")));
   s.type("N");
   const ExitStatus end = s.wait_exit();

@@ -13,7 +13,9 @@
 namespace quillet::testing {
 namespace {
 
-std::string at(int col, std::string_view text) { return std::string(col - 1, ' ') + std::string(text); }
+std::string at(int col, std::string_view text) {
+  return std::string(col - 1, ' ') + std::string(text);
+}
 
 struct Row {
   int row;
@@ -24,7 +26,10 @@ const Row kBanner[] = {
     {1, at(29, "QUILLET.EXE")},
     {2, at(21, "Version 2.9A, 4 Feb 1996")},
     {3, at(20, "A VELLUMAR Importing Utility")},
-    {4, ""}, {5, ""}, {6, ""}, {7, ""},
+    {4, ""},
+    {5, ""},
+    {6, ""},
+    {7, ""},
     {8, at(10, "This program will add data from any ASCII Text file to")},
     {9, at(10, "your internal PAF notes.  It will not edit but can only")},
     {10, at(10, "extend or add to your existing notes.")},
@@ -38,15 +43,18 @@ const Row kBanner[] = {
     {18, ""},
     {19, at(10, "The author assumes no liability for files damaged by the")},
     {20, at(10, "use of this program.")},
-    {21, ""}, {22, ""},
+    {21, ""},
+    {22, ""},
     {23, at(15, "Press <C>ontinue, any other key aborts.")},
-    {24, ""}, {25, ""},
+    {24, ""},
+    {25, ""},
 };
 
 const Row kTerminated[] = {
     {1, ""},
     {2, at(34, "* TERMINATED *")},
-    {3, ""}, {4, ""},
+    {3, ""},
+    {4, ""},
     {5, at(11, "You have just used QUILLET.EXE but have not entered any text")},
     {6, at(27, "files into your PAF notes.")},
     {7, ""},
@@ -58,7 +66,8 @@ class Program : public ::testing::Test {
 
   template <std::size_t N>
   void expect_rows(PtySession& s, const Row (&rows)[N]) {
-    for (const Row& r : rows) EXPECT_EQ(s.row(r.row), r.text) << "row " << r.row << "\n" << s.screen();
+    for (const Row& r : rows)
+      EXPECT_EQ(s.row(r.row), r.text) << "row " << r.row << "\n" << s.screen();
   }
 
   TempDir dir;

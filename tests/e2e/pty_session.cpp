@@ -61,7 +61,8 @@ PtySession::PtySession(Options options) : rows_(options.rows), cols_(options.col
   static const VTermScreenCallbacks session_callbacks = [] {
     VTermScreenCallbacks c{};
     c.settermprop = [](VTermProp prop, VTermValue* value, void* user) {
-      if (prop == VTERM_PROP_ALTSCREEN) static_cast<PtySession*>(user)->alternate_ = value->boolean != 0;
+      if (prop == VTERM_PROP_ALTSCREEN)
+        static_cast<PtySession*>(user)->alternate_ = value->boolean != 0;
       return 1;
     };
     c.bell = [](void* user) {
@@ -192,7 +193,8 @@ std::string PtySession::row_text(int r) const {
     VTermScreenCell cell{};
     vterm_screen_get_cell(vscreen_, VTermPos{r - 1, c}, &cell);
     if (cell.chars[0] == 0) text += ' ';  // never written, or erased
-    for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i] != 0; ++i) text += utf8(cell.chars[i]);
+    for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i] != 0; ++i)
+      text += utf8(cell.chars[i]);
     c += cell.width > 1 ? cell.width : 1;
   }
   while (!text.empty() && text.back() == ' ') text.pop_back();
@@ -271,13 +273,14 @@ std::string PtySession::screen() {
   for (int r = 1; r <= rows_; ++r) {
     out += (r < 10 ? " " : "") + std::to_string(r) + "|" + row(r) + "\n";
   }
-  out += "cursor at row " + std::to_string(cursor_row()) + ", column " + std::to_string(cursor_col());
+  out +=
+      "cursor at row " + std::to_string(cursor_row()) + ", column " + std::to_string(cursor_col());
   if (status_.finished) out += "; the program has ended";
   return out + "\n";
 }
 
 ::testing::AssertionResult PtySession::wait_until(const std::function<bool()>& holds,
-                                                   std::string_view what, Timeout timeout) {
+                                                  std::string_view what, Timeout timeout) {
   const auto until = Clock::now() + timeout;
   for (;;) {
     pump();
@@ -301,7 +304,8 @@ std::string PtySession::screen() {
                     "row " + std::to_string(r) + " to read \"" + want + "\"", timeout);
 }
 
-::testing::AssertionResult PtySession::wait_for_text(int r, std::string_view text, Timeout timeout) {
+::testing::AssertionResult PtySession::wait_for_text(int r, std::string_view text,
+                                                     Timeout timeout) {
   return wait_until([&] { return row(r).find(text) != std::string::npos; },
                     "row " + std::to_string(r) + " to contain \"" + std::string(text) + "\"",
                     timeout);

@@ -9,7 +9,9 @@ extern char** environ;  // not declared by every system's headers
 
 namespace quillet::testing {
 
-std::string at(int col, std::string_view text) { return std::string(col - 1, ' ') + std::string(text); }
+std::string at(int col, std::string_view text) {
+  return std::string(col - 1, ' ') + std::string(text);
+}
 
 void make_demo(const std::string& dir) {
   std::string program = QUILLET_MAKE_DEMO;

@@ -149,14 +149,15 @@ class Run : public ::testing::Test {
   static void choose_all(PtySession& s, std::string_view text_name) {
     ASSERT_TRUE(s.wait_for_row(11, at(14, "<S>pecific rin, a <G>roup of rins or to <A>ll rins ?")));
     s.type("A");
-    ASSERT_TRUE(s.wait_for_row(4, at(18, "You have just request to add " + std::string(text_name))));
+    ASSERT_TRUE(
+        s.wait_for_row(4, at(18, "You have just request to add " + std::string(text_name))));
     ASSERT_TRUE(s.wait_for_row(9, at(18, "<Y>es, <R>e-enter selection, or <Q>uit")));
     s.type("Y");
   }
 
   static void wait_for_completion(PtySession& s) {
-    ASSERT_TRUE(s.wait_for_row(5, at(11, "You have just added an ASCII Text file to your PAF notes"),
-                               kRunTimeout));
+    ASSERT_TRUE(s.wait_for_row(
+        5, at(11, "You have just added an ASCII Text file to your PAF notes"), kRunTimeout));
     ASSERT_TRUE(s.wait_for_row(8, at(20, "Would you like to add another file [Y/N] ?")));
   }
 
@@ -267,9 +268,9 @@ TEST_F(Run, MissingDataDirectoryIsAPathNotFound) {
     ASSERT_TRUE(s.wait_for_row(10, at(25, message)));
     ASSERT_TRUE(s.wait_for_row(12, at(26, "<R>e-enter or <Q>uit ?")));
     const int dir_end = 25 + 5 + static_cast<int>(std::string_view(c.shown).size());
-    EXPECT_TRUE(s.bold(10, 25));             // "Path "
-    EXPECT_TRUE(s.bold(10, dir_end - 1));    // the directory's last character
-    EXPECT_FALSE(s.bold(10, dir_end + 1));   // " not found"
+    EXPECT_TRUE(s.bold(10, 25));            // "Path "
+    EXPECT_TRUE(s.bold(10, dir_end - 1));   // the directory's last character
+    EXPECT_FALSE(s.bold(10, dir_end + 1));  // " not found"
     EXPECT_GE(s.bells(), 1);
     // The text is not asked for yet: its fields stand empty.
     EXPECT_EQ(s.row(5), at(14, "Drive\\Path\\ of input Text File :"));
@@ -296,7 +297,8 @@ TEST_F(Run, CtrlCInTheMiddleOfAnAllIndividualsRunLeavesNoIndividualHalfDone) {
     if (i % 7 == 0) {
       // Notes over several blocks, so that appends resume in every kind of
       // last block.
-      for (int k = 0; k < i % 5 + 2; ++k) notes.push_back(std::string(70 + i % 40, static_cast<char>('a' + k)));
+      for (int k = 0; k < i % 5 + 2; ++k)
+        notes.push_back(std::string(70 + i % 40, static_cast<char>('a' + k)));
     }
     db.individual("PERSON" + std::to_string(i), "Given").notes(notes);
   }

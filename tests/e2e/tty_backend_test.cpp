@@ -22,7 +22,9 @@ PtySession::Options probe(int rows = 25, int cols = 80) {
   return o;
 }
 
-std::string key_row(const std::string& hex, int n) { return "key " + hex + " #" + std::to_string(n); }
+std::string key_row(const std::string& hex, int n) {
+  return "key " + hex + " #" + std::to_string(n);
+}
 
 TEST(TtyBackend, KeysArriveAsPcKeys) {
   struct Case {
@@ -49,7 +51,8 @@ TEST(TtyBackend, KeysArriveAsPcKeys) {
   int n = 0;
   for (const Case& c : cases) {
     s.type(c.sent);
-    ASSERT_TRUE(s.wait_for_row(6 + n, key_row(c.read, n))) << "sent " << ::testing::PrintToString(std::string(c.sent));
+    ASSERT_TRUE(s.wait_for_row(6 + n, key_row(c.read, n)))
+        << "sent " << ::testing::PrintToString(std::string(c.sent));
     ++n;
   }
 }

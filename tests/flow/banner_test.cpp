@@ -68,7 +68,11 @@ TEST_F(BannerTest, COrLowerCaseCOpensTheLocationScreenAndArmsTheTrap) {
 }
 
 TEST_F(BannerTest, AnyOtherKeyEndsOnTheTerminatedScreen) {
-  const console::Key keys[] = {"x", "Q", "\r", " ", console::scan_key(console::scan::kF1),
+  const console::Key keys[] = {"x",
+                               "Q",
+                               "\r",
+                               " ",
+                               console::scan_key(console::scan::kF1),
                                console::scan_key(console::scan::kUp)};
   for (const console::Key& key : keys) {
     testing::ScreenSession fresh;

@@ -45,9 +45,7 @@ struct CarryOverTest : FlowTest {
     st.last_rin = 3;
   }
 
-  bool repeat_file_left() const {
-    return fs::exists(fs::symlink_status(s.file("REPEAT.$$$")));
-  }
+  bool repeat_file_left() const { return fs::exists(fs::symlink_status(s.file("REPEAT.$$$"))); }
 
   // The values not carried are back at their start values.
   void expect_uncarried_reset() const {
@@ -108,7 +106,7 @@ TEST_F(CarryOverTest, TheFileOnDiskIsTheEncodingOfTheCarriedValues) {
 
 TEST_F(CarryOverTest, BetweenRunsTheRunsOwnValuesAreDroppedAndTheScreenCleared) {
   hold_group_list();
-  s.state().target_kind = "";  // finish_run and the repeat menu empty it
+  s.state().target_kind = "";   // finish_run and the repeat menu empty it
   s.state().text_path.clear();  // repeat choice 2
   s.state().repeat_choice = 2;
   s.con.put_text("menu");

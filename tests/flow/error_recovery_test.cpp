@@ -27,7 +27,7 @@ TEST_F(RecoveryTest, TheFailingStepDecidesWhatIsShownAndWhereItGoesOn) {
     Step failed;
     Step next;
     int tones;
-    int row;             // the message row, 0 for none
+    int row;  // the message row, 0 for none
     const char* message;
   };
   const Case cases[] = {

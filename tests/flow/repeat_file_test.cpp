@@ -79,7 +79,8 @@ TEST(RepeatFile, NumbersArePlainDecimalsThatReadBackExactly) {
     CarriedValues v;
     v.current_rin = c.value;
     const std::string bytes = encode_repeat_file(v);
-    EXPECT_EQ(bytes, std::string("\"\",\"\",\"\",\"\",\"\",\"\",") + c.text + ",0,0,0\r\n\"\",0,\"\",0\r\n");
+    EXPECT_EQ(bytes, std::string("\"\",\"\",\"\",\"\",\"\",\"\",") + c.text +
+                         ",0,0,0\r\n\"\",0,\"\",0\r\n");
     const auto back = decode_repeat_file(bytes);
     ASSERT_TRUE(back) << c.text;
     EXPECT_EQ(back->current_rin, c.value) << c.text;

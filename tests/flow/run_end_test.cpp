@@ -17,8 +17,10 @@ using RunEndTest = FlowTest;
 
 bool shows_terminated(const testing::ScreenSession& s) {
   return s.row(2) == FlowTest::at_col(34, "* TERMINATED *") && s.all_colour(2, 34, 14, kBright) &&
-         s.row(5) == FlowTest::at_col(11, "You have just used QUILLET.EXE but have not entered any text") &&
-         s.row(6) == FlowTest::at_col(27, "files into your PAF notes.") && s.all_colour(5, 11, 60, kPlain);
+         s.row(5) ==
+             FlowTest::at_col(11, "You have just used QUILLET.EXE but have not entered any text") &&
+         s.row(6) == FlowTest::at_col(27, "files into your PAF notes.") &&
+         s.all_colour(5, 11, 60, kPlain);
 }
 
 TEST_F(RunEndTest, ACompletedRunShowsTheCompletionTextAndAsks) {

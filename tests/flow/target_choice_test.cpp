@@ -30,8 +30,8 @@ TEST_F(TargetChoiceTest, AsksForTheTargetAtRowsTenAndEleven) {
   t.state().repeat_choice = 1;
   EXPECT_EQ(t.run(Step::target_choice), testing::Stop::waiting_for_key);
   EXPECT_EQ(t.row(10), std::string(13, ' ') + "Import text to a :");
-  EXPECT_EQ(t.row(11), std::string(13, ' ') +
-                           "<S>pecific rin, a <G>roup of rins or to <A>ll rins ?");
+  EXPECT_EQ(t.row(11),
+            std::string(13, ' ') + "<S>pecific rin, a <G>roup of rins or to <A>ll rins ?");
   for (int col : {15, 33, 55}) EXPECT_EQ(t.colour(11, col), kBright) << col;
   EXPECT_TRUE(t.all_colour(11, 14, 1, kPlain));
   EXPECT_TRUE(t.all_colour(11, 16, 17, kPlain));
@@ -61,8 +61,8 @@ TEST_F(TargetChoiceTest, TheKeyDecidesTheTarget) {
       {"digit", "7", "7", Step::lookup_individual},
       {"Enter", "\r", "\r", Step::lookup_individual},
       {"other letter", "x", "X", Step::lookup_individual},
-      {"arrow up", console::scan_key(console::scan::kUp),
-       console::scan_key(console::scan::kUp), Step::lookup_individual},
+      {"arrow up", console::scan_key(console::scan::kUp), console::scan_key(console::scan::kUp),
+       Step::lookup_individual},
       {"arrow left", console::scan_key(console::scan::kLeft),
        console::scan_key(console::scan::kLeft), Step::lookup_individual},
   };
@@ -79,9 +79,8 @@ TEST_F(TargetChoiceTest, TheKeyDecidesTheTarget) {
 TEST_F(TargetChoiceTest, TheSpecificPathFillsTheDateTablesAndClearsTheScreen) {
   t.state().repeat_choice = 2;
   ASSERT_EQ(choose("S"), Step::lookup_individual);
-  const std::array<std::string, 13> months = {"",    "Jan", "Feb", "Mar", "Apr",
-                                              "May", "Jun", "Jul", "Aug", "Sep",
-                                              "Oct", "Nov", "Dec"};
+  const std::array<std::string, 13> months = {"",    "Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                              "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
   const std::array<std::string, 4> qualifiers = {"Bef", "Abt", "", "Aft"};
   EXPECT_EQ(t.state().month_names, months);
   EXPECT_EQ(t.state().date_qualifiers, qualifiers);

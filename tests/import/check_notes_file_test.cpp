@@ -43,7 +43,7 @@ struct Case {
   const char* what;
   std::vector<std::string> before;  // records 5 onward
   std::vector<std::string> after;
-  std::string tail = {};            // an incomplete record at the end
+  std::string tail = {};  // an incomplete record at the end
 };
 
 std::string file_of(const std::vector<std::string>& records, const std::string& tail) {
@@ -84,8 +84,7 @@ const Case kCases[] = {
      {rec(bytes({0x04, 0x00, 0, 0, 0}), 'a'), kText, kText,
       rec(bytes({'A', 'B', 0, 0, 0, 'C'}), 'b'), rec(bytes({0, 0, 'A', 0, 0, 0}), 'c'),
       rec("", 'd')},
-     {rec(bytes({0x04, 0x00})), rec(""), kText, rec("AB"), rec(bytes({0, 0, 'A'})),
-      rec("")}},
+     {rec(bytes({0x04, 0x00})), rec(""), kText, rec("AB"), rec(bytes({0, 0, 'A'})), rec("")}},
     {"a first half with an end marker as the last whole record",
      {kText, kText, rec(bytes({0x00, 0x00, 'A', 0, 0, 0, 'B'}), 'e')},
      {kText, kText, rec(bytes({0x00, 0x00, 'A'}))}},
@@ -162,8 +161,7 @@ TEST(CheckNotesFile, ShowsItsStandbyLineWhileItWorksAndErasesIt) {
   t.con.put_text(std::string(60, '-'));
   check_notes_file(t.session);
   EXPECT_EQ(t.term.shown().row_trimmed(10),
-            std::string(13, '-') + "  ***  STANDBY  Checking Note File ****" +
-                std::string(8, '-'));
+            std::string(13, '-') + "  ***  STANDBY  Checking Note File ****" + std::string(8, '-'));
   // The erase covers 42 cells from column 14.
   EXPECT_EQ(t.row(10), std::string(13, '-') + std::string(42, ' ') + std::string(5, '-'));
   EXPECT_EQ(t.con.row(), 11);

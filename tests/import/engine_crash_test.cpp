@@ -19,8 +19,8 @@
 namespace quillet::testing {
 namespace {
 
-using state::Step;
 using paf::FileOp;
+using state::Step;
 
 paf::NoteBlock junk_block(std::uint16_t next) {
   paf::NoteBlock b;
@@ -84,7 +84,8 @@ class EngineCrash : public ::testing::Test {
     const WrittenDatabase w = db.write(ss.dir.str());
     PafFixture junk = database();
     for (std::uint32_t b = w.last_block + 1; b <= w.last_block + 4; ++b) {
-      junk.raw_block(static_cast<std::uint16_t>(b), junk_block(static_cast<std::uint16_t>(b == w.last_block + 4 ? 1 : b + 1)));
+      junk.raw_block(static_cast<std::uint16_t>(b),
+                     junk_block(static_cast<std::uint16_t>(b == w.last_block + 4 ? 1 : b + 1)));
     }
     junk.last_block(w.last_block);
     junk.write(ss.dir.str());
@@ -130,8 +131,8 @@ TEST_F(EngineCrash, EveryCutLeavesOldOrNewNotesAndASoundDatabase) {
       if (f.partial > 0 && !sc.adds_blocks) continue;
       int cuts = 0;
       for (int nth = 1; f.last_nth == 0 || nth <= f.last_nth; ++nth) {
-        SCOPED_TRACE(std::string(paf::op_name(f.op)) + " " + std::to_string(nth) +
-                     " partial " + std::to_string(f.partial));
+        SCOPED_TRACE(std::string(paf::op_name(f.op)) + " " + std::to_string(nth) + " partial " +
+                     std::to_string(f.partial));
         ScreenSession ss;
         if (!append(ss, sc, &f, nth)) break;
         ++cuts;

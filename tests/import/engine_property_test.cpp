@@ -198,8 +198,8 @@ TEST(EngineProperty, EveryIndividualGetsTheTextAfterItsOldNotes) {
       files.push_back(e.path().filename().string());
     }
     std::sort(files.begin(), files.end());
-    EXPECT_EQ(files, (std::vector<std::string>{"INDIV2.DAT", "MARR2.DAT", "NAME2.DAT",
-                                               "NOTES2.DAT", "TEXT.TXT"}));
+    EXPECT_EQ(files, (std::vector<std::string>{"INDIV2.DAT", "MARR2.DAT", "NAME2.DAT", "NOTES2.DAT",
+                                               "TEXT.TXT"}));
   }
 }
 

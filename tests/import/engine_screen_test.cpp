@@ -81,8 +81,7 @@ TEST_F(EngineScreen, LimitScreenCellsAndKeyThatDecidesNothing) {
   };
   for (const auto& p : pieces) {
     EXPECT_EQ(ss.text_at(p.row, p.col, static_cast<int>(p.text.size())), p.text) << p.text;
-    EXPECT_TRUE(ss.all_colour(p.row, p.col, static_cast<int>(p.text.size()), p.colour))
-        << p.text;
+    EXPECT_TRUE(ss.all_colour(p.row, p.col, static_cast<int>(p.text.size()), p.colour)) << p.text;
   }
   for (int row : {1, 3, 5, 7, 10, 12, 13}) EXPECT_EQ(ss.row(row), "") << row;
   EXPECT_EQ(ss.state().text_line_count, 705);
@@ -117,8 +116,10 @@ TEST_F(EngineScreen, AllIndividualsRunVisitsEveryRinThenFinishes) {
   EXPECT_EQ(indiv_file(), indiv);
   EXPECT_EQ(hex_notation(notes_file()),
             hex_notation(notes_with({{3, "00 00 01 'OLD' 00 01 'AB' 00"},
-                                     {5, "00 00 01 'AB' 00"}, {6, ""},
-                                     {7, "00 00 01 'AB' 00"}, {8, ""}},
+                                     {5, "00 00 01 'AB' 00"},
+                                     {6, ""},
+                                     {7, "00 00 01 'AB' 00"},
+                                     {8, ""}},
                                     "3")));
   EXPECT_FALSE(std::filesystem::exists(ss.file("REPEAT.$$$")));
 }
@@ -185,9 +186,9 @@ TEST_F(EngineScreen, RinOutsideIndividualFileIsRefused) {
     std::size_t indiv_length;
   };
   const Case cases[] = {
-      {0, 4 * 92},        // the header
-      {4, 4 * 92},        // past the end
-      {3, 3 * 92 + 91},   // an incomplete record
+      {0, 4 * 92},       // the header
+      {4, 4 * 92},       // past the end
+      {3, 3 * 92 + 91},  // an incomplete record
       {-1, 4 * 92},
   };
   for (const auto& c : cases) {
@@ -217,7 +218,9 @@ TEST_F(EngineScreen, DamagedChainIsLeftAloneAndNamed) {
   const Case cases[] = {
       {"past the end", "9", {{3, "05 00 01 'OLD' 00"}, {4, ""}}},
       {"a loop", "2", {{3, "02 00 01 'OLD'"}, {4, ""}, {5, "01 00 01 'B'"}, {6, ""}}},
-      {"a block above last_block", "1", {{3, "02 00 01 'OLD'"}, {4, ""}, {5, "00 00 01 'B' 00"}, {6, ""}}},
+      {"a block above last_block",
+       "1",
+       {{3, "02 00 01 'OLD'"}, {4, ""}, {5, "00 00 01 'B' 00"}, {6, ""}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -279,10 +282,8 @@ TEST_F(EngineScreen, FullNotesFileWritesNothingForThatIndividual) {
     EXPECT_EQ(append(c.rin), Step::finish_run);
     EXPECT_EQ(ss.term.keys_left(), 0u);
     if (c.full) {
-      EXPECT_EQ(ss.row(10), std::string(9, ' ') +
-                                "NOTES2.DAT is full: the notes of RIN # " +
-                                std::to_string(static_cast<int>(c.rin)) +
-                                " are left unchanged.");
+      EXPECT_EQ(ss.row(10), std::string(9, ' ') + "NOTES2.DAT is full: the notes of RIN # " +
+                                std::to_string(static_cast<int>(c.rin)) + " are left unchanged.");
       EXPECT_EQ(ss.row(12), std::string(9, ' ') + "Press any key to continue");
       EXPECT_EQ(notes_file(), notes_before);
       EXPECT_EQ(indiv_file(), indiv_before);

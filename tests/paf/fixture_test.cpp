@@ -27,14 +27,14 @@ TEST(Fixture, NotesComeBackAsDescribed) {
       {"old"},
       {"", "AB"},
       {"A", "", "B", "C"},
-      {},  // a chain of one block without text
-      {std::string(300, 'x')},                 // one line over two records and two blocks
-      {std::string(250, 'a')},                 // marker + 250 + terminator: one block exactly
-      {std::string(251, 'a')},                 // the terminator spills into a new block
-      {std::string(122, 'b')},                 // the end marker is the first half's last three bytes
-      {std::string(123, 'b')},                 // only two zeros are left in the first half
-      {std::string(124, 'b')},                 // the terminator is the first half's last byte
-      {std::string(125, 'b')},                 // the terminator opens the second half
+      {},                       // a chain of one block without text
+      {std::string(300, 'x')},  // one line over two records and two blocks
+      {std::string(250, 'a')},  // marker + 250 + terminator: one block exactly
+      {std::string(251, 'a')},  // the terminator spills into a new block
+      {std::string(122, 'b')},  // the end marker is the first half's last three bytes
+      {std::string(123, 'b')},  // only two zeros are left in the first half
+      {std::string(124, 'b')},  // the terminator is the first half's last byte
+      {std::string(125, 'b')},  // the terminator opens the second half
       {"", std::string(1000, 'z'), "", "end"},
   };
   for (const Lines& lines : cases) {
@@ -142,9 +142,9 @@ std::uint16_t search(paf::NameFile& names, const std::string& word) {
 }
 
 TEST(Fixture, NamesFormOneTreeOrderedByFoldedText) {
-  const std::vector<std::string> words = {"SMITH", "John", "Henry", "jones", "Mary", "Name",
-                                          "Aaron", "zed", "O'Neil", "MacDonald", "Nam", "NAMES",
-                                          "{brace}", "ABCDEFGHIJKLMNOPQ"};
+  const std::vector<std::string> words = {
+      "SMITH", "John",   "Henry",     "jones", "Mary",  "Name",    "Aaron",
+      "zed",   "O'Neil", "MacDonald", "Nam",   "NAMES", "{brace}", "ABCDEFGHIJKLMNOPQ"};
   Disk disk;
   PafFixture db;
   for (std::size_t i = 0; i + 1 < words.size(); i += 2) db.individual(words[i], words[i + 1]);
@@ -154,7 +154,8 @@ TEST(Fixture, NamesFormOneTreeOrderedByFoldedText) {
   paf::NameFile names = paf::open_name_file(*fs, disk.path("name2.dat"));
   paf::IndividualFile indiv = paf::open_individual_file(*fs, disk.path("indiv2.dat"));
   for (std::size_t i = 0; i + 1 < words.size(); i += 2) {
-    const paf::IndividualRecord r = paf::read_individual(indiv, static_cast<double>(i / 2 + 1)).record;
+    const paf::IndividualRecord r =
+        paf::read_individual(indiv, static_cast<double>(i / 2 + 1)).record;
     EXPECT_EQ(search(names, words[i]), r.surname_ref()) << words[i];
     EXPECT_EQ(search(names, words[i + 1]), r.given1_ref()) << words[i + 1];
     EXPECT_EQ(paf::entry_name(names, r.surname_ref()), words[i]);

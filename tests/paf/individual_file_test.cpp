@@ -129,7 +129,8 @@ TEST(ReadIndividual, EveryTruncationReadsWithoutFailing) {
   const Bytes whole = patterned(4, kSize);
   for (std::size_t length = 0; length <= whole.size(); ++length) {
     Disk disk;
-    disk.put("INDIV2.DAT", Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(length)));
+    disk.put("INDIV2.DAT",
+             Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(length)));
     IndividualFile f = open_individual_file(disk.fs, disk.path("indiv2.dat"));
     for (std::uint32_t r = 1; r <= 5; ++r) {
       const auto read = read_individual_at(f, r);
@@ -181,7 +182,8 @@ TEST(SetNotesRef, RefusesARecordThatIsNotWhollyInTheFile) {
 TEST(ReadName, EntryEIsRecordEPlusOne) {
   Disk disk;
   Bytes file = patterned(4, NameRecord::kSize);
-  auto set_entry = [&](std::size_t entry, std::string text, std::uint16_t left, std::uint16_t right) {
+  auto set_entry = [&](std::size_t entry, std::string text, std::uint16_t left,
+                       std::uint16_t right) {
     const std::size_t at = entry * NameRecord::kSize;
     text.resize(17, ' ');
     file[at] = static_cast<std::uint8_t>(left);
@@ -204,7 +206,7 @@ TEST(ReadName, EntryEIsRecordEPlusOne) {
   EXPECT_EQ(entry_name(names, 3), "");
   EXPECT_FALSE(read_name(names, 3).past_end);
   EXPECT_TRUE(read_name(names, 4).past_end);
-  EXPECT_EQ(entry_name(names, 4), "");       // past the end: an empty name
+  EXPECT_EQ(entry_name(names, 4), "");  // past the end: an empty name
   EXPECT_EQ(entry_name(names, 0xFFFF), "");
 }
 

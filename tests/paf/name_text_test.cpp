@@ -19,8 +19,8 @@ TEST(TrimName, RemovesPaddingBelow33AndAbove127FromTheEnd) {
       {std::string("  \0 \0\0       \0   \0", 17), ""},
       {"SMITH\xC8" + std::string(11, ' '), "SMITH"},
       {"VAN DYKE\x01\xFF\x80 ", "VAN DYKE"},  // inner blanks stay
-      {"O'NEIL\x7F", "O'NEIL\x7F"},            // 127 is no padding
-      {"!", "!"},                              // 33 is no padding
+      {"O'NEIL\x7F", "O'NEIL\x7F"},           // 127 is no padding
+      {"!", "!"},                             // 33 is no padding
       {"", ""},
   };
   for (const auto& c : cases) EXPECT_EQ(trim_name(c.stored), c.trimmed) << c.stored;
@@ -31,16 +31,13 @@ TEST(FoldUpper, LowersEveryCodeAbove90By32) {
     std::string text;
     std::string folded;
   } cases[] = {
-      {"smith", "SMITH"},
-      {"McDonald", "MCDONALD"},
-      {"O'Neil", "O'NEIL"},  // the apostrophe (39) stays
-      {"{", "["},            // 123 becomes 91
-      {"[", ";"},            // 91 becomes 59
-      {"`", "@"},            // 96 becomes 64
-      {"Z", "Z"},
-      {"\xFF", "\xDF"},      // 255 becomes 223
-      {"\x80", "\x60"},
-      {"1850 ", "1850 "},
+      {"smith", "SMITH"},   {"McDonald", "MCDONALD"},
+      {"O'Neil", "O'NEIL"},                    // the apostrophe (39) stays
+      {"{", "["},                              // 123 becomes 91
+      {"[", ";"},                              // 91 becomes 59
+      {"`", "@"},                              // 96 becomes 64
+      {"Z", "Z"},           {"\xFF", "\xDF"},  // 255 becomes 223
+      {"\x80", "\x60"},     {"1850 ", "1850 "},
   };
   for (const auto& c : cases) EXPECT_EQ(fold_upper(c.text), c.folded) << c.text;
 }

@@ -49,7 +49,11 @@ TEST(NextBlock, IsUnsignedLittleEndianAtOffsets0And1) {
   struct Case {
     std::uint8_t low, high;
     std::uint16_t block;
-  } cases[] = {{0x09, 0x00, 9}, {0x00, 0x00, 0}, {0x40, 0x9C, 40000}, {0xFF, 0xFF, 65535}, {0x00, 0x80, 32768}};
+  } cases[] = {{0x09, 0x00, 9},
+               {0x00, 0x00, 0},
+               {0x40, 0x9C, 40000},
+               {0xFF, 0xFF, 65535},
+               {0x00, 0x80, 32768}};
   for (const auto& c : cases) {
     const NoteRecord r = with_bytes_at(1, {c.low, c.high});
     EXPECT_EQ(read_next_block(r), c.block);
@@ -66,8 +70,10 @@ TEST(TrimAtEndMarker, ZeroesFromTheFirstThreeZerosOn) {
     int start;
     int position;
   } cases[] = {
-      {"41 00 00 00 42 at characters 3-7 of a first half", with_bytes_at(3, {0x41, 0, 0, 0, 0x42}), 3, 4},
-      {"41 00 00 00 42 at characters 1-5 of a second half", with_bytes_at(1, {0x41, 0, 0, 0, 0x42}), 1, 2},
+      {"41 00 00 00 42 at characters 3-7 of a first half", with_bytes_at(3, {0x41, 0, 0, 0, 0x42}),
+       3, 4},
+      {"41 00 00 00 42 at characters 1-5 of a second half", with_bytes_at(1, {0x41, 0, 0, 0, 0x42}),
+       1, 2},
       {"zeros only at characters 127 and 128", with_bytes_at(127, {0, 0}), 1, 0},
       {"a zero link and a zero at character 3, searched from 3", with_bytes_at(1, {0, 0, 0}), 3, 0},
       {"the same searched from 1", with_bytes_at(1, {0, 0, 0}), 1, 1},
@@ -117,7 +123,11 @@ TEST(LastBlock, ParsesAndFormatsCharacters2To11) {
   struct Case {
     std::string field;
     double value;
-  } reads[] = {{"00012     ", 12}, {"          ", 0}, {"ABCDEFGHIJ", 0}, {" 123      ", 123}, {"65535     ", 65535}};
+  } reads[] = {{"00012     ", 12},
+               {"          ", 0},
+               {"ABCDEFGHIJ", 0},
+               {" 123      ", 123},
+               {"65535     ", 65535}};
   for (const auto& c : reads) {
     NoteRecord header = filled(0x99);
     std::copy(c.field.begin(), c.field.end(), header.begin() + 1);
@@ -127,7 +137,10 @@ TEST(LastBlock, ParsesAndFormatsCharacters2To11) {
   struct Written {
     std::uint32_t n;
     std::string field;
-  } writes[] = {{12, "12        "}, {123, "123       "}, {0, "0         "}, {65535, "65535     "},
+  } writes[] = {{12, "12        "},
+                {123, "123       "},
+                {0, "0         "},
+                {65535, "65535     "},
                 {4294967295u, "4294967295"}};
   for (const auto& c : writes) {
     NoteRecord header = filled(0x99);
@@ -161,8 +174,13 @@ TEST(NextFreeBlock, IsLastBlockPlusOneWhileABlockNumberCanHoldIt) {
   struct Case {
     double last_block;
     std::optional<std::uint16_t> next;
-  } cases[] = {{0, 1},  {12, 13}, {65534, 65535}, {65535, std::nullopt}, {1e9, std::nullopt},
-               {12.5, std::nullopt}, {-1, std::nullopt}};
+  } cases[] = {{0, 1},
+               {12, 13},
+               {65534, 65535},
+               {65535, std::nullopt},
+               {1e9, std::nullopt},
+               {12.5, std::nullopt},
+               {-1, std::nullopt}};
   for (const auto& c : cases) EXPECT_EQ(next_free_block(c.last_block), c.next) << c.last_block;
 }
 
@@ -195,8 +213,11 @@ TEST(ReadBlock, ReportsEachHalfThatLiesPastTheEnd) {
   struct Case {
     std::size_t length;
     bool first_past, second_past;
-  } cases[] = {{3 * 256, false, false}, {2 * 256 + 200, false, true}, {2 * 256 + 128, false, true},
-               {2 * 256 + 100, true, true}, {2 * 256, true, true}};
+  } cases[] = {{3 * 256, false, false},
+               {2 * 256 + 200, false, true},
+               {2 * 256 + 128, false, true},
+               {2 * 256 + 100, true, true},
+               {2 * 256, true, true}};
   for (const auto& c : cases) {
     Disk disk;
     Bytes file = patterned(6, kNoteRecordSize);
@@ -251,7 +272,13 @@ TEST(WalkChain, FollowsTheLinksAndReportsDamage) {
       {"a link past the end", 5, {{5, 200}}, 0, {5}, ChainDamage::past_end, 200},
       {"a first block past the end", 300, {{5, 0}}, 0, {}, ChainDamage::past_end, 300},
       {"a link into a partial first half", 5, {{5, 6}}, 100, {5}, ChainDamage::past_end, 6},
-      {"a link into a block whose second half is missing", 5, {{5, 6}}, 128, {5, 6}, ChainDamage::none, 0},
+      {"a link into a block whose second half is missing",
+       5,
+       {{5, 6}},
+       128,
+       {5, 6},
+       ChainDamage::none,
+       0},
   };
   for (const auto& c : cases) {
     Disk disk;
@@ -283,7 +310,8 @@ TEST(WalkChain, EveryTruncationOfASoundChainIsWalkedOrReportedCut) {
 
   for (std::size_t length = 0; length <= whole.size(); ++length) {
     Disk disk;
-    disk.put("NOTES2.DAT", Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(length)));
+    disk.put("NOTES2.DAT",
+             Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(length)));
     NotesFile f = open_notes_file(disk.fs, disk.path("notes2.dat"));
     const ChainWalk walk = walk_chain(f, 1);
     const std::size_t whole_first_halves = length < 256 ? 0 : (length - 256 + 128) / 256;

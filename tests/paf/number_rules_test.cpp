@@ -21,11 +21,11 @@ TEST(ReadNumber, FollowsTheOneRuleForTextNumbers) {
   } cases[] = {
       {" 1234     ", 1234},  // a header count: blanks around the digits
       {"00012     ", 12},
-      {"          ", 0},     // no digits
+      {"          ", 0},  // no digits
       {"ABCDEFGHIJ", 0},
       {std::string(10, '\0'), 0},
       {"", 0},
-      {"12-20", 12},         // stops where the number cannot go on
+      {"12-20", 12},  // stops where the number cannot go on
       {"2,4", 2},
       {"2.5", 2.5},
       {"  3.5", 3.5},
@@ -33,8 +33,8 @@ TEST(ReadNumber, FollowsTheOneRuleForTextNumbers) {
       {"5.", 5},
       {".", 0},
       {"1.2.3", 1.2},
-      {"12E3", 12},          // no exponent form
-      {"1 2", 1},            // only leading blanks are skipped
+      {"12E3", 12},  // no exponent form
+      {"1 2", 1},    // only leading blanks are skipped
       {"-3", -3},
       {"+7", 7},
       {"-", 0},
@@ -83,9 +83,10 @@ TEST(RinRecord, RoundsRinPlusOneHalvesToEven) {
     double rin;
     std::uint32_t record;
   } cases[] = {
-      {1, 2},     {2.5, 4},   {3.5, 4},   {0.5, 2},  {1.5, 2}, {2.4, 3}, {2.6, 4},
-      {65535, 65536}, {131071, 131072}, {0, 1},     // RIN 0 names the header; callers refuse it
-      {-1, 0},    {-5.5, 0},  {std::nan(""), 0},   {1e12, most},
+      {1, 2},   {2.5, 4},       {3.5, 4},          {0.5, 2},     {1.5, 2}, {2.4, 3},
+      {2.6, 4}, {65535, 65536}, {131071, 131072},  {0, 1},  // RIN 0 names the header; callers
+                                                            // refuse it
+      {-1, 0},  {-5.5, 0},      {std::nan(""), 0}, {1e12, most},
   };
   for (const auto& c : cases) EXPECT_EQ(rin_record(c.rin), c.record) << c.rin;
 }

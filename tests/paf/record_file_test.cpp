@@ -93,7 +93,7 @@ TEST(RecordFile, ReadsLargerThanTheWindowAndPartialRecords) {
   Disk disk;
   const Bytes before = patterned(5, 3);
   disk.put("R.DAT", Bytes(before.begin(), before.end() - 1));  // the last record lacks a byte
-  RecordFile f = open_records(disk, "R.DAT", 3, 1);             // the window holds one record
+  RecordFile f = open_records(disk, "R.DAT", 3, 1);            // the window holds one record
   std::array<std::uint8_t, 15> all{};
   EXPECT_EQ(f.read(1, all), 14u);
   EXPECT_TRUE(std::equal(all.begin(), all.begin() + 14, before.begin()));
@@ -121,10 +121,12 @@ TEST(FileFailures, EveryFailedOperationSurfacesAsFileError) {
        [](Disk& d) { open_individual_file(d.fs, d.path("indiv2.dat")); }},
       {"opening INDIV2.DAT", FileOp::open,
        [](Disk& d) { open_individual_file(d.fs, d.path("indiv2.dat")); }},
-      {"opening NAME2.DAT", FileOp::open, [](Disk& d) { open_name_file(d.fs, d.path("name2.dat")); }},
+      {"opening NAME2.DAT", FileOp::open,
+       [](Disk& d) { open_name_file(d.fs, d.path("name2.dat")); }},
       {"opening MARR2.DAT", FileOp::open,
        [](Disk& d) { open_marriage_file(d.fs, d.path("marr2.dat")); }},
-      {"opening NOTES2.DAT", FileOp::open, [](Disk& d) { open_notes_file(d.fs, d.path("notes2.dat")); }},
+      {"opening NOTES2.DAT", FileOp::open,
+       [](Disk& d) { open_notes_file(d.fs, d.path("notes2.dat")); }},
       {"reading the individual count", FileOp::read,
        [](Disk& d) {
          auto f = open_individual_file(d.fs, d.path("indiv2.dat"));

@@ -37,7 +37,7 @@ TEST(AllIndividualsRun, AddsTheTextToEveryIndividualFromTheBanner) {
     db.individual("BROWN", "Ann").notes({"first", "", "second"});
     std::filesystem::create_directories(t.file("PAF"));
     std::filesystem::create_directories(t.file("PAF"));
-  db.write(t.file("PAF"));
+    db.write(t.file("PAF"));
     const std::string indiv = testing::read_file(t.file("PAF/INDIV2.DAT")) + c.indiv_tail;
     t.write("PAF/INDIV2.DAT", indiv);
     t.write("TXT/NEW.TXT", "AB\r\nCD\r\n");
@@ -55,8 +55,7 @@ TEST(AllIndividualsRun, AddsTheTextToEveryIndividualFromTheBanner) {
     const std::string dir = t.file("PAF");
     EXPECT_EQ(testing::notes_of(dir, 1), (Lines{"old", "", "AB", "CD"})) << c.what;
     EXPECT_EQ(testing::notes_of(dir, 2), (Lines{"", "AB", "CD"})) << c.what;
-    EXPECT_EQ(testing::notes_of(dir, 3), (Lines{"first", "", "second", "", "AB", "CD"}))
-        << c.what;
+    EXPECT_EQ(testing::notes_of(dir, 3), (Lines{"first", "", "second", "", "AB", "CD"})) << c.what;
     EXPECT_EQ(testing::check_database(dir), std::vector<std::string>{}) << c.what;
     // The incomplete record is neither an individual nor changed.
     const std::string after = testing::read_file(t.file("PAF/INDIV2.DAT"));

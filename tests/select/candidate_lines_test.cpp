@@ -66,16 +66,17 @@ TEST(PickDate, TakesTheChristeningOnlyWhenTheBirthGivesNoText) {
   const Case cases[] = {
       {"birth", packed_date(1850, 3, 5), packed_date(1850, 3, 9), "Born : ", "  5 Mar  1850"},
       {"birth year 0", {}, packed_date(1850, 3, 9), "Chr  : ", "  9 Mar  1850"},
-      {"birth after 1991", packed_date(1992, 3, 5), packed_date(1991, 3, 9), "Chr  : ",
-       "  9 Mar  1991"},
-      {"birth in 1991", packed_date(1991, 3, 5), packed_date(1850, 3, 9), "Born : ",
-       "  5 Mar  1991"},
+      {"birth after 1991", packed_date(1992, 3, 5), packed_date(1991, 3, 9),
+       "Chr  : ", "  9 Mar  1991"},
+      {"birth in 1991", packed_date(1991, 3, 5), packed_date(1850, 3, 9),
+       "Born : ", "  5 Mar  1991"},
       {"neither usable", packed_date(1995, 1, 1), {}, "Born : ", ""},
   };
   const state::ProgramState st = with_tables();
   for (const Case& c : cases) {
     paf::IndividualRecord rec;
-    std::copy(c.birth.begin(), c.birth.end(), rec.bytes.begin() + paf::IndividualRecord::kBirthDate);
+    std::copy(c.birth.begin(), c.birth.end(),
+              rec.bytes.begin() + paf::IndividualRecord::kBirthDate);
     std::copy(c.christening.begin(), c.christening.end(),
               rec.bytes.begin() + paf::IndividualRecord::kChristeningDate);
     const PickedDate picked = pick_date(rec, st);
@@ -111,17 +112,16 @@ TEST(RelativeLine, NamesTheSpouseElseTheFather) {
     const char* text;
   };
   auto family = [](PafFixture& db) {
-    db.individual("SMITH", "John", "Henry").male();   // 1
-    db.individual("JONES", "Mary").female();          // 2
-    db.individual("SMITH", "Anne").female();          // 3
+    db.individual("SMITH", "John", "Henry").male();  // 1
+    db.individual("JONES", "Mary").female();         // 2
+    db.individual("SMITH", "Anne").female();         // 3
     db.marriage(1, 2, {3});
   };
   const Case cases[] = {
       {"a husband sees his wife", family, 1, "Wife : JONES, Mary "},
       {"a wife sees her husband", family, 2, "Husband : SMITH, John Henry"},
       {"an unmarried child sees the father", family, 3, "Father : SMITH, John Henry"},
-      {"no marriage at all",
-       [](PafFixture& db) { db.individual("SMITH", "John"); }, 1, ""},
+      {"no marriage at all", [](PafFixture& db) { db.individual("SMITH", "John"); }, 1, ""},
       {"a husband whose wife is not recorded sees his father",
        [](PafFixture& db) {
          db.individual("SMITH", "William").male();  // 1
@@ -198,7 +198,7 @@ TEST(RelativeLine, NamesTheSpouseElseTheFather) {
 // Data that points nowhere gives no relative, and never a failure.
 TEST(RelativeLine, GivesNothingForWhatLiesPastTheEndOrIsMissing) {
   PafFixture db;
-  db.individual("SMITH", "John").male();  // 1
+  db.individual("SMITH", "John").male();    // 1
   db.individual("JONES", "Mary").female();  // 2
   db.marriage(1, 2, {});
   ASSERT_EQ(relative_of(db, 1), "Wife : JONES, Mary ");
@@ -221,9 +221,9 @@ TEST(RelativeLine, GivesNothingForWhatLiesPastTheEndOrIsMissing) {
   for (const Case& c : cases) EXPECT_EQ(relative_of(db, 1, c.change), "") << c.what;
 
   // A name entry past the end of NAME2.DAT is an empty name part.
-  EXPECT_EQ(relative_of(db, 1,
-                        [](ScreenSession& t) { put_u16(t, "INDIV2.DAT", 2 * kIndivSize, 900); }),
-            "Wife : , Mary ");
+  EXPECT_EQ(
+      relative_of(db, 1, [](ScreenSession& t) { put_u16(t, "INDIV2.DAT", 2 * kIndivSize, 900); }),
+      "Wife : , Mary ");
 }
 
 TEST(RelativeLine, LeavesTheMarriageFileClosedAfterAFailedRead) {

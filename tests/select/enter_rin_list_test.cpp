@@ -159,8 +159,7 @@ struct InvalidCase {
 
 TEST(EnterRinList, EntriesThatAreNoRinOfTheDatabaseAreNotShownNorRun) {
   const InvalidCase cases[] = {
-      {"zeros, fractions, beyond the last", 10, 0, "0,2.5,11,7,,10,abc", " 7   10",
-       {7, 10}},
+      {"zeros, fractions, beyond the last", 10, 0, "0,2.5,11,7,,10,abc", " 7   10", {7, 10}},
       {"a leading hyphen", 10, 0, "-3", " 1   2   3", {1, 2, 3}},
       {"a descending range", 10, 0, "12-8", " 8   9   10", {8, 9, 10}},
       {"an incomplete last record", 10, 46, "10,11", " 10", {10}},

@@ -20,7 +20,7 @@ inline constexpr std::size_t kNameSize = 21;
 inline constexpr std::size_t kMarrSize = 28;
 
 inline void fill_date_tables(state::ProgramState& st) {
-  st.month_names = {"", "Jan", "Feb", "Mar", "Apr", "May", "Jun",
+  st.month_names = {"",    "Jan", "Feb", "Mar", "Apr", "May", "Jun",
                     "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
   st.date_qualifiers = {"Bef", "Abt", "", "Aft"};
 }

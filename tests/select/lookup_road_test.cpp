@@ -36,10 +36,10 @@ TEST(LookupRoad, AddsTheTextToTheAcceptedIndividualOnly) {
   for (const Case& c : cases) {
     ScreenSession t;
     PafFixture db;
-    db.individual("SMITH", "John").male().notes({"old"});  // 1
-    db.individual("JONES", "Mary").female();               // 2
+    db.individual("SMITH", "John").male().notes({"old"});           // 1
+    db.individual("JONES", "Mary").female();                        // 2
     db.individual("SMITH", "Anne").female().notes({"a", "", "b"});  // 3
-    db.individual("BROWN", "Ann").female();                // 4
+    db.individual("BROWN", "Ann").female();                         // 4
     db.marriage(1, 2, {3});
     std::filesystem::create_directories(t.file("PAF"));
     db.write(t.file("PAF"));

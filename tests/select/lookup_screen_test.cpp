@@ -47,8 +47,7 @@ constexpr char kScanKey = '\x01';
 // A session over the family database, with `keys` typed, run from the
 // lookup; stops before `until` or at the first key the script lacks.
 struct Lookup {
-  explicit Lookup(std::string_view keys, Step until = Step::end,
-                  const PafFixture& db = family()) {
+  explicit Lookup(std::string_view keys, Step until = Step::end, const PafFixture& db = family()) {
     give_database(t, db);
     for (char c : keys) {
       if (c == kScanKey) {
@@ -355,7 +354,8 @@ TEST(LookupName, OffersNamesakesInRinOrderThenNotFound) {
     Lookup l(s.keys);
     ASSERT_EQ(l.stop, Stop::waiting_for_key) << s.keys;
     if (s.rin) {
-      EXPECT_EQ(l.t.row(4), candidate_row(s.rin, *s.rin == '1' ? "SMITH, John Henry" : "SMITH, John"))
+      EXPECT_EQ(l.t.row(4),
+                candidate_row(s.rin, *s.rin == '1' ? "SMITH, John Henry" : "SMITH, John"))
           << s.keys;
       EXPECT_EQ(l.t.row(10), kQuestion) << s.keys;
       EXPECT_EQ(l.t.state().current_rin, std::stod(s.rin));
@@ -366,9 +366,10 @@ TEST(LookupName, OffersNamesakesInRinOrderThenNotFound) {
       EXPECT_EQ(l.t.row(14), kSearchAgain);
     }
   }
-  EXPECT_EQ(row10_history("\rsmith\rjohn\rNcnc"),
-            (std::vector<std::string>{"", kSearching, kQuestion, kContinue, kSearching, kQuestion,
-                                      kContinue, kSearching, at_col(24, "SMITH, John not found.")}));
+  EXPECT_EQ(
+      row10_history("\rsmith\rjohn\rNcnc"),
+      (std::vector<std::string>{"", kSearching, kQuestion, kContinue, kSearching, kQuestion,
+                                kContinue, kSearching, at_col(24, "SMITH, John not found.")}));
 }
 
 // Without a first name every SMITH is offered, each once, whatever its

@@ -34,14 +34,14 @@ TEST(CompareNames, GoesByUnsignedBytesAndPutsAPrefixFirst) {
 // Entry 1 is the root, its own text never read (it holds a word that is
 // searched for below). Its left subtree holds what sorts up to NAME.
 const std::vector<RawName> kTree = {
-    {2, "ZZZZ", 3},          // 1: root
-    {4, "JONES", 5},         // 2
-    {6, "SMITH", 7},         // 3
-    {8, "adams", 0},         // 4: stored in lower case
-    {0, "NAME", 0},          // 5: equal to the root key, so on the left
-    {0, "NAMES", 0},         // 6: NAME begins it, so it sorts after NAME
-    {0, "SM\xC8Z", 0},       // 7: a code above 127 inside the word
-    {0, "", 0},              // 8: blanks only
+    {2, "ZZZZ", 3},     // 1: root
+    {4, "JONES", 5},    // 2
+    {6, "SMITH", 7},    // 3
+    {8, "adams", 0},    // 4: stored in lower case
+    {0, "NAME", 0},     // 5: equal to the root key, so on the left
+    {0, "NAMES", 0},    // 6: NAME begins it, so it sorts after NAME
+    {0, "SM\xC8Z", 0},  // 7: a code above 127 inside the word
+    {0, "", 0},         // 8: blanks only
 };
 
 TEST(FindNameEntry, FindsFoldedWordsOnEitherSideOfTheRootKey) {
@@ -55,13 +55,13 @@ TEST(FindNameEntry, FindsFoldedWordsOnEitherSideOfTheRootKey) {
       {"ADAMS", 5},
       {"NAME", 6},
       {"NAMES", 7},
-      {"SM\xA8Z", 8},        // as fold_upper leaves "SM\xC8Z"
-      {"", 9},               // the blank entry is the empty text
+      {"SM\xA8Z", 8},            // as fold_upper leaves "SM\xC8Z"
+      {"", 9},                   // the blank entry is the empty text
       {"SMITH ", std::nullopt},  // a trailing blank is part of the key
       {"SMIT", std::nullopt},
-      {"AARON", std::nullopt},   // passes the blank entry and goes on
-      {"ZZZZ", std::nullopt},    // the root itself is never a match
-      {"smith", std::nullopt},   // keys come folded; this one is not
+      {"AARON", std::nullopt},  // passes the blank entry and goes on
+      {"ZZZZ", std::nullopt},   // the root itself is never a match
+      {"smith", std::nullopt},  // keys come folded; this one is not
   };
   const std::string file = name_file(kTree);
   for (const Case& c : cases) EXPECT_EQ(search(file, c.key), c.record) << '"' << c.key << '"';

@@ -53,8 +53,8 @@ TEST(ParseRinList, TypedLinesGiveTheseEntries) {
       {singles(201), span(1, 200), span(1, 200)},
       // The second range is cut at the 200th entry: 1 to 189.
       {"150-160,1-195", span(150, 160) + span(1, 189),
-       span(1, 149) + Rins{150, 150, 151, 151, 152, 152, 153, 153, 154, 154, 155, 155,
-                           156, 156, 157, 157, 158, 158, 159, 159, 160, 160} +
+       span(1, 149) + Rins{150, 150, 151, 151, 152, 152, 153, 153, 154, 154, 155,
+                           155, 156, 156, 157, 157, 158, 158, 159, 159, 160, 160} +
            span(161, 189)},
       // Pieces without a number read as 0, which is no RIN.
       {"5,", {5, 0}, {5}},
@@ -68,8 +68,8 @@ TEST(ParseRinList, TypedLinesGiveTheseEntries) {
       // A descending range counts against the 200 like any other.
       {"20-12", span(20, 12), span(12, 20)},
       {"1-190,30-1", span(1, 190) + span(30, 21),
-       span(1, 20) + Rins{21, 21, 22, 22, 23, 23, 24, 24, 25, 25, 26, 26, 27, 27, 28, 28,
-                          29, 29, 30, 30} +
+       span(1, 20) +
+           Rins{21, 21, 22, 22, 23, 23, 24, 24, 25, 25, 26, 26, 27, 27, 28, 28, 29, 29, 30, 30} +
            span(31, 190)},
       // Later hyphens of a piece are ignored.
       {"12-20-30", span(12, 20), span(12, 20)},
@@ -85,7 +85,8 @@ TEST(ParseRinList, TypedLinesGiveTheseEntries) {
 
 TEST(ParseRinList, AnEnormousNumberNeverMakesMoreThan200Entries) {
   const std::string huge(400, '9');
-  const std::string cases[] = {huge + "-1", "1-" + huge, huge + "-" + huge, "-" + huge + "-" + huge};
+  const std::string cases[] = {huge + "-1", "1-" + huge, huge + "-" + huge,
+                               "-" + huge + "-" + huge};
   for (const auto& typed : cases) {
     const Rins parsed = parse_rin_list(typed);
     EXPECT_GE(parsed.size(), 1u) << typed.size();

@@ -73,8 +73,7 @@ std::optional<std::size_t> FaultyFileSystem::tick(FileOp op, const std::string& 
   return std::nullopt;
 }
 
-std::unique_ptr<paf::File> FaultyFileSystem::open(const std::string& path,
-                                                  paf::OpenMode mode) {
+std::unique_ptr<paf::File> FaultyFileSystem::open(const std::string& path, paf::OpenMode mode) {
   tick(FileOp::open, path);
   return std::make_unique<FaultyFile>(*this, real_.open(path, mode));
 }

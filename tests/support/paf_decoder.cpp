@@ -56,7 +56,8 @@ std::optional<std::size_t> end_marker(const Bytes& b, std::size_t from, std::siz
 
 bool all_zero(const Bytes& b, std::size_t from, std::size_t to) {
   return std::all_of(b.begin() + static_cast<std::ptrdiff_t>(from),
-                     b.begin() + static_cast<std::ptrdiff_t>(to), [](std::uint8_t x) { return x == 0; });
+                     b.begin() + static_cast<std::ptrdiff_t>(to),
+                     [](std::uint8_t x) { return x == 0; });
 }
 
 struct Chain {

@@ -104,7 +104,8 @@ class NameTree {
       const std::size_t at = (i + 1) * kNameSize;
       put_u16(b, at, nodes_[i].left);
       for (std::size_t c = 0; c < kNameWidth; ++c) {
-        b[at + 2 + c] = static_cast<std::uint8_t>(c < nodes_[i].text.size() ? nodes_[i].text[c] : ' ');
+        b[at + 2 + c] =
+            static_cast<std::uint8_t>(c < nodes_[i].text.size() ? nodes_[i].text[c] : ' ');
       }
       put_u16(b, at + 19, nodes_[i].right);
     }
@@ -140,14 +141,14 @@ class NameTree {
 }  // namespace
 
 DateBytes packed_date(int year, int month, int day, int qualifier, int dual_year_offset) {
-  if (year < 0 || year > 4095 || month < 0 || month > 31 || day < 0 || day > 31 ||
-      qualifier < 0 || qualifier > 3 || dual_year_offset < 0 || dual_year_offset > 255) {
+  if (year < 0 || year > 4095 || month < 0 || month > 31 || day < 0 || day > 31 || qualifier < 0 ||
+      qualifier > 3 || dual_year_offset < 0 || dual_year_offset > 255) {
     throw std::invalid_argument("a packed date field is out of range");
   }
-  const auto v = (static_cast<std::uint32_t>(year) << 20) | (static_cast<std::uint32_t>(month) << 15) |
-                 (static_cast<std::uint32_t>(day) << 10) |
-                 (static_cast<std::uint32_t>(qualifier) << 8) |
-                 static_cast<std::uint32_t>(dual_year_offset);
+  const auto v =
+      (static_cast<std::uint32_t>(year) << 20) | (static_cast<std::uint32_t>(month) << 15) |
+      (static_cast<std::uint32_t>(day) << 10) | (static_cast<std::uint32_t>(qualifier) << 8) |
+      static_cast<std::uint32_t>(dual_year_offset);
   return {static_cast<std::uint8_t>(v >> 24), static_cast<std::uint8_t>((v >> 16) & 0xFF),
           static_cast<std::uint8_t>((v >> 8) & 0xFF), static_cast<std::uint8_t>(v & 0xFF)};
 }
@@ -157,7 +158,8 @@ std::vector<std::uint8_t> encode_lines(const Lines& lines) {
   bool empty_before = false;
   for (const auto& line : lines) {
     if (line.empty()) {
-      if (empty_before) throw std::invalid_argument("two empty note lines in a row cannot be stored");
+      if (empty_before)
+        throw std::invalid_argument("two empty note lines in a row cannot be stored");
       empty_before = true;
       continue;
     }
@@ -241,7 +243,8 @@ WrittenDatabase PafFixture::write(const std::string& dir) const {
     if (p.raw_ref) out.notes_ref[i] = *p.raw_ref;
     if (!p.note_lines) continue;
     const Bytes stream = encode_lines(*p.note_lines);
-    const std::size_t count = std::max<std::size_t>(1, (stream.size() + kBlockText - 1) / kBlockText);
+    const std::size_t count =
+        std::max<std::size_t>(1, (stream.size() + kBlockText - 1) / kBlockText);
     std::uint16_t previous = 0;
     for (std::size_t k = 0; k < count; ++k) {
       const std::uint16_t b = take_block();
@@ -296,7 +299,8 @@ WrittenDatabase PafFixture::write(const std::string& dir) const {
     }
     for (int child : mar.children) parents[person_index(child)] = entry;
   }
-  if (!left_out("MARR2.DAT")) write_file((d / "MARR2.DAT").string(), std::string(marr.begin(), marr.end()));
+  if (!left_out("MARR2.DAT"))
+    write_file((d / "MARR2.DAT").string(), std::string(marr.begin(), marr.end()));
 
   const NameTree names(people_);
   if (!left_out("NAME2.DAT")) {
@@ -335,7 +339,8 @@ WrittenDatabase PafFixture::write(const std::string& dir) const {
     std::copy(header.begin(), header.end(), notes.begin());
     for (const auto& [b, nb] : blocks) {
       const std::size_t at = std::size_t{b} * 256;
-      std::copy(nb.first_half.begin(), nb.first_half.end(), notes.begin() + static_cast<std::ptrdiff_t>(at));
+      std::copy(nb.first_half.begin(), nb.first_half.end(),
+                notes.begin() + static_cast<std::ptrdiff_t>(at));
       std::copy(nb.second_half.begin(), nb.second_half.end(),
                 notes.begin() + static_cast<std::ptrdiff_t>(at + 128));
     }

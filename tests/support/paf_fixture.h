@@ -48,28 +48,49 @@ struct FixtureIndividual {
   std::uint8_t sex_byte = 'M';
   DateBytes birth{};
   DateBytes christening{};
-  std::optional<Lines> note_lines;        // nothing: no notes of its own
-  std::optional<std::uint16_t> raw_ref;   // stored as notes_ref as it is
+  std::optional<Lines> note_lines;       // nothing: no notes of its own
+  std::optional<std::uint16_t> raw_ref;  // stored as notes_ref as it is
 
-  FixtureIndividual& male() { sex_byte = 'M'; return *this; }
-  FixtureIndividual& female() { sex_byte = 'F'; return *this; }
-  FixtureIndividual& sex(std::uint8_t byte) { sex_byte = byte; return *this; }
-  FixtureIndividual& born(DateBytes d) { birth = d; return *this; }
-  FixtureIndividual& christened(DateBytes d) { christening = d; return *this; }
+  FixtureIndividual& male() {
+    sex_byte = 'M';
+    return *this;
+  }
+  FixtureIndividual& female() {
+    sex_byte = 'F';
+    return *this;
+  }
+  FixtureIndividual& sex(std::uint8_t byte) {
+    sex_byte = byte;
+    return *this;
+  }
+  FixtureIndividual& born(DateBytes d) {
+    birth = d;
+    return *this;
+  }
+  FixtureIndividual& christened(DateBytes d) {
+    christening = d;
+    return *this;
+  }
   // Existing notes, as decode_stream would give them back. An empty list
   // is a chain of one block without text. REQUIRES: no line holds a zero
   // byte, the list does not end with an empty line and holds no two empty
   // lines in a row (the format cannot tell them apart).
-  FixtureIndividual& notes(Lines lines) { note_lines = std::move(lines); return *this; }
+  FixtureIndividual& notes(Lines lines) {
+    note_lines = std::move(lines);
+    return *this;
+  }
   // notes_ref stored as given (0 for none), for chains built of raw blocks.
-  FixtureIndividual& notes_ref(std::uint16_t block) { raw_ref = block; return *this; }
+  FixtureIndividual& notes_ref(std::uint16_t block) {
+    raw_ref = block;
+    return *this;
+  }
 };
 
 // What write() laid out.
 struct WrittenDatabase {
-  std::vector<std::uint16_t> notes_ref;   // [rin - 1]
-  std::uint32_t last_block = 0;           // as written in the header
-  std::uint32_t block_count = 0;          // blocks the file holds, block 0 included
+  std::vector<std::uint16_t> notes_ref;  // [rin - 1]
+  std::uint32_t last_block = 0;          // as written in the header
+  std::uint32_t block_count = 0;         // blocks the file holds, block 0 included
 };
 
 class PafFixture {

@@ -16,8 +16,8 @@
 
 #include "console/console.h"
 #include "console/memory_terminal.h"
-#include "state/step.h"
 #include "paf/file_system.h"
+#include "state/step.h"
 #include "support/faulty_file_system.h"
 #include "support/temp_dir.h"
 
