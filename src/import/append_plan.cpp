@@ -26,16 +26,6 @@ NoteRecord record_from(std::string_view bytes) {
 
 }  // namespace
 
-std::string printable_only(std::string_view line) {
-  std::string out;
-  out.reserve(line.size());
-  for (char c : line) {
-    const auto code = static_cast<unsigned char>(c);
-    if (code >= 32 && code <= 127) out.push_back(c);
-  }
-  return out;
-}
-
 AppendPlanner::AppendPlanner(std::uint64_t next_free_block, const NoteRecord& header)
     : first_new_block_(next_free_block) {
   read_[1] = header;

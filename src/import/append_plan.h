@@ -61,9 +61,6 @@ struct AppendPlan {
   bool last_block_whole = false;
 };
 
-// Keeps the characters with codes 32 to 127 of a line read from the text.
-std::string printable_only(std::string_view line);
-
 class AppendPlanner {
  public:
   // An individual without notes; `header` is record 1 of NOTES2.DAT and
@@ -74,7 +71,8 @@ class AppendPlanner {
   // of the chain is below next_free_block.
   AppendPlanner(std::uint64_t next_free_block, const NoteRecord& header, const ChainEnd& chain);
 
-  // One line of the text after printable_only; an empty one is an empty line.
+  // One line of the text as clean_line leaves it (text_filter.h); an empty
+  // one is an empty line.
   void add_line(std::string_view printable);
   // True once the plan needs a block number above 65,535; later lines are
   // ignored and the finished plan is full.

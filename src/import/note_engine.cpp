@@ -8,6 +8,7 @@
 #include "import/append_plan.h"
 #include "import/find_chain.h"
 #include "import/note_commit.h"
+#include "import/text_filter.h"
 #include "import/text_lines.h"
 #include "paf/individual_file.h"
 #include "paf/notes_file.h"
@@ -37,10 +38,17 @@ void read_text(paf::File& text, state::ProgramState& st, AppendReporter& report,
       break;
     }
     report.line_read(st.text_line_count);
+    // Nothing is written before the whole text is read, so a refused line
+    // leaves this individual's notes as they were.
     if (line->too_long) {
       throw NotTextFile(paf::FileOp::convert, text.path(), 0, "line longer than 32767 bytes");
     }
-    planner.add_line(printable_only(line->bytes));
+    const std::optional<std::string> cleaned = clean_line(line->bytes);
+    if (!cleaned) {
+      throw NotTextFile(paf::FileOp::convert, text.path(), 0,
+                        "a control byte that no text file holds");
+    }
+    planner.add_line(*cleaned);
   }
 }
 
