@@ -20,7 +20,7 @@ AppendOutcome run_engine(Session& s, AppendReporter& report) {
   try {
     return extend_notes(s.fs, s.files, s.st, report);
   } catch (const NotTextFile&) {
-    state::FailingStep filtering(s, Step::filter_line);
+    state::FailingStep filtering(s, state::Charge::filter_line);
     throw;
   }
 }
