@@ -10,6 +10,7 @@
 #include <limits>
 
 #include "import/import_steps.h"
+#include "import/note_file_check.h"
 #include "paf/notes_file.h"
 
 namespace quillet::import {
@@ -19,21 +20,15 @@ constexpr std::uint32_t kFirstChecked = 5;  // records 1-4: header and block 1
 
 }  // namespace
 
-void check_notes_file(Session& s) {
-  auto& con = s.con;
-  con.place_cursor(10, 14);
-  con.put_line("  ***  STANDBY  Checking Note File ****");
-  con.refresh();
-
-  // A missing notes file is refused, not created: creating one would
-  // invent the header bytes that PAF keeps there. The trap tells it.
-  paf::NotesFile notes = paf::open_notes_file(s.fs, s.st.data_dir + "NOTES2.DAT");
+std::uint64_t clear_behind_end_markers(paf::NotesFile& notes,
+                                       const std::function<void()>& before_write) {
   // Whole records only: an incomplete last record is left as it is.
   const double record_total = std::min<double>(std::floor(notes.records.record_count()),
                                                std::numeric_limits<std::uint32_t>::max());
   const auto last = static_cast<std::uint64_t>(record_total);
 
   bool clear_next = false;
+  std::uint64_t changed = 0;
   for (std::uint64_t n = kFirstChecked; n <= last; ++n) {
     const auto r = static_cast<std::uint32_t>(n);
     paf::NoteRecord rec = paf::read_note_record(notes, r).record;
@@ -47,8 +42,24 @@ void check_notes_file(Session& s) {
           rec, first_half ? paf::kFirstHalfTextStart : paf::kSecondHalfTextStart);
       if (q > 0 && first_half) clear_next = true;
     }
-    if (rec != before) paf::write_note_record(notes, r, rec);
+    if (rec != before) {
+      if (changed++ == 0) before_write();
+      paf::write_note_record(notes, r, rec);
+    }
   }
+  return changed;
+}
+
+void check_notes_file(Session& s) {
+  auto& con = s.con;
+  con.place_cursor(10, 14);
+  con.put_line("  ***  STANDBY  Checking Note File ****");
+  con.refresh();
+
+  // A missing notes file is refused, not created: creating one would
+  // invent the header bytes that PAF keeps there. The trap tells it.
+  paf::NotesFile notes = paf::open_notes_file(s.fs, s.st.data_dir + "NOTES2.DAT");
+  clear_behind_end_markers(notes, [&] { state::before_write(s); });
   notes.records.close();
 
   con.erase_span(10, 14, 42);
