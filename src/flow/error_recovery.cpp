@@ -2,6 +2,7 @@
 // kind of failure: three steps have a recovery of their own, the closing of
 // a run's files goes on as if it had worked, and every other step gets the
 // same silent restart-or-quit wait.
+#include "console/cp437.h"
 #include "console/grid.h"
 #include "flow/flow_steps.h"
 #include "flow/step_loop.h"
@@ -21,7 +22,7 @@ Step error_recovery(Session& s, Step failed) {
       con.place_cursor(10, 25);
       con.set_colours(kBrightWhite, kBlack);
       con.put_text("Path ");
-      con.put_text(st.data_dir);
+      con.put_text(console::typed_to_cp437(st.data_dir));
       con.set_colours(kWhite, kBlack);
       con.put_line(" not found");
       return Step::data_reenter;

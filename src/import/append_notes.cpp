@@ -25,6 +25,7 @@
 #include <cmath>
 #include <optional>
 
+#include "console/cp437.h"
 #include "console/grid.h"
 #include "import/append_plan.h"
 #include "import/import_steps.h"
@@ -180,7 +181,7 @@ void limit_screen(Session& s) {
   con.place_cursor(4, 1);
   con.put_text("Input from ");
   con.set_colours(kBrightWhite, kBlack);
-  con.put_text(st.text_name);
+  con.put_text(console::typed_to_cp437(st.text_name));
   con.set_colours(kWhite, kBlack);
   con.put_text(" terminated.");
   con.place_cursor(6, 1);
@@ -244,7 +245,7 @@ Step append_notes(Session& s) {
   con.put_line("** STANDBY **");
   if (multi_rin(st)) {
     con.place_cursor(12, 26);
-    con.put_line("Adding file: " + st.text_name);
+    con.put_line("Adding file: " + console::typed_to_cp437(st.text_name));
     con.place_cursor(13, 26);
     con.put_line("To notes in Rin # ");
   } else {
