@@ -28,6 +28,7 @@
 #include "console/grid.h"
 #include "import/append_plan.h"
 #include "import/import_steps.h"
+#include "import/text_filter.h"
 #include "import/text_lines.h"
 #include "paf/file_error.h"
 #include "paf/individual_file.h"
@@ -210,14 +211,22 @@ void read_text(Session& s, AppendPlanner& planner) {
     }
     con.put_line();
     con.refresh();
+    std::optional<std::string> cleaned;
     {
+      // Nothing is written before the whole text is read, so a refused
+      // line leaves this individual's notes as they were.
       state::FailingStep filtering(s, Step::filter_line);
       if (line->too_long) {
         throw paf::FileError(paf::FileOp::convert, s.files.text->path(), 0,
                              "line longer than 32767 bytes");
       }
+      cleaned = clean_line(line->bytes);
+      if (!cleaned) {
+        throw paf::FileError(paf::FileOp::convert, s.files.text->path(), 0,
+                             "a control byte that no text file holds");
+      }
     }
-    planner.add_line(printable_only(line->bytes));
+    planner.add_line(*cleaned);
   }
 }
 

@@ -26,16 +26,6 @@ NoteRecord record_from(std::string_view bytes) {
 
 }  // namespace
 
-std::string printable_only(std::string_view line) {
-  std::string out;
-  out.reserve(line.size());
-  for (char c : line) {
-    const auto code = static_cast<unsigned char>(c);
-    if (code >= 32 && code <= 127) out.push_back(c);
-  }
-  return out;
-}
-
 AppendPlanner::AppendPlanner(const NoteRecord& header, std::uint64_t last_block)
     : last_block_(last_block) {
   read_[1] = header;

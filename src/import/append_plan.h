@@ -61,9 +61,6 @@ struct AppendPlan {
   bool last_block_whole = false;
 };
 
-// Keeps the characters with codes 32 to 127 of a line read from the text.
-std::string printable_only(std::string_view line);
-
 class AppendPlanner {
  public:
   // An individual without notes; `header` is record 1 of NOTES2.DAT and
@@ -73,7 +70,8 @@ class AppendPlanner {
   // of the chain is at most last_block.
   AppendPlanner(const NoteRecord& header, std::uint64_t last_block, const ChainEnd& chain);
 
-  // One line of the text after printable_only; an empty one is an empty line.
+  // One line of the text as clean_line leaves it (text_filter.h); an empty
+  // one is an empty line.
   void add_line(std::string_view printable);
   // True once the plan needs a block number above 65,535; later lines are
   // ignored and the finished plan is full.
