@@ -177,7 +177,7 @@ Step confirm_locations(Session& s) {
   {
     // A text file that cannot be read here gets the trap's plain
     // restart-or-quit wait, not the bad-filename recovery of the check.
-    FailingStep prescan(s, Step::prescan_text_file);
+    FailingStep prescan(s, Charge::prescan_text_file);
     if (!import::prescan_text_file(s)) return Step::terminated_screen;
   }
   return Step::target_choice;

@@ -215,7 +215,7 @@ void read_text(Session& s, AppendPlanner& planner) {
     {
       // Nothing is written before the whole text is read, so a refused
       // line leaves this individual's notes as they were.
-      state::FailingStep filtering(s, Step::filter_line);
+      state::FailingStep filtering(s, state::Charge::filter_line);
       if (line->too_long) {
         throw paf::FileError(paf::FileOp::convert, s.files.text->path(), 0,
                              "line longer than 32767 bytes");

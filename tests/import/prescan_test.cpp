@@ -164,7 +164,8 @@ Outcome confirm(ScreenSession& s, Step from = Step::confirm_locations) {
     EXPECT_EQ(s.row(2), at_col(34, "* TERMINATED *"));
     return Outcome::terminated;
   }
-  if (stop == Stop::waiting_for_key && last == Step::prescan_text_file) {
+  if (stop == Stop::waiting_for_key && last == Step::confirm_locations &&
+      s.session.charge == state::Charge::prescan_text_file) {
     return Outcome::waits_at_warning;
   }
   return Outcome::other;
