@@ -11,6 +11,7 @@
 
 #include "import/import_steps.h"
 #include "import/note_file_check.h"
+#include "paf/data_files.h"
 #include "paf/notes_file.h"
 
 namespace quillet::import {
@@ -58,7 +59,7 @@ void check_notes_file(Session& s) {
 
   // A missing notes file is refused, not created: creating one would
   // invent the header bytes that PAF keeps there. The trap tells it.
-  paf::NotesFile notes = paf::open_notes_file(s.fs, s.st.data_dir + "NOTES2.DAT");
+  paf::NotesFile notes = paf::open_notes_file(s.fs, paf::data_file_paths(s.st.data_dir).notes);
   clear_behind_end_markers(notes, [&] { state::before_write(s); });
   notes.records.close();
 
