@@ -27,6 +27,7 @@ Step finish_run(Session& s) {
 }
 
 Step finish_run_closing(Session& s) {
+  s.run_names.forget();
   {
     // A run's end must not be held up by a file that fails to close: every
     // file is let go of all the same, and nothing would be gained by

@@ -245,7 +245,7 @@ Step append_notes(Session& s) {
   con.refresh();
 
   st.notes_path = st.data_dir + "notes2.dat";
-  s.files.indiv = paf::open_found(s.fs, st.indiv_path, paf::OpenMode::read_write);
+  s.files.indiv = s.run_names.open(s.fs, st.indiv_path, paf::OpenMode::read_write);
   paf::IndividualFile indiv{paf::borrow_records(*s.files.indiv, paf::IndividualRecord::kSize)};
   // Whole records only: the RIN of an incomplete last record must never
   // come up.
@@ -260,9 +260,9 @@ Step append_notes(Session& s) {
     return next_individual(s);
   }
 
-  s.files.notes = paf::open_found(s.fs, st.notes_path, paf::OpenMode::read_write);
+  s.files.notes = s.run_names.open(s.fs, st.notes_path, paf::OpenMode::read_write);
   paf::NotesFile notes{paf::borrow_records(*s.files.notes, paf::kNoteRecordSize)};
-  s.files.text = paf::open_found(s.fs, st.text_path, paf::OpenMode::read_only);
+  s.files.text = s.run_names.open(s.fs, st.text_path, paf::OpenMode::read_only);
 
   const std::uint16_t notes_ref = individual->record.notes_ref();
   const NoteRecord header = paf::read_note_record(notes, 1).record;

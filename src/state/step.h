@@ -10,6 +10,7 @@
 
 #include "console/console.h"
 #include "paf/file_system.h"
+#include "paf/found_names.h"
 #include "state/program_state.h"
 
 namespace quillet::state {
@@ -77,6 +78,10 @@ struct Session {
   paf::FileSystem& fs;
   ProgramState st;
   OpenFiles files;
+  // Where the note engine found its files, kept from one individual of a
+  // run to the next (carry_over resets the rest); forgotten when a run
+  // ends or the program starts over.
+  paf::FoundNames run_names;
 
   bool trap_armed = false;
   Step running = Step::banner;  // the step a failure is charged to
