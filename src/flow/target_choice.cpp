@@ -23,7 +23,7 @@ Step target_choice(Session& s) {
   auto& con = s.con;
   // Choices 3 and 4 (and start_over, which sets 3) take a new database.
   if (s.st.repeat_choice == 3 || s.st.repeat_choice == 4) {
-    FailingStep scope(s, Step::check_notes_file);
+    FailingStep scope(s, Charge::check_notes_file);
     import::check_notes_file(s);
   }
 

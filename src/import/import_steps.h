@@ -13,7 +13,8 @@ using state::Step;
 Step append_notes(Session& s);
 
 // Brings NOTES2.DAT into the state the engine relies on (called by the
-// target choice when a database has just been entered).
+// target choice when a database has just been entered). A notes file that
+// is not there throws paf::FileError like any failure; it is not created.
 void check_notes_file(Session& s);
 
 // Looks at the text file once, right after its location is confirmed, and
