@@ -15,6 +15,8 @@ void reset_state(Session& s) {
 
 Step reset_all(Session& s) {
   reset_state(s);
+  // A restart may choose another database: this one is let go of.
+  s.guard.release();
   return Step::start_over;
 }
 

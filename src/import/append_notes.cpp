@@ -261,6 +261,9 @@ Step append_notes(Session& s) {
   }
 
   s.files.notes = paf::open_found(s.fs, st.notes_path, paf::OpenMode::read_write);
+  // Before anything is written: this program alone writes the database, and
+  // the survey, taken again if someone else changed a file since, allows it.
+  if (!guard_database(s)) return Step::restart_or_quit;
   paf::NotesFile notes{paf::borrow_records(*s.files.notes, paf::kNoteRecordSize)};
   s.files.text = paf::open_found(s.fs, st.text_path, paf::OpenMode::read_only);
 
@@ -274,6 +277,10 @@ Step append_notes(Session& s) {
   // Far above any block number; only its size matters then.
   const auto last = static_cast<std::uint64_t>(std::min(last_block, 1e12));
 
+  if (s.guard.survey && s.guard.survey->is_refused(st.current_rin)) {
+    tell_and_wait(s, "Notes of RIN #", true, "are damaged; left unchanged.");
+    return next_individual(s);
+  }
   std::optional<AppendPlanner> planner;
   if (notes_ref == 0) {
     planner.emplace(header, last);
@@ -309,6 +316,7 @@ Step append_notes(Session& s) {
     con.put_line();
   }
   commit(notes, indiv, indiv_record, individual->record, plan);
+  restamp_database(s);
   return next_individual(s);
 }
 

@@ -12,7 +12,7 @@
 
 namespace quillet::paf {
 
-enum class FileOp { open, read, write, length, sync, close, remove, find, convert };
+enum class FileOp { open, read, write, length, sync, close, remove, find, lock, convert };
 
 std::string_view op_name(FileOp op);
 

@@ -10,6 +10,7 @@
 
 #include "console/console.h"
 #include "paf/file_system.h"
+#include "state/database_guard.h"
 #include "state/program_state.h"
 
 namespace quillet::state {
@@ -77,6 +78,7 @@ struct Session {
   paf::FileSystem& fs;
   ProgramState st;
   OpenFiles files;
+  DatabaseGuard guard;
 
   bool trap_armed = false;
   Step running = Step::banner;  // the step a failure is charged to
