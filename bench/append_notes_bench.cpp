@@ -57,7 +57,7 @@ void BM_PlanAppend(benchmark::State& state) {
   import::NoteRecord header{};
   header[1] = '9';
   for (auto _ : state) {
-    import::AppendPlanner planner(header, 9, chain);
+    import::AppendPlanner planner(10, header, chain);
     for (const auto& line : text) planner.add_line(line);
     benchmark::DoNotOptimize(planner.finish());
   }

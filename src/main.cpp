@@ -1,19 +1,46 @@
-// The program entry: the terminal, the console over it, the file system of
-// the current directory and the session, then the steps from the banner.
-// The program takes no arguments and reads no configuration; everything it
-// needs is typed at its screens. Every end of the steps exits with status
-// 0; only a failure that escapes them (the terminal gone, say) gives 1,
-// with the terminal given back and a one-line message on standard error.
+// The program entry. Without arguments: the terminal, the console over it,
+// the file system of the current directory and the session, then the steps
+// from the banner; every end of the steps exits with status 0, and only a
+// failure that escapes them (the terminal gone, say) gives 1, with the
+// terminal given back and a one-line message on standard error.
+//
+// With a command word first (quillet notes DIR ...), the command-line
+// tool runs instead: no terminal backend is built, and the command's own
+// exit status is the program's.
+#include <unistd.h>
+
 #include <cstdio>
 #include <exception>
+#include <iostream>
+#include <string>
+#include <vector>
 
+#include "cli/commands.h"
 #include "console/console.h"
 #include "console/tty_terminal.h"
 #include "flow/step_loop.h"
 #include "paf/file_system.h"
 #include "state/step.h"
 
-int main() {
+namespace {
+
+int run_command_line(int argc, char** argv) {
+  using namespace quillet;
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  const auto fs = paf::make_posix_file_system(".");
+  cli::CommandIo io{std::cout, std::cerr, std::cin, *fs, ::isatty(0) == 1, ::isatty(1) == 1};
+  try {
+    const int status = cli::run_command(args, io);
+    std::cout.flush();
+    return status;
+  } catch (const std::exception& e) {
+    std::cout.flush();
+    std::fprintf(stderr, "quillet: %s\n", e.what());
+    return cli::kExitFailed;
+  }
+}
+
+int run_interactive() {
   using namespace quillet;
   try {
     console::TtyTerminal terminal;
@@ -35,4 +62,13 @@ int main() {
     return 1;
   }
   return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // A first argument that is not an option names a command (an unknown one
+  // is refused by the tool); options are the program's own.
+  if (argc > 1 && argv[1][0] != '-') return run_command_line(argc, argv);
+  return run_interactive();
 }

@@ -163,6 +163,7 @@ TtyTerminal::~TtyTerminal() { close(); }
 
 void TtyTerminal::close() {
   if (screen_ == nullptr) return;
+  catch_up();
   endwin();
   delscreen(screen_);
   screen_ = nullptr;
@@ -182,11 +183,23 @@ void TtyTerminal::show(const Grid& grid, int row, int col) {
   grid_ = grid;
   row_ = row;
   col_ = col;
+  undrawn_ = true;
+  if (pacer_.due(RefreshPacer::Clock::now())) present();
+}
+
+void TtyTerminal::catch_up() {
+  if (undrawn_) present();
+}
+
+// The screen drawn is also the one left behind on the way out.
+void TtyTerminal::present() {
   tty_restore::keep_screen(grid_);
   draw();
 }
 
 void TtyTerminal::draw() {
+  undrawn_ = false;
+  pacer_.drawn(RefreshPacer::Clock::now());
   if (!fits()) {
     draw_size_message();
     return;
@@ -194,10 +207,17 @@ void TtyTerminal::draw() {
   if (message_shown_) {
     erase();
     message_shown_ = false;
+    shadow_valid_ = false;
   }
   for (int r = 1; r <= kRows; ++r) {
-    for (int c = 1; c <= kCols; ++c) put_cell(r - 1, c - 1, grid_.at(r, c));
+    for (int c = 1; c <= kCols; ++c) {
+      const Cell& cell = grid_.at(r, c);
+      if (shadow_valid_ && shadow_.at(r, c) == cell) continue;
+      put_cell(r - 1, c - 1, cell);
+      shadow_.at(r, c) = cell;
+    }
   }
+  shadow_valid_ = true;
   move(std::clamp(row_, 1, kRows) - 1, std::clamp(col_, 1, kCols) - 1);
   refresh();
 }
@@ -226,16 +246,19 @@ void TtyTerminal::draw_size_message() {
   }
   refresh();
   message_shown_ = true;
+  shadow_valid_ = false;
 }
 
 // Keys are read straight from the terminal, not through curses, so that
 // one wait covers both input and a change of the window size.
 Key TtyTerminal::read_key() {
+  catch_up();
   std::vector<Key> decoded;
   for (;;) {
     if (!keys_.empty() && fits()) {
       Key key = std::move(keys_.front());
       keys_.pop_front();
+      pacer_.key_read();
       return key;
     }
     pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {g_winch_pipe[0], POLLIN, 0}};
@@ -252,7 +275,12 @@ Key TtyTerminal::read_key() {
         resize_term(ws.ws_row, ws.ws_col);
       }
       clearok(curscr, TRUE);  // the terminal may have reflowed what it showed
-      draw();
+      shadow_valid_ = false;
+      if (undrawn_) {
+        present();
+      } else {
+        draw();
+      }
     }
     if ((fds[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
       std::uint8_t buf[256];
@@ -265,6 +293,9 @@ Key TtyTerminal::read_key() {
   }
 }
 
-void TtyTerminal::tone() { beep(); }
+void TtyTerminal::tone() {
+  catch_up();
+  beep();
+}
 
 }  // namespace quillet::console

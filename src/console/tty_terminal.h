@@ -7,9 +7,14 @@
 // terminal smaller than 80 x 25 shows only a line asking for that size,
 // until it is resized; keys typed meanwhile wait.
 //
+// Only the cells that changed since the last draw are handed to curses,
+// and draws are paced (refresh_pacer.h): a run that refreshes its progress
+// line thousands of times costs a few dozen draws. Whatever is not drawn
+// yet is drawn before a key is awaited, before the tone and on close.
+//
 // The terminal is given back as it was on every way out (see
-// tty_restore.h), and the last screen is printed on it, so that it stays
-// readable above the shell prompt.
+// tty_restore.h), and the last screen drawn is printed on it, so that it
+// stays readable above the shell prompt.
 #pragma once
 
 #include <deque>
@@ -17,6 +22,7 @@
 
 #include "console/grid.h"
 #include "console/key_decoder.h"
+#include "console/refresh_pacer.h"
 #include "console/terminal.h"
 
 struct screen;  // ncurses' SCREEN
@@ -44,6 +50,9 @@ class TtyTerminal final : public Terminal {
 
  private:
   bool fits() const;
+  // Draws the grid if it changed since the last draw.
+  void catch_up();
+  void present();
   void draw();
   void draw_size_message();
 
@@ -51,6 +60,12 @@ class TtyTerminal final : public Terminal {
   Grid grid_;
   int row_ = 1;
   int col_ = 1;
+  bool undrawn_ = false;  // grid_ or the cursor changed since the last draw
+  RefreshPacer pacer_;
+  // What curses holds for the screen, cell by cell; invalid after the size
+  // message or a resize, when everything is handed over again.
+  Grid shadow_;
+  bool shadow_valid_ = false;
   bool message_shown_ = false;
   KeyDecoder decoder_;
   std::deque<Key> keys_;

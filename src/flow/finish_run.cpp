@@ -27,15 +27,13 @@ Step finish_run(Session& s) {
 }
 
 Step finish_run_closing(Session& s) {
-  {
+  try {
+    s.files.close_all();
+  } catch (const paf::FileError&) {
     // A run's end must not be held up by a file that fails to close: every
     // file is let go of all the same, and nothing would be gained by
-    // stopping here.
-    FailingStep closing(s, Step::close_run_files);
-    try {
-      s.files.close_all();
-    } catch (const paf::FileError&) {
-    }
+    // stopping here. This is the only route of that failure; the trap
+    // never sees it.
   }
   if (is_quit(s.st.last_key)) return Step::terminated_screen;
   s.st.target_kind.clear();

@@ -5,6 +5,7 @@
 
 namespace quillet::flow {
 
+using state::Charge;
 using state::FailingStep;
 using state::ProgramState;
 using state::Session;
@@ -12,7 +13,12 @@ using state::Step;
 using state::StepFunction;
 
 Step banner_screen(Session& s);
+// The front of every fresh run: clears the screen, arms the trap and
+// forgets the chosen files and target, so both locations are asked again;
+// the rest of ProgramState is kept.
 Step start_over(Session& s);
+// reset_state, then start_over: the restart after a failure or a
+// selection entered again, with nothing kept.
 Step reset_all(Session& s);
 Step location_screen(Session& s);
 Step data_entry(Session& s);
@@ -32,8 +38,8 @@ Step repeat_menu(Session& s);
 Step carry_over(Session& s);
 Step restart_or_quit(Session& s);
 
-// The first half of reset_all: every value back to its start value and
-// every file closed, without the restart (carry_over uses it).
+// Not a step: every value of ProgramState back to its start value and
+// every file closed, with no screen drawn (reset_all and carry_over).
 void reset_state(Session& s);
 
 }  // namespace quillet::flow

@@ -85,7 +85,8 @@ Step data_entry(Session& s) {
 
 Step data_check(Session& s) {
   s.files.close_all();
-  if (check_file(s.fs, s.st.indiv_path) == FileCheck::present) return Step::text_stage;
+  if (check_file(s.fs, s.st.indiv_path, paf::OpenMode::read_write) == FileCheck::present)
+    return Step::text_stage;
 
   auto& con = s.con;
   con.warning_tone();
@@ -139,7 +140,8 @@ Step empty_name(Session& s) {
 Step text_check(Session& s) {
   auto& st = s.st;
   st.text_path = st.text_dir + st.text_name;
-  if (check_file(s.fs, st.text_path) == FileCheck::present) return Step::confirm_locations;
+  if (check_file(s.fs, st.text_path, paf::OpenMode::read_only) == FileCheck::present)
+    return Step::confirm_locations;
 
   auto& con = s.con;
   con.warning_tone();
@@ -175,7 +177,7 @@ Step confirm_locations(Session& s) {
   {
     // A text file that cannot be read here gets the trap's plain
     // restart-or-quit wait, not the bad-filename recovery of the check.
-    FailingStep prescan(s, Step::prescan_text_file);
+    FailingStep prescan(s, Charge::prescan_text_file);
     if (!import::prescan_text_file(s)) return Step::terminated_screen;
   }
   return Step::target_choice;

@@ -12,7 +12,7 @@ std::string complete_dir(std::string typed) {
   return typed;
 }
 
-FileCheck check_file(paf::FileSystem& fs, const std::string& path) {
+FileCheck check_file(paf::FileSystem& fs, const std::string& path, paf::OpenMode mode) {
   const paf::Found found = fs.find(paf::host_path(path));
   switch (found.kind) {
     case paf::Found::Kind::no_directory:
@@ -20,7 +20,7 @@ FileCheck check_file(paf::FileSystem& fs, const std::string& path) {
     case paf::Found::Kind::no_file: return FileCheck::missing;
     case paf::Found::Kind::file: break;
   }
-  auto file = fs.open(found.path, paf::OpenMode::read_write);
+  auto file = fs.open(found.path, mode);
   const std::uint64_t length = file->length();
   file->close();
   return length > 0 ? FileCheck::present : FileCheck::missing;

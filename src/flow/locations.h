@@ -24,10 +24,12 @@ enum class FileCheck {
 };
 
 // Looks for the file named by the DOS-style `path` (its name matched
-// without regard to case), opens it for reading and writing without
-// creating it, measures and closes it. Throws paf::FileError when the
+// without regard to case), opens it with `mode` without creating it,
+// measures and closes it: the data file for reading and writing, as the
+// engine will use it, the text file for reading only, so that a read-only
+// text file is found. Throws paf::FileError when the
 // directory part does not exist, the name cannot be looked up, or the file
 // cannot be opened or measured. Creates, deletes and changes nothing.
-FileCheck check_file(paf::FileSystem& fs, const std::string& path);
+FileCheck check_file(paf::FileSystem& fs, const std::string& path, paf::OpenMode mode);
 
 }  // namespace quillet::flow

@@ -1,4 +1,8 @@
+// The step loop: which function runs each step, and the loop that runs
+// them with the trap around every step.
 #include "flow/step_loop.h"
+
+#include <cstdlib>
 
 #include "flow/flow_steps.h"
 #include "import/import_steps.h"
@@ -32,28 +36,23 @@ StepFunction step_function(Step step) {
     case Step::repeat_menu: return repeat_menu;
     case Step::carry_over: return carry_over;
     case Step::restart_or_quit: return restart_or_quit;
-    case Step::end:
-    case Step::filter_line:
-    case Step::check_notes_file:
-    case Step::prescan_text_file:
-    case Step::close_run_files: break;
+    // The loop stops before the end; run, it does nothing and stays there.
+    case Step::end: return [](Session&) { return Step::end; };
   }
-  return nullptr;  // not a step of its own: never scheduled
+  std::abort();  // no other value is a Step
 }
 
 void run_steps(Session& s, Step first, Step until) {
   Step step = first;
   while (step != Step::end) {
-    if (step == until) {
-      s.running = step;
-      return;
-    }
     s.running = step;
+    s.charge = Charge::running_step;
+    if (step == until) return;
     try {
       step = step_function(step)(s);
-    } catch (const paf::FileError&) {
+    } catch (const paf::FileError& e) {
       if (!s.trap_armed) throw;
-      step = error_recovery(s, s.running);
+      step = error_recovery(s, e, s.running, s.charge);
     }
   }
 }

@@ -3,6 +3,7 @@
 // locked, surveyed and checked first, so that the engine finds nothing but
 // zeros behind every end marker and writes only a sound database.
 #include "flow/flow_steps.h"
+#include "import/database_guard.h"
 #include "import/import_steps.h"
 #include "select/select_steps.h"
 
@@ -25,7 +26,7 @@ Step target_choice(Session& s) {
   // it is locked and surveyed before its notes file is checked, so that a
   // database in use or damaged is not written at all.
   if (s.st.repeat_choice == 3 || s.st.repeat_choice == 4) {
-    FailingStep scope(s, Step::check_notes_file);
+    FailingStep scope(s, Charge::check_notes_file);
     if (!import::guard_database(s)) return Step::restart_or_quit;
     import::check_notes_file(s);
     import::restamp_database(s);

@@ -26,35 +26,25 @@ NoteRecord record_from(std::string_view bytes) {
 
 }  // namespace
 
-std::string printable_only(std::string_view line) {
-  std::string out;
-  out.reserve(line.size());
-  for (char c : line) {
-    const auto code = static_cast<unsigned char>(c);
-    if (code >= 32 && code <= 127) out.push_back(c);
-  }
-  return out;
-}
-
-AppendPlanner::AppendPlanner(const NoteRecord& header, std::uint64_t last_block)
-    : last_block_(last_block) {
+AppendPlanner::AppendPlanner(std::uint64_t next_free_block, const NoteRecord& header)
+    : first_new_block_(next_free_block) {
   read_[1] = header;
   // A new chain: its first block is taken at once and given to the
   // individual; its first half starts with the new block's next_block.
-  if (last_block + 1 > kMaxBlock) {
+  if (next_free_block > kMaxBlock) {
     full_ = true;
     return;
   }
-  new_notes_ref_ = last_block + 1;
-  write_block_ = last_block + 1;
+  new_notes_ref_ = next_free_block;
+  write_block_ = next_free_block;
   write_half_ = Half::first;
-  next_free_block_ = last_block + 2;
+  next_free_block_ = next_free_block + 1;
   pending_.assign(2, '\0');
 }
 
-AppendPlanner::AppendPlanner(const NoteRecord& header, std::uint64_t last_block,
+AppendPlanner::AppendPlanner(std::uint64_t next_free_block, const NoteRecord& header,
                              const ChainEnd& chain)
-    : last_block_(last_block) {
+    : first_new_block_(next_free_block) {
   read_[1] = header;
   for (const auto& b : chain.blocks) {
     read_[first_half(b.block)] = b.first;
@@ -70,7 +60,7 @@ AppendPlanner::AppendPlanner(const NoteRecord& header, std::uint64_t last_block,
     paf::trim_at_end_marker(r, paf::kFirstHalfTextStart);
     write(first_half(b.block), r);
   }
-  set_next_block(last, last_block + 1);
+  set_next_block(last, next_free_block);
 
   // Resume where the stored text ends: in the second half when it holds
   // text, else in the first half, rewritten from its start.
@@ -94,7 +84,7 @@ AppendPlanner::AppendPlanner(const NoteRecord& header, std::uint64_t last_block,
     write_half_ = Half::first;
   }
   write_block_ = last;
-  next_free_block_ = last_block + 1;
+  next_free_block_ = next_free_block;
 }
 
 std::uint32_t AppendPlanner::first_half(std::uint64_t block) {
@@ -197,8 +187,9 @@ AppendPlan AppendPlanner::finish() {
   set_next_block(write_block_, 0);
 
   if (new_notes_ref_) plan.new_notes_ref = static_cast<std::uint16_t>(*new_notes_ref_);
-  // Computed wide: last_block may be far above what a record number holds.
-  const std::uint64_t first_new = 2 * (last_block_ + 1) + 1;
+  // Computed wide: the first new block may be far above what a record
+  // number holds.
+  const std::uint64_t first_new = 2 * first_new_block_ + 1;
   for (const auto& [record, bytes] : written_) {
     if (record < first_new) continue;
     if (plan.new_blocks.empty())

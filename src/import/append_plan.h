@@ -1,7 +1,7 @@
 // The pure half of the note engine: everything one individual's append
 // will write, worked out in memory from what was read before anything is
 // written. The engine commits the plan afterwards in an order that stays
-// consistent at every point (see append_notes.cpp); the bytes that end up
+// consistent at every point (see note_commit.h); the bytes that end up
 // in the files are exactly those of appending line by line in place.
 //
 // The planner follows the stored stream byte for byte: each stored line is
@@ -61,19 +61,18 @@ struct AppendPlan {
   bool last_block_whole = false;
 };
 
-// Keeps the characters with codes 32 to 127 of a line read from the text.
-std::string printable_only(std::string_view line);
-
 class AppendPlanner {
  public:
   // An individual without notes; `header` is record 1 of NOTES2.DAT and
-  // `last_block` the number it holds (which may exceed 65,535).
-  AppendPlanner(const NoteRecord& header, std::uint64_t last_block);
+  // `next_free_block` the first block to allocate after the last_block it
+  // holds (paf::next_free_block; it may exceed 65,535).
+  AppendPlanner(std::uint64_t next_free_block, const NoteRecord& header);
   // An individual whose chain ends as `chain` says. REQUIRES: every block
-  // of the chain is at most last_block.
-  AppendPlanner(const NoteRecord& header, std::uint64_t last_block, const ChainEnd& chain);
+  // of the chain is below next_free_block.
+  AppendPlanner(std::uint64_t next_free_block, const NoteRecord& header, const ChainEnd& chain);
 
-  // One line of the text after printable_only; an empty one is an empty line.
+  // One line of the text as clean_line leaves it (text_filter.h); an empty
+  // one is an empty line.
   void add_line(std::string_view printable);
   // True once the plan needs a block number above 65,535; later lines are
   // ignored and the finished plan is full.
@@ -94,7 +93,7 @@ class AppendPlanner {
   // REQUIRES: block <= 65535.
   static std::uint32_t first_half(std::uint64_t block);
 
-  std::uint64_t last_block_;
+  std::uint64_t first_new_block_;
   bool full_ = false;
   std::optional<std::uint64_t> new_notes_ref_;
 

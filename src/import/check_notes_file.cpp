@@ -5,42 +5,17 @@
 // records whose bytes change are written, so a large file costs one
 // buffered read pass and a handful of writes.
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 
 #include "import/import_steps.h"
-#include "paf/file_error.h"
 #include "paf/notes_file.h"
 
 namespace quillet::import {
 namespace {
 
 constexpr std::uint32_t kFirstChecked = 5;  // records 1-4: header and block 1
-
-// A database without a notes file is refused: creating one would invent
-// the header bytes that PAF keeps there. The message stands until the
-// trap's restart-or-quit wait is answered.
-void show_missing(Session& s) {
-  auto& con = s.con;
-  con.erase_span(10, 14, 42);
-  con.warning_tone();
-  con.set_colours(console::kBrightWhite, console::kBlack);
-  con.place_cursor(10, 14);
-  con.put_line("NOTES2.DAT not found at " + s.st.data_dir);
-  con.place_cursor(12, 25);
-  con.show_key_prompt({"<", "R", ">estart or <", "Q", ">uit ?"}, true);
-}
-
-paf::NotesFile open_notes(Session& s) {
-  try {
-    return paf::open_notes_file(s.fs, s.st.data_dir + "NOTES2.DAT");
-  } catch (const paf::FileError& e) {
-    if (e.op() == paf::FileOp::open && e.code() == ENOENT) show_missing(s);
-    throw;
-  }
-}
 
 }  // namespace
 
@@ -50,7 +25,9 @@ void check_notes_file(Session& s) {
   con.put_line("  ***  STANDBY  Checking Note File ****");
   con.refresh();
 
-  paf::NotesFile notes = open_notes(s);
+  // A missing notes file is refused, not created: creating one would
+  // invent the header bytes that PAF keeps there. The trap tells it.
+  paf::NotesFile notes = paf::open_notes_file(s.fs, s.st.data_dir + "NOTES2.DAT");
   // Whole records only: an incomplete last record is left as it is.
   const double record_total = std::min<double>(std::floor(notes.records.record_count()),
                                                std::numeric_limits<std::uint32_t>::max());

@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "console/grid.h"
-#include "import/import_steps.h"
+#include "import/database_guard.h"
 #include "paf/dos_path.h"
 #include "paf/file_error.h"
 #include "paf/individual_file.h"
@@ -128,6 +128,11 @@ void restamp_database(Session& s) {
   if (!g.indiv || !g.notes) return;
   g.indiv_stamp = current(s.files.indiv, g.indiv)->stamp();
   g.notes_stamp = current(s.files.notes, g.notes)->stamp();
+}
+
+bool SessionGate::notes_writable(double rin) {
+  const auto& survey = s_.guard.survey;
+  return !survey || !survey->is_refused(rin);
 }
 
 }  // namespace quillet::import

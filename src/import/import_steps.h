@@ -12,19 +12,9 @@ using state::Step;
 // when another RIN follows, finish_run otherwise.
 Step append_notes(Session& s);
 
-// Makes sure that the database of indiv_path may be written: takes the
-// locks that keep other writers out (held until another database is
-// chosen, a restart or the program's end) and the notes survey, or, when
-// they are held, takes the survey again if someone else changed a file
-// since. Returns false after showing why the database may not be written,
-// with the restart-or-quit prompt; the caller goes to restart_or_quit.
-bool guard_database(Session& s);
-// After this program's own writes: the files' stamps as they are now, so
-// that they are not taken for someone else's.
-void restamp_database(Session& s);
-
 // Brings NOTES2.DAT into the state the engine relies on (called by the
-// target choice when a database has just been entered).
+// target choice when a database has just been entered). A notes file that
+// is not there throws paf::FileError like any failure; it is not created.
 void check_notes_file(Session& s);
 
 // Looks at the text file once, right after its location is confirmed, and

@@ -1,6 +1,6 @@
 // The warnings about the text file that come before any individual is
 // chosen: a file of 20000 bytes or more may bring an individual's notes to
-// the engine's line limit, and a line of more than 80 bytes among the first
+// the engine's line limit, and a line of more than 80 characters among the first
 // ten will not show well in PAF's note display. Each warning lets the user
 // go on or quit; nothing but the text file is read, and nothing is kept.
 //
@@ -11,6 +11,7 @@
 
 #include "console/grid.h"
 #include "import/import_steps.h"
+#include "import/text_filter.h"
 #include "import/text_lines.h"
 #include "paf/record_file.h"
 
@@ -23,7 +24,9 @@ using console::kWhite;
 
 constexpr std::uint64_t kSizeWarningBytes = 20000;
 constexpr int kScanLineCount = 10;
-constexpr std::size_t kLongLineLimit = 80;  // bytes as read, line end not counted
+// Characters as read, line end not counted; a UTF-8 character counts as
+// the characters it is stored as.
+constexpr std::size_t kLongLineLimit = 80;
 
 bool is_proceed(const console::Key& key) { return key == "P" || key == "p"; }
 
@@ -101,7 +104,7 @@ bool has_long_line(paf::File& file) {
   for (int n = 0; n < kScanLineCount; ++n) {
     const std::optional<TextLine> line = reader.next();
     if (!line) return false;
-    if (line->too_long || line->bytes.size() > kLongLineLimit) return true;
+    if (line->too_long || stored_width(line->bytes) > kLongLineLimit) return true;
   }
   return false;
 }

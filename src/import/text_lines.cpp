@@ -23,9 +23,12 @@ void TextLineReader::fill() {
 }
 
 int TextLineReader::peek() {
-  if (pos_ == size_) fill();
-  if (pos_ == size_) return -1;
-  return buffer_[pos_];
+  for (;;) {
+    if (pos_ == size_) fill();
+    if (pos_ == size_) return -1;
+    if (buffer_[pos_] != 0) return buffer_[pos_];
+    ++pos_;
+  }
 }
 
 bool TextLineReader::at_end() { return peek() < 0; }
@@ -33,16 +36,14 @@ bool TextLineReader::at_end() { return peek() < 0; }
 std::optional<TextLine> TextLineReader::next() {
   if (at_end()) return std::nullopt;
   TextLine line;
-  bool after_kept_lf = false;  // the previous byte kept was a lone line feed
   for (int c = peek(); c >= 0; c = peek()) {
     ++pos_;
     const auto byte = static_cast<std::uint8_t>(c);
-    if (byte == 0) continue;
-    if (byte == kCr && !after_kept_lf) {
+    if (byte == kLf) return line;
+    if (byte == kCr) {
       if (peek() == kLf) ++pos_;
       return line;
     }
-    after_kept_lf = byte == kLf;
     if (line.bytes.size() < kMaxLineBytes) {
       line.bytes.push_back(static_cast<char>(byte));
     } else {

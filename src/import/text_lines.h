@@ -1,10 +1,11 @@
 // Reads the user's text file line by line, the way the note engine and the
-// text pre-scan both see it. A carriage return ends a line and a line feed
-// right after it belongs to that line end. A line feed that does not follow
-// a line-ending carriage return stays in the line, and so does a carriage
-// return right after such a line feed; the note engine's filter removes
-// both later. Zero bytes are dropped. The end of the file ends the last
-// line, so a file without any line end is one line.
+// text pre-scan both see it. Zero bytes are dropped first, as if the file
+// did not hold them. Then a line ends at a carriage return, with a line
+// feed directly after it belonging to that line end, or at a line feed: so
+// DOS (CR LF), Linux (LF) and old Macintosh (CR) files all read as their
+// lines, and a line end between two others gives an empty line. The end of
+// the file ends the last line, so a file without any line end is one line;
+// a file that ends in a line end has no empty line after it.
 //
 // A line holds at most kMaxLineBytes bytes (zero bytes not counted). A
 // longer line is not an error here: the reader returns its first
@@ -40,7 +41,8 @@ class TextLineReader {
   std::optional<TextLine> next();
 
  private:
-  // The next byte without taking it, or -1 at the end of the file.
+  // The next byte other than zero without taking it (the zero bytes before
+  // it are taken), or -1 at the end of the file.
   int peek();
   void fill();
 

@@ -1,9 +1,9 @@
 // The one exception type for failures of the machine: an open, read, write,
 // sync, close or remove that did not work, or a data operation on a file's
 // contents that could not be carried out. It names the operation and the
-// path; the program's one trap catches it and decides by the step that
-// failed. Expected outcomes of reading someone else's data (a record past
-// the end, a damaged chain) are values, not exceptions.
+// path; the program's one trap catches it and decides by what the failure
+// is charged to. Expected outcomes of reading someone else's data (a record
+// past the end, a damaged chain) are values, not exceptions.
 #pragma once
 
 #include <stdexcept>

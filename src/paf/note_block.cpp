@@ -36,11 +36,10 @@ void put_last_block(NoteRecord& header, std::uint32_t n) {
   }
 }
 
-std::optional<std::uint16_t> next_free_block(double last_block) {
-  if (!(last_block >= 0 && last_block <= 65534) || std::floor(last_block) != last_block) {
-    return std::nullopt;
-  }
-  return static_cast<std::uint16_t>(last_block + 1);
+std::optional<std::uint64_t> next_free_block(double last_block) {
+  if (!(last_block >= 0) || std::floor(last_block) != last_block) return std::nullopt;
+  constexpr double kFarAbove = 1099511627776.0;  // 2^40
+  return static_cast<std::uint64_t>(std::min(last_block, kFarAbove)) + 1;
 }
 
 }  // namespace quillet::paf

@@ -90,8 +90,9 @@ double parse_last_block(const NoteRecord& header);
 void put_last_block(NoteRecord& header, std::uint32_t n);
 
 // The first block to allocate after a header's last_block: last_block + 1
-// when last_block is a whole number from 0 to 65534; nothing otherwise (no
-// block number could be stored, or the header is damaged).
-std::optional<std::uint16_t> next_free_block(double last_block);
+// for a whole number from 0 on, nothing for any other (the header is
+// damaged). A result above 65,535 means that no block can be allocated;
+// a last_block above 2^40 gives 2^40 + 1, far above any block as well.
+std::optional<std::uint64_t> next_free_block(double last_block);
 
 }  // namespace quillet::paf

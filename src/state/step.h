@@ -1,8 +1,8 @@
 // The program is a chain of steps. Each step is a function that does its
 // screen's work and returns the step that follows; one loop runs them (see
 // step_loop.h). A failed file or data operation throws paf::FileError; the
-// loop's one trap catches it and decides by the step that was running, or
-// by the narrower step a FailingStep scope names.
+// loop's one trap catches it and decides by the charge: the step that was
+// running, or the narrower part of it that a FailingStep scope names.
 #pragma once
 
 #include <exception>
@@ -40,21 +40,26 @@ enum class Step {
 
   // Note import.
   append_notes,
-  // Narrower steps, named by FailingStep scopes inside the steps above.
-  filter_line,        // append_notes: cleaning a line read from the text file
-  check_notes_file,   // target_choice: the note file check
-  prescan_text_file,  // confirm_locations: the text pre-scan
 
   // Run end.
   finish_run,          // from its beginning (FINISHED title)
   finish_run_closing,  // at its closing step
-  close_run_files,     // narrower step inside finish_run: closing files
   terminated_screen,
   repeat_menu,
   carry_over,
 
   // Recovery.
   restart_or_quit,
+};
+
+// What a failure is charged to: the step that was running, or a narrower
+// part of a step with a recovery of its own, named by a FailingStep scope.
+// Charges are not steps: the loop never runs one.
+enum class Charge {
+  running_step,       // no narrower scope: the running step answers
+  filter_line,        // in append_notes: cleaning a line read from the text file
+  check_notes_file,   // in target_choice: the note file check
+  prescan_text_file,  // in confirm_locations: the text pre-scan
 };
 
 // The files a run holds open across screens; every slot is closed by
@@ -81,29 +86,31 @@ struct Session {
   DatabaseGuard guard;
 
   bool trap_armed = false;
-  Step running = Step::banner;  // the step a failure is charged to
+  Step running = Step::banner;           // the step the loop runs
+  Charge charge = Charge::running_step;  // what a failure in it is charged to
 };
 
 using StepFunction = Step (*)(Session&);
 
-// Charges failures inside its scope to a narrower step than the one
-// running, e.g. the filtering of a text line inside the note engine.
-// A failure leaves the narrower step in place for the trap to read.
+// Charges failures inside its scope to a narrower part of the running
+// step, e.g. the filtering of a text line inside the note engine. A
+// failure leaves the charge in place for the trap to read; the loop sets it
+// back before the next step.
 class FailingStep {
  public:
-  FailingStep(Session& s, Step step)
-      : s_(s), saved_(s.running), uncaught_(std::uncaught_exceptions()) {
-    s.running = step;
+  FailingStep(Session& s, Charge charge)
+      : s_(s), saved_(s.charge), uncaught_(std::uncaught_exceptions()) {
+    s.charge = charge;
   }
   ~FailingStep() {
-    if (std::uncaught_exceptions() == uncaught_) s_.running = saved_;
+    if (std::uncaught_exceptions() == uncaught_) s_.charge = saved_;
   }
   FailingStep(const FailingStep&) = delete;
   FailingStep& operator=(const FailingStep&) = delete;
 
  private:
   Session& s_;
-  Step saved_;
+  Charge saved_;
   int uncaught_;
 };
 

@@ -1,6 +1,8 @@
-// The trap: what each failing step shows and where the program goes on,
-// and the restart-or-quit wait.
+// The trap: what each charge shows and where the program goes on, and the
+// restart-or-quit wait.
 #include <gtest/gtest.h>
+
+#include <cerrno>
 
 #include "flow/flow_fixture.h"
 #include "flow/step_loop.h"
@@ -12,6 +14,8 @@ using console::kBright;
 using console::kPlain;
 using testing::Stop;
 
+const paf::FileError kFailure(paf::FileOp::read, "X", EIO);
+
 struct RecoveryTest : FlowTest {
   RecoveryTest() {
     s.session.trap_armed = true;
@@ -22,25 +26,40 @@ struct RecoveryTest : FlowTest {
   }
 };
 
-TEST_F(RecoveryTest, TheFailingStepDecidesWhatIsShownAndWhereItGoesOn) {
+TEST_F(RecoveryTest, TheChargeDecidesWhatIsShownAndWhereItGoesOn) {
+  const paf::FileError failed_read(paf::FileOp::read, "X", EIO);
+  const paf::FileError not_there(paf::FileOp::open, "A:\\PAF\\NOTES2.DAT", ENOENT);
   struct Case {
     Step failed;
+    Charge charge;
+    const paf::FileError& error;
     Step next;
     int tones;
     int row;  // the message row, 0 for none
     const char* message;
   };
   const Case cases[] = {
-      {Step::data_check, Step::data_reenter, 1, 10, "Path A:\\PAF\\ not found"},
-      {Step::text_check, Step::text_entry, 1, 10, "Bad Text Filename please re-enter"},
-      {Step::filter_line, Step::restart_or_quit, 1, 10,
+      {Step::data_check, Charge::running_step, failed_read, Step::data_reenter, 1, 10,
+       "Path A:\\PAF\\ not found"},
+      {Step::text_check, Charge::running_step, failed_read, Step::text_entry, 1, 10,
+       "Bad Text Filename please re-enter"},
+      {Step::append_notes, Charge::filter_line, failed_read, Step::restart_or_quit, 1, 10,
        "Your file seems to not be an ASCII text file."},
-      {Step::close_run_files, Step::finish_run_closing, 0, 0, nullptr},
-      {Step::append_notes, Step::restart_or_quit, 0, 0, nullptr},
-      {Step::carry_over, Step::restart_or_quit, 0, 0, nullptr},
-      {Step::check_notes_file, Step::restart_or_quit, 0, 0, nullptr},
-      {Step::prescan_text_file, Step::restart_or_quit, 0, 0, nullptr},
-      {Step::reset_all, Step::restart_or_quit, 0, 0, nullptr},
+      {Step::target_choice, Charge::check_notes_file, not_there, Step::restart_or_quit, 1, 10,
+       "NOTES2.DAT not found at A:\\PAF\\"},
+      // Only a notes file that is not there has a message of its own.
+      {Step::target_choice, Charge::check_notes_file, failed_read, Step::restart_or_quit, 0, 0,
+       nullptr},
+      {Step::target_choice, Charge::running_step, not_there, Step::restart_or_quit, 0, 0, nullptr},
+      // A charge outranks the running step's own recovery.
+      {Step::text_check, Charge::prescan_text_file, failed_read, Step::restart_or_quit, 0, 0,
+       nullptr},
+      {Step::confirm_locations, Charge::prescan_text_file, failed_read, Step::restart_or_quit, 0, 0,
+       nullptr},
+      {Step::append_notes, Charge::running_step, failed_read, Step::restart_or_quit, 0, 0, nullptr},
+      {Step::finish_run, Charge::running_step, failed_read, Step::restart_or_quit, 0, 0, nullptr},
+      {Step::carry_over, Charge::running_step, failed_read, Step::restart_or_quit, 0, 0, nullptr},
+      {Step::reset_all, Charge::running_step, failed_read, Step::restart_or_quit, 0, 0, nullptr},
   };
   for (const Case& c : cases) {
     testing::ScreenSession fresh;
@@ -51,7 +70,7 @@ TEST_F(RecoveryTest, TheFailingStepDecidesWhatIsShownAndWhereItGoesOn) {
     fresh.con.put_text("NAME.TXT");
     const std::string screen = fresh.screen();
 
-    EXPECT_EQ(error_recovery(fresh.session, c.failed), c.next);
+    EXPECT_EQ(error_recovery(fresh.session, c.error, c.failed, c.charge), c.next);
     EXPECT_EQ(fresh.tones(), c.tones);
     if (c.message == nullptr) {
       EXPECT_EQ(fresh.screen(), screen);
@@ -63,7 +82,7 @@ TEST_F(RecoveryTest, TheFailingStepDecidesWhatIsShownAndWhereItGoesOn) {
 }
 
 TEST_F(RecoveryTest, ThePathMessageIsBrightButItsEnd) {
-  EXPECT_EQ(error_recovery(s.session, Step::data_check), Step::data_reenter);
+  EXPECT_EQ(error_recovery(s.session, kFailure, Step::data_check), Step::data_reenter);
   EXPECT_EQ(s.row(10), at_col(25, "Path A:\\PAF\\ not found"));
   EXPECT_TRUE(s.all_colour(10, 25, 12, kBright));
   EXPECT_TRUE(s.all_colour(10, 37, 10, kPlain));
@@ -74,7 +93,7 @@ TEST_F(RecoveryTest, TheBadTextMessageErasesBothTextFields) {
   s.con.put_text("TXT\\SUB\\");
   s.con.place_cursor(7, 47);
   s.con.put_text("NAME.TXT");
-  error_recovery(s.session, Step::text_check);
+  error_recovery(s.session, kFailure, Step::text_check);
   EXPECT_EQ(s.row(10), at_col(18, "Bad Text Filename please re-enter"));
   EXPECT_TRUE(s.all_colour(10, 18, 33, kBright));
   EXPECT_EQ(s.row(5), "");
@@ -82,7 +101,7 @@ TEST_F(RecoveryTest, TheBadTextMessageErasesBothTextFields) {
 }
 
 TEST_F(RecoveryTest, ATextFileThatIsNotTextOffersRestartOrQuit) {
-  error_recovery(s.session, Step::filter_line);
+  error_recovery(s.session, kFailure, Step::append_notes, Charge::filter_line);
   EXPECT_EQ(s.row(10), at_col(15, "Your file seems to not be an ASCII text file."));
   EXPECT_TRUE(s.all_colour(10, 15, 45, kPlain));
   EXPECT_EQ(s.row(12), at_col(25, "<R>estart or <Q>uit ?"));

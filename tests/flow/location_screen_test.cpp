@@ -315,6 +315,16 @@ TEST_F(LocationTest, ATextFileThatCannotBeOpenedGivesTheBadFilenameMessage) {
   EXPECT_EQ(s.row(10), at_col(18, "Bad Text Filename please re-enter"));
 }
 
+TEST_F(LocationTest, AReadOnlyTextFileIsFound) {
+  make_database();
+  make_text();
+  s.fs.read_only("TXT/NOTES.TXT");
+  enter_locations("PAF", "TXT", "NOTES.TXT");
+  s.type("Y");
+  s.run(Step::start_over);
+  EXPECT_EQ(s.last_step(), Step::target_choice) << s.screen();
+}
+
 TEST_F(LocationTest, TheConfirmationIsWhiteButItsY) {
   make_database();
   make_text();

@@ -92,21 +92,26 @@ TEST_F(RunEndTest, TheClosingEntryDrawsNoTitle) {
   EXPECT_EQ(s.row(5), at_col(11, "You have just added an ASCII Text file to your PAF notes"));
 }
 
-TEST_F(RunEndTest, AFailureClosingTheRunsFilesIsIgnored) {
+// The closing step catches its own close failure: with the trap disarmed
+// the failure would escape the loop, so the unarmed cases show that no
+// failure reaches the trap.
+TEST_F(RunEndTest, AFailureClosingTheRunsFilesIsIgnoredByTheClosingStep) {
   struct Case {
     const char* last_key;
     bool terminated;
+    bool armed;
   };
-  for (const Case c : {Case{"", false}, Case{"Q", true}}) {
+  for (const Case c : {Case{"", false, true}, Case{"Q", true, true}, Case{"", false, false},
+                       Case{"Q", true, false}}) {
     testing::ScreenSession fresh;
     fresh.write("a", "x");
     fresh.write("b", "y");
     fresh.session.files.indiv = fresh.fs.open("a", paf::OpenMode::read_write);
     fresh.session.files.notes = fresh.fs.open("b", paf::OpenMode::read_write);
-    fresh.session.trap_armed = true;
+    fresh.session.trap_armed = c.armed;
     fresh.state().last_key = c.last_key;
     fresh.fs.fail(paf::FileOp::close, 1);
-    fresh.run(Step::finish_run);
+    EXPECT_NO_THROW(fresh.run(Step::finish_run)) << c.armed;
     EXPECT_EQ(fresh.last_step(), c.terminated ? Step::terminated_screen : Step::finish_run);
     EXPECT_EQ(shows_terminated(fresh), c.terminated) << fresh.screen();
     if (!c.terminated) {

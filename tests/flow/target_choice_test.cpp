@@ -143,7 +143,7 @@ TEST_F(TargetChoiceTest, AFailingCheckIsChargedToTheCheck) {
   t.state().repeat_choice = 3;
   t.fs.fail(paf::FileOp::write, 1);
   EXPECT_THROW(target_choice(t.session), paf::FileError);
-  EXPECT_EQ(t.session.running, Step::check_notes_file);
+  EXPECT_EQ(t.session.charge, state::Charge::check_notes_file);
 }
 
 TEST_F(TargetChoiceTest, AMissingNotesFileWaitsForRestartOrQuit) {
@@ -156,6 +156,8 @@ TEST_F(TargetChoiceTest, AMissingNotesFileWaitsForRestartOrQuit) {
   EXPECT_EQ(t.last_step(), Step::restart_or_quit);
   EXPECT_EQ(t.row(10), std::string(13, ' ') + "NOTES2.DAT not found at PAF\\");
   EXPECT_EQ(t.row(11), "");  // the target prompt is not drawn
+  EXPECT_EQ(t.row(12), std::string(24, ' ') + "<R>estart or <Q>uit ?");
+  EXPECT_EQ(t.tones(), 1);
   t.type("xq");
   EXPECT_EQ(t.run(Step::restart_or_quit), testing::Stop::ended);
   EXPECT_EQ(t.row(2), std::string(33, ' ') + "* TERMINATED *");

@@ -46,6 +46,12 @@ std::string lines(int n) {
   return t;
 }
 
+std::string repeat(std::string_view piece, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += piece;
+  return out;
+}
+
 std::string stream_of_lines(int n) {
   std::string s = bytes_of("01 'L' 00");
   for (int i = 1; i < n; ++i) s += bytes_of("00 'L' 00");
@@ -122,16 +128,16 @@ std::vector<AppendCase> cases() {
        kRefs,
        "2",
        kNotes,
-       "AB\r\n\r\n \x01\r\n\r\nCD",
+       "AB\r\n\r\n \x0c\r\n\r\nCD",
        1,
        {{7, "00 00 01 'AB' 00 01 ' ' 00 01 'CD' 00"}, {8, ""}},
        "3",
        3},
-      {"control and high characters removed, 127 kept",
+      {"tab, form feed, end-of-file mark and bytes that are not UTF-8 removed, 127 kept",
        kRefs,
        "2",
        kNotes,
-       "A\x01\x02"
+       "A\t\x0c\x1a"
        "B\x7f\x80\xc8\xff",
        1,
        {{7, "00 00 01 'AB' 7F 00"}, {8, ""}},
@@ -203,19 +209,58 @@ std::vector<AppendCase> cases() {
        {{5, "03 00 01 'A'*125"}, {7, ""}, {8, ""}},
        "3",
        std::nullopt},
-      {"line feeds only: one line stored in pieces of 80",
-       kRefs,
-       "2",
-       kNotes,
-       std::string(100, 'a') + "\n" + std::string(100, 'b') + "\n" + std::string(100, 'c') + "\n",
-       1,
-       {{7, "04 00 01 'a'*80 00 00 'a'*20 'b'*23"},
-        {8, "'b'*37 00 00 'b'*40 'c'*49"},
-        {9, "00 00 'c'*51 00"},
-        {10, ""}},
-       "4",
-       3},
   };
+  c.push_back(
+      {"lines ended by line feeds alone", kRefs, "2", kNotes,
+       std::string(100, 'a') + "\n" + std::string(100, 'b') + "\n" + std::string(100, 'c') + "\n",
+       1, laid_out(3, bytes_of("01 'a'*100 00 00 'b'*100 00 00 'c'*100 00")), "4", 3});
+  c.push_back({"lines ended by carriage returns alone, zero bytes around the ends",
+               kRefs,
+               "2",
+               kNotes,
+               std::string("AB\0\r\0CD\r\0\0", 11),
+               1,
+               {{7, "00 00 01 'AB' 00 00 'CD' 00"}, {8, ""}},
+               "3",
+               3});
+  // UTF-8 folded to ASCII; other characters and stray bytes dropped.
+  const std::pair<const char*, const char*> folds[] = {
+      {"H\xc3\xa9l\xc3\xa8ne Gagnon, n\xc3\xa9"
+       "e \xc3\xa0 Qu\xc3\xa9"
+       "bec",
+       "'Helene Gagnon, nee a Quebec'"},
+      {"\xc3\x85ngstr\xc3\xb6m \xc3\xa7"
+       "a \xc3\xb1 \xc5\x91 \xc4\x8c",
+       "'Angstrom ca n o C'"},
+      {"\xc3\x9f\xc3\xa6\xc3\x86\xc5\x93\xc5\x92\xc3\xb8\xc3\x98\xc5\x82\xc5\x81",
+       "'ssaeAEoeOEoOlL'"},
+      {"\xc4\x91\xc4\x90\xc3\xb0\xc3\x90\xc3\xbe\xc3\x9e", "'dDdDthTh'"},
+      {"\xe2\x80\x98\xe2\x80\x99\xe2\x80\x9a\xe2\x80\xb2", "27 27 27 27"},
+      {"\xe2\x80\x9c\xe2\x80\x9d\xe2\x80\x9e\xe2\x80\xb3", "22 22 22 22"},
+      {"\xe2\x80\x93\xe2\x80\x94\xe2\x80\x92\xe2\x88\x92\xe2\x80\xa6", "'----...'"},
+      {"a\xc2\xa0"
+       "b",
+       "'a b'"},
+      {"x\xc3\x97\xc3\xb7\xe2\x82\xac\xf0\x9f\x98\x80\xc2\x85\xc3y\xa9", "'xy'"},
+  };
+  for (const auto& [typed, stored] : folds) {
+    c.push_back({std::string("folds ") + stored,
+                 kRefs,
+                 "2",
+                 kNotes,
+                 std::string(typed) + "\n",
+                 1,
+                 {{7, std::string("00 00 01 ") + stored + " 00"}, {8, ""}},
+                 "3",
+                 3});
+  }
+  // The split of a long line counts the folded characters: 130 letters of
+  // two bytes each fit whole, 300 of them are cut at the 80th letter.
+  c.push_back({"130 folded letters behind 2 pending bytes are one piece", kRefs, "2", kNotes,
+               repeat("\xc3\xa9", 130), 1, laid_out(3, bytes_of("01 'e'*130 00")), "3", 3});
+  c.push_back({"300 folded letters are cut at 80 letters", kRefs, "2", kNotes,
+               repeat("\xc3\xa9", 300), 1,
+               laid_out(3, bytes_of("01 'e'*80 00 00 'e'*80 00 00 'e'*140 00")), "4", 3});
   // 704 lines fill 9 blocks; a 705th line is not stored.
   Records full = laid_out(3, stream_of_lines(704));
   c.push_back({"704 lines", kRefs, "2", kNotes, lines(704), 1, full, "11", 3});

@@ -172,10 +172,8 @@ TEST(CheckNotesFile, AMissingNotesFileIsRefusedNotCreated) {
   ScreenSession t;
   t.write("PAF/INDIV2.DAT", std::string(4 * 92, '\0'));
   t.state().data_dir = "PAF\\";
+  // The trap draws the refusal (see the target choice's tests).
   EXPECT_THROW(check_notes_file(t.session), paf::FileError);
-  EXPECT_EQ(t.row(10), std::string(13, ' ') + "NOTES2.DAT not found at PAF\\");
-  EXPECT_EQ(t.row(12), std::string(24, ' ') + "<R>estart or <Q>uit ?");
-  EXPECT_EQ(t.tones(), 1);
   EXPECT_FALSE(std::filesystem::exists(t.file("PAF/NOTES2.DAT")));
   EXPECT_FALSE(std::filesystem::exists(t.file("PAF/notes2.dat")));
 }

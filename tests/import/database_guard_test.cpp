@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "import/database_guard.h"
 #include "import/import_steps.h"
 #include "support/paf_decoder.h"
 #include "support/paf_fixture.h"

@@ -48,9 +48,10 @@ TextLine text_line(Random& r) {
   const int length = kind <= 15 ? 0 : kind <= 85 ? r.between(1, 80) : r.between(81, 300);
   for (int i = 0; i < length; ++i) {
     if (r.chance(8)) {
-      // Removed by the filter (line ends and zero bytes excepted: they are
-      // the reader's).
-      static const char kGone[] = {'\t', '\x01', '\x1b', '\x1f', '\x80', '\xc8', '\xff'};
+      // Removed by the filter: tab, form feed, the end-of-file mark and
+      // bytes that make no UTF-8 character it folds (line ends and zero
+      // bytes excepted: they are the reader's).
+      static const char kGone[] = {'\t', '\x0c', '\x1a', '\x80', '\xc8', '\xff', '\xfe'};
       line.typed.push_back(kGone[r.between(0, 6)]);
     } else {
       const char c = r.chance(2) ? '\x7f' : static_cast<char>(r.between(32, 126));

@@ -325,3 +325,33 @@ TEST_F(EngineScreen, LineTooLongToHoldIsNotAnAsciiTextFile) {
 
 }  // namespace
 }  // namespace quillet::testing
+
+namespace quillet::testing {
+namespace {
+
+// A word processor's document, a PDF or a binary file holds control bytes
+// that no text file does: the first line holding one stops the run before
+// anything is written for the individual, whether it has notes or not.
+TEST_F(EngineScreen, AControlByteIsNotAnAsciiTextFileAndNothingIsWritten) {
+  std::vector<int> refused;
+  for (int b = 1; b < 32; ++b) {
+    if (b != 9 && b != 10 && b != 12 && b != 13 && b != 26) refused.push_back(b);
+  }
+  for (double rin : {1.0, 2.0}) {
+    for (int b : refused) {
+      SCOPED_TRACE(::testing::Message() << "byte " << b << ", RIN " << rin);
+      ss.con.clear_screen();
+      individuals({0, 1});
+      notes("2", {{3, "00 00 01 'OLD' 00"}});
+      text("AB\r\nC" + std::string(1, static_cast<char>(b)) + "D\r\nEF\r\n");
+      EXPECT_EQ(run_from_engine(rin, ""), Stop::waiting_for_key);
+      EXPECT_EQ(ss.last_step(), Step::restart_or_quit);
+      EXPECT_EQ(ss.row(10), std::string(14, ' ') + "Your file seems to not be an ASCII text file.");
+      EXPECT_EQ(notes_file(), notes_before);
+      EXPECT_EQ(indiv_file(), indiv_before);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace quillet::testing

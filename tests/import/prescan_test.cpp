@@ -36,6 +36,12 @@ std::string lines_of(std::initializer_list<std::size_t> lengths) {
   return out;
 }
 
+std::string repeat(std::string_view piece, std::size_t times) {
+  std::string out;
+  for (std::size_t i = 0; i < times; ++i) out += piece;
+  return out;
+}
+
 // `head` followed by short lines, cut to exactly `bytes` bytes.
 std::string file_of_size(std::size_t bytes, std::string head = {}) {
   while (head.size() < bytes) head += std::string(48, 'b') + "\r\n";
@@ -158,7 +164,8 @@ Outcome confirm(ScreenSession& s, Step from = Step::confirm_locations) {
     EXPECT_EQ(s.row(2), at_col(34, "* TERMINATED *"));
     return Outcome::terminated;
   }
-  if (stop == Stop::waiting_for_key && last == Step::prescan_text_file) {
+  if (stop == Stop::waiting_for_key && last == Step::confirm_locations &&
+      s.session.charge == state::Charge::prescan_text_file) {
     return Outcome::waits_at_warning;
   }
   return Outcome::other;
@@ -207,10 +214,13 @@ TEST(PrescanTest, ALongLineAmongTheFirstTenGivesTheNote) {
       {"first line of 81 without a line end", std::string(81, 'a'), true},
       {"a line of exactly 80", lines_of({80}), false},
       {"81 bytes as read, control codes included", std::string(78, 'a') + "\t\x01\x7f\r\n", true},
-      {"lines ended by line feeds alone read as one",
+      {"lines ended by line feeds alone",
        "short line\nshort line\nshort line\nshort line\nshort line\nshort line\nshort line\n"
        "short line\n",
-       true},
+       false},
+      {"80 letters with diacritics in UTF-8", repeat("\xc3\xa9", 80) + "\n", false},
+      {"81 letters with diacritics in UTF-8", repeat("\xc3\xa9", 81) + "\n", true},
+      {"80 letters and an ellipsis folded to three", std::string(78, 'a') + "\xe2\x80\xa6\n", true},
       {"ten short lines", lines_of({1, 2, 3, 4, 5, 6, 7, 8, 9, 0}), false},
       {"empty file", "", false},
   };

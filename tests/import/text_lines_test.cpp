@@ -1,5 +1,6 @@
-// The text file's lines as the note engine reads them: where lines end,
-// what stays in a line, and the cap on a line's length. Every case is read
+// The text file's lines as the note engine and the pre-scan read them:
+// where lines end (CR LF, LF, CR), zero bytes, and the cap on a line's
+// length. Every case is read
 // with several buffer sizes, so that a line end split over two reads of
 // the file is read the same way.
 #include "import/text_lines.h"
@@ -26,18 +27,20 @@ const Case kCases[] = {
     {"empty file", "", {}},
     {"no line end", "AB", {"AB"}},
     {"cr lf", "AB\r\nCD\r\n", {"AB", "CD"}},
-    {"cr alone", "AB\rCD", {"AB", "CD"}},
+    {"lf", "AB\nCD\nEF\n", {"AB", "CD", "EF"}},
+    {"cr", "AB\rCD\r", {"AB", "CD"}},
     {"last line without end", "AB\r\nCD", {"AB", "CD"}},
-    {"empty lines", "\r\n\r\nA\r\n", {"", "", "A"}},
-    {"only a line end", "\r\n", {""}},
-    {"lf only file is one line", "AB\nCD\nEF\n", {"AB\nCD\nEF\n"}},
-    {"cr after a lone lf stays", "A\n\rB\r\nC", {"A\n\rB", "C"}},
-    {"lf after a kept cr stays", "A\n\r\nB\r", {"A\n\r\nB"}},
+    {"mixed ends", "A\r\nB\nC\rD", {"A", "B", "C", "D"}},
+    {"lf cr is two ends", "A\n\rB", {"A", "", "B"}},
     {"cr cr lf", "A\r\r\nB", {"A", "", "B"}},
-    {"lf cr lf cr", "\r\n\n\r", {"", "\n\r"}},
-    {"zero bytes dropped", std::string("A\0B\0\r\0\nC", 9), {"AB", "\nC"}},
-    {"zeros only", std::string("\0\0\0", 3), {""}},
-    {"zero between lf and cr", std::string("A\n\0\rB", 5), {"A\n\rB"}},
+    {"empty lines", "\r\n\nA\r\n", {"", "", "A"}},
+    {"only a line end", "\n", {""}},
+    {"zero before a line end", std::string("A\0\r\nB", 6), {"A", "B"}},
+    {"zero inside cr lf", std::string("A\r\0\nB", 6), {"A", "B"}},
+    {"zero after a line end", std::string("A\n\0B", 5), {"A", "B"}},
+    {"zeros inside a line", std::string("A\0B\0\0C", 6), {"ABC"}},
+    {"zeros after the last line end", std::string("A\r\n\0\0", 5), {"A"}},
+    {"zeros only", std::string("\0\0\0", 3), {}},
     {"high and control bytes stay", "\x01\x7f\xfe\t\r\n", {"\x01\x7f\xfe\t"}},
 };
 

@@ -170,15 +170,16 @@ TEST(LastBlock, AReadAndARewriteChangeOnlyTheField) {
   EXPECT_EQ(disk.get("NOTES2.DAT"), expected);
 }
 
-TEST(NextFreeBlock, IsLastBlockPlusOneWhileABlockNumberCanHoldIt) {
+TEST(NextFreeBlock, IsLastBlockPlusOneForAWholeNumber) {
   struct Case {
     double last_block;
-    std::optional<std::uint16_t> next;
+    std::optional<std::uint64_t> next;
   } cases[] = {{0, 1},
                {12, 13},
                {65534, 65535},
-               {65535, std::nullopt},
-               {1e9, std::nullopt},
+               {65535, 65536},  // above any block number: nothing can be allocated
+               {1e9, 1000000001},
+               {1e300, 1099511627777},  // held far above any block
                {12.5, std::nullopt},
                {-1, std::nullopt}};
   for (const auto& c : cases) EXPECT_EQ(next_free_block(c.last_block), c.next) << c.last_block;

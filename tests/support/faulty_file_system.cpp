@@ -83,6 +83,9 @@ std::optional<std::size_t> FaultyFileSystem::tick(FileOp op, const std::string& 
 
 std::unique_ptr<paf::File> FaultyFileSystem::open(const std::string& path, paf::OpenMode mode) {
   tick(FileOp::open, path);
+  if (mode != paf::OpenMode::read_only && read_only_.count(path) != 0) {
+    throw paf::FileError(FileOp::open, path, EACCES, "read-only file");
+  }
   return std::make_unique<FaultyFile>(*this, real_.open(path, mode));
 }
 

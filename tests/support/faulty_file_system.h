@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "paf/file_error.h"
@@ -24,6 +25,9 @@ class FaultyFileSystem : public paf::FileSystem {
   // bytes of its data, as a write cut short by a full disk does.
   void fail(paf::FileOp op, int nth, int code = EIO, std::size_t partial = 0);
   void clear_failure() { failure_.reset(); }
+  // Opening `path` (a host path as open() gets it) for writing fails with
+  // EACCES, as a read-only file does for anyone but root.
+  void read_only(std::string path) { read_only_.insert(std::move(path)); }
 
   int count(paf::FileOp op) const;
   int total() const;
@@ -48,6 +52,7 @@ class FaultyFileSystem : public paf::FileSystem {
   paf::FileSystem& real_;
   std::map<paf::FileOp, int> counts_;
   std::optional<Failure> failure_;
+  std::set<std::string> read_only_;
 };
 
 }  // namespace quillet::testing

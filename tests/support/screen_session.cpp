@@ -27,12 +27,8 @@ void PrintTo(Step step, std::ostream* os) {
     case Step::enter_rin_list: name = "enter_rin_list"; break;
     case Step::lookup_individual: name = "lookup_individual"; break;
     case Step::append_notes: name = "append_notes"; break;
-    case Step::filter_line: name = "filter_line"; break;
-    case Step::check_notes_file: name = "check_notes_file"; break;
-    case Step::prescan_text_file: name = "prescan_text_file"; break;
     case Step::finish_run: name = "finish_run"; break;
     case Step::finish_run_closing: name = "finish_run_closing"; break;
-    case Step::close_run_files: name = "close_run_files"; break;
     case Step::terminated_screen: name = "terminated_screen"; break;
     case Step::repeat_menu: name = "repeat_menu"; break;
     case Step::carry_over: name = "carry_over"; break;
@@ -42,6 +38,16 @@ void PrintTo(Step step, std::ostream* os) {
       return;
   }
   *os << "Step::" << name;
+}
+
+void PrintTo(Charge charge, std::ostream* os) {
+  switch (charge) {
+    case Charge::running_step: *os << "Charge::running_step"; return;
+    case Charge::filter_line: *os << "Charge::filter_line"; return;
+    case Charge::check_notes_file: *os << "Charge::check_notes_file"; return;
+    case Charge::prescan_text_file: *os << "Charge::prescan_text_file"; return;
+  }
+  *os << "Charge(" << static_cast<int>(charge) << ")";
 }
 
 }  // namespace quillet::state

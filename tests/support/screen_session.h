@@ -22,8 +22,10 @@
 #include "support/temp_dir.h"
 
 namespace quillet::state {
-// Names steps in test failure messages (found by GoogleTest's printer).
+// Name steps and charges in test failure messages (found by GoogleTest's
+// printer).
 void PrintTo(Step step, std::ostream* os);
+void PrintTo(Charge charge, std::ostream* os);
 }  // namespace quillet::state
 
 namespace quillet::testing {

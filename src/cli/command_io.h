@@ -1,0 +1,27 @@
+// What a command talks to: standard output for its results, standard error
+// for its messages, standard input for a confirmation, and whether each is
+// a terminal (which decides between a progress bar and one line per
+// individual, and whether to ask at all). Tests hand in string streams.
+#pragma once
+
+#include <iosfwd>
+
+#include "paf/file_system.h"
+
+namespace quillet::cli {
+
+struct CommandIo {
+  std::ostream& out;
+  std::ostream& err;
+  std::istream& in;
+  paf::FileSystem& fs;
+  bool in_is_terminal = false;
+  bool out_is_terminal = false;
+};
+
+// The documented exit statuses of every command.
+inline constexpr int kExitSound = 0;     // done, nothing wrong
+inline constexpr int kExitProblems = 1;  // done, but something was refused or damaged
+inline constexpr int kExitFailed = 2;    // nothing could be done (or the command line was wrong)
+
+}  // namespace quillet::cli

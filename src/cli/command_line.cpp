@@ -1,0 +1,38 @@
+// The table of command words and the dispatch to them.
+#include <array>
+#include <ostream>
+
+#include "cli/arguments.h"
+#include "cli/commands.h"
+
+namespace quillet::cli {
+namespace {
+
+struct Command {
+  std::string_view word;
+  int (*run)(std::span<const std::string>, CommandIo&);
+};
+
+constexpr std::array kCommands = {
+    Command{"notes", notes_command},
+};
+
+}  // namespace
+
+bool is_command_word(std::string_view word) {
+  for (const Command& c : kCommands) {
+    if (c.word == word) return true;
+  }
+  return false;
+}
+
+int run_command(std::span<const std::string> args, CommandIo& io) {
+  for (const Command& c : kCommands) {
+    if (!args.empty() && c.word == args.front()) return c.run(args.subspan(1), io);
+  }
+  const std::string word = args.empty() ? std::string() : args.front();
+  io.err << "quillet: \"" << word << "\" is not a command; see quillet --help\n";
+  return kExitFailed;
+}
+
+}  // namespace quillet::cli

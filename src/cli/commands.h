@@ -1,0 +1,24 @@
+// The command-line tool: `quillet COMMAND ARGS...`. Each command prints its
+// results on standard output and its messages on standard error, names in
+// UTF-8, and never draws a screen. The program without arguments is the
+// interactive program; main.cpp decides which one runs.
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "cli/command_io.h"
+
+namespace quillet::cli {
+
+// True for the words that start the command-line tool.
+bool is_command_word(std::string_view word);
+
+// Runs `args` (the command word first) and returns the exit status.
+int run_command(std::span<const std::string> args, CommandIo& io);
+
+// The commands themselves; `args` are the arguments after the word.
+int notes_command(std::span<const std::string> args, CommandIo& io);
+
+}  // namespace quillet::cli

@@ -1,0 +1,17 @@
+#include "cli/display_text.h"
+
+#include "console/cp437.h"
+
+namespace quillet::cli {
+
+std::string display_text(std::string_view cp437) { return console::cp437_to_utf8(cp437); }
+
+std::string display_name(std::string_view cp437) {
+  std::string_view s = cp437;
+  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+  return display_text(s);
+}
+
+std::string failure_text(const paf::FileError& e) { return std::string("could not ") + e.what(); }
+
+}  // namespace quillet::cli

@@ -1,0 +1,26 @@
+// Runs one command of the command-line tool as the program would, with
+// string streams in place of the standard ones, and gives back what it
+// printed and its exit status.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "paf/file_system.h"
+
+namespace quillet::testing {
+
+struct CommandResult {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+// `args` start with the command word. `input` is standard input; with
+// `terminal` set, standard input and output count as terminals.
+CommandResult run_cli(const std::vector<std::string>& args, const std::string& input = {},
+                      bool terminal = false);
+CommandResult run_cli(paf::FileSystem& fs, const std::vector<std::string>& args,
+                      const std::string& input = {}, bool terminal = false);
+
+}  // namespace quillet::testing
