@@ -15,7 +15,11 @@
 #endif
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
 
 #include <vterm.h>
@@ -49,11 +53,26 @@ std::string utf8(uint32_t cp) {
   throw std::runtime_error(what + ": " + std::strerror(errno));
 }
 
+// A sanitizer's options as the test run has them, then `log_path`: in a
+// sanitizer build a finding of the program goes to a file of its own
+// (`path`.<pid>) instead of over its screen, where no test would read it.
+std::string sanitizer_options(const char* name, const std::string& path) {
+  const char* inherited = std::getenv(name);
+  std::string value = inherited != nullptr && *inherited != 0 ? std::string(inherited) + ":" : "";
+  return std::string(name) + "=" + value + "log_path=" + path;
+}
+
+std::string read_whole(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
 }  // namespace
 
 std::string quillet_program() { return QUILLET_PROGRAM; }
 
-PtySession::PtySession(Options options) : rows_(options.rows), cols_(options.cols) {
+PtySession::PtySession(Options options)
+    : program_(options.program), rows_(options.rows), cols_(options.cols) {
   vt_ = vterm_new(rows_, cols_);
   vterm_set_utf8(vt_, 1);
   vterm_output_set_callback(vt_, &PtySession::forward_output, this);
@@ -87,6 +106,14 @@ PtySession::PtySession(Options options) : rows_(options.rows), cols_(options.col
   tcgetattr(slave_, &initial_modes_);
   fcntl(master_, F_SETFD, FD_CLOEXEC);  // other sessions' programs get neither end
   fcntl(slave_, F_SETFD, FD_CLOEXEC);
+
+  static int sessions = 0;
+  sanitizer_log_ =
+      (std::filesystem::temp_directory_path() /
+       ("quillet-sanitizer-" + std::to_string(getpid()) + "-" + std::to_string(++sessions)))
+          .string();
+  for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS"})
+    options.env.push_back(sanitizer_options(name, sanitizer_log_));
 
   // Everything the child needs is made before fork: after it, only
   // async-signal-safe calls.
@@ -333,6 +360,11 @@ bool PtySession::reap(bool block) {
   status_.finished = true;
   if (WIFEXITED(st)) status_.code = WEXITSTATUS(st);
   if (WIFSIGNALED(st)) status_.signal = WTERMSIG(st);
+  const std::string log = sanitizer_log_ + "." + std::to_string(pid_);
+  if (std::filesystem::exists(log)) {
+    ADD_FAILURE() << "the sanitizers found a fault in " << program_ << ":\n" << read_whole(log);
+    std::filesystem::remove(log);
+  }
   return true;
 }
 

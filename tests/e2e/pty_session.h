@@ -1,4 +1,4 @@
-// End-to-end sessions: build/quillet run in a pseudo-terminal, its output
+// End-to-end sessions: the program the build made run in a pseudo-terminal, its output
 // read by libvterm into a screen of rows and cells, keys sent as a
 // terminal sends them. Tests drive it as a person would: type, wait until
 // a row shows a text, look at bold cells, wait for the exit.
@@ -66,7 +66,7 @@ struct ExitStatus {
   int signal = 0;         // the signal that ended it, if one did
 };
 
-// The program the build made (build/quillet).
+// The program the build made (quillet at the top of the build folder).
 std::string quillet_program();
 
 class PtySession {
@@ -76,7 +76,8 @@ class PtySession {
     int rows = 25;
     int cols = 80;
     std::string program = quillet_program();
-    // The whole environment of the program.
+    // The whole environment of the program, but for the sanitizers' options
+    // (ASAN_OPTIONS, UBSAN_OPTIONS), which the session adds.
     std::vector<std::string> env = {"TERM=xterm-256color", "LANG=C.UTF-8", "LC_ALL=C.UTF-8"};
   };
 
@@ -149,6 +150,10 @@ class PtySession {
   std::vector<Watch> watches_;
   bool watching_ = false;  // some watch is not yet seen
 
+  std::string program_;
+  // Where a sanitizer build of the program writes what it finds; reaping
+  // the program turns a report into a test failure.
+  std::string sanitizer_log_;
   pid_t pid_ = -1;
   int master_ = -1;
   // The session holds the terminal's other end open too: its modes can be

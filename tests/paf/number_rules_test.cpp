@@ -83,10 +83,10 @@ TEST(RinRecord, RoundsRinPlusOneHalvesToEven) {
     double rin;
     std::uint32_t record;
   } cases[] = {
-      {1, 2},   {2.5, 4},       {3.5, 4},          {0.5, 2},     {1.5, 2}, {2.4, 3},
-      {2.6, 4}, {65535, 65536}, {131071, 131072},  {0, 1},  // RIN 0 names the header; callers
-                                                            // refuse it
-      {-1, 0},  {-5.5, 0},      {std::nan(""), 0}, {1e12, most},
+      // RIN 0 gives record 1, the header; callers refuse it.
+      {1, 2},   {2.5, 4},  {3.5, 4},          {0.5, 2},         {1.5, 2},
+      {2.4, 3}, {2.6, 4},  {65535, 65536},    {131071, 131072}, {0, 1},
+      {-1, 0},  {-5.5, 0}, {std::nan(""), 0}, {1e12, most},
   };
   for (const auto& c : cases) EXPECT_EQ(rin_record(c.rin), c.record) << c.rin;
 }
