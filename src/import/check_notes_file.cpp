@@ -10,6 +10,7 @@
 #include <limits>
 
 #include "import/import_steps.h"
+#include "paf/data_files.h"
 #include "paf/notes_file.h"
 
 namespace quillet::import {
@@ -27,7 +28,7 @@ void check_notes_file(Session& s) {
 
   // A missing notes file is refused, not created: creating one would
   // invent the header bytes that PAF keeps there. The trap tells it.
-  paf::NotesFile notes = paf::open_notes_file(s.fs, s.st.data_dir + "NOTES2.DAT");
+  paf::NotesFile notes = paf::open_notes_file(s.fs, paf::data_file_paths(s.st.data_dir).notes);
   // Whole records only: an incomplete last record is left as it is.
   const double record_total = std::min<double>(std::floor(notes.records.record_count()),
                                                std::numeric_limits<std::uint32_t>::max());

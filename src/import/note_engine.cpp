@@ -10,6 +10,7 @@
 #include "import/note_commit.h"
 #include "import/text_filter.h"
 #include "import/text_lines.h"
+#include "paf/data_files.h"
 #include "paf/individual_file.h"
 #include "paf/notes_file.h"
 #include "paf/record_file.h"
@@ -70,7 +71,7 @@ AppendOutcome extend_notes(paf::FileSystem& fs, state::OpenFiles& files, state::
   report.started();
 
   // The individual, and the RINs that a run over several may reach.
-  st.notes_path = st.data_dir + "notes2.dat";
+  st.notes_path = paf::data_file_paths(st.data_dir).notes;
   files.indiv = paf::open_found(fs, st.indiv_path, paf::OpenMode::read_write);
   paf::IndividualFile indiv{paf::borrow_records(*files.indiv, paf::IndividualRecord::kSize)};
   // Whole records only: the RIN of an incomplete last record must never
