@@ -7,12 +7,12 @@
 // someone else changed it; this program's own writes bring the stamps up
 // to date. A database that may not be written is refused with a message
 // that says why, and nothing is written.
+#include <cerrno>
 #include <string>
 #include <string_view>
 
 #include "console/grid.h"
 #include "import/database_guard.h"
-#include "paf/dos_path.h"
 #include "paf/file_error.h"
 #include "paf/individual_file.h"
 #include "paf/notes_file.h"
@@ -51,14 +51,22 @@ void show_refusal(Session& s, std::string_view message) {
 
 // Opens a data file to hold its lock; false when another program holds it.
 bool lock(Session& s, const std::string& path, std::unique_ptr<paf::File>& slot) {
-  slot = paf::open_found(s.fs, path, paf::OpenMode::read_write);
+  slot = s.files.found.open(s.fs, path, paf::OpenMode::read_write);
   return slot->try_lock();
 }
 
 std::string notes_path(const Session& s) { return s.st.data_dir + "notes2.dat"; }
 
-bool notes_present(Session& s) {
-  return s.fs.find(paf::host_path(notes_path(s))).kind == paf::Found::Kind::file;
+// As lock, for NOTES2.DAT; false when another program holds it, true with
+// an empty slot when there is no such file.
+bool lock_notes(Session& s, std::unique_ptr<paf::File>& slot) {
+  try {
+    return lock(s, notes_path(s), slot);
+  } catch (const paf::FileError& e) {
+    if (e.op() != paf::FileOp::open || e.code() != ENOENT) throw;
+    slot.reset();
+    return true;
+  }
 }
 
 bool refuse_in_use(Session& s) {
@@ -112,8 +120,8 @@ bool guard_database(Session& s) {
   if (!g.notes) {
     // A database without a notes file is refused by the note file check
     // and the engine; there is nothing to survey or lock in it yet.
-    if (!notes_present(s)) return true;
-    if (!lock(s, notes_path(s), g.notes)) return refuse_in_use(s);
+    if (!lock_notes(s, g.notes)) return refuse_in_use(s);
+    if (!g.notes) return true;
     take_survey(s);
   }
   if (g.survey->database_fault() != paf::DatabaseFault::none) {

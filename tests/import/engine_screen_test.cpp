@@ -155,7 +155,9 @@ TEST_F(EngineScreen, ARunFindsItsFilesOnce) {
   EXPECT_EQ(ss.last_step(), Step::finish_run);
   EXPECT_EQ(ss.fs.count(paf::FileOp::find), 3);
   EXPECT_EQ(ss.fs.count(paf::FileOp::remove), 3);
-  EXPECT_EQ(ss.fs.count(paf::FileOp::open), 4 * 3 + 3 * 2);
+  // Three opens for each individual, two for each REPEAT.$$$, and the two
+  // that hold the database's locks for the run.
+  EXPECT_EQ(ss.fs.count(paf::FileOp::open), 4 * 3 + 3 * 2 + 2);
 }
 
 TEST_F(EngineScreen, IncompleteLastIndividualRecordIsNeverReached) {
