@@ -277,7 +277,7 @@ TEST_F(EngineScreen, DamagedDatabaseIsRefusedWhole) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.field);
-    ss.session.guard.release();
+    ss.session.database.release();
     individuals({0, 1, 0});
     notes(c.field, c.records);
     text("AB");
