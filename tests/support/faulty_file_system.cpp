@@ -43,6 +43,14 @@ class FaultyFile : public paf::File {
     fs_.tick(FileOp::close, path());
     real_->close();
   }
+  paf::FileStamp stamp() override {
+    fs_.tick(FileOp::length, path());
+    return real_->stamp();
+  }
+  bool try_lock() override {
+    fs_.tick(FileOp::lock, path());
+    return real_->try_lock();
+  }
   const std::string& path() const override { return real_->path(); }
   unsigned permissions() override {
     fs_.tick(FileOp::permissions, path());
