@@ -22,6 +22,7 @@
 #include "paf/file_error.h"
 #include "paf/individual_file.h"
 #include "paf/notes_file.h"
+#include "paf/notes_survey.h"
 #include "paf/record_file.h"
 #include "select/candidate_lines.h"
 #include "select/rin_list.h"
@@ -219,6 +220,20 @@ class CommandReporter : public import::AppendReporter {
   std::string data_dir_;
 };
 
+// The engine's gate for a command's run: the locks are held and the survey
+// taken for the whole run, before anything is written, so only the
+// survey's refusals of single individuals are left to tell.
+class CommandGate : public import::WriteGate {
+ public:
+  explicit CommandGate(const paf::NotesSurvey& survey) : survey_(survey) {}
+  bool database_writable() override { return true; }
+  bool notes_writable(double rin) override { return !survey_.is_refused(rin); }
+  void written() override {}
+
+ private:
+  const paf::NotesSurvey& survey_;
+};
+
 std::string base_name(const std::string& path) {
   const auto slash = path.find_last_of('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
@@ -275,6 +290,28 @@ int add_command(std::span<const std::string> args, CommandIo& io) {
     std::string what = plan->what;
     if (plan->rins.size() == 1) what += " (" + name_of(plan->rins.front()) + ")";
 
+    // One writer per database: the locks are held until the run ends, and
+    // the survey taken under them decides whether the database may be
+    // written at all.
+    auto indiv_lock = paf::open_found(io.fs, paths.indiv, paf::OpenMode::read_write);
+    auto notes_lock = paf::open_found(io.fs, paths.notes, paf::OpenMode::read_write);
+    if (!indiv_lock->try_lock() || !notes_lock->try_lock()) {
+      complain(io, kWord,
+               "the database in " + a->dir + " is in use by another program; nothing was added");
+      return kExitFailed;
+    }
+    paf::NotesSurvey survey;
+    {
+      paf::IndividualFile locked_indiv{
+          paf::borrow_records(*indiv_lock, paf::IndividualRecord::kSize)};
+      paf::NotesFile locked_notes{paf::borrow_records(*notes_lock, paf::kNoteRecordSize)};
+      survey = paf::survey_notes(locked_indiv, locked_notes);
+    }
+    if (survey.database_fault() != paf::DatabaseFault::none) {
+      complain(io, kWord, paf::database_fault_text(survey));
+      return kExitFailed;
+    }
+
     if (!a->yes && io.in_is_terminal &&
         !confirmed(io, "Add " + text_name + " to the notes of " + what + " in " + a->dir + "?")) {
       complain(io, kWord, "nothing was added");
@@ -298,6 +335,7 @@ int add_command(std::span<const std::string> args, CommandIo& io) {
   st.group_stop_rin = plan->group_stop_rin;
   state::OpenFiles files;
   CommandReporter reporter(guard, paths.data_dir);
+  CommandGate gate(survey);
   AddProgress progress(io.out, plan->rins.size(), io.out_is_terminal);
   bool stopped = false;
   for (const std::uint32_t rin : plan->rins) {
@@ -306,7 +344,7 @@ int add_command(std::span<const std::string> args, CommandIo& io) {
     const std::string who = "RIN " + std::to_string(rin) + "  " + name_of(rin);
     import::AppendOutcome outcome;
     try {
-      outcome = import::extend_notes(io.fs, files, st, reporter);
+      outcome = import::extend_notes(io.fs, files, st, reporter, gate);
       import::close_engine_files(files);
     } catch (const import::NotTextFile&) {
       import::close_engine_files(files);
@@ -335,6 +373,7 @@ int add_command(std::span<const std::string> args, CommandIo& io) {
         break;
       case Outcome::header_damaged:
       case Outcome::notes_full:
+      case Outcome::database_refused:
         progress.finish();
         complain(io, kWord,
                  outcome == Outcome::notes_full

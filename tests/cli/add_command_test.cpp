@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "cli/command_run.h"
 #include "paf/file_error.h"
@@ -137,6 +138,39 @@ TEST(AddCommand, RefusesWhatTheScreensRefuseAndWrongCommandLines) {
     EXPECT_EQ(run.result.out, c.out) << c.what;
     EXPECT_NE(run.result.err.find(c.err), std::string::npos) << c.what << ": " << run.result.err;
     EXPECT_FALSE(fs::exists(run.dir.file("quillet-backups"))) << c.what;
+  }
+}
+
+TEST(AddCommand, RefusesADatabaseThatMayNotBeWritten) {
+  const auto real = paf::make_posix_file_system(".");
+  struct Case {
+    const char* what;
+    std::function<void(PafFixture&)> damage;
+    bool hold_lock;  // another program holds NOTES2.DAT's lock
+    std::string err;
+  } cases[] = {
+      {"a header that understates", [](PafFixture& db) { db.last_block(1); }, false,
+       "NOTES2.DAT is damaged: blocks up to"},
+      {"a database in use", [](PafFixture&) {}, true, "is in use by another program"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    PafFixture db = database();
+    c.damage(db);
+    db.write(dir.str());
+    write_file(dir.file("NEW.TXT"), kText);
+    const Files before = files_in(dir.str());
+    std::unique_ptr<paf::File> holder;
+    if (c.hold_lock) {
+      holder = real->open(dir.file("NOTES2.DAT"), paf::OpenMode::read_write);
+      ASSERT_TRUE(holder->try_lock());
+    }
+    const CommandResult r = run_cli({"add", dir.str(), dir.file("NEW.TXT"), "--all"});
+    EXPECT_EQ(r.status, 2) << c.what;
+    EXPECT_EQ(r.out, "") << c.what;
+    EXPECT_NE(r.err.find(c.err), std::string::npos) << c.what << ": " << r.err;
+    EXPECT_EQ(files_in(dir.str()), before) << c.what;
+    EXPECT_FALSE(fs::exists(dir.file("quillet-backups"))) << c.what;
   }
 }
 
