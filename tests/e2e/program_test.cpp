@@ -106,7 +106,27 @@ TEST_F(Program, OtherKeyAtTheBannerEndsOnTerminated) {
     expect_rows(s, kTerminated);
     EXPECT_EQ(s.cursor_row(), 7);
     EXPECT_EQ(s.cursor_col(), 1);
+    // The screen left behind keeps its bright title, and only that.
+    for (int col = 34; col < 34 + 14; ++col) EXPECT_TRUE(s.bold(2, col)) << col;
+    EXPECT_FALSE(s.bold(5, 11));
   }
+}
+
+// In a terminal too small for the screen, the size notice hides the
+// banner; a key typed then answers nothing, and the banner waits for its
+// own key once the terminal is large enough.
+TEST_F(Program, KeysTypedWhileTheSizeNoticeShowsAreDropped) {
+  PtySession s({.cwd = dir.str(), .rows = 24});
+  ASSERT_TRUE(s.wait_for_text("80 x 25"));
+  s.type(keys::kEnter);
+  s.type("c");
+  s.resize(25, 80);
+  ASSERT_TRUE(s.wait_for_text(23, "Press <C>ontinue"));
+  EXPECT_TRUE(s.running());
+  s.type("x");
+  const ExitStatus end = s.wait_exit();
+  ASSERT_TRUE(end.finished) << s.screen();
+  expect_rows(s, kTerminated);
 }
 
 // A key typed at once, before the banner is drawn, answers it.
