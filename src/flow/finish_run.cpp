@@ -27,6 +27,7 @@ Step finish_run(Session& s) {
 }
 
 Step finish_run_closing(Session& s) {
+  s.files.found.forget();
   try {
     s.files.close_all();
   } catch (const paf::FileError&) {

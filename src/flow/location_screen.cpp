@@ -20,6 +20,7 @@
 #include "flow/flow_steps.h"
 #include "flow/locations.h"
 #include "import/import_steps.h"
+#include "paf/data_files.h"
 
 namespace quillet::flow {
 namespace {
@@ -79,9 +80,10 @@ Step data_entry(Session& s) {
   } else if (st.data_dir != typed) {
     show_in_field(s.con, st.data_dir_field, st.data_dir);
   }
-  st.indiv_path = st.data_dir + "indiv2.dat";
-  st.name_path = st.data_dir + "name2.dat";
-  st.marr_path = st.data_dir + "marr2.dat";
+  const paf::DataFilePaths paths = paf::data_file_paths(st.data_dir);
+  st.indiv_path = paths.indiv;
+  st.name_path = paths.names;
+  st.marr_path = paths.marriages;
   return Step::data_check;
 }
 

@@ -15,6 +15,7 @@ void reset_state(Session& s) {
 
 Step reset_all(Session& s) {
   reset_state(s);
+  s.files.found.forget();
   return Step::start_over;
 }
 
@@ -23,6 +24,7 @@ Step start_over(Session& s) {
   // From here on every failed file or data operation goes to the trap;
   // it stays armed until the program ends.
   s.trap_armed = true;
+  s.files.found.forget();
   s.st.indiv_path.clear();
   s.st.notes_path.clear();
   s.st.text_path.clear();

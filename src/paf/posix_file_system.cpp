@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "paf/file_error.h"
@@ -16,7 +17,9 @@ namespace {
 
 class PosixFile : public File {
  public:
-  PosixFile(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+  // `length` is the size found at the open, if it was looked at then.
+  PosixFile(int fd, std::string path, std::optional<std::uint64_t> length)
+      : fd_(fd), path_(std::move(path)), opened_length_(length) {}
   ~PosixFile() override {
     if (fd_ >= 0) ::close(fd_);
   }
@@ -37,6 +40,7 @@ class PosixFile : public File {
   }
 
   void write_at(std::uint64_t offset, std::span<const std::uint8_t> bytes) override {
+    opened_length_.reset();
     std::size_t done = 0;
     while (done < bytes.size()) {
       const ssize_t n = ::pwrite(fd_, bytes.data() + done, bytes.size() - done,
@@ -50,6 +54,7 @@ class PosixFile : public File {
   }
 
   std::uint64_t length() override {
+    if (opened_length_) return *opened_length_;
     struct stat st {};
     if (::fstat(fd_, &st) != 0) throw FileError(FileOp::length, path_, errno);
     return static_cast<std::uint64_t>(st.st_size);
@@ -76,6 +81,9 @@ class PosixFile : public File {
  private:
   int fd_;
   std::string path_;
+  // The size seen by the open's fstat, good until this file writes, so
+  // that a file is not looked at twice in a row.
+  std::optional<std::uint64_t> opened_length_;
 };
 
 bool same_ignoring_case(std::string_view a, std::string_view b) {
@@ -101,12 +109,20 @@ class PosixFileSystem : public FileSystem {
       fd = ::open(host(path).c_str(), flags, 0644);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) throw FileError(FileOp::open, path, errno);
-    struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-      ::close(fd);
-      throw FileError(FileOp::open, path, EISDIR);
+    // Only a read-only open can give a directory: the kernel refuses the
+    // others (EISDIR, EEXIST).
+    std::optional<std::uint64_t> length;
+    if (mode == OpenMode::read_only) {
+      struct stat st {};
+      if (::fstat(fd, &st) == 0) {
+        if (S_ISDIR(st.st_mode)) {
+          ::close(fd);
+          throw FileError(FileOp::open, path, EISDIR);
+        }
+        length = static_cast<std::uint64_t>(st.st_size);
+      }
     }
-    return std::make_unique<PosixFile>(fd, path);
+    return std::make_unique<PosixFile>(fd, path, length);
   }
 
   void remove(const std::string& path) override {

@@ -10,6 +10,7 @@
 
 #include "console/console.h"
 #include "paf/file_system.h"
+#include "paf/found_names.h"
 #include "state/program_state.h"
 
 namespace quillet::state {
@@ -69,6 +70,10 @@ struct OpenFiles {
   std::unique_ptr<paf::File> notes;
   std::unique_ptr<paf::File> text;
   std::unique_ptr<paf::File> marriages;
+  // Where the note engine found its files, kept from one individual of a
+  // run to the next (close_all and carry_over leave it); forgotten when a
+  // run ends or the program starts over.
+  paf::FoundNames found;
 
   // Closes every open file. A failed close still lets go of the file; the
   // first failure is rethrown after all are closed.

@@ -156,6 +156,16 @@ TEST_F(CarryOverTest, ASymbolicLinkNamedRepeatIsReplacedNotWrittenThrough) {
   EXPECT_FALSE(repeat_file_left());
 }
 
+// Without an old REPEAT.$$$ nothing is removed before it is created: the
+// one removal is the deletion after it was read back.
+TEST_F(CarryOverTest, NothingIsRemovedBeforeTheCreateWhenNoOldFileStands) {
+  s.state().target_kind = "A";
+  EXPECT_EQ(carry_over(s.session), Step::append_notes);
+  EXPECT_EQ(s.fs.count(paf::FileOp::remove), 1);
+  EXPECT_EQ(s.fs.count(paf::FileOp::open), 2);
+  EXPECT_FALSE(repeat_file_left());
+}
+
 TEST_F(CarryOverTest, ALongerStaleRepeatFileIsReplacedWhole) {
   s.write("REPEAT.$$$", std::string(5000, 'z'));
   s.state().target_kind = "A";
@@ -170,18 +180,21 @@ TEST_F(CarryOverTest, AFailureWithRepeatIsASilentRestartOrQuitWait) {
     const char* what;
     paf::FileOp op;
     int nth;
+    bool old_file = false;  // a REPEAT.$$$ stands there already
   };
   const Case cases[] = {
-      {"removing the old file", paf::FileOp::remove, 1},
+      {"removing the old file", paf::FileOp::remove, 1, true},
       {"creating it", paf::FileOp::open, 1},
+      {"creating it after removing the old file", paf::FileOp::open, 2, true},
       {"writing it", paf::FileOp::write, 1},
       {"closing it", paf::FileOp::close, 1},
       {"opening it again", paf::FileOp::open, 2},
       {"reading it", paf::FileOp::read, 1},
-      {"deleting it", paf::FileOp::remove, 2},
+      {"deleting it", paf::FileOp::remove, 1},
   };
   for (const Case& c : cases) {
     testing::ScreenSession fresh;
+    if (c.old_file) fresh.write("REPEAT.$$$", "stale");
     fresh.session.trap_armed = true;
     fresh.state().text_path = "T.TXT";
     fresh.con.place_cursor(10, 10);

@@ -143,6 +143,21 @@ TEST_F(EngineScreen, GroupRunEndsAfterItsLargestRin) {
   EXPECT_EQ(st.last_rin, 7);
 }
 
+// A run over several individuals looks up each of its files in the
+// directory once, not once per individual, and REPEAT.$$$ is only created
+// and deleted: nothing stands there to remove first.
+TEST_F(EngineScreen, ARunFindsItsFilesOnce) {
+  individuals({0, 0, 0, 0});
+  notes("0", {});
+  text("AB");
+  ss.fs.reset_counts();
+  EXPECT_EQ(run_from_engine(1, "A"), Stop::waiting_for_key);
+  EXPECT_EQ(ss.last_step(), Step::finish_run);
+  EXPECT_EQ(ss.fs.count(paf::FileOp::find), 3);
+  EXPECT_EQ(ss.fs.count(paf::FileOp::remove), 3);
+  EXPECT_EQ(ss.fs.count(paf::FileOp::open), 4 * 3 + 3 * 2);
+}
+
 TEST_F(EngineScreen, IncompleteLastIndividualRecordIsNeverReached) {
   // Three whole individuals and part of a fourth.
   individuals({0, 0, 0, 0});
