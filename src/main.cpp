@@ -6,7 +6,9 @@
 //
 // With a command word first (quillet notes DIR ...), the command-line
 // tool runs instead: no terminal backend is built, and the command's own
-// exit status is the program's.
+// exit status is the program's. --help and --version print the usage and
+// the version and exit 0; any other option prints the usage on standard
+// error and exits 2.
 #include <unistd.h>
 
 #include <cstdio>
@@ -64,11 +66,54 @@ int run_interactive() {
   return 0;
 }
 
+constexpr const char* kUsage =
+    "Usage: quillet [--help | --version]\n"
+    "       quillet notes DIR [RIN | FIRST-LAST]...\n"
+    "\n"
+    "Adds the lines of a text file to the notes of individuals in a PAF 2.x\n"
+    "database (INDIV2.DAT, NAME2.DAT, MARR2.DAT and NOTES2.DAT in one\n"
+    "directory). Run without arguments in a terminal of at least 80 x 25\n"
+    "characters, from the directory that holds the database or any other:\n"
+    "\n"
+    "    quillet\n"
+    "\n"
+    "The screens ask for the directory of the PAF files, the text file and\n"
+    "whether the text goes to one individual, a group of RINs or everyone.\n"
+    "Keep a backup of the database. 'quillet notes' prints individuals'\n"
+    "notes instead.\n"
+    "\n"
+    "  --help     show this text and exit\n"
+    "  --version  show the version and exit\n"
+    "\n"
+    "More: man quillet, and README.md in the source.\n";
+
+// The program's own options (the first argument starts with '-'): the
+// usage, the version, or the usage on standard error for anything else.
+// Returns the exit status.
+int run_option(int argc, char** argv) {
+  const std::string option = argv[1];
+  if (argc == 2 && (option == "--help" || option == "-h")) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  if (argc == 2 && option == "--version") {
+    std::printf("quillet %s\n", QUILLET_VERSION);
+    return 0;
+  }
+  if (option == "--help" || option == "-h" || option == "--version") {
+    std::fprintf(stderr, "quillet: %s takes no arguments\n\n%s", option.c_str(), kUsage);
+  } else {
+    std::fprintf(stderr, "quillet: unknown option \"%s\"\n\n%s", option.c_str(), kUsage);
+  }
+  return 2;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   // A first argument that is not an option names a command (an unknown one
   // is refused by the tool); options are the program's own.
   if (argc > 1 && argv[1][0] != '-') return run_command_line(argc, argv);
+  if (argc > 1) return run_option(argc, argv);
   return run_interactive();
 }
