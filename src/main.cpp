@@ -4,6 +4,9 @@
 // failure that escapes them (the terminal gone, say) gives 1, with the
 // terminal given back and a one-line message on standard error.
 //
+// Before the first write of each run the files it may change are copied
+// into quillet-backups/ in the data directory; --no-backup turns that off.
+//
 // With a command word first (quillet notes DIR ...), the command-line
 // tool runs instead: no terminal backend is built, and the command's own
 // exit status is the program's. --help and --version print the usage and
@@ -14,13 +17,16 @@
 #include <cstdio>
 #include <exception>
 #include <iostream>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cli/commands.h"
 #include "console/console.h"
 #include "console/tty_terminal.h"
 #include "flow/step_loop.h"
+#include "import/run_backups.h"
 #include "paf/file_system.h"
 #include "state/step.h"
 
@@ -42,13 +48,15 @@ int run_command_line(int argc, char** argv) {
   }
 }
 
-int run_interactive() {
+int run_interactive(bool backups) {
   using namespace quillet;
+  const auto fs = paf::make_posix_file_system(".");
+  import::RunBackups guard(*fs, "interactive run", backups);
   try {
     console::TtyTerminal terminal;
     console::Console con(terminal);
-    const auto fs = paf::make_posix_file_system(".");
     state::Session session(con, *fs);
+    session.guard = &guard;
     try {
       flow::run_steps(session, state::Step::banner);
     } catch (...) {
@@ -56,6 +64,8 @@ int run_interactive() {
       throw;
     }
     con.refresh();  // the last screen is drawn before it is printed on exit
+    guard.run_ended();
+    if (!guard.failure().empty()) std::fprintf(stderr, "quillet: %s\n", guard.failure().c_str());
   } catch (const std::exception& e) {
     std::fprintf(stderr, "quillet: %s\n", e.what());
     return 1;
@@ -67,31 +77,33 @@ int run_interactive() {
 }
 
 constexpr const char* kUsage =
-    "Usage: quillet [--help | --version]\n"
+    "Usage: quillet [--no-backup]\n"
+    "       quillet --help | --version\n"
     "       quillet notes DIR [RIN | FIRST-LAST]...\n"
     "\n"
     "Adds the lines of a text file to the notes of individuals in a PAF 2.x\n"
     "database (INDIV2.DAT, NAME2.DAT, MARR2.DAT and NOTES2.DAT in one\n"
-    "directory). Run without arguments in a terminal of at least 80 x 25\n"
-    "characters, from the directory that holds the database or any other:\n"
+    "directory). Run it in a terminal of at least 80 x 25 characters:\n"
     "\n"
     "    quillet\n"
     "\n"
     "The screens ask for the directory of the PAF files, the text file and\n"
     "whether the text goes to one individual, a group of RINs or everyone.\n"
-    "Keep a backup of the database. 'quillet notes' prints individuals'\n"
-    "notes instead.\n"
+    "'quillet notes' prints individuals' notes instead.\n"
     "\n"
-    "  --help     show this text and exit\n"
-    "  --version  show the version and exit\n"
+    "  --no-backup  do not copy the files a run changes into quillet-backups/\n"
+    "  --help       show this text and exit\n"
+    "  --version    show the version and exit\n"
     "\n"
     "More: man quillet, and README.md in the source.\n";
 
-// The program's own options (the first argument starts with '-'): the
-// usage, the version, or the usage on standard error for anything else.
-// Returns the exit status.
-int run_option(int argc, char** argv) {
-  const std::string option = argv[1];
+// The program's own options, when the first argument starts with '-'.
+// Returns the exit status for --help, --version and anything unknown, or
+// nothing when the interactive program is to run (with `backups` set).
+std::optional<int> run_option(int argc, char** argv, bool& backups) {
+  const std::string_view option = argv[1];
+  const bool known =
+      option == "--help" || option == "-h" || option == "--version" || option == "--no-backup";
   if (argc == 2 && (option == "--help" || option == "-h")) {
     std::fputs(kUsage, stdout);
     return 0;
@@ -100,10 +112,14 @@ int run_option(int argc, char** argv) {
     std::printf("quillet %s\n", QUILLET_VERSION);
     return 0;
   }
-  if (option == "--help" || option == "-h" || option == "--version") {
-    std::fprintf(stderr, "quillet: %s takes no arguments\n\n%s", option.c_str(), kUsage);
+  if (argc == 2 && option == "--no-backup") {
+    backups = false;
+    return std::nullopt;
+  }
+  if (known) {
+    std::fprintf(stderr, "quillet: %s takes no arguments\n\n%s", argv[1], kUsage);
   } else {
-    std::fprintf(stderr, "quillet: unknown option \"%s\"\n\n%s", option.c_str(), kUsage);
+    std::fprintf(stderr, "quillet: unknown option \"%s\"\n\n%s", argv[1], kUsage);
   }
   return 2;
 }
@@ -114,6 +130,9 @@ int main(int argc, char** argv) {
   // A first argument that is not an option names a command (an unknown one
   // is refused by the tool); options are the program's own.
   if (argc > 1 && argv[1][0] != '-') return run_command_line(argc, argv);
-  if (argc > 1) return run_option(argc, argv);
-  return run_interactive();
+  bool backups = true;
+  if (argc > 1) {
+    if (const std::optional<int> status = run_option(argc, argv, backups)) return *status;
+  }
+  return run_interactive(backups);
 }

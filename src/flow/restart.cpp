@@ -14,6 +14,7 @@ void reset_state(Session& s) {
 }
 
 Step reset_all(Session& s) {
+  state::run_ended(s);  // a restart ends the run that was going on
   reset_state(s);
   s.files.found.forget();
   return Step::start_over;

@@ -25,6 +25,20 @@ AppendOutcome run_engine(Session& s, AppendReporter& report) {
   }
 }
 
+// The engine's screens, with the session's guard asked before the commit
+// writes (the run's backup, made before its first write).
+class GuardedScreens : public EngineScreens {
+ public:
+  explicit GuardedScreens(Session& s) : EngineScreens(s.con, s.st), s_(s) {}
+  void committing() override {
+    state::before_write(s_);
+    EngineScreens::committing();
+  }
+
+ private:
+  Session& s_;
+};
+
 // After the individual: the next RIN of an "A" or "G" run through
 // carry_over, or the run's end.
 Step next_individual(Session& s) {
@@ -41,7 +55,7 @@ Step next_individual(Session& s) {
 }  // namespace
 
 Step append_notes(Session& s) {
-  EngineScreens screens(s.con, s.st);
+  GuardedScreens screens(s);
   switch (run_engine(s, screens)) {
     case AppendOutcome::header_damaged:
     case AppendOutcome::notes_full: return Step::finish_run;

@@ -12,6 +12,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace quillet::paf {
 
@@ -37,6 +38,11 @@ class File {
   virtual void close() = 0;
 
   virtual const std::string& path() const = 0;
+
+  // The permission bits (mode & 07777), read and set; a backup's copies
+  // keep the originals' modes. A file that cannot say fails (ENOTSUP).
+  virtual unsigned permissions();
+  virtual void set_permissions(unsigned mode);
 };
 
 struct Found {
@@ -56,6 +62,20 @@ class FileSystem {
   // Looks for the last component of `path` in its directory without regard
   // to case (an exact match wins). Creates, opens and changes nothing.
   virtual Found find(const std::string& path) = 0;
+
+  // Directories and names, for the backups of a database and their undo.
+  // A file system that has no such thing fails them (ENOTSUP), so a
+  // wrapper that does not pass them on stops a backup rather than skip it.
+  // Creates a directory with `mode`; a name that exists fails (EEXIST).
+  virtual void make_directory(const std::string& path, unsigned mode);
+  // The names in a directory, without "." and "..", in no order.
+  virtual std::vector<std::string> list(const std::string& dir);
+  // Replaces `to` with `from` in one step.
+  virtual void rename(const std::string& from, const std::string& to);
+  // Removes an empty directory.
+  virtual void remove_directory(const std::string& path);
+  // Makes the directory's names (a file created or renamed in it) durable.
+  virtual void sync_directory(const std::string& path);
 };
 
 // A view of a file that someone else holds open (the session's open
@@ -75,6 +95,8 @@ class BorrowedFile : public File {
   void sync() override { file_.sync(); }
   void close() override {}
   const std::string& path() const override { return file_.path(); }
+  unsigned permissions() override { return file_.permissions(); }
+  void set_permissions(unsigned mode) override { file_.set_permissions(mode); }
 
  private:
   File& file_;

@@ -12,6 +12,7 @@
 #include "paf/file_system.h"
 #include "paf/found_names.h"
 #include "state/program_state.h"
+#include "state/write_guard.h"
 
 namespace quillet::state {
 
@@ -88,12 +89,24 @@ struct Session {
   ProgramState st;
   OpenFiles files;
 
+  // The backup before a run's first write, when the program installs one.
+  WriteGuard* guard = nullptr;
+
   bool trap_armed = false;
   Step running = Step::banner;           // the step the loop runs
   Charge charge = Charge::running_step;  // what a failure in it is charged to
 };
 
 using StepFunction = Step (*)(Session&);
+
+// The session's guard, if any: before a write to the database, and at the
+// end of a run.
+inline void before_write(Session& s) {
+  if (s.guard != nullptr) s.guard->before_write(s.st.data_dir);
+}
+inline void run_ended(Session& s) {
+  if (s.guard != nullptr) s.guard->run_ended();
+}
 
 // Charges failures inside its scope to a narrower part of the running
 // step, e.g. the filtering of a text line inside the note engine. A

@@ -39,6 +39,14 @@ class FaultyFile : public paf::File {
     real_->close();
   }
   const std::string& path() const override { return real_->path(); }
+  unsigned permissions() override {
+    fs_.tick(FileOp::permissions, path());
+    return real_->permissions();
+  }
+  void set_permissions(unsigned mode) override {
+    fs_.tick(FileOp::permissions, path());
+    real_->set_permissions(mode);
+  }
 
  private:
   FaultyFileSystem& fs_;
@@ -89,6 +97,31 @@ void FaultyFileSystem::remove(const std::string& path) {
 paf::Found FaultyFileSystem::find(const std::string& path) {
   tick(FileOp::find, path);
   return real_.find(path);
+}
+
+void FaultyFileSystem::make_directory(const std::string& path, unsigned mode) {
+  tick(FileOp::make_directory, path);
+  real_.make_directory(path, mode);
+}
+
+std::vector<std::string> FaultyFileSystem::list(const std::string& dir) {
+  tick(FileOp::list, dir);
+  return real_.list(dir);
+}
+
+void FaultyFileSystem::rename(const std::string& from, const std::string& to) {
+  tick(FileOp::rename, from);
+  real_.rename(from, to);
+}
+
+void FaultyFileSystem::remove_directory(const std::string& path) {
+  tick(FileOp::remove, path);
+  real_.remove_directory(path);
+}
+
+void FaultyFileSystem::sync_directory(const std::string& path) {
+  tick(FileOp::sync, path);
+  real_.sync_directory(path);
 }
 
 }  // namespace quillet::testing

@@ -10,6 +10,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "paf/file_error.h"
 #include "paf/file_system.h"
@@ -36,6 +37,11 @@ class FaultyFileSystem : public paf::FileSystem {
   std::unique_ptr<paf::File> open(const std::string& path, paf::OpenMode mode) override;
   void remove(const std::string& path) override;
   paf::Found find(const std::string& path) override;
+  void make_directory(const std::string& path, unsigned mode) override;
+  std::vector<std::string> list(const std::string& dir) override;
+  void rename(const std::string& from, const std::string& to) override;
+  void remove_directory(const std::string& path) override;
+  void sync_directory(const std::string& path) override;
 
   // Called by the files it hands out: counts op and throws if it is the
   // one chosen to fail. Returns the partial byte count for a failing write.
