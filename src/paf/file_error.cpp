@@ -14,6 +14,7 @@ std::string_view op_name(FileOp op) {
     case FileOp::close: return "close";
     case FileOp::remove: return "remove";
     case FileOp::find: return "find";
+    case FileOp::lock: return "lock";
     case FileOp::convert: return "convert";
     case FileOp::make_directory: return "create directory";
     case FileOp::list: return "list";

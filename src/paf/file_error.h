@@ -21,6 +21,7 @@ enum class FileOp {
   close,
   remove,
   find,
+  lock,
   convert,
   // Backups and their undo.
   make_directory,

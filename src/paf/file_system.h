@@ -22,6 +22,17 @@ enum class OpenMode {
   create_new,  // a new file; fails if the name exists, never follows a link
 };
 
+// What identifies a file's contents cheaply: when none of these changed,
+// nobody wrote the file in between.
+struct FileStamp {
+  std::uint64_t size = 0;
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  std::int64_t modified_ns = 0;  // last change of the contents
+  std::int64_t changed_ns = 0;   // last change of the contents or the file's status
+  bool operator==(const FileStamp&) const = default;
+};
+
 class File {
  public:
   virtual ~File() = default;
@@ -36,6 +47,14 @@ class File {
   virtual void sync() = 0;
   // Reports a failed close; a second close does nothing.
   virtual void close() = 0;
+  // The file's stamp as it is now. A file without one gives its length.
+  virtual FileStamp stamp() { return {length()}; }
+  // Takes an advisory write lock on the whole file that lasts as long as
+  // this open file does, and that other programs honouring such locks see
+  // (across a network file system too). False when another program holds
+  // one; a failure of the machine throws. REQUIRES: opened read_write.
+  // A file that no one else can open takes it always.
+  virtual bool try_lock() { return true; }
 
   virtual const std::string& path() const = 0;
 
@@ -94,6 +113,8 @@ class BorrowedFile : public File {
   std::uint64_t length() override { return file_.length(); }
   void sync() override { file_.sync(); }
   void close() override {}
+  FileStamp stamp() override { return file_.stamp(); }
+  bool try_lock() override { return file_.try_lock(); }
   const std::string& path() const override { return file_.path(); }
   unsigned permissions() override { return file_.permissions(); }
   void set_permissions(unsigned mode) override { file_.set_permissions(mode); }

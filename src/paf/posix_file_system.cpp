@@ -15,6 +15,10 @@
 namespace quillet::paf {
 namespace {
 
+std::int64_t nanoseconds(const timespec& t) {
+  return std::int64_t{t.tv_sec} * 1000000000 + t.tv_nsec;
+}
+
 class PosixFile : public File {
  public:
   // `length` is the size found at the open, if it was looked at then.
@@ -67,6 +71,32 @@ class PosixFile : public File {
     const int rc = ::fdatasync(fd_);
 #endif
     if (rc != 0) throw FileError(FileOp::sync, path_, errno);
+  }
+
+  FileStamp stamp() override {
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0) throw FileError(FileOp::length, path_, errno);
+    return {static_cast<std::uint64_t>(st.st_size), static_cast<std::uint64_t>(st.st_dev),
+            static_cast<std::uint64_t>(st.st_ino), nanoseconds(st.st_mtim),
+            nanoseconds(st.st_ctim)};
+  }
+
+  bool try_lock() override {
+    // An open file description lock: it belongs to this open file, not to
+    // the process, so closing another handle of the same file (the engine
+    // opens and closes the data files for every individual) keeps it.
+    struct flock lk {};
+    lk.l_type = F_WRLCK;
+    lk.l_whence = SEEK_SET;
+    lk.l_start = 0;
+    lk.l_len = 0;  // the whole file, however far it grows
+    int rc;
+    do {
+      rc = ::fcntl(fd_, F_OFD_SETLK, &lk);
+    } while (rc != 0 && errno == EINTR);
+    if (rc == 0) return true;
+    if (errno == EAGAIN || errno == EACCES) return false;
+    throw FileError(FileOp::lock, path_, errno);
   }
 
   void close() override {

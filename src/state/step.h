@@ -11,6 +11,7 @@
 #include "console/console.h"
 #include "paf/file_system.h"
 #include "paf/found_names.h"
+#include "state/database_guard.h"
 #include "state/program_state.h"
 #include "state/write_guard.h"
 
@@ -88,6 +89,7 @@ struct Session {
   paf::FileSystem& fs;
   ProgramState st;
   OpenFiles files;
+  DatabaseGuard database;  // the locks and the notes survey of the database written to
 
   // The backup before a run's first write, when the program installs one.
   WriteGuard* guard = nullptr;

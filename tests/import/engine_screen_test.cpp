@@ -155,7 +155,9 @@ TEST_F(EngineScreen, ARunFindsItsFilesOnce) {
   EXPECT_EQ(ss.last_step(), Step::finish_run);
   EXPECT_EQ(ss.fs.count(paf::FileOp::find), 3);
   EXPECT_EQ(ss.fs.count(paf::FileOp::remove), 3);
-  EXPECT_EQ(ss.fs.count(paf::FileOp::open), 4 * 3 + 3 * 2);
+  // Three opens for each individual, two for each REPEAT.$$$, and the two
+  // that hold the database's locks for the run.
+  EXPECT_EQ(ss.fs.count(paf::FileOp::open), 4 * 3 + 3 * 2 + 2);
 }
 
 TEST_F(EngineScreen, IncompleteLastIndividualRecordIsNeverReached) {
@@ -233,9 +235,6 @@ TEST_F(EngineScreen, DamagedChainIsLeftAloneAndNamed) {
   const Case cases[] = {
       {"past the end", "9", {{3, "05 00 01 'OLD' 00"}, {4, ""}}},
       {"a loop", "2", {{3, "02 00 01 'OLD'"}, {4, ""}, {5, "01 00 01 'B'"}, {6, ""}}},
-      {"a block above last_block",
-       "1",
-       {{3, "02 00 01 'OLD'"}, {4, ""}, {5, "00 00 01 'B' 00"}, {6, ""}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -256,17 +255,40 @@ TEST_F(EngineScreen, DamagedChainIsLeftAloneAndNamed) {
   }
 }
 
-TEST_F(EngineScreen, HeaderWithoutAWholeBlockNumberIsRefused) {
-  for (const char* field : {"2.5", "-3"}) {
-    SCOPED_TRACE(field);
+TEST_F(EngineScreen, DamagedDatabaseIsRefusedWhole) {
+  struct Case {
+    const char* field;
+    Records records;
+    std::vector<std::string> rows;  // from row 10
+  } cases[] = {
+      {"2.5",
+       kNotes,
+       {"NOTES2.DAT is damaged: its header holds no block number; nothing was added."}},
+      {"-3",
+       kNotes,
+       {"NOTES2.DAT is damaged: its header holds no block number; nothing was added."}},
+      {"abc!!",
+       kNotes,
+       {"NOTES2.DAT is damaged: its header holds no block number; nothing was added."}},
+      {"1",
+       {{3, "02 00 01 'OLD'"}, {4, ""}, {5, "00 00 01 'B' 00"}, {6, ""}},
+       {"NOTES2.DAT is damaged: blocks up to 2 are in use but its header says 1;",
+        "nothing was added."}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.field);
+    ss.session.database.release();
     individuals({0, 1, 0});
-    notes(field, kNotes);
+    notes(c.field, c.records);
     text("AB");
-    EXPECT_THROW(append(1, "A"), console::ScriptExhausted);
-    EXPECT_EQ(ss.row(15),
-              std::string(14, ' ') + "The header of NOTES2.DAT is damaged; nothing was added.");
-    ss.type(" ");
-    EXPECT_EQ(append(1, "A"), Step::finish_run) << "the run ends: no individual can be done";
+    const int tones = ss.tones();
+    EXPECT_EQ(append(1, "A"), Step::restart_or_quit) << "no individual can be done";
+    for (std::size_t i = 0; i < c.rows.size(); ++i) {
+      EXPECT_EQ(ss.row(10 + static_cast<int>(i)), std::string(2, ' ') + c.rows[i]);
+    }
+    EXPECT_EQ(ss.row(11 + static_cast<int>(c.rows.size())),
+              std::string(24, ' ') + "<R>estart or <Q>uit ?");
+    EXPECT_EQ(ss.tones(), tones + 1);
     EXPECT_EQ(notes_file(), notes_before);
     EXPECT_EQ(indiv_file(), indiv_before);
   }
