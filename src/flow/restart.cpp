@@ -18,7 +18,7 @@ Step reset_all(Session& s) {
   reset_state(s);
   s.files.found.forget();
   // A restart may choose another database: this one is let go of.
-  s.guard.release();
+  s.database.release();
   return Step::start_over;
 }
 

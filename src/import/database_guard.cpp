@@ -70,7 +70,7 @@ bool lock_notes(Session& s, std::unique_ptr<paf::File>& slot) {
 }
 
 bool refuse_in_use(Session& s) {
-  s.guard.release();
+  s.database.release();
   const std::string where = s.st.data_dir.empty() ? "the current directory" : s.st.data_dir;
   show_refusal(s, "The database in " + where + " is in use by another program; nothing was added.");
   return false;
@@ -89,7 +89,7 @@ bool same_file(const paf::FileStamp& a, const paf::FileStamp& b) {
 }
 
 void take_survey(Session& s) {
-  auto& g = s.guard;
+  auto& g = s.database;
   paf::IndividualFile indiv{paf::borrow_records(*g.indiv, paf::IndividualRecord::kSize)};
   paf::NotesFile notes{paf::borrow_records(*g.notes, paf::kNoteRecordSize)};
   g.survey = paf::survey_notes(indiv, notes);
@@ -100,7 +100,7 @@ void take_survey(Session& s) {
 }  // namespace
 
 bool guard_database(Session& s) {
-  auto& g = s.guard;
+  auto& g = s.database;
   auto& st = s.st;
   if (g.indiv_path == st.indiv_path && g.indiv && g.notes) {
     const paf::FileStamp indiv = current(s.files.indiv, g.indiv)->stamp();
@@ -132,14 +132,14 @@ bool guard_database(Session& s) {
 }
 
 void restamp_database(Session& s) {
-  auto& g = s.guard;
+  auto& g = s.database;
   if (!g.indiv || !g.notes) return;
   g.indiv_stamp = current(s.files.indiv, g.indiv)->stamp();
   g.notes_stamp = current(s.files.notes, g.notes)->stamp();
 }
 
 bool SessionGate::notes_writable(double rin) {
-  const auto& survey = s_.guard.survey;
+  const auto& survey = s_.database.survey;
   return !survey || !survey->is_refused(rin);
 }
 

@@ -89,7 +89,7 @@ struct Session {
   paf::FileSystem& fs;
   ProgramState st;
   OpenFiles files;
-  DatabaseGuard guard;
+  DatabaseGuard database;  // the locks and the notes survey of the database written to
 
   // The backup before a run's first write, when the program installs one.
   WriteGuard* guard = nullptr;

@@ -125,7 +125,7 @@ TEST(DatabaseGuard, ASecondProgramOnALockedDatabaseIsRefusedUntilTheFirstLetsGo)
       << second.screen();
   EXPECT_EQ(read_file(first.file("NOTES2.DAT")), notes_before);
 
-  first.session.guard.release();
+  first.session.database.release();
   EXPECT_TRUE(import::guard_database(second.session));
 }
 

@@ -90,7 +90,7 @@ std::string individual_bytes(int rin, std::uint16_t notes_ref) {
   return r;
 }
 
-EngineRun::EngineFixture() {
+EngineRun::EngineRun() {
   auto& st = ss.state();
   st.data_dir = "";
   st.indiv_path = "indiv2.dat";
