@@ -25,4 +25,10 @@ std::vector<double> parse_rin_list(std::string_view text);
 // equal values stay as separate entries.
 std::vector<double> runnable_rins(std::vector<double> entries, double individuals);
 
+// The RINs a group run over the sorted, runnable `rins` extends, in order,
+// as the next-RIN rule of the run hands them out: a repeated RIN as often
+// as it is done, so a repeat of the largest RIN, which ends the run when
+// it is first reached, shows once ("5,5" extends RIN 5 once).
+std::vector<double> group_run_order(const std::vector<double>& rins);
+
 }  // namespace quillet::select
