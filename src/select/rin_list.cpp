@@ -10,8 +10,8 @@
 
 namespace quillet::select {
 
-std::vector<double> parse_rin_list(std::string_view text) {
-  constexpr double capacity = state::kRinListCapacity;
+std::vector<double> parse_rin_list(std::string_view text, std::size_t entries_wanted) {
+  const auto capacity = static_cast<double>(entries_wanted);
   std::vector<double> entries;
   std::string_view rest = text;
   for (;;) {

@@ -181,22 +181,23 @@ TEST_F(CarryOverTest, ALongerStaleRepeatFileIsReplacedWhole) {
   EXPECT_FALSE(repeat_file_left());
 }
 
-TEST_F(CarryOverTest, AFailureWithRepeatIsASilentRestartOrQuitWait) {
+TEST_F(CarryOverTest, AFailureWithRepeatSaysWhatFailedAndWaitsForRestartOrQuit) {
   struct Case {
     const char* what;
     paf::FileOp op;
     int nth;
     bool old_file = false;  // a REPEAT.$$$ stands there already
+    const char* says = "";
   };
   const Case cases[] = {
-      {"removing the old file", paf::FileOp::remove, 1, true},
-      {"creating it", paf::FileOp::open, 1},
-      {"creating it after removing the old file", paf::FileOp::open, 2, true},
-      {"writing it", paf::FileOp::write, 1},
-      {"closing it", paf::FileOp::close, 1},
-      {"opening it again", paf::FileOp::open, 2},
-      {"reading it", paf::FileOp::read, 1},
-      {"deleting it", paf::FileOp::remove, 1},
+      {"removing the old file", paf::FileOp::remove, 1, true, "Could not delete"},
+      {"creating it", paf::FileOp::open, 1, false, "Could not open"},
+      {"creating it after removing the old file", paf::FileOp::open, 2, true, "Could not open"},
+      {"writing it", paf::FileOp::write, 1, false, "Could not write"},
+      {"closing it", paf::FileOp::close, 1, false, "Could not close"},
+      {"opening it again", paf::FileOp::open, 2, false, "Could not open"},
+      {"reading it", paf::FileOp::read, 1, false, "Could not read"},
+      {"deleting it", paf::FileOp::remove, 1, false, "Could not delete"},
   };
   for (const Case& c : cases) {
     testing::ScreenSession fresh;
@@ -205,14 +206,16 @@ TEST_F(CarryOverTest, AFailureWithRepeatIsASilentRestartOrQuitWait) {
     fresh.state().text_path = "T.TXT";
     fresh.con.place_cursor(10, 10);
     fresh.con.put_text("as it was");
-    const std::string screen = fresh.screen();
     fresh.fs.fail(c.op, c.nth);
     fresh.type("x1\r ");
     fresh.press(console::scan_key(console::scan::kEnd));
     ASSERT_EQ(fresh.run(Step::carry_over), Stop::waiting_for_key) << c.what;
     EXPECT_EQ(fresh.last_step(), Step::restart_or_quit) << c.what;
-    EXPECT_EQ(fresh.screen(), screen) << c.what;
-    EXPECT_EQ(fresh.tones(), 0) << c.what;
+    // The screen as it was, and below it what failed and the prompt.
+    EXPECT_EQ(fresh.row(10), "         as it was") << c.what;
+    EXPECT_EQ(fresh.row(23), std::string(c.says) + " REPEAT.$$$: Input/output error") << c.what;
+    EXPECT_EQ(fresh.row(25), std::string(24, ' ') + "<R>estart or <Q>uit ?") << c.what;
+    EXPECT_EQ(fresh.tones(), 1) << c.what;
     EXPECT_EQ(fresh.term.keys_left(), 0u) << c.what;
   }
 }
