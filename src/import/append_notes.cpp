@@ -20,7 +20,7 @@
 namespace quillet::import {
 namespace {
 
-// The engine, with a line too long to hold charged to the line filter,
+// The engine, with a line that is no text charged to the line filter,
 // whose recovery says that the file seems to be no text file.
 AppendOutcome run_engine(Session& s, AppendReporter& report) {
   SessionGate gate(s);

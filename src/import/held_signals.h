@@ -1,6 +1,8 @@
-// Holds back the signals that end the program from the terminal (Ctrl-C,
-// SIGTERM, SIGHUP) for as long as it lives; they arrive when it ends.
-// Scopes nest: an inner one gives back the mask the outer one set.
+// Holds back the signals that end the program from the terminal (SIGINT,
+// SIGTERM, SIGHUP, SIGQUIT) for as long as it lives; one that arrives
+// meanwhile is delivered when it goes. For the few steps that must not be
+// cut in two by a user's interrupt: an individual's commit, and the
+// REPEAT.$$$ round trip, which must never leave the file behind.
 #pragma once
 
 #include <pthread.h>
@@ -13,9 +15,7 @@ class HeldSignals {
   HeldSignals() {
     sigset_t held;
     sigemptyset(&held);
-    sigaddset(&held, SIGINT);
-    sigaddset(&held, SIGTERM);
-    sigaddset(&held, SIGHUP);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&held, sig);
     pthread_sigmask(SIG_BLOCK, &held, &saved_);
   }
   ~HeldSignals() { pthread_sigmask(SIG_SETMASK, &saved_, nullptr); }

@@ -15,6 +15,38 @@ namespace {
 using testing::Stop;
 namespace fs = std::filesystem;
 
+// Keeps a copy of what was read back from every file it opens, so that a
+// test sees REPEAT.$$$ as it stood on disk after carry_over removed it.
+class ReadRecorder : public paf::FileSystem {
+ public:
+  explicit ReadRecorder(paf::FileSystem& real) : real_(real) {}
+  std::unique_ptr<paf::File> open(const std::string& path, paf::OpenMode mode) override {
+    return std::make_unique<Recorded>(real_.open(path, mode), read);
+  }
+  void remove(const std::string& path) override { real_.remove(path); }
+  paf::Found find(const std::string& path) override { return real_.find(path); }
+
+  std::string read;
+
+ private:
+  class Recorded : public paf::BorrowedFile {
+   public:
+    Recorded(std::unique_ptr<paf::File> real, std::string& read)
+        : BorrowedFile(*real), real_(std::move(real)), read_(read) {}
+    std::size_t read_at(std::uint64_t offset, std::span<std::uint8_t> out) override {
+      const std::size_t n = real_->read_at(offset, out);
+      read_.append(reinterpret_cast<const char*>(out.data()), n);
+      return n;
+    }
+    void close() override { real_->close(); }
+
+   private:
+    std::unique_ptr<paf::File> real_;
+    std::string& read_;
+  };
+  paf::FileSystem& real_;
+};
+
 struct CarryOverTest : FlowTest {
   CarryOverTest() {
     s.session.trap_armed = true;
@@ -105,9 +137,11 @@ TEST_F(CarryOverTest, TheFileOnDiskHoldsTheCarriedValuesLineByLine) {
       "2\r\n2\r\n2\r\n3\r\n";
   for (int position = 5; position <= 200; ++position) expected += "0\r\n";
   expected += "\"G\",3,\"NOTES.TXT\",1\r\n";
-  s.fs.fail(paf::FileOp::open, 2);  // stop before it is read back
-  EXPECT_THROW(carry_over(s.session), paf::FileError);
-  EXPECT_EQ(testing::read_file(s.file("REPEAT.$$$")), expected);
+  ReadRecorder recorder(s.fs);
+  state::Session session(s.con, recorder);
+  session.st = s.state();
+  EXPECT_EQ(carry_over(session), Step::append_notes);
+  EXPECT_EQ(recorder.read, expected);
 }
 
 TEST_F(CarryOverTest, BetweenRunsTheRunsOwnValuesAreDroppedAndTheScreenCleared) {
@@ -217,6 +251,7 @@ TEST_F(CarryOverTest, AFailureWithRepeatSaysWhatFailedAndWaitsForRestartOrQuit) 
     EXPECT_EQ(fresh.row(25), std::string(24, ' ') + "<R>estart or <Q>uit ?") << c.what;
     EXPECT_EQ(fresh.tones(), 1) << c.what;
     EXPECT_EQ(fresh.term.keys_left(), 0u) << c.what;
+    EXPECT_FALSE(std::filesystem::exists(fresh.file("REPEAT.$$$"))) << c.what << ": left behind";
   }
 }
 
