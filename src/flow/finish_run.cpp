@@ -36,6 +36,7 @@ Step finish_run_closing(Session& s) {
     // stopping here. This is the only route of that failure; the trap
     // never sees it.
   }
+  state::run_ended(s);
   if (is_quit(s.st.last_key)) return Step::terminated_screen;
   s.st.target_kind.clear();
 
@@ -80,6 +81,7 @@ Step terminated_screen(Session& s) {
     // The program ends here either way; a file that fails to close has
     // nothing left to lose.
   }
+  state::run_ended(s);
   return Step::end;
 }
 

@@ -14,8 +14,11 @@ void reset_state(Session& s) {
 }
 
 Step reset_all(Session& s) {
+  state::run_ended(s);  // a restart ends the run that was going on
   reset_state(s);
   s.files.found.forget();
+  // A restart may choose another database: this one is let go of.
+  s.database.release();
   return Step::start_over;
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "import/import_steps.h"
+#include "import/note_file_check.h"
 #include "paf/data_files.h"
 #include "paf/notes_file.h"
 
@@ -49,15 +50,8 @@ class WriteRun {
 
 }  // namespace
 
-void check_notes_file(Session& s) {
-  auto& con = s.con;
-  con.place_cursor(10, 14);
-  con.put_line("  ***  STANDBY  Checking Note File ****");
-  con.refresh();
-
-  // A missing notes file is refused, not created: creating one would
-  // invent the header bytes that PAF keeps there. The trap tells it.
-  paf::NotesFile notes = paf::open_notes_file(s.fs, paf::data_file_paths(s.st.data_dir).notes);
+std::uint64_t clear_behind_end_markers(paf::NotesFile& notes,
+                                       const std::function<void()>& before_write) {
   // Whole records only: an incomplete last record is left as it is.
   const double record_total = std::min<double>(std::floor(notes.records.record_count()),
                                                std::numeric_limits<std::uint32_t>::max());
@@ -65,6 +59,7 @@ void check_notes_file(Session& s) {
 
   bool clear_next = false;
   WriteRun run(notes);
+  std::uint64_t changed = 0;
   for (std::uint64_t n = kFirstChecked; n <= last; ++n) {
     const auto r = static_cast<std::uint32_t>(n);
     paf::NoteRecord rec = paf::read_note_record(notes, r).record;
@@ -78,9 +73,25 @@ void check_notes_file(Session& s) {
           rec, first_half ? paf::kFirstHalfTextStart : paf::kSecondHalfTextStart);
       if (q > 0 && first_half) clear_next = true;
     }
-    if (rec != before) run.add(r, rec);
+    if (rec != before) {
+      if (changed++ == 0) before_write();  // the run's backup, before any write
+      run.add(r, rec);
+    }
   }
   run.flush();
+  return changed;
+}
+
+void check_notes_file(Session& s) {
+  auto& con = s.con;
+  con.place_cursor(10, 14);
+  con.put_line("  ***  STANDBY  Checking Note File ****");
+  con.refresh();
+
+  // A missing notes file is refused, not created: creating one would
+  // invent the header bytes that PAF keeps there. The trap tells it.
+  paf::NotesFile notes = paf::open_notes_file(s.fs, paf::data_file_paths(s.st.data_dir).notes);
+  clear_behind_end_markers(notes, [&] { state::before_write(s); });
   notes.records.close();
 
   con.erase_span(10, 14, 42);

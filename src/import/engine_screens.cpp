@@ -80,7 +80,8 @@ void EngineScreens::refused(AppendOutcome why) {
       tell_and_wait("Notes of RIN #", true, "are damaged; left unchanged.");
       return;
     case AppendOutcome::notes_full: notes_full(); return;
-    case AppendOutcome::extended: return;
+    case AppendOutcome::extended:
+    case AppendOutcome::database_refused: return;
   }
 }
 

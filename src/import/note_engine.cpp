@@ -65,7 +65,7 @@ void close_engine_files(state::OpenFiles& files) {
 }
 
 AppendOutcome extend_notes(paf::FileSystem& fs, state::OpenFiles& files, state::ProgramState& st,
-                           AppendReporter& report) {
+                           AppendReporter& report, WriteGate& gate) {
   close_engine_files(files);
   st.text_line_count = 0;
   report.started();
@@ -84,6 +84,8 @@ AppendOutcome extend_notes(paf::FileSystem& fs, state::OpenFiles& files, state::
   if (!individual || individual->past_end) return refuse(report, AppendOutcome::rin_not_in_file);
 
   files.notes = files.found.open(fs, st.notes_path, paf::OpenMode::read_write);
+  if (!gate.database_writable()) return AppendOutcome::database_refused;
+  if (!gate.notes_writable(st.current_rin)) return refuse(report, AppendOutcome::chain_damaged);
   paf::NotesFile notes{paf::borrow_records(*files.notes, paf::kNoteRecordSize)};
   files.text = files.found.open(fs, st.text_path, paf::OpenMode::read_only);
 
@@ -108,6 +110,7 @@ AppendOutcome extend_notes(paf::FileSystem& fs, state::OpenFiles& files, state::
 
   report.committing();
   commit(notes, indiv, indiv_record, individual->record, plan);
+  gate.written();
   return AppendOutcome::extended;
 }
 

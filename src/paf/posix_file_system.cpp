@@ -15,6 +15,10 @@
 namespace quillet::paf {
 namespace {
 
+std::int64_t nanoseconds(const timespec& t) {
+  return std::int64_t{t.tv_sec} * 1000000000 + t.tv_nsec;
+}
+
 class PosixFile : public File {
  public:
   // `length` is the size found at the open, if it was looked at then.
@@ -69,6 +73,32 @@ class PosixFile : public File {
     if (rc != 0) throw FileError(FileOp::sync, path_, errno);
   }
 
+  FileStamp stamp() override {
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0) throw FileError(FileOp::length, path_, errno);
+    return {static_cast<std::uint64_t>(st.st_size), static_cast<std::uint64_t>(st.st_dev),
+            static_cast<std::uint64_t>(st.st_ino), nanoseconds(st.st_mtim),
+            nanoseconds(st.st_ctim)};
+  }
+
+  bool try_lock() override {
+    // An open file description lock: it belongs to this open file, not to
+    // the process, so closing another handle of the same file (the engine
+    // opens and closes the data files for every individual) keeps it.
+    struct flock lk {};
+    lk.l_type = F_WRLCK;
+    lk.l_whence = SEEK_SET;
+    lk.l_start = 0;
+    lk.l_len = 0;  // the whole file, however far it grows
+    int rc;
+    do {
+      rc = ::fcntl(fd_, F_OFD_SETLK, &lk);
+    } while (rc != 0 && errno == EINTR);
+    if (rc == 0) return true;
+    if (errno == EAGAIN || errno == EACCES) return false;
+    throw FileError(FileOp::lock, path_, errno);
+  }
+
   void close() override {
     if (fd_ < 0) return;
     const int fd = fd_;
@@ -77,6 +107,18 @@ class PosixFile : public File {
   }
 
   const std::string& path() const override { return path_; }
+
+  unsigned permissions() override {
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0) throw FileError(FileOp::permissions, path_, errno);
+    return static_cast<unsigned>(st.st_mode) & 07777u;
+  }
+
+  void set_permissions(unsigned mode) override {
+    if (::fchmod(fd_, static_cast<mode_t>(mode)) != 0) {
+      throw FileError(FileOp::permissions, path_, errno);
+    }
+  }
 
  private:
   int fd_;
@@ -129,6 +171,46 @@ class PosixFileSystem : public FileSystem {
     if (::unlink(host(path).c_str()) != 0 && errno != ENOENT) {
       throw FileError(FileOp::remove, path, errno);
     }
+  }
+
+  void make_directory(const std::string& path, unsigned mode) override {
+    if (::mkdir(host(path).c_str(), static_cast<mode_t>(mode)) != 0) {
+      throw FileError(FileOp::make_directory, path, errno);
+    }
+  }
+
+  std::vector<std::string> list(const std::string& dir) override {
+    DIR* d = ::opendir(host(dir.empty() ? "." : dir).c_str());
+    if (d == nullptr) throw FileError(FileOp::list, dir, errno);
+    std::vector<std::string> names;
+    while (const dirent* e = ::readdir(d)) {
+      const std::string_view name = e->d_name;
+      if (name != "." && name != "..") names.emplace_back(name);
+    }
+    ::closedir(d);
+    return names;
+  }
+
+  void rename(const std::string& from, const std::string& to) override {
+    if (::rename(host(from).c_str(), host(to).c_str()) != 0) {
+      throw FileError(FileOp::rename, from, errno);
+    }
+  }
+
+  void remove_directory(const std::string& path) override {
+    if (::rmdir(host(path).c_str()) != 0) throw FileError(FileOp::remove, path, errno);
+  }
+
+  void sync_directory(const std::string& path) override {
+    int fd;
+    do {
+      fd = ::open(host(path.empty() ? "." : path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) throw FileError(FileOp::sync, path, errno);
+    const int rc = ::fsync(fd);
+    const int code = errno;
+    ::close(fd);
+    if (rc != 0) throw FileError(FileOp::sync, path, code);
   }
 
   Found find(const std::string& path) override {

@@ -11,7 +11,9 @@
 #include "console/console.h"
 #include "paf/file_system.h"
 #include "paf/found_names.h"
+#include "state/database_guard.h"
 #include "state/program_state.h"
+#include "state/write_guard.h"
 
 namespace quillet::state {
 
@@ -87,6 +89,10 @@ struct Session {
   paf::FileSystem& fs;
   ProgramState st;
   OpenFiles files;
+  DatabaseGuard database;  // the locks and the notes survey of the database written to
+
+  // The backup before a run's first write, when the program installs one.
+  WriteGuard* guard = nullptr;
 
   bool trap_armed = false;
   Step running = Step::banner;           // the step the loop runs
@@ -94,6 +100,15 @@ struct Session {
 };
 
 using StepFunction = Step (*)(Session&);
+
+// The session's guard, if any: before a write to the database, and at the
+// end of a run.
+inline void before_write(Session& s) {
+  if (s.guard != nullptr) s.guard->before_write(s.st.data_dir);
+}
+inline void run_ended(Session& s) {
+  if (s.guard != nullptr) s.guard->run_ended();
+}
 
 // Charges failures inside its scope to a narrower part of the running
 // step, e.g. the filtering of a text line inside the note engine. A

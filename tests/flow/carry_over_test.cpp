@@ -2,7 +2,6 @@
 // next individual of a run and for the next run.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
 
 #include "flow/flow_fixture.h"
@@ -95,13 +94,20 @@ TEST_F(CarryOverTest, AnAllIndividualsRunGoesBackToTheEngine) {
   EXPECT_FALSE(repeat_file_left());
 }
 
-TEST_F(CarryOverTest, TheFileOnDiskIsTheEncodingOfTheCarriedValues) {
+TEST_F(CarryOverTest, TheFileOnDiskHoldsTheCarriedValuesLineByLine) {
   hold_group_list();
-  const std::string expected = encode_repeat_file(carried_values(s.state()));
+  // Line 1: the six texts and four numbers; then the 200 list positions
+  // (a group list is held); then target_kind, text_line_count, text_name
+  // and repeat_choice.
+  std::string expected =
+      "\"PAF\\indiv2.dat\",\"PAF\\notes2.dat\",\"TXT\\NOTES.TXT\",\"PAF\\name2.dat\","
+      "\"PAF\\marr2.dat\",\"PAF\\\",2,3,3,3\r\n"
+      "2\r\n2\r\n2\r\n3\r\n";
+  for (int position = 5; position <= 200; ++position) expected += "0\r\n";
+  expected += "\"G\",3,\"NOTES.TXT\",1\r\n";
   s.fs.fail(paf::FileOp::open, 2);  // stop before it is read back
   EXPECT_THROW(carry_over(s.session), paf::FileError);
   EXPECT_EQ(testing::read_file(s.file("REPEAT.$$$")), expected);
-  EXPECT_EQ(std::count(expected.begin(), expected.end(), '\n'), 202);
 }
 
 TEST_F(CarryOverTest, BetweenRunsTheRunsOwnValuesAreDroppedAndTheScreenCleared) {
