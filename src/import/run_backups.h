@@ -25,11 +25,15 @@ class RunBackups : public state::WriteGuard {
   ~RunBackups() override;
 
   // The first call of a run makes the backup. One that cannot be made
-  // throws paf::FileError saying that nothing was written.
+  // throws paf::FileError whose reason ends in "no backup could be made,
+  // so nothing was written".
   void before_write(const std::string& data_dir) override;
   // Writes the manifest's after part. A failure there is kept for
   // failure() to tell; the backup stays, and an undo will refuse it.
   void run_ended() override;
+
+  // Names the run for the manifests of the backups made from now on.
+  void describe(std::string run) { run_ = std::move(run); }
 
   // The folder of the latest backup made (host path), empty when none.
   const std::string& last_folder() const { return last_folder_; }
