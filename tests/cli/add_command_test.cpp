@@ -174,6 +174,45 @@ TEST(AddCommand, RefusesADatabaseThatMayNotBeWritten) {
   }
 }
 
+// A file system on which another program damages NOTES2.DAT's header
+// just before the engine opens it for the second individual.
+class Meddling : public paf::FileSystem {
+ public:
+  Meddling(paf::FileSystem& real, std::string notes) : real_(real), notes_(std::move(notes)) {}
+  std::unique_ptr<paf::File> open(const std::string& path, paf::OpenMode mode) override {
+    // Opened for its lock, by the note file check, then by the engine.
+    if (path == notes_ && ++opens_ == 4) {
+      std::string bytes = read_file(path);
+      bytes.replace(1, 10, "abc!!     ");
+      write_file(path, bytes);
+    }
+    return real_.open(path, mode);
+  }
+  void remove(const std::string& path) override { real_.remove(path); }
+  paf::Found find(const std::string& path) override { return real_.find(path); }
+
+ private:
+  paf::FileSystem& real_;
+  std::string notes_;
+  int opens_ = 0;
+};
+
+TEST(AddCommand, AChangeBySomeoneElseDuringTheRunIsSurveyedAgain) {
+  TempDir dir;
+  database().write(dir.str());
+  write_file(dir.file("NEW.TXT"), kText);
+  const auto real = paf::make_posix_file_system(".");
+  Meddling meddling(*real, dir.str() + "/NOTES2.DAT");
+  const CommandResult r =
+      run_cli(meddling, {"add", dir.str(), dir.file("NEW.TXT"), "--all", "--no-backup"});
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_EQ(r.out, "RIN 1  SMITH, John: added\n");
+  EXPECT_NE(r.err.find("NOTES2.DAT is damaged: its header holds no block number"),
+            std::string::npos)
+      << r.err;
+  EXPECT_EQ(notes_of(dir.str(), 2), Lines{});
+}
+
 TEST(AddCommand, ADamagedChainIsRefusedAndTheOthersGoOn) {
   TempDir dir;
   PafFixture db;
@@ -193,6 +232,22 @@ TEST(AddCommand, ADamagedChainIsRefusedAndTheOthersGoOn) {
             "RIN 1  LOOP,: refused, its notes are damaged; left unchanged\n"
             "RIN 2  JONES, Mary: added\n");
   EXPECT_EQ(notes_of(dir.str(), 2), (Lines{"", "AB"}));
+}
+
+TEST(AddCommand, TellsThePrescanWarningsAndRefusesAnEmptyText) {
+  TempDir dir;
+  database().write(dir.str());
+  write_file(dir.file("LONG.TXT"), std::string(81, 'w') + "\r\n" + std::string(20000, 'x'));
+  write_file(dir.file("EMPTY.TXT"), "");
+  const CommandResult r = run_cli({"add", dir.str(), dir.file("LONG.TXT"), "--rin", "2"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("bytes long; an individual's notes may reach the limit of 704 lines"),
+            std::string::npos)
+      << r.err;
+  EXPECT_NE(r.err.find("has lines of more than 80 characters"), std::string::npos) << r.err;
+  const CommandResult empty = run_cli({"add", dir.str(), dir.file("EMPTY.TXT"), "--rin", "2"});
+  EXPECT_EQ(empty.status, 2);
+  EXPECT_NE(empty.err.find("is empty; there is nothing to add"), std::string::npos) << empty.err;
 }
 
 TEST(AddCommand, AsksOnATerminalAndShowsAProgressBar) {
@@ -245,7 +300,8 @@ TEST(AddCommand, BacksUpBeforeTheFirstWriteUnlessToldNot) {
     faulty.fail(paf::FileOp::make_directory, 1, EACCES);
     const CommandResult r = run_cli(faulty, {"add", dir.str(), dir.file("NEW.TXT"), "--rin", "1"});
     EXPECT_EQ(r.status, 2);
-    EXPECT_NE(r.err.find("no backup could be made; nothing was written"), std::string::npos)
+    EXPECT_NE(r.err.find("Permission denied; no backup could be made, so nothing was written"),
+              std::string::npos)
         << r.err;
     EXPECT_EQ(files_in(dir.str()), before);
   }
