@@ -4,6 +4,9 @@
 // failure that escapes them (the terminal gone, say) gives 1, with the
 // terminal given back and a one-line message on standard error.
 //
+// Before the first write of each run the files it may change are copied
+// into quillet-backups/ in the data directory; --no-backup turns that off.
+//
 // With a command word first (quillet notes DIR ...), the command-line
 // tool runs instead: no terminal backend is built, and the command's own
 // exit status is the program's.
@@ -13,12 +16,14 @@
 #include <exception>
 #include <iostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cli/commands.h"
 #include "console/console.h"
 #include "console/tty_terminal.h"
 #include "flow/step_loop.h"
+#include "import/run_backups.h"
 #include "paf/file_system.h"
 #include "state/step.h"
 
@@ -40,13 +45,15 @@ int run_command_line(int argc, char** argv) {
   }
 }
 
-int run_interactive() {
+int run_interactive(bool backups) {
   using namespace quillet;
+  const auto fs = paf::make_posix_file_system(".");
+  import::RunBackups guard(*fs, "interactive run", backups);
   try {
     console::TtyTerminal terminal;
     console::Console con(terminal);
-    const auto fs = paf::make_posix_file_system(".");
     state::Session session(con, *fs);
+    session.guard = &guard;
     try {
       flow::run_steps(session, state::Step::banner);
     } catch (...) {
@@ -54,6 +61,8 @@ int run_interactive() {
       throw;
     }
     con.refresh();  // the last screen is drawn before it is printed on exit
+    guard.run_ended();
+    if (!guard.failure().empty()) std::fprintf(stderr, "quillet: %s\n", guard.failure().c_str());
   } catch (const std::exception& e) {
     std::fprintf(stderr, "quillet: %s\n", e.what());
     return 1;
@@ -70,5 +79,6 @@ int main(int argc, char** argv) {
   // A first argument that is not an option names a command (an unknown one
   // is refused by the tool); options are the program's own.
   if (argc > 1 && argv[1][0] != '-') return run_command_line(argc, argv);
-  return run_interactive();
+  const bool backups = !(argc == 2 && std::string_view(argv[1]) == "--no-backup");
+  return run_interactive(backups);
 }

@@ -2,6 +2,8 @@
 
 #include <ostream>
 
+#include "paf/data_files.h"
+
 namespace quillet::cli {
 
 bool wants_help(std::span<const std::string> args) {
@@ -40,10 +42,11 @@ DatabasePaths database_paths(const std::string& dir) {
   DatabasePaths p;
   p.data_dir = dir.empty() ? "./" : dir;
   if (p.data_dir.back() != '/') p.data_dir += '/';
-  p.indiv = p.data_dir + "indiv2.dat";
-  p.names = p.data_dir + "name2.dat";
-  p.marriages = p.data_dir + "marr2.dat";
-  p.notes = p.data_dir + "notes2.dat";
+  const paf::DataFilePaths files = paf::data_file_paths(p.data_dir);
+  p.indiv = files.indiv;
+  p.names = files.names;
+  p.marriages = files.marriages;
+  p.notes = files.notes;
   return p;
 }
 

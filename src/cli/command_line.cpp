@@ -15,6 +15,7 @@ struct Command {
 
 constexpr std::array kCommands = {
     Command{"notes", notes_command},
+    Command{"undo", undo_command},
 };
 
 }  // namespace

@@ -20,5 +20,6 @@ int run_command(std::span<const std::string> args, CommandIo& io);
 
 // The commands themselves; `args` are the arguments after the word.
 int notes_command(std::span<const std::string> args, CommandIo& io);
+int undo_command(std::span<const std::string> args, CommandIo& io);
 
 }  // namespace quillet::cli

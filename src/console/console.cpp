@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <vector>
+
+#include "console/cp437.h"
 
 namespace quillet::console {
 
@@ -99,38 +102,64 @@ void Console::draw_entry(EntryField field, const std::string& text, bool head) {
 std::string Console::read_field(EntryField field) {
   place_cursor(field.row, field.col);
   colour_ = kBright;
-  return read_entry(field, kMaxEntry);
+  return read_entry(field, kMaxEntry, false);
+}
+
+std::string Console::read_path_field(EntryField field) {
+  place_cursor(field.row, field.col);
+  colour_ = kBright;
+  return read_entry(field, kMaxEntry, true);
 }
 
 std::string Console::read_line() {
   if (col_ > kCols) next_row();  // a write that ended in column 80 wraps first
-  return read_entry(record_field(), kMaxLineEntry);
+  return read_entry(record_field(), kMaxLineEntry, false);
 }
 
-std::string Console::read_entry(EntryField field, std::size_t max_length) {
-  std::string text;
-  std::size_t drawn = 0;  // longest text drawn, so that erased cells go blank
+std::string Console::read_entry(EntryField field, std::size_t max_length, bool keep_typed) {
+  std::string text;                // what the entry returns
+  std::string shown;               // one code page 437 byte per character typed
+  std::vector<std::size_t> sizes;  // bytes of `text` per character, for Backspace
+  std::size_t drawn = 0;           // longest text drawn, so that erased cells go blank
   for (;;) {
     Key key = read_key();
     if (is_scan_key(key) || key.empty()) continue;
     const auto c = static_cast<std::uint8_t>(key[0]);
     if (c == '\r' || c == '\n') break;
     if (c == '\b' || c == 0x7f) {
-      if (!text.empty()) text.pop_back();
-    } else if (c >= 32 && text.size() < max_length) {
+      if (sizes.empty()) continue;
+      text.resize(text.size() - sizes.back());
+      sizes.pop_back();
+      shown.pop_back();
+    } else if (key.size() > 1 && shown.size() < max_length) {
+      // A character typed in UTF-8 (see key_decoder.h).
+      const std::uint8_t byte = utf8_to_cp437(key);
+      if (keep_typed) {
+        text += key;
+        sizes.push_back(key.size());
+        shown.push_back(static_cast<char>(byte != 0 ? byte : '?'));
+      } else {
+        if (byte == 0) continue;
+        text.push_back(static_cast<char>(byte));
+        sizes.push_back(1);
+        shown.push_back(static_cast<char>(byte));
+      }
+    } else if (key.size() == 1 && c >= 32 && shown.size() < max_length) {
       text.push_back(static_cast<char>(c));
+      sizes.push_back(1);
+      shown.push_back(static_cast<char>(c));
     } else {
       continue;
     }
     // Blank what a longer entry left behind, then draw the tail.
     const int width = kCols - field.col + 1;
-    for (std::size_t i = text.size(); i < drawn && static_cast<int>(i) < width; ++i) {
+    for (std::size_t i = shown.size(); i < drawn && static_cast<int>(i) < width; ++i) {
       grid_.at(field.row, field.col + static_cast<int>(i)) = Cell{' ', colour_};
     }
-    drawn = std::max(drawn, text.size());
-    draw_entry(field, text, false);
+    drawn = std::max(drawn, shown.size());
+    draw_entry(field, shown, false);
   }
-  draw_entry(field, text, true);
+  draw_entry(field, shown, true);
   return text;
 }
 

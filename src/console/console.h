@@ -42,7 +42,14 @@ class Console {
   void tab_to(int col);
   void erase_span(int row, int col, int count);
   EntryField record_field() const { return {row_, col_}; }
+  // A typed name or number: a character typed in UTF-8 comes back as its
+  // code page 437 byte (as PAF's names hold them) and is dropped where
+  // code page 437 has none.
   std::string read_field(EntryField field);
+  // A typed location: the bytes come back exactly as typed (UTF-8 on a
+  // UTF-8 terminal), to be used as a path; the field shows each character
+  // as its code page 437 byte, or '?' where code page 437 has none.
+  std::string read_path_field(EntryField field);
   // The same line entry at the cursor, echoed in the colours in effect and
   // leaving them so: for an entry without a label or a bright echo.
   std::string read_line();
@@ -79,7 +86,7 @@ class Console {
   void put_byte(std::uint8_t byte);
   void next_row();
   void draw_entry(EntryField field, const std::string& text, bool head);
-  std::string read_entry(EntryField field, std::size_t max_length);
+  std::string read_entry(EntryField field, std::size_t max_length, bool keep_typed);
 
   Terminal& terminal_;
   Grid grid_;

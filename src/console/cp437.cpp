@@ -42,7 +42,77 @@ void append_utf8(std::string& out, char32_t cp) {
   }
 }
 
+struct Utf8Char {
+  char32_t cp = 0;
+  std::size_t length = 0;  // 0: no well-formed character starts here
+};
+
+Utf8Char decode_utf8(std::string_view s) {
+  const auto lead = static_cast<std::uint8_t>(s[0]);
+  std::size_t length = 0;
+  char32_t cp = 0;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+    cp = lead & 0x1F;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    cp = lead & 0x0F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    cp = lead & 0x07;
+  } else {
+    return {};
+  }
+  if (s.size() < length) return {};
+  for (std::size_t i = 1; i < length; ++i) {
+    const auto b = static_cast<std::uint8_t>(s[i]);
+    if ((b & 0xC0) != 0x80) return {};
+    cp = (cp << 6) | (b & 0x3F);
+  }
+  const bool overlong = (length == 3 && cp < 0x800) || (length == 4 && cp < 0x10000);
+  if (overlong || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return {};
+  return {cp, length};
+}
+
 }  // namespace
+
+std::uint8_t unicode_to_cp437_high(char32_t cp) {
+  static const std::array<char32_t, 128> high = [] {
+    std::array<char32_t, 128> t{};
+    for (std::size_t i = 0; i < t.size(); ++i) t[i] = kHigh[i];
+    return t;
+  }();
+  for (std::size_t i = 0; i < high.size(); ++i) {
+    if (high[i] == cp) return static_cast<std::uint8_t>(128 + i);
+  }
+  return 0;
+}
+
+std::uint8_t utf8_to_cp437(std::string_view utf8) {
+  if (utf8.empty()) return 0;
+  const Utf8Char c = decode_utf8(utf8);
+  if (c.length != utf8.size()) return 0;
+  if (c.cp < 0x80) return static_cast<std::uint8_t>(c.cp);
+  return unicode_to_cp437_high(c.cp);
+}
+
+std::string typed_to_cp437(std::string_view typed) {
+  std::string out;
+  out.reserve(typed.size());
+  for (std::size_t i = 0; i < typed.size();) {
+    const auto byte = static_cast<std::uint8_t>(typed[i]);
+    const Utf8Char c = byte < 0x80 ? Utf8Char{} : decode_utf8(typed.substr(i));
+    if (c.length == 0) {
+      out.push_back(static_cast<char>(byte));
+      ++i;
+      continue;
+    }
+    const std::uint8_t shown = unicode_to_cp437_high(c.cp);
+    out.push_back(static_cast<char>(shown != 0 ? shown : '?'));
+    i += c.length;
+  }
+  return out;
+}
 
 char32_t cp437_to_unicode(std::uint8_t b) {
   if (b < 32) return kLow[b];

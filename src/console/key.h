@@ -1,6 +1,8 @@
 // Keys as the screens see them: one byte for a key with a character code,
 // or a zero byte followed by the PC scan code for a key without one
-// (arrows, function keys, Home, End, ...).
+// (arrows, function keys, Home, End, ...). A character beyond ASCII typed
+// on a UTF-8 terminal is its UTF-8 bytes (key_decoder.h); single-key
+// prompts take it as any other key.
 #pragma once
 
 #include <cstdint>

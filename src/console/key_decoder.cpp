@@ -1,6 +1,7 @@
 #include "console/key_decoder.h"
 
 #include <array>
+#include <utility>
 
 #include "console/cp437.h"
 
@@ -102,18 +103,6 @@ int first_parameter(std::string_view params) {
 }
 
 }  // namespace
-
-std::uint8_t unicode_to_cp437_high(char32_t cp) {
-  static const std::array<char32_t, 128> high = [] {
-    std::array<char32_t, 128> t{};
-    for (int b = 128; b < 256; ++b) t[b - 128] = cp437_to_unicode(static_cast<std::uint8_t>(b));
-    return t;
-  }();
-  for (std::size_t i = 0; i < high.size(); ++i) {
-    if (high[i] == cp) return static_cast<std::uint8_t>(128 + i);
-  }
-  return 0;
-}
 
 void KeyDecoder::feed(std::uint8_t byte, std::vector<Key>& out) {
   const bool follows_cr = after_cr_;
@@ -246,12 +235,11 @@ void KeyDecoder::finish_ss3(std::uint8_t final, std::vector<Key>& out) {
 void KeyDecoder::finish_utf8(std::vector<Key>& out) {
   const std::size_t length = held_.size();
   const char32_t cp = code_point_;
+  Key typed = held_;
   reset();
   const bool overlong = (length == 3 && cp < 0x800) || (length == 4 && cp < 0x10000);
   if (overlong || cp > 0x10ffff || (cp >= 0xd800 && cp <= 0xdfff)) return;
-  if (const std::uint8_t b = unicode_to_cp437_high(cp); b != 0) {
-    out.push_back(char_key(static_cast<char>(b)));
-  }
+  out.push_back(std::move(typed));
 }
 
 void KeyDecoder::flush(std::vector<Key>& out) {

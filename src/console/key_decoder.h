@@ -12,8 +12,11 @@
 //  * the escape sequences of xterm, VT100/VT220, rxvt and the Linux console
 //    for arrows, Home, End, PgUp, PgDn, Ins, Del, F1-F12 (modifiers are
 //    ignored: Ctrl-Up is Up); other complete sequences are dropped;
-//  * with UTF-8 input, a character maps to its code page 437 byte where it
-//    has one and is dropped otherwise; without, bytes 128-255 as typed;
+//  * with UTF-8 input, a character beyond ASCII as its UTF-8 bytes, a key
+//    of two to four bytes whose first is 0xC2 or more (never a zero byte,
+//    so never taken for a key without a character code): a line entry
+//    keeps it as typed for a path or turns it into code page 437 for a
+//    name (console.h); without UTF-8, bytes 128-255 as typed, one a key;
 //  * Esc alone, once the caller has waited in vain for more (flush()).
 #pragma once
 
@@ -66,8 +69,5 @@ class KeyDecoder {
 // Decodes a whole burst of input and then flushes: the keys that `bytes`
 // gives when nothing follows them.
 std::vector<Key> decode_keys(std::string_view bytes, bool utf8 = true);
-
-// The code page 437 byte (128-255) that shows as `cp`, or 0 when none does.
-std::uint8_t unicode_to_cp437_high(char32_t cp);
 
 }  // namespace quillet::console

@@ -2,6 +2,7 @@
 // individual of a run over several RINs, go out to REPEAT.$$$, everything
 // is reset, and they come back in. The file exists only inside this step.
 #include <cerrno>
+#include <memory>
 #include <vector>
 
 #include "flow/flow_steps.h"
@@ -11,11 +12,21 @@
 namespace quillet::flow {
 namespace {
 
-void write_repeat_file(paf::FileSystem& fs, const std::string& bytes) {
-  // Made anew: whatever stands under the name, a symbolic link included,
-  // is removed rather than written through.
+// Made anew: whatever stands under the name, a symbolic link included,
+// is removed rather than written through; the removal is tried only when
+// the name is taken, which after a clean carry_over it never is.
+std::unique_ptr<paf::File> create_repeat_file(paf::FileSystem& fs) {
+  try {
+    return fs.open(kRepeatFileName, paf::OpenMode::create_new);
+  } catch (const paf::FileError& e) {
+    if (e.code() != EEXIST) throw;
+  }
   fs.remove(kRepeatFileName);
-  auto file = fs.open(kRepeatFileName, paf::OpenMode::create_new);
+  return fs.open(kRepeatFileName, paf::OpenMode::create_new);
+}
+
+void write_repeat_file(paf::FileSystem& fs, const std::string& bytes) {
+  auto file = create_repeat_file(fs);
   file->write_at(0, std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
   file->close();
 }

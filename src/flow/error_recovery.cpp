@@ -5,6 +5,7 @@
 // that is not there (refused, never created) from one that fails.
 #include <cerrno>
 
+#include "console/cp437.h"
 #include "console/grid.h"
 #include "flow/flow_steps.h"
 #include "flow/step_loop.h"
@@ -27,7 +28,7 @@ Step path_not_found(Session& s) {
   con.place_cursor(10, 25);
   con.set_colours(kBrightWhite, kBlack);
   con.put_text("Path ");
-  con.put_text(s.st.data_dir);
+  con.put_text(console::typed_to_cp437(s.st.data_dir));
   con.set_colours(kWhite, kBlack);
   con.put_line(" not found");
   return Step::data_reenter;

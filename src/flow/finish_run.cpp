@@ -27,6 +27,7 @@ Step finish_run(Session& s) {
 }
 
 Step finish_run_closing(Session& s) {
+  s.files.found.forget();
   try {
     s.files.close_all();
   } catch (const paf::FileError&) {
@@ -35,6 +36,7 @@ Step finish_run_closing(Session& s) {
     // stopping here. This is the only route of that failure; the trap
     // never sees it.
   }
+  state::run_ended(s);
   if (is_quit(s.st.last_key)) return Step::terminated_screen;
   s.st.target_kind.clear();
 
@@ -79,6 +81,7 @@ Step terminated_screen(Session& s) {
     // The program ends here either way; a file that fails to close has
     // nothing left to lose.
   }
+  state::run_ended(s);
   return Step::end;
 }
 

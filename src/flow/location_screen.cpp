@@ -15,10 +15,12 @@
 // shows its own message and comes back to the re-entry of that location.
 #include <algorithm>
 
+#include "console/cp437.h"
 #include "console/grid.h"
 #include "flow/flow_steps.h"
 #include "flow/locations.h"
 #include "import/import_steps.h"
+#include "paf/data_files.h"
 
 namespace quillet::flow {
 namespace {
@@ -31,8 +33,9 @@ constexpr int kFieldErase = 20;
 
 // Writes a completed value into a field in bright white, as much of it as
 // fits before the end of the row, so a long entry never spills onto the
-// rows below.
-void show_in_field(console::Console& con, console::EntryField field, const std::string& text) {
+// rows below. `typed` is a location as typed, shown in code page 437.
+void show_in_field(console::Console& con, console::EntryField field, std::string_view typed) {
+  const std::string text = console::typed_to_cp437(typed);
   const auto room = static_cast<std::size_t>(std::max(0, console::kCols - field.col + 1));
   con.place_cursor(field.row, field.col);
   con.set_colours(kBrightWhite, kBlack);
@@ -70,16 +73,17 @@ Step location_screen(Session& s) {
 
 Step data_entry(Session& s) {
   auto& st = s.st;
-  const std::string typed = s.con.read_field(st.data_dir_field);
+  const std::string typed = s.con.read_path_field(st.data_dir_field);
   st.data_dir = complete_dir(typed);
   if (st.data_dir.empty()) {
     show_in_field(s.con, st.data_dir_field, "default");
   } else if (st.data_dir != typed) {
     show_in_field(s.con, st.data_dir_field, st.data_dir);
   }
-  st.indiv_path = st.data_dir + "indiv2.dat";
-  st.name_path = st.data_dir + "name2.dat";
-  st.marr_path = st.data_dir + "marr2.dat";
+  const paf::DataFilePaths paths = paf::data_file_paths(st.data_dir);
+  st.indiv_path = paths.indiv;
+  st.name_path = paths.names;
+  st.marr_path = paths.marriages;
   return Step::data_check;
 }
 
@@ -92,7 +96,7 @@ Step data_check(Session& s) {
   con.warning_tone();
   con.place_cursor(10, 22);
   con.set_colours(kBrightWhite, kBlack);
-  con.put_line("PAF DATA not found at " + s.st.data_dir);
+  con.put_line("PAF DATA not found at " + console::typed_to_cp437(s.st.data_dir));
   return Step::data_reenter;
 }
 
@@ -114,11 +118,11 @@ Step text_entry(Session& s) {
   auto& con = s.con;
   auto& st = s.st;
   con.set_colours(kBrightWhite, kBlack);
-  st.text_dir = con.read_field(st.text_dir_field);
+  st.text_dir = con.read_path_field(st.text_dir_field);
   if (st.text_dir.empty()) show_in_field(con, st.text_dir_field, "default");
   st.text_dir = complete_dir(st.text_dir);
   if (!st.text_dir.empty()) show_in_field(con, st.text_dir_field, st.text_dir);
-  st.text_name = con.read_field(st.text_name_field);
+  st.text_name = con.read_path_field(st.text_name_field);
   return st.text_name.empty() ? Step::empty_name : Step::text_check;
 }
 
@@ -148,7 +152,7 @@ Step text_check(Session& s) {
   con.erase_span(10, 15, 40);
   con.place_cursor(10, 22);
   con.set_colours(kBrightWhite, kBlack);
-  con.put_line(st.text_path + " not found.");
+  con.put_line(console::typed_to_cp437(st.text_path) + " not found.");
   con.set_colours(kWhite, kBlack);
   show_reenter_or_quit(con);
   if (!is_reenter(con.choose_key("RrQq", st.last_key))) return Step::finish_run;

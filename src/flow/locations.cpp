@@ -8,7 +8,10 @@
 namespace quillet::flow {
 
 std::string complete_dir(std::string typed) {
-  if (typed.size() > 2 && !paf::is_separator(typed.back())) typed.push_back('\\');
+  if (typed.empty() || paf::is_separator(typed.back())) return typed;
+  const bool uses_slash = typed.find('/') != std::string::npos || typed == "~";
+  const bool slash = uses_slash && typed.find('\\') == std::string::npos;
+  typed.push_back(slash ? '/' : '\\');
   return typed;
 }
 

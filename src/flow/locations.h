@@ -13,9 +13,12 @@
 
 namespace quillet::flow {
 
-// A typed directory of more than 2 characters that does not end in a
-// separator gets a backslash; shorter ones (a drive letter and colon) and
-// empty ones stay as typed.
+// A typed directory that is not empty and does not end in a separator
+// gets one: '/' when the entry already uses '/' and holds no '\\' (a Linux
+// path such as /tmp or w1/sub), and when it is the home directory "~"
+// alone; '\\' otherwise, as DOS users type. There are no drive letters on
+// the host, so a short entry such as "w1" is completed like any other. An
+// empty entry (the current directory) stays empty.
 std::string complete_dir(std::string typed);
 
 enum class FileCheck {

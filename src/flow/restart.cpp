@@ -14,7 +14,11 @@ void reset_state(Session& s) {
 }
 
 Step reset_all(Session& s) {
+  state::run_ended(s);  // a restart ends the run that was going on
   reset_state(s);
+  s.files.found.forget();
+  // A restart may choose another database: this one is let go of.
+  s.database.release();
   return Step::start_over;
 }
 
@@ -23,6 +27,7 @@ Step start_over(Session& s) {
   // From here on every failed file or data operation goes to the trap;
   // it stays armed until the program ends.
   s.trap_armed = true;
+  s.files.found.forget();
   s.st.indiv_path.clear();
   s.st.notes_path.clear();
   s.st.text_path.clear();

@@ -1,8 +1,9 @@
 // The target choice: where the text goes (one individual, a group of RINs
 // or every individual). A newly chosen database has its notes file
-// checked first, so that the engine finds nothing but zeros behind every
-// end marker.
+// locked, surveyed and checked first, so that the engine finds nothing but
+// zeros behind every end marker and writes only a sound database.
 #include "flow/flow_steps.h"
+#include "import/database_guard.h"
 #include "import/import_steps.h"
 #include "select/select_steps.h"
 
@@ -21,10 +22,14 @@ void fill_date_tables(ProgramState& st) {
 
 Step target_choice(Session& s) {
   auto& con = s.con;
-  // Choices 3 and 4 (and start_over, which sets 3) take a new database.
+  // Choices 3 and 4 (and start_over, which sets 3) take a new database:
+  // it is locked and surveyed before its notes file is checked, so that a
+  // database in use or damaged is not written at all.
   if (s.st.repeat_choice == 3 || s.st.repeat_choice == 4) {
     FailingStep scope(s, Charge::check_notes_file);
+    if (!import::guard_database(s)) return Step::restart_or_quit;
     import::check_notes_file(s);
+    import::restamp_database(s);
   }
 
   con.set_colours(console::kWhite, console::kBlack);

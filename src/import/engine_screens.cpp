@@ -1,5 +1,6 @@
 #include "import/engine_screens.h"
 
+#include "console/cp437.h"
 #include "console/grid.h"
 
 namespace quillet::import {
@@ -21,7 +22,7 @@ void EngineScreens::started() {
   con_.put_line("** STANDBY **");
   if (multi_rin(st_)) {
     con_.place_cursor(12, 26);
-    con_.put_line("Adding file: " + st_.text_name);
+    con_.put_line("Adding file: " + console::typed_to_cp437(st_.text_name));
     con_.place_cursor(13, 26);
     con_.put_line("To notes in Rin # ");
   } else {
@@ -59,7 +60,7 @@ void EngineScreens::line_limit() {
   con_.place_cursor(4, 1);
   con_.put_text("Input from ");
   con_.set_colours(kBrightWhite, kBlack);
-  con_.put_text(st_.text_name);
+  con_.put_text(console::typed_to_cp437(st_.text_name));
   con_.set_colours(kWhite, kBlack);
   con_.put_text(" terminated.");
   con_.place_cursor(6, 1);
@@ -79,7 +80,8 @@ void EngineScreens::refused(AppendOutcome why) {
       tell_and_wait("Notes of RIN #", true, "are damaged; left unchanged.");
       return;
     case AppendOutcome::notes_full: notes_full(); return;
-    case AppendOutcome::extended: return;
+    case AppendOutcome::extended:
+    case AppendOutcome::database_refused: return;
   }
 }
 

@@ -10,6 +10,7 @@
 #include "import/note_commit.h"
 #include "import/text_filter.h"
 #include "import/text_lines.h"
+#include "paf/data_files.h"
 #include "paf/individual_file.h"
 #include "paf/notes_file.h"
 #include "paf/record_file.h"
@@ -64,14 +65,14 @@ void close_engine_files(state::OpenFiles& files) {
 }
 
 AppendOutcome extend_notes(paf::FileSystem& fs, state::OpenFiles& files, state::ProgramState& st,
-                           AppendReporter& report) {
+                           AppendReporter& report, WriteGate& gate) {
   close_engine_files(files);
   st.text_line_count = 0;
   report.started();
 
   // The individual, and the RINs that a run over several may reach.
-  st.notes_path = st.data_dir + "notes2.dat";
-  files.indiv = paf::open_found(fs, st.indiv_path, paf::OpenMode::read_write);
+  st.notes_path = paf::data_file_paths(st.data_dir).notes;
+  files.indiv = files.found.open(fs, st.indiv_path, paf::OpenMode::read_write);
   paf::IndividualFile indiv{paf::borrow_records(*files.indiv, paf::IndividualRecord::kSize)};
   // Whole records only: the RIN of an incomplete last record must never
   // come up.
@@ -82,9 +83,11 @@ AppendOutcome extend_notes(paf::FileSystem& fs, state::OpenFiles& files, state::
   if (indiv_record >= 2) individual = paf::read_individual_at(indiv, indiv_record);
   if (!individual || individual->past_end) return refuse(report, AppendOutcome::rin_not_in_file);
 
-  files.notes = paf::open_found(fs, st.notes_path, paf::OpenMode::read_write);
+  files.notes = files.found.open(fs, st.notes_path, paf::OpenMode::read_write);
+  if (!gate.database_writable()) return AppendOutcome::database_refused;
+  if (!gate.notes_writable(st.current_rin)) return refuse(report, AppendOutcome::chain_damaged);
   paf::NotesFile notes{paf::borrow_records(*files.notes, paf::kNoteRecordSize)};
-  files.text = paf::open_found(fs, st.text_path, paf::OpenMode::read_only);
+  files.text = files.found.open(fs, st.text_path, paf::OpenMode::read_only);
 
   // Where the new text goes: a new chain, or the end of the old one.
   const NoteRecord header = paf::read_note_record(notes, 1).record;
@@ -107,6 +110,7 @@ AppendOutcome extend_notes(paf::FileSystem& fs, state::OpenFiles& files, state::
 
   report.committing();
   commit(notes, indiv, indiv_record, individual->record, plan);
+  gate.written();
   return AppendOutcome::extended;
 }
 

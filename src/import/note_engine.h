@@ -24,11 +24,26 @@ class NotTextFile : public paf::FileError {
 };
 
 enum class AppendOutcome {
-  extended,         // the text went into the individual's notes
-  rin_not_in_file,  // current_rin has no whole record in INDIV2.DAT
-  header_damaged,   // NOTES2.DAT's last_block is no whole number from 0
-  chain_damaged,    // the chain loops, leaves the file or uses a free block
-  notes_full,       // the text would need a block above 65,535
+  extended,          // the text went into the individual's notes
+  rin_not_in_file,   // current_rin has no whole record in INDIV2.DAT
+  header_damaged,    // NOTES2.DAT's last_block is no whole number from 0
+  chain_damaged,     // the chain loops, leaves the file or uses a free block
+  notes_full,        // the text would need a block above 65,535
+  database_refused,  // the gate allows no write to the database (not reported)
+};
+
+// What the engine asks once its files are open and before it plans
+// anything, and what it tells after its writes: the gate keeps other
+// writers out and holds the notes survey (see database_guard.h).
+class WriteGate {
+ public:
+  virtual ~WriteGate() = default;
+  // False: nothing may be written to the database; the gate said why.
+  virtual bool database_writable() = 0;
+  // False: the notes of `rin` are damaged and stay as they are.
+  virtual bool notes_writable(double rin) = 0;
+  // The individual's writes are done.
+  virtual void written() = 0;
 };
 
 // What the engine tells as it goes, in this order: started; line_read for
@@ -58,7 +73,7 @@ class AppendReporter {
 // paf::FileError when a file operation fails, NotTextFile for a line
 // longer than the reader holds.
 AppendOutcome extend_notes(paf::FileSystem& fs, state::OpenFiles& files, state::ProgramState& st,
-                           AppendReporter& report);
+                           AppendReporter& report, WriteGate& gate);
 
 // Closes the engine's three files, if open.
 void close_engine_files(state::OpenFiles& files);

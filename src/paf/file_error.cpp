@@ -14,7 +14,12 @@ std::string_view op_name(FileOp op) {
     case FileOp::close: return "close";
     case FileOp::remove: return "remove";
     case FileOp::find: return "find";
+    case FileOp::lock: return "lock";
     case FileOp::convert: return "convert";
+    case FileOp::make_directory: return "create directory";
+    case FileOp::list: return "list";
+    case FileOp::rename: return "rename";
+    case FileOp::permissions: return "set the mode of";
   }
   return "?";
 }

@@ -12,7 +12,23 @@
 
 namespace quillet::paf {
 
-enum class FileOp { open, read, write, length, sync, close, remove, find, convert };
+enum class FileOp {
+  open,
+  read,
+  write,
+  length,
+  sync,
+  close,
+  remove,
+  find,
+  lock,
+  convert,
+  // Backups and their undo.
+  make_directory,
+  list,
+  rename,
+  permissions,
+};
 
 std::string_view op_name(FileOp op);
 

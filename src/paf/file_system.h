@@ -12,6 +12,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace quillet::paf {
 
@@ -19,6 +20,17 @@ enum class OpenMode {
   read_only,
   read_write,  // never creates the file
   create_new,  // a new file; fails if the name exists, never follows a link
+};
+
+// What identifies a file's contents cheaply: when none of these changed,
+// nobody wrote the file in between.
+struct FileStamp {
+  std::uint64_t size = 0;
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  std::int64_t modified_ns = 0;  // last change of the contents
+  std::int64_t changed_ns = 0;   // last change of the contents or the file's status
+  bool operator==(const FileStamp&) const = default;
 };
 
 class File {
@@ -35,8 +47,21 @@ class File {
   virtual void sync() = 0;
   // Reports a failed close; a second close does nothing.
   virtual void close() = 0;
+  // The file's stamp as it is now. A file without one gives its length.
+  virtual FileStamp stamp() { return {length()}; }
+  // Takes an advisory write lock on the whole file that lasts as long as
+  // this open file does, and that other programs honouring such locks see
+  // (across a network file system too). False when another program holds
+  // one; a failure of the machine throws. REQUIRES: opened read_write.
+  // A file that no one else can open takes it always.
+  virtual bool try_lock() { return true; }
 
   virtual const std::string& path() const = 0;
+
+  // The permission bits (mode & 07777), read and set; a backup's copies
+  // keep the originals' modes. A file that cannot say fails (ENOTSUP).
+  virtual unsigned permissions();
+  virtual void set_permissions(unsigned mode);
 };
 
 struct Found {
@@ -56,6 +81,20 @@ class FileSystem {
   // Looks for the last component of `path` in its directory without regard
   // to case (an exact match wins). Creates, opens and changes nothing.
   virtual Found find(const std::string& path) = 0;
+
+  // Directories and names, for the backups of a database and their undo.
+  // A file system that has no such thing fails them (ENOTSUP), so a
+  // wrapper that does not pass them on stops a backup rather than skip it.
+  // Creates a directory with `mode`; a name that exists fails (EEXIST).
+  virtual void make_directory(const std::string& path, unsigned mode);
+  // The names in a directory, without "." and "..", in no order.
+  virtual std::vector<std::string> list(const std::string& dir);
+  // Replaces `to` with `from` in one step.
+  virtual void rename(const std::string& from, const std::string& to);
+  // Removes an empty directory.
+  virtual void remove_directory(const std::string& path);
+  // Makes the directory's names (a file created or renamed in it) durable.
+  virtual void sync_directory(const std::string& path);
 };
 
 // A view of a file that someone else holds open (the session's open
@@ -74,7 +113,11 @@ class BorrowedFile : public File {
   std::uint64_t length() override { return file_.length(); }
   void sync() override { file_.sync(); }
   void close() override {}
+  FileStamp stamp() override { return file_.stamp(); }
+  bool try_lock() override { return file_.try_lock(); }
   const std::string& path() const override { return file_.path(); }
+  unsigned permissions() override { return file_.permissions(); }
+  void set_permissions(unsigned mode) override { file_.set_permissions(mode); }
 
  private:
   File& file_;

@@ -24,10 +24,6 @@ IndividualFile open_individual_file(FileSystem& fs, const std::string& indiv_pat
   return {RecordFile(open_found(fs, indiv_path, OpenMode::read_write), IndividualRecord::kSize)};
 }
 
-NameFile open_name_file(FileSystem& fs, const std::string& name_path) {
-  return {RecordFile(open_found(fs, name_path, OpenMode::read_only), NameRecord::kSize)};
-}
-
 double parse_individual_count(std::span<const std::uint8_t> header) {
   const auto field = header.subspan(1, 10);
   return read_number(std::string_view(reinterpret_cast<const char*>(field.data()), field.size()));
@@ -56,17 +52,6 @@ RecordRead<IndividualRecord> read_individual_at(IndividualFile& f, std::uint32_t
 
 void write_individual_at(IndividualFile& f, std::uint32_t record, const IndividualRecord& rec) {
   f.records.write(record, rec.bytes);
-}
-
-void set_notes_ref(IndividualFile& f, double rin, std::uint16_t block) {
-  const std::uint32_t record = rin_record(rin);
-  auto read = read_individual_at(f, record);
-  if (read.past_end) {
-    throw FileError(FileOp::write, f.records.path(), 0,
-                    "the individual's record lies past the end of the file");
-  }
-  read.record.set_notes_ref(block);
-  write_individual_at(f, record, read.record);
 }
 
 RecordRead<NameRecord> read_name(NameFile& f, std::uint16_t entry) {

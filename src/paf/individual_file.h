@@ -4,7 +4,7 @@
 //
 // The only write to either file is a new notes pointer: the engine plans
 // the record with IndividualRecord::set_notes_ref and writes it back with
-// write_individual_at, or calls set_notes_ref here to do both.
+// write_individual_at.
 //
 // A record that lies (partly) past the end reads as zero bytes and says
 // so; a name past the end is therefore an empty name.
@@ -29,9 +29,8 @@ struct NameFile {
   RecordFile records;
 };
 
-// `indiv_path` / `name_path` are the DOS-style paths of ProgramState.
+// `indiv_path` is the DOS-style path of ProgramState.
 IndividualFile open_individual_file(FileSystem& fs, const std::string& indiv_path);
-NameFile open_name_file(FileSystem& fs, const std::string& name_path);
 
 // individual_count read from a header record (characters 2 to 11 as
 // decimal text; no digits give 0).
@@ -51,12 +50,6 @@ RecordRead<IndividualRecord> read_individual(IndividualFile& f, double rin);
 RecordRead<IndividualRecord> read_individual_at(IndividualFile& f, std::uint32_t record);
 // Writes all 92 bytes of `rec` to record `record` in one write.
 void write_individual_at(IndividualFile& f, std::uint32_t record, const IndividualRecord& rec);
-
-// Reads the record of RIN `rin`, replaces bytes 90-91 with `block` and
-// writes the 92 bytes back; no other byte or record changes. A record that
-// does not lie wholly inside the file is not written: that throws
-// FileError (write), so that no individual is made up at the end.
-void set_notes_ref(IndividualFile& f, double rin, std::uint16_t block);
 
 // The record of name entry `entry` (record entry + 1).
 RecordRead<NameRecord> read_name(NameFile& f, std::uint16_t entry);

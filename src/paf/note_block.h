@@ -56,10 +56,6 @@ struct NoteBlock {
 
 // Record number of the first half of block b: 2b + 1 (FF FF gives 131071).
 constexpr std::uint32_t block_record(std::uint16_t block) { return 2 * std::uint32_t{block} + 1; }
-// Byte offset of block b in the file.
-constexpr std::uint64_t block_offset(std::uint16_t block) {
-  return std::uint64_t{block} * kNoteBlockSize;
-}
 // The block that record r belongs to, and whether r is its first half.
 constexpr std::uint32_t record_block(std::uint32_t record) { return (record - 1) / 2; }
 constexpr bool is_first_half(std::uint32_t record) { return record % 2 == 1; }

@@ -43,20 +43,6 @@ void write_blocks(NotesFile& f, std::uint16_t first, std::span<const NoteBlock> 
   f.records.write(block_record(first), all);
 }
 
-double read_last_block(NotesFile& f) { return parse_last_block(read_note_record(f, 1).record); }
-
-void write_last_block(NotesFile& f, std::uint32_t n) {
-  NoteRecord header = read_note_record(f, 1).record;
-  put_last_block(header, n);
-  write_note_record(f, 1, header);
-}
-
-void set_next_block(NotesFile& f, std::uint16_t block, std::uint16_t next) {
-  NoteRecord first = read_note_record(f, block_record(block)).record;
-  put_next_block(first, next);
-  write_note_record(f, block_record(block), first);
-}
-
 ChainWalk walk_chain(NotesFile& f, std::uint16_t first_block) {
   ChainWalk walk;
   if (first_block == 0) return walk;

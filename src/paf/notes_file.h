@@ -47,14 +47,6 @@ void write_block(NotesFile& f, std::uint16_t block, const NoteBlock& bytes);
 // REQUIRES: first + blocks.size() - 1 <= 65535.
 void write_blocks(NotesFile& f, std::uint16_t first, std::span<const NoteBlock> blocks);
 
-// Reads record 1 and returns last_block (an empty file gives 0).
-double read_last_block(NotesFile& f);
-// Reads record 1, writes n into characters 2 to 11, writes record 1 back.
-void write_last_block(NotesFile& f, std::uint32_t n);
-// Reads the first half of block b, stores `next` at offsets 0-1 and writes
-// the record back; the other 126 bytes stay.
-void set_next_block(NotesFile& f, std::uint16_t block, std::uint16_t next);
-
 enum class ChainDamage {
   none,      // the chain ends at a block whose next_block is 0
   past_end,  // a block's first half lies (partly) beyond the end of the file

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "paf/file_error.h"
@@ -14,9 +15,15 @@
 namespace quillet::paf {
 namespace {
 
+std::int64_t nanoseconds(const timespec& t) {
+  return std::int64_t{t.tv_sec} * 1000000000 + t.tv_nsec;
+}
+
 class PosixFile : public File {
  public:
-  PosixFile(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+  // `length` is the size found at the open, if it was looked at then.
+  PosixFile(int fd, std::string path, std::optional<std::uint64_t> length)
+      : fd_(fd), path_(std::move(path)), opened_length_(length) {}
   ~PosixFile() override {
     if (fd_ >= 0) ::close(fd_);
   }
@@ -37,6 +44,7 @@ class PosixFile : public File {
   }
 
   void write_at(std::uint64_t offset, std::span<const std::uint8_t> bytes) override {
+    opened_length_.reset();
     std::size_t done = 0;
     while (done < bytes.size()) {
       const ssize_t n = ::pwrite(fd_, bytes.data() + done, bytes.size() - done,
@@ -50,6 +58,7 @@ class PosixFile : public File {
   }
 
   std::uint64_t length() override {
+    if (opened_length_) return *opened_length_;
     struct stat st {};
     if (::fstat(fd_, &st) != 0) throw FileError(FileOp::length, path_, errno);
     return static_cast<std::uint64_t>(st.st_size);
@@ -64,6 +73,32 @@ class PosixFile : public File {
     if (rc != 0) throw FileError(FileOp::sync, path_, errno);
   }
 
+  FileStamp stamp() override {
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0) throw FileError(FileOp::length, path_, errno);
+    return {static_cast<std::uint64_t>(st.st_size), static_cast<std::uint64_t>(st.st_dev),
+            static_cast<std::uint64_t>(st.st_ino), nanoseconds(st.st_mtim),
+            nanoseconds(st.st_ctim)};
+  }
+
+  bool try_lock() override {
+    // An open file description lock: it belongs to this open file, not to
+    // the process, so closing another handle of the same file (the engine
+    // opens and closes the data files for every individual) keeps it.
+    struct flock lk {};
+    lk.l_type = F_WRLCK;
+    lk.l_whence = SEEK_SET;
+    lk.l_start = 0;
+    lk.l_len = 0;  // the whole file, however far it grows
+    int rc;
+    do {
+      rc = ::fcntl(fd_, F_OFD_SETLK, &lk);
+    } while (rc != 0 && errno == EINTR);
+    if (rc == 0) return true;
+    if (errno == EAGAIN || errno == EACCES) return false;
+    throw FileError(FileOp::lock, path_, errno);
+  }
+
   void close() override {
     if (fd_ < 0) return;
     const int fd = fd_;
@@ -73,9 +108,24 @@ class PosixFile : public File {
 
   const std::string& path() const override { return path_; }
 
+  unsigned permissions() override {
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0) throw FileError(FileOp::permissions, path_, errno);
+    return static_cast<unsigned>(st.st_mode) & 07777u;
+  }
+
+  void set_permissions(unsigned mode) override {
+    if (::fchmod(fd_, static_cast<mode_t>(mode)) != 0) {
+      throw FileError(FileOp::permissions, path_, errno);
+    }
+  }
+
  private:
   int fd_;
   std::string path_;
+  // The size seen by the open's fstat, good until this file writes, so
+  // that a file is not looked at twice in a row.
+  std::optional<std::uint64_t> opened_length_;
 };
 
 bool same_ignoring_case(std::string_view a, std::string_view b) {
@@ -101,18 +151,66 @@ class PosixFileSystem : public FileSystem {
       fd = ::open(host(path).c_str(), flags, 0644);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) throw FileError(FileOp::open, path, errno);
-    struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-      ::close(fd);
-      throw FileError(FileOp::open, path, EISDIR);
+    // Only a read-only open can give a directory: the kernel refuses the
+    // others (EISDIR, EEXIST).
+    std::optional<std::uint64_t> length;
+    if (mode == OpenMode::read_only) {
+      struct stat st {};
+      if (::fstat(fd, &st) == 0) {
+        if (S_ISDIR(st.st_mode)) {
+          ::close(fd);
+          throw FileError(FileOp::open, path, EISDIR);
+        }
+        length = static_cast<std::uint64_t>(st.st_size);
+      }
     }
-    return std::make_unique<PosixFile>(fd, path);
+    return std::make_unique<PosixFile>(fd, path, length);
   }
 
   void remove(const std::string& path) override {
     if (::unlink(host(path).c_str()) != 0 && errno != ENOENT) {
       throw FileError(FileOp::remove, path, errno);
     }
+  }
+
+  void make_directory(const std::string& path, unsigned mode) override {
+    if (::mkdir(host(path).c_str(), static_cast<mode_t>(mode)) != 0) {
+      throw FileError(FileOp::make_directory, path, errno);
+    }
+  }
+
+  std::vector<std::string> list(const std::string& dir) override {
+    DIR* d = ::opendir(host(dir.empty() ? "." : dir).c_str());
+    if (d == nullptr) throw FileError(FileOp::list, dir, errno);
+    std::vector<std::string> names;
+    while (const dirent* e = ::readdir(d)) {
+      const std::string_view name = e->d_name;
+      if (name != "." && name != "..") names.emplace_back(name);
+    }
+    ::closedir(d);
+    return names;
+  }
+
+  void rename(const std::string& from, const std::string& to) override {
+    if (::rename(host(from).c_str(), host(to).c_str()) != 0) {
+      throw FileError(FileOp::rename, from, errno);
+    }
+  }
+
+  void remove_directory(const std::string& path) override {
+    if (::rmdir(host(path).c_str()) != 0) throw FileError(FileOp::remove, path, errno);
+  }
+
+  void sync_directory(const std::string& path) override {
+    int fd;
+    do {
+      fd = ::open(host(path.empty() ? "." : path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) throw FileError(FileOp::sync, path, errno);
+    const int rc = ::fsync(fd);
+    const int code = errno;
+    ::close(fd);
+    if (rc != 0) throw FileError(FileOp::sync, path, code);
   }
 
   Found find(const std::string& path) override {

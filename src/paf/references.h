@@ -14,9 +14,6 @@ namespace quillet::paf {
 // 1 (the header: "none"), 0x0001 gives 2, 0xFFFF gives 65536.
 constexpr std::uint32_t ref_record(std::uint16_t ref) { return std::uint32_t{ref} + 1; }
 
-// A reference is present when it designates record 2 or later.
-constexpr bool ref_present(std::uint16_t ref) { return ref != 0; }
-
 // Record of INDIV2.DAT holding the individual with RIN `rin`. RINs are real
 // numbers (a typed RIN may carry a fraction); r + 1 is rounded to the
 // nearest integer, halves to even, so RIN 2.5 and RIN 3.5 both give record

@@ -2,6 +2,7 @@
 // individual changes the whole database, so the user says yes first; a
 // database without a single whole individual record is refused here,
 // because the engine does not check the RIN it is given.
+#include "console/cp437.h"
 #include "paf/individual_file.h"
 #include "select/select_steps.h"
 
@@ -12,7 +13,7 @@ Step confirm_all(Session& s) {
   con.clear_screen();
   con.set_colours(console::kWhite, console::kBlack);
   con.place_cursor(4, 18);
-  con.put_line("You have just request to add " + s.st.text_name);
+  con.put_line("You have just request to add " + console::typed_to_cp437(s.st.text_name));
   con.place_cursor(5, 18);
   con.put_line("to ALL INDIVIDUALS in your data base.");
 

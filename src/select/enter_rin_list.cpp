@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "console/cp437.h"
 #include "paf/individual_file.h"
 #include "select/rin_list.h"
 #include "select/select_steps.h"
@@ -64,7 +65,7 @@ Step enter_rin_list(Session& s) {
 
   con.set_colours(console::kWhite, console::kBlack);
   con.place_cursor(6, 18);
-  con.put_line("You have just requested to add " + st.text_name);
+  con.put_line("You have just requested to add " + console::typed_to_cp437(st.text_name));
   con.place_cursor(7, 18);
   con.put_line("to RINs: ");
   show_list(con, rins);

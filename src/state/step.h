@@ -10,7 +10,10 @@
 
 #include "console/console.h"
 #include "paf/file_system.h"
+#include "paf/found_names.h"
+#include "state/database_guard.h"
 #include "state/program_state.h"
+#include "state/write_guard.h"
 
 namespace quillet::state {
 
@@ -69,6 +72,10 @@ struct OpenFiles {
   std::unique_ptr<paf::File> notes;
   std::unique_ptr<paf::File> text;
   std::unique_ptr<paf::File> marriages;
+  // Where the note engine found its files, kept from one individual of a
+  // run to the next (close_all and carry_over leave it); forgotten when a
+  // run ends or the program starts over.
+  paf::FoundNames found;
 
   // Closes every open file. A failed close still lets go of the file; the
   // first failure is rethrown after all are closed.
@@ -82,6 +89,10 @@ struct Session {
   paf::FileSystem& fs;
   ProgramState st;
   OpenFiles files;
+  DatabaseGuard database;  // the locks and the notes survey of the database written to
+
+  // The backup before a run's first write, when the program installs one.
+  WriteGuard* guard = nullptr;
 
   bool trap_armed = false;
   Step running = Step::banner;           // the step the loop runs
@@ -89,6 +100,15 @@ struct Session {
 };
 
 using StepFunction = Step (*)(Session&);
+
+// The session's guard, if any: before a write to the database, and at the
+// end of a run.
+inline void before_write(Session& s) {
+  if (s.guard != nullptr) s.guard->before_write(s.st.data_dir);
+}
+inline void run_ended(Session& s) {
+  if (s.guard != nullptr) s.guard->run_ended();
+}
 
 // Charges failures inside its scope to a narrower part of the running
 // step, e.g. the filtering of a text line inside the note engine. A

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "console/memory_terminal.h"
 
 namespace quillet::console {
@@ -70,6 +73,40 @@ TEST_F(ConsoleTest, ReadFieldStillEchoesBrightAndLeavesItSo) {
   EXPECT_EQ(con.read_field(field), "PAF");
   EXPECT_EQ(con.grid().at(7, 30).colour, kBright);
   EXPECT_EQ(con.colour(), kBright);
+}
+
+// A character typed in UTF-8 is one key of its bytes. A name keeps its
+// code page 437 form; a location keeps the bytes as typed and shows each
+// character as code page 437 (or '?'). Backspace takes a whole character.
+TEST_F(ConsoleTest, UnicodeKeysBecomeCodePage437InNamesAndStayAsTypedInPaths) {
+  struct Case {
+    bool path;
+    std::vector<Key> keys;
+    std::string returned;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {false, {"d", "\xc3\xa4", "t"}, "d\x84t", "d\x84t"},
+      {true, {"d", "\xc3\xa4", "t"}, "d\xc3\xa4t", "d\x84t"},
+      {false, {"a", "\xe2\x82\xac", "b"}, "ab", "ab"},  // no code page 437 form
+      {true,
+       {"a", "\xe2\x82\xac", "b"},
+       "a\xe2\x82\xac"
+       "b",
+       "a?b"},
+      {true, {"a", "\xc3\xa4", "\b", "b"}, "ab", "ab"},
+      {true, {"\x84"}, "\x84", "\x84"},  // a byte from a terminal without UTF-8
+  };
+  for (const Case& c : cases) {
+    MemoryTerminal t;
+    Console console(t);
+    for (const Key& k : c.keys) t.press(k);
+    t.press("\r");
+    const EntryField field{3, 47};
+    const std::string got = c.path ? console.read_path_field(field) : console.read_field(field);
+    EXPECT_EQ(got, c.returned) << c.returned;
+    EXPECT_EQ(console.grid().row_trimmed(3), std::string(46, ' ') + c.shown) << c.returned;
+  }
 }
 
 TEST_F(ConsoleTest, ReadLineAfterAWriteThatEndedInColumn80StartsOnTheNextRow) {

@@ -95,18 +95,9 @@ const Case kCases[] = {
     {"Esc [ alone, then silence", "\x1b[", {ch(kEscape), ch('[')}},
     {"runaway sequence is dropped", "\x1b[" + std::string(40, '1') + "~z", {ch('z')}},
 
-    {"UTF-8 letters to code page 437",
-     "\xc3\xa9\xc3\x91\xc3\x9f",
-     {ch('\x82'), ch('\xa5'), ch('\xe1')}},
-    {"three-byte UTF-8 to code page 437", "\xe2\x96\x91\xe2\x82\xa7", {ch('\xb0'), ch('\x9e')}},
-    {"no code page 437 form: dropped",
-     "\xe2\x82\xac"
-     "a",
-     {ch('a')}},
-    {"four-byte character dropped",
-     "\xf0\x9f\x98\x80"
-     "a",
-     {ch('a')}},
+    {"UTF-8 characters as typed, one key each",
+     "\xc3\xa9\xc3\x91\xe2\x96\x91\xe2\x82\xac\xf0\x9f\x98\x80",
+     {"\xc3\xa9", "\xc3\x91", "\xe2\x96\x91", "\xe2\x82\xac", "\xf0\x9f\x98\x80"}},
     {"stray continuation byte dropped",
      "\x80"
      "a",
@@ -152,7 +143,7 @@ TEST(KeyDecoder, PendingWhileAKeyIsIncomplete) {
   }
   d.flush(out);
   EXPECT_FALSE(d.pending());
-  EXPECT_EQ(show(out), show({sc(0x3f), ch('\x82'), ch('a'), ch(kEscape)}));
+  EXPECT_EQ(show(out), show({sc(0x3f), "\xc3\xa9", ch('a'), ch(kEscape)}));
 }
 
 // A sequence split over two reads is one key as long as the rest comes
@@ -166,11 +157,25 @@ TEST(KeyDecoder, SequenceSplitAcrossReads) {
   EXPECT_EQ(show(out), show({sc(scan::kDown)}));
 }
 
-TEST(KeyDecoder, EveryHighByteRoundTrips) {
+TEST(Cp437, EveryHighByteRoundTrips) {
   for (int b = 128; b < 256; ++b) {
-    EXPECT_EQ(unicode_to_cp437_high(cp437_to_unicode(static_cast<std::uint8_t>(b))), b) << b;
+    const char32_t cp = cp437_to_unicode(static_cast<std::uint8_t>(b));
+    EXPECT_EQ(unicode_to_cp437_high(cp), b) << b;
+    EXPECT_EQ(utf8_to_cp437(cp437_to_utf8(std::string(1, static_cast<char>(b)))), b) << b;
   }
   EXPECT_EQ(unicode_to_cp437_high(U'\u20ac'), 0);  // euro sign: not in the set
+  EXPECT_EQ(utf8_to_cp437("\xe2\x82\xac"), 0);
+  EXPECT_EQ(utf8_to_cp437("\xc3"), 0);  // not a whole character
+}
+
+TEST(Cp437, TypedTextAsTheGridShowsIt) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"paf/w1", "paf/w1"},
+      {"d\xc3\xa4t\xc3\xa4/", "d\x84t\x84/"},
+      {"\xe2\x82\xac\xf0\x9f\x98\x80x", "??x"},  // no code page 437 form
+      {"\x84\xff", "\x84\xff"},                  // not UTF-8: bytes as they are
+  };
+  for (const auto& [typed, shown] : cases) EXPECT_EQ(typed_to_cp437(typed), shown) << typed;
 }
 
 }  // namespace

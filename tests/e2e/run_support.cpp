@@ -3,7 +3,10 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+
+#include "support/temp_dir.h"
 
 extern char** environ;  // not declared by every system's headers
 
@@ -22,6 +25,41 @@ void make_demo(const std::string& dir) {
   int status = 0;
   ASSERT_EQ(waitpid(pid, &status, 0), pid);
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << program << " failed on " << dir;
+}
+
+ProgramRun run_quillet(const std::vector<std::string>& args, const std::string& cwd) {
+  TempDir capture;
+  const std::string out = capture.file("out");
+  const std::string err = capture.file("err");
+  std::vector<std::string> words = {QUILLET_PROGRAM_PATH};
+  words.insert(words.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
+  ProgramRun run;
+  pid_t pid = -1;
+  const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) {
+    ADD_FAILURE() << "cannot start " << words[0];
+    return run;
+  }
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) {
+    ADD_FAILURE() << words[0] << " did not exit";
+    return run;
+  }
+  run.status = WEXITSTATUS(status);
+  run.out = read_file(out);
+  run.err = read_file(err);
+  return run;
 }
 
 Lines appended_lines(std::string_view text) {

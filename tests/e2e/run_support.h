@@ -1,10 +1,12 @@
 // What the end-to-end runs share: a fresh demo database written by the
 // build's demo tool, the note lines a text adds as the decoder gives them
-// back, and a row text placed at a column.
+// back, a row text placed at a column, and the program run as a
+// command-line tool.
 #pragma once
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "support/paf_decoder.h"
 
@@ -16,6 +18,16 @@ std::string at(int col, std::string_view text);
 // Writes the demo database and its SAMPLE.TXT into `dir`, as a user trying
 // the program gets them. Fails the test (fatally) if the tool fails.
 void make_demo(const std::string& dir);
+
+// What the program printed and its exit status, run without a terminal
+// (standard input empty, output to files) in `cwd` with `args` after the
+// program's name.
+struct ProgramRun {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+ProgramRun run_quillet(const std::vector<std::string>& args, const std::string& cwd);
 
 // The lines a text file adds to an individual's notes, as the decoder gives
 // them back. Lines end at a carriage return (a line feed right after it

@@ -173,7 +173,8 @@ TEST_F(Run, AllIndividualsOnTheDemoDatabase) {
   const Lines added = appended_lines(text);
   ASSERT_FALSE(has_splittable_line(added)) << "the expected notes assume no line is split";
   const Before before = snapshot(dir.str());
-  const std::set<std::string> files = entries(dir.str());
+  const std::string old_notes = read_file(dir.file("NOTES2.DAT"));
+  std::set<std::string> files = entries(dir.str());
 
   PtySession s(in_dir());
   s.watch_for("Checking Note File");  // a database just entered is checked first
@@ -194,7 +195,14 @@ TEST_F(Run, AllIndividualsOnTheDemoDatabase) {
   EXPECT_EQ(read_file(dir.file("NAME2.DAT")), before.name);
   EXPECT_EQ(read_file(dir.file("MARR2.DAT")), before.marr);
   expect_only_new_notes_refs(before.indiv, read_file(dir.file("INDIV2.DAT")));
+  files.insert("quillet-backups");
   EXPECT_EQ(entries(dir.str()), files);  // no REPEAT.$$$ left behind
+
+  // The backup made before the run's first write gives the old files back.
+  const ProgramRun undo = run_quillet({"undo", "."}, dir.str());
+  EXPECT_EQ(undo.status, 0) << undo.err;
+  EXPECT_EQ(read_file(dir.file("INDIV2.DAT")), before.indiv);
+  EXPECT_EQ(read_file(dir.file("NOTES2.DAT")), old_notes);
 }
 
 // Y after the completion text, then 1 (same database, same text): the
@@ -206,7 +214,8 @@ TEST_F(Run, RepeatWithTheSameDatabaseAndText) {
   const Lines added = appended_lines(read_file(dir.file("SAMPLE.TXT")));
   ASSERT_FALSE(has_splittable_line(added)) << "the expected notes assume no line is split";
   const Before before = snapshot(dir.str());
-  const std::set<std::string> files = entries(dir.str());
+  const std::string old_notes = read_file(dir.file("NOTES2.DAT"));
+  std::set<std::string> files = entries(dir.str());
 
   PtySession s(in_dir());
   ASSERT_NO_FATAL_FAILURE(start_all_individuals(s, "SAMPLE.TXT", "Y"));
@@ -240,7 +249,22 @@ TEST_F(Run, RepeatWithTheSameDatabaseAndText) {
   EXPECT_EQ(read_file(dir.file("NAME2.DAT")), before.name);
   EXPECT_EQ(read_file(dir.file("MARR2.DAT")), before.marr);
   expect_only_new_notes_refs(before.indiv, read_file(dir.file("INDIV2.DAT")));
+  files.insert("quillet-backups");
   EXPECT_EQ(entries(dir.str()), files);
+
+  // Each run made a backup of its own: two undos give the files as they
+  // were before the first run, and a third finds nothing left to undo.
+  std::size_t backups = 0;
+  for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir.file("quillet-backups"))) {
+    ++backups;
+  }
+  EXPECT_EQ(backups, 2u);
+  EXPECT_EQ(run_quillet({"undo", "."}, dir.str()).status, 0);
+  expect_notes(before.notes, all_notes(dir.str()), added, 1);
+  EXPECT_EQ(run_quillet({"undo", "."}, dir.str()).status, 0);
+  EXPECT_EQ(read_file(dir.file("INDIV2.DAT")), before.indiv);
+  EXPECT_EQ(read_file(dir.file("NOTES2.DAT")), old_notes);
+  EXPECT_EQ(run_quillet({"undo", "."}, dir.str()).status, 2);
 }
 
 // A data directory that does not exist is named on row 10 as a path not

@@ -43,7 +43,7 @@ TEST(TtyBackend, KeysArriveAsPcKeys) {
       {keys::kF12, "00 86"},
       {keys::kDelete, "00 53"},
       {keys::kPageDown, "00 51"},
-      {"\xc3\xa9", "82"},  // e acute, typed on a UTF-8 terminal
+      {"\xc3\xa9", "c3 a9"},  // e acute, typed on a UTF-8 terminal: its UTF-8 bytes
       {keys::kEscape, "1b"},
   };
   PtySession s(probe());

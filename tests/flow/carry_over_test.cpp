@@ -2,7 +2,6 @@
 // next individual of a run and for the next run.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
 
 #include "flow/flow_fixture.h"
@@ -95,13 +94,20 @@ TEST_F(CarryOverTest, AnAllIndividualsRunGoesBackToTheEngine) {
   EXPECT_FALSE(repeat_file_left());
 }
 
-TEST_F(CarryOverTest, TheFileOnDiskIsTheEncodingOfTheCarriedValues) {
+TEST_F(CarryOverTest, TheFileOnDiskHoldsTheCarriedValuesLineByLine) {
   hold_group_list();
-  const std::string expected = encode_repeat_file(carried_values(s.state()));
+  // Line 1: the six texts and four numbers; then the 200 list positions
+  // (a group list is held); then target_kind, text_line_count, text_name
+  // and repeat_choice.
+  std::string expected =
+      "\"PAF\\indiv2.dat\",\"PAF\\notes2.dat\",\"TXT\\NOTES.TXT\",\"PAF\\name2.dat\","
+      "\"PAF\\marr2.dat\",\"PAF\\\",2,3,3,3\r\n"
+      "2\r\n2\r\n2\r\n3\r\n";
+  for (int position = 5; position <= 200; ++position) expected += "0\r\n";
+  expected += "\"G\",3,\"NOTES.TXT\",1\r\n";
   s.fs.fail(paf::FileOp::open, 2);  // stop before it is read back
   EXPECT_THROW(carry_over(s.session), paf::FileError);
   EXPECT_EQ(testing::read_file(s.file("REPEAT.$$$")), expected);
-  EXPECT_EQ(std::count(expected.begin(), expected.end(), '\n'), 202);
 }
 
 TEST_F(CarryOverTest, BetweenRunsTheRunsOwnValuesAreDroppedAndTheScreenCleared) {
@@ -156,6 +162,16 @@ TEST_F(CarryOverTest, ASymbolicLinkNamedRepeatIsReplacedNotWrittenThrough) {
   EXPECT_FALSE(repeat_file_left());
 }
 
+// Without an old REPEAT.$$$ nothing is removed before it is created: the
+// one removal is the deletion after it was read back.
+TEST_F(CarryOverTest, NothingIsRemovedBeforeTheCreateWhenNoOldFileStands) {
+  s.state().target_kind = "A";
+  EXPECT_EQ(carry_over(s.session), Step::append_notes);
+  EXPECT_EQ(s.fs.count(paf::FileOp::remove), 1);
+  EXPECT_EQ(s.fs.count(paf::FileOp::open), 2);
+  EXPECT_FALSE(repeat_file_left());
+}
+
 TEST_F(CarryOverTest, ALongerStaleRepeatFileIsReplacedWhole) {
   s.write("REPEAT.$$$", std::string(5000, 'z'));
   s.state().target_kind = "A";
@@ -170,18 +186,21 @@ TEST_F(CarryOverTest, AFailureWithRepeatIsASilentRestartOrQuitWait) {
     const char* what;
     paf::FileOp op;
     int nth;
+    bool old_file = false;  // a REPEAT.$$$ stands there already
   };
   const Case cases[] = {
-      {"removing the old file", paf::FileOp::remove, 1},
+      {"removing the old file", paf::FileOp::remove, 1, true},
       {"creating it", paf::FileOp::open, 1},
+      {"creating it after removing the old file", paf::FileOp::open, 2, true},
       {"writing it", paf::FileOp::write, 1},
       {"closing it", paf::FileOp::close, 1},
       {"opening it again", paf::FileOp::open, 2},
       {"reading it", paf::FileOp::read, 1},
-      {"deleting it", paf::FileOp::remove, 2},
+      {"deleting it", paf::FileOp::remove, 1},
   };
   for (const Case& c : cases) {
     testing::ScreenSession fresh;
+    if (c.old_file) fresh.write("REPEAT.$$$", "stale");
     fresh.session.trap_armed = true;
     fresh.state().text_path = "T.TXT";
     fresh.con.place_cursor(10, 10);

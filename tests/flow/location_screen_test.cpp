@@ -2,6 +2,8 @@
 // not-found, empty-name and bad-path recoveries, and the confirmation.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 
@@ -20,6 +22,18 @@ constexpr const char* kTextDirLabel = "Drive\\Path\\ of input Text File :";
 constexpr const char* kTextNameLabel = "Name.ext of input Text File    :";
 
 using LocationTest = FlowTest;
+
+// Types `line` and Enter as a UTF-8 terminal delivers it: a character
+// beyond ASCII is one key of its UTF-8 bytes.
+void type_utf8(testing::ScreenSession& s, std::string_view line) {
+  for (std::size_t i = 0; i < line.size();) {
+    std::size_t n = 1;
+    while (i + n < line.size() && (static_cast<unsigned char>(line[i + n]) & 0xc0) == 0x80) ++n;
+    s.press(console::Key(line.substr(i, n)));
+    i += n;
+  }
+  s.press("\r");
+}
 
 TEST_F(LocationTest, OnlyTheEmptyLocationsAreAsked) {
   struct Case {
@@ -83,12 +97,19 @@ TEST_F(LocationTest, DataDirectoryIsCompletedAndShownInTheField) {
       {"PAF\\", "PAF/INDIV2.DAT", "PAF\\", "PAF\\"},
       {"PAF/", "PAF/INDIV2.DAT", "PAF/", "PAF/"},
       {"paf\\sub", "paf/sub/Indiv2.Dat", "paf\\sub\\", "paf\\sub\\"},
-      {"C:", "C:INDIV2.DAT", "C:", "C:"},  // a drive letter gets no backslash
+      {"w1", "w1/INDIV2.DAT", "w1\\", "w1\\"},  // no drive letters: short entries too
+      {"w1/", "w1/INDIV2.DAT", "w1/", "w1/"},
+      {"a\\b", "a/b/INDIV2.DAT", "a\\b\\", "a\\b\\"},
+      {"a/b", "a/b/INDIV2.DAT", "a/b/", "a/b/"},
+      {"a/b\\c", "a/b/c/INDIV2.DAT", "a/b\\c\\", "a/b\\c\\"},
+      {"d\xc3\xa4t\xc3\xa4", "d\xc3\xa4t\xc3\xa4/INDIV2.DAT", "d\xc3\xa4t\xc3\xa4\\",
+       "d\x84t\x84\\"},
+      {"d\xe2\x82\xac/", "d\xe2\x82\xac/INDIV2.DAT", "d\xe2\x82\xac/", "d?/"},
   };
   for (const Case& c : cases) {
     testing::ScreenSession fresh;
     fresh.write(c.data_file, "individuals");
-    fresh.enter(c.typed);
+    type_utf8(fresh, c.typed);
     ASSERT_EQ(fresh.run(Step::start_over), Stop::waiting_for_key);
     EXPECT_EQ(fresh.last_step(), Step::text_entry) << c.typed << "\n" << fresh.screen();
 
@@ -99,6 +120,39 @@ TEST_F(LocationTest, DataDirectoryIsCompletedAndShownInTheField) {
     EXPECT_EQ(st.marr_path, std::string(c.data_dir) + "marr2.dat");
     EXPECT_EQ(fresh.row(3), at_col(14, kDataLabel) + " " + c.field) << c.typed;
     EXPECT_TRUE(fresh.all_colour(3, 47, static_cast<int>(std::string(c.field).size()), kBright));
+  }
+}
+
+// "~" alone or before a separator is the home directory; the field shows
+// the entry as completed, the path reaches the file under the home.
+TEST_F(LocationTest, ATildeIsTheHomeDirectory) {
+  struct Case {
+    const char* typed;
+    const char* data_file;  // under the session's directory
+    const char* data_dir;
+  };
+  const Case cases[] = {
+      {"~", "home/INDIV2.DAT", "~/"},
+      {"~/x", "home/x/INDIV2.DAT", "~/x/"},
+      {"~\\x", "home/x/INDIV2.DAT", "~\\x\\"},
+      {"~x", "~x/INDIV2.DAT", "~x\\"},  // a directory called ~x
+  };
+  const char* saved = std::getenv("HOME");
+  const std::string saved_home = saved != nullptr ? saved : "";
+  for (const Case& c : cases) {
+    testing::ScreenSession fresh;
+    fresh.write(c.data_file, "individuals");
+    ::setenv("HOME", fresh.file("home").c_str(), 1);
+    fresh.enter(c.typed);
+    fresh.run(Step::start_over);
+    EXPECT_EQ(fresh.last_step(), Step::text_entry) << c.typed << "\n" << fresh.screen();
+    EXPECT_EQ(fresh.state().data_dir, c.data_dir);
+    EXPECT_EQ(fresh.row(3), at_col(14, kDataLabel) + " " + c.data_dir) << c.typed;
+  }
+  if (saved != nullptr) {
+    ::setenv("HOME", saved_home.c_str(), 1);
+  } else {
+    ::unsetenv("HOME");
   }
 }
 
@@ -113,24 +167,30 @@ TEST_F(LocationTest, TextDirectoryIsCompletedAndShownInTheField) {
       {"", "NOTES.TXT", "", "default"},
       {"TXT", "TXT/NOTES.TXT", "TXT\\", "TXT\\"},
       {"TXT/", "TXT/NOTES.TXT", "TXT/", "TXT/"},
-      {"ab", "abNOTES.TXT", "ab", "ab"},
+      {"ab", "ab/NOTES.TXT", "ab\\", "ab\\"},
+      {"/tmp-like/t", "/tmp-like/t/NOTES.TXT", "/tmp-like/t/", "/tmp-like/t/"},
   };
   for (const Case& c : cases) {
     testing::ScreenSession fresh;
     fresh.write("PAF/INDIV2.DAT", "individuals");
-    fresh.write(c.text_file, "a line\r\n");
+    const bool absolute = c.text_file[0] == '/';
+    const std::string typed =
+        absolute ? fresh.file(std::string(c.typed).substr(1)) : std::string(c.typed);
+    fresh.write(absolute ? std::string(c.text_file).substr(1) : c.text_file, "a line\r\n");
     fresh.enter("PAF");
-    fresh.enter(c.typed);
+    fresh.enter(typed);
     fresh.enter("notes.txt");  // found without regard to case
     fresh.run(Step::start_over);
     EXPECT_EQ(fresh.last_step(), Step::confirm_locations) << c.typed << "\n" << fresh.screen();
 
-    EXPECT_EQ(fresh.state().text_dir, c.text_dir);
+    const std::string text_dir = absolute ? typed + "/" : std::string(c.text_dir);
+    const std::string field = absolute ? typed + "/" : std::string(c.field);
+    EXPECT_EQ(fresh.state().text_dir, text_dir);
     EXPECT_EQ(fresh.state().text_name, "notes.txt");
-    EXPECT_EQ(fresh.state().text_path, std::string(c.text_dir) + "notes.txt");
-    EXPECT_EQ(fresh.row(5), at_col(14, kTextDirLabel) + " " + c.field) << c.typed;
+    EXPECT_EQ(fresh.state().text_path, text_dir + "notes.txt");
+    EXPECT_EQ(fresh.row(5), (at_col(14, kTextDirLabel) + " " + field).substr(0, 80)) << c.typed;
     EXPECT_EQ(fresh.row(7), at_col(14, kTextNameLabel) + " notes.txt");
-    EXPECT_TRUE(fresh.all_colour(5, 47, static_cast<int>(std::string(c.field).size()), kBright));
+    EXPECT_TRUE(fresh.all_colour(5, 47, std::min(34, static_cast<int>(field.size())), kBright));
   }
 }
 

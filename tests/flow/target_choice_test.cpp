@@ -118,8 +118,10 @@ TEST_F(TargetChoiceTest, ChecksTheNotesFileOnlyWhenTheDatabaseIsNew) {
   const Case cases[] = {{3, true}, {4, true}, {1, false}, {2, false}};
   for (const auto& c : cases) {
     ScreenSession s;
+    s.write("PAF/INDIV2.DAT", std::string(2 * 92, '\0'));
     s.write("PAF/NOTES2.DAT", dirty_notes());
     s.state().data_dir = "PAF\\";
+    s.state().indiv_path = "PAF\\indiv2.dat";
     s.state().repeat_choice = c.repeat_choice;
     s.type("A");
     EXPECT_EQ(target_choice(s.session), Step::confirm_all) << c.repeat_choice;
@@ -134,8 +136,10 @@ TEST_F(TargetChoiceTest, ChecksTheNotesFileOnlyWhenTheDatabaseIsNew) {
 }
 
 TEST_F(TargetChoiceTest, AFailingCheckIsChargedToTheCheck) {
+  t.write("PAF/INDIV2.DAT", std::string(2 * 92, '\0'));
   t.write("PAF/NOTES2.DAT", dirty_notes());
   t.state().data_dir = "PAF\\";
+  t.state().indiv_path = "PAF\\indiv2.dat";
   t.state().repeat_choice = 3;
   t.fs.fail(paf::FileOp::write, 1);
   EXPECT_THROW(target_choice(t.session), paf::FileError);
@@ -145,6 +149,7 @@ TEST_F(TargetChoiceTest, AFailingCheckIsChargedToTheCheck) {
 TEST_F(TargetChoiceTest, AMissingNotesFileWaitsForRestartOrQuit) {
   t.write("PAF/INDIV2.DAT", std::string(2 * 92, '\0'));
   t.state().data_dir = "PAF\\";
+  t.state().indiv_path = "PAF\\indiv2.dat";
   t.state().repeat_choice = 3;
   t.session.trap_armed = true;
   EXPECT_EQ(t.run(Step::target_choice), testing::Stop::waiting_for_key);

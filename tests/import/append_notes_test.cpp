@@ -274,14 +274,15 @@ class AppendNotes : public EngineFixture {};
 TEST_F(AppendNotes, WritesExactlyTheBytesOfTheStoredStream) {
   for (const auto& c : cases()) {
     SCOPED_TRACE(c.name);
-    individuals(c.refs);
-    notes(c.field, c.records);
-    text(c.text);
-    ss.type(c.keys);
-    EXPECT_EQ(append(c.rin), Step::finish_run);
-    EXPECT_EQ(hex_notation(notes_file()), hex_notation(notes_with(c.changed, c.new_field)));
+    EngineRun t;
+    t.individuals(c.refs);
+    t.notes(c.field, c.records);
+    t.text(c.text);
+    t.ss.type(c.keys);
+    EXPECT_EQ(t.append(c.rin), Step::finish_run);
+    EXPECT_EQ(hex_notation(t.notes_file()), hex_notation(t.notes_with(c.changed, c.new_field)));
     const int rin = static_cast<int>(c.rin);
-    EXPECT_EQ(indiv_file(), c.new_ref ? indiv_with_ref(rin, *c.new_ref) : indiv_before);
+    EXPECT_EQ(t.indiv_file(), c.new_ref ? t.indiv_with_ref(rin, *c.new_ref) : t.indiv_before);
   }
 }
 

@@ -114,15 +114,38 @@ TEST(CheckNotesFile, ClearsBehindEveryEndMarkerByteForByte) {
   }
 }
 
-TEST(CheckNotesFile, WritesOnlyTheRecordsThatChange) {
+// Each run of consecutive changed records is one write; unchanged records
+// are not written.
+TEST(CheckNotesFile, WritesOnlyTheRecordsThatChangeARunAtATime) {
   for (const auto& c : kCases) {
-    int changed = 0;
-    for (std::size_t i = 0; i < c.before.size(); ++i) changed += c.before[i] != c.after[i];
+    int runs = 0;
+    for (std::size_t i = 0; i < c.before.size(); ++i) {
+      const bool changed = c.before[i] != c.after[i];
+      runs += changed && (i == 0 || c.before[i - 1] == c.after[i - 1]);
+    }
     ScreenSession t;
     give_notes(t, file_of(c.before, c.tail));
     check_notes_file(t.session);
-    EXPECT_EQ(t.fs.count(paf::FileOp::write), changed) << c.what;
+    EXPECT_EQ(t.fs.count(paf::FileOp::write), runs) << c.what;
   }
+}
+
+// With every record to clean, a file of 4,000 records (500 KiB) goes out
+// in a few writes of many records, and byte for byte as record by record.
+TEST(CheckNotesFile, ALargeFileToCleanIsWrittenInFewWrites) {
+  std::vector<std::string> dirty;
+  std::vector<std::string> cleaned;
+  for (int b = 0; b < 2000; ++b) {
+    dirty.push_back(rec(bytes({0x00, 0x00, 0x01, 'A', 0, 0, 0, 'B'}), 'y'));
+    dirty.push_back(kText);
+    cleaned.push_back(rec(bytes({0x00, 0x00, 0x01, 'A'})));
+    cleaned.push_back(rec(""));
+  }
+  ScreenSession t;
+  give_notes(t, file_of(dirty, "tail"));
+  check_notes_file(t.session);
+  EXPECT_EQ(testing::read_file(t.file("PAF/notes2.dat")), file_of(cleaned, "tail"));
+  EXPECT_LE(t.fs.count(paf::FileOp::write), 4);
 }
 
 TEST(CheckNotesFile, AFileOfFourRecordsOrFewerIsNeitherReadNorWritten) {

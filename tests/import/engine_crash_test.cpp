@@ -1,12 +1,18 @@
-// An append cut short at every write and every sync in turn, as a full
-// disk or a failing device would cut it: afterwards the database passes
-// the consistency check and the individual has either its old notes or
-// its new ones; every other individual keeps its notes. Blocks above
-// last_block hold junk before the append, so a chain that reached a block
-// before it was written would show.
+// A run of the note engine cut short at every write and every sync in
+// turn, in two ways: as a full disk or a failing device cuts it (what was
+// written stays), and as a crash of the machine does (the file system
+// forgets what was not synced, keeping any subset of those writes, as a
+// device that stores them out of order may). Afterwards the database
+// passes the consistency check (no block shared, none in use above
+// last_block, every chain ends), every individual done before the cut has
+// its old notes followed by the text, the one being done has its old notes
+// or those, and every other keeps its notes. A crash after the run ends
+// loses nothing. Blocks above last_block hold junk before the append, so a
+// chain that reached a block before it was written would show.
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -41,23 +47,33 @@ PafFixture database() {
   db.individual("FOUR").notes({std::string(250, 'f'), "", std::string(240, 'g'), "end"});
   return db;
 }
+constexpr int kIndividuals = 4;
 
 struct Scenario {
   const char* name;
+  const char* kind;  // "": RIN `rin` alone; "A": every individual from RIN 1
   int rin;
   std::string text;
   bool adds_blocks;
 };
 
 const Scenario kScenarios[] = {
-    {"first notes of one block", 1, "AB\r\n", true},
-    {"first notes of several blocks", 1, std::string(700, 'n') + "\r\nCD\r\n", true},
-    {"resume in a first half", 2, "AB\r\n", false},
-    {"resume in a first half, then new blocks", 2, std::string(600, 'm') + "\r\n", true},
-    {"resume in a second half", 3, "AB\r\n", false},
-    {"resume in a second half, then new blocks", 3, std::string(600, 'p') + "\r\n", true},
-    {"a long chain", 4, std::string(300, 'q') + "\r\n\r\nZ\r\n", true},
+    {"first notes of one block", "", 1, "AB\r\n", true},
+    {"first notes of several blocks", "", 1, std::string(700, 'n') + "\r\nCD\r\n", true},
+    {"resume in a first half", "", 2, "AB\r\n", false},
+    {"resume in a first half, then new blocks", "", 2, std::string(600, 'm') + "\r\n", true},
+    {"resume in a second half", "", 3, "AB\r\n", false},
+    {"resume in a second half, then new blocks", "", 3, std::string(600, 'p') + "\r\n", true},
+    {"a long chain", "", 4, std::string(300, 'q') + "\r\n\r\nZ\r\n", true},
+    {"every individual in one run", "A", 1, std::string(300, 'r') + "\r\nS\r\n", true},
 };
+
+// Where RIN `rin` comes in the scenario's run, from 0; -1 when it is not
+// part of the run.
+int position(const Scenario& sc, int rin) {
+  if (std::string(sc.kind) == "A") return rin - 1;
+  return rin == sc.rin ? 0 : -1;
+}
 
 struct Failure {
   FileOp op;
@@ -69,19 +85,31 @@ struct Failure {
 // of an append that adds blocks (rewriting existing bytes needs no room).
 const Failure kFailures[] = {
     {FileOp::write, 0, 0},
-    {FileOp::sync, 0, 0},
     {FileOp::write, 100, 1},
     {FileOp::write, 300, 1},
+    {FileOp::sync, 0, 0},
+};
+
+// Where the failing operation left the run.
+struct Cut {
+  bool failed = false;
+  int done = 0;  // individuals whose append returned before the cut
 };
 
 class EngineCrash : public ::testing::Test {
  protected:
-  // Writes the database with junk above last_block and runs one append,
-  // failing as `failure` says at its `nth` operation of that kind. Returns
-  // whether the failure happened.
-  bool append(ScreenSession& ss, const Scenario& sc, const Failure* failure, int nth) {
-    PafFixture db = database();
-    const WrittenDatabase w = db.write(ss.dir.str());
+  void SetUp() override {
+    ScreenSession untouched;
+    database().write(untouched.dir.str());
+    before_ = all_notes(untouched.dir.str());
+  }
+
+  // Writes the database with junk above last_block into a fresh session
+  // and runs the scenario, failing at the `nth` operation of the kind
+  // `failure` names. With `crash`, the file system remembers what was
+  // synced from the start.
+  Cut run(ScreenSession& ss, const Scenario& sc, const Failure* failure, int nth, bool crash) {
+    const WrittenDatabase w = database().write(ss.dir.str());
     PafFixture junk = database();
     for (std::uint32_t b = w.last_block + 1; b <= w.last_block + 4; ++b) {
       junk.raw_block(static_cast<std::uint16_t>(b),
@@ -96,36 +124,61 @@ class EngineCrash : public ::testing::Test {
     st.indiv_path = "indiv2.dat";
     st.text_path = "text.txt";
     st.text_name = "TEXT.TXT";
-    st.target_kind = "";
+    st.target_kind = sc.kind;
     st.current_rin = sc.rin;
     ss.session.running = Step::append_notes;
-    ss.fs.clear_failure();
+    if (crash) ss.fs.remember_syncs();
     if (failure) ss.fs.fail(failure->op, nth, ENOSPC, failure->partial);
-    bool failed = false;
+    Cut cut;
     try {
-      EXPECT_EQ(import::append_notes(ss.session), Step::finish_run);
+      for (;;) {
+        const Step next = import::append_notes(ss.session);
+        ++cut.done;
+        if (next != Step::carry_over) break;
+        EXPECT_LE(cut.done, kIndividuals) << "the run never ended";
+        if (cut.done > kIndividuals) break;
+      }
     } catch (const paf::FileError& e) {
-      failed = true;
+      cut.failed = true;
       EXPECT_EQ(e.op(), failure->op);
     }
     ss.session.files.close_all();
     ss.fs.clear_failure();
-    return failed;
+    return cut;
   }
+
+  // The database in `dir` as the cut left it.
+  void expect_old_or_new(const std::string& dir, const Scenario& sc, const Cut& cut) const {
+    EXPECT_EQ(check_database(dir), std::vector<std::string>{});
+    const std::vector<Lines> now = all_notes(dir);
+    ASSERT_EQ(now.size(), before_.size());
+    for (int rin = 1; rin <= kIndividuals; ++rin) {
+      const auto i = static_cast<std::size_t>(rin - 1);
+      const int at = position(sc, rin);
+      if (at >= 0 && at < cut.done) {
+        EXPECT_EQ(now[i], after_[i]) << "RIN " << rin << " was done";
+      } else if (at >= 0 && at == cut.done && cut.failed) {
+        EXPECT_TRUE(now[i] == before_[i] || now[i] == after_[i]) << "RIN " << rin;
+      } else {
+        EXPECT_EQ(now[i], before_[i]) << "RIN " << rin;
+      }
+    }
+  }
+
+  std::vector<Lines> before_;
+  std::vector<Lines> after_;
 };
 
 TEST_F(EngineCrash, EveryCutLeavesOldOrNewNotesAndASoundDatabase) {
   for (const auto& sc : kScenarios) {
     SCOPED_TRACE(sc.name);
-    ScreenSession whole;
-    ASSERT_FALSE(append(whole, sc, nullptr, 0));
-    ASSERT_EQ(check_database(whole.dir.str()), std::vector<std::string>{});
-    const std::vector<Lines> after = all_notes(whole.dir.str());
-
-    ScreenSession untouched;
-    database().write(untouched.dir.str());
-    const std::vector<Lines> before = all_notes(untouched.dir.str());
-    ASSERT_NE(after[sc.rin - 1], before[sc.rin - 1]);
+    {
+      ScreenSession whole;
+      ASSERT_FALSE(run(whole, sc, nullptr, 0, false).failed);
+      ASSERT_EQ(check_database(whole.dir.str()), std::vector<std::string>{});
+      after_ = all_notes(whole.dir.str());
+      ASSERT_NE(after_[sc.rin - 1], before_[sc.rin - 1]);
+    }
 
     for (const auto& f : kFailures) {
       if (f.partial > 0 && !sc.adds_blocks) continue;
@@ -134,21 +187,43 @@ TEST_F(EngineCrash, EveryCutLeavesOldOrNewNotesAndASoundDatabase) {
         SCOPED_TRACE(std::string(paf::op_name(f.op)) + " " + std::to_string(nth) + " partial " +
                      std::to_string(f.partial));
         ScreenSession ss;
-        if (!append(ss, sc, &f, nth)) break;
+        const Cut cut = run(ss, sc, &f, nth, false);
+        if (!cut.failed) break;
         ++cuts;
-        EXPECT_EQ(check_database(ss.dir.str()), std::vector<std::string>{});
-        const std::vector<Lines> now = all_notes(ss.dir.str());
-        ASSERT_EQ(now.size(), before.size());
-        for (std::size_t i = 0; i < now.size(); ++i) {
-          if (static_cast<int>(i) + 1 == sc.rin) {
-            EXPECT_TRUE(now[i] == before[i] || now[i] == after[i]) << "RIN " << sc.rin;
-          } else {
-            EXPECT_EQ(now[i], before[i]) << "RIN " << i + 1;
-          }
-        }
-        ASSERT_LT(nth, 50) << "the append never ended";
+        expect_old_or_new(ss.dir.str(), sc, cut);
+        ASSERT_LT(nth, 100) << "the run never ended";
       }
       EXPECT_GT(cuts, 0) << paf::op_name(f.op);
+    }
+  }
+}
+
+TEST_F(EngineCrash, ACrashAtEveryPointLosesOnlyWhatWasNotYetDone) {
+  for (const auto& sc : kScenarios) {
+    SCOPED_TRACE(sc.name);
+    {
+      ScreenSession whole;
+      ASSERT_FALSE(run(whole, sc, nullptr, 0, false).failed);
+      after_ = all_notes(whole.dir.str());
+    }
+
+    for (FileOp op : {FileOp::write, FileOp::sync}) {
+      const Failure crash_at{op, 0, 0};
+      for (int nth = 1;; ++nth) {
+        SCOPED_TRACE("crash before " + std::string(paf::op_name(op)) + " " + std::to_string(nth));
+        ScreenSession ss;
+        const Cut cut = run(ss, sc, &crash_at, nth, true);
+        // Every subset of the unsynced writes may be what the device kept.
+        const std::size_t unsynced = ss.fs.unsynced().size();
+        ASSERT_LE(unsynced, 12u);
+        for (std::uint32_t kept = 0; kept < (1u << unsynced); ++kept) {
+          SCOPED_TRACE("kept writes " + std::to_string(kept));
+          ss.fs.crash([kept](std::size_t i) { return (kept >> i & 1u) != 0; });
+          expect_old_or_new(ss.dir.str(), sc, cut);
+        }
+        if (!cut.failed) break;  // the crash came after the run's end
+        ASSERT_LT(nth, 100) << "the run never ended";
+      }
     }
   }
 }

@@ -90,7 +90,7 @@ std::string individual_bytes(int rin, std::uint16_t notes_ref) {
   return r;
 }
 
-EngineFixture::EngineFixture() {
+EngineRun::EngineRun() {
   auto& st = ss.state();
   st.data_dir = "";
   st.indiv_path = "indiv2.dat";
@@ -101,7 +101,7 @@ EngineFixture::EngineFixture() {
   text("");
 }
 
-void EngineFixture::individuals(const std::vector<std::uint16_t>& refs) {
+void EngineRun::individuals(const std::vector<std::uint16_t>& refs) {
   std::string f(kIndividual, '\x5a');
   for (std::size_t i = 0; i < refs.size(); ++i) {
     f += individual_bytes(static_cast<int>(i) + 1, refs[i]);
@@ -110,8 +110,7 @@ void EngineFixture::individuals(const std::vector<std::uint16_t>& refs) {
   indiv_before = f;
 }
 
-void EngineFixture::notes(std::string_view field,
-                          const std::map<std::uint32_t, std::string>& records) {
+void EngineRun::notes(std::string_view field, const std::map<std::uint32_t, std::string>& records) {
   std::string header(kRecord, '\0');
   for (std::size_t i = 0; i < kRecord; ++i) header[i] = static_cast<char>(0x80 + i);
   std::string padded(field);
@@ -127,20 +126,20 @@ void EngineFixture::notes(std::string_view field,
   notes_before = f;
 }
 
-void EngineFixture::text(std::string_view bytes) { ss.write("TEXT.TXT", bytes); }
+void EngineRun::text(std::string_view bytes) { ss.write("TEXT.TXT", bytes); }
 
-state::Step EngineFixture::append(double rin, std::string_view kind) {
+state::Step EngineRun::append(double rin, std::string_view kind) {
   ss.state().current_rin = rin;
   ss.state().target_kind = std::string(kind);
   ss.session.running = state::Step::append_notes;
   return import::append_notes(ss.session);
 }
 
-std::string EngineFixture::indiv_file() const { return read_file(ss.file("INDIV2.DAT")); }
-std::string EngineFixture::notes_file() const { return read_file(ss.file("NOTES2.DAT")); }
+std::string EngineRun::indiv_file() const { return read_file(ss.file("INDIV2.DAT")); }
+std::string EngineRun::notes_file() const { return read_file(ss.file("NOTES2.DAT")); }
 
-std::string EngineFixture::notes_with(const std::map<std::uint32_t, std::string>& records,
-                                      const std::optional<std::string>& field) const {
+std::string EngineRun::notes_with(const std::map<std::uint32_t, std::string>& records,
+                                  const std::optional<std::string>& field) const {
   std::string f = notes_before;
   if (field) {
     std::string padded = *field;
@@ -155,7 +154,7 @@ std::string EngineFixture::notes_with(const std::map<std::uint32_t, std::string>
   return f;
 }
 
-std::string EngineFixture::indiv_with_ref(int rin, std::uint16_t notes_ref) const {
+std::string EngineRun::indiv_with_ref(int rin, std::uint16_t notes_ref) const {
   std::string f = indiv_before;
   f.replace(static_cast<std::size_t>(rin) * kIndividual, kIndividual,
             individual_bytes(rin, notes_ref));

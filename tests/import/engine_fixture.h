@@ -35,9 +35,14 @@ std::map<std::uint32_t, std::string> laid_out(std::uint32_t first_block, std::st
 // a pattern that differs from RIN to RIN, with `notes_ref` at 90-91.
 std::string individual_bytes(int rin, std::uint16_t notes_ref);
 
-class EngineFixture : public ::testing::Test {
- protected:
-  EngineFixture();
+// One engine test's world: a fresh session in a fresh directory, with the
+// database and text that the test writes there. A table of cases builds
+// one for each case.
+class EngineRun {
+ public:
+  EngineRun();
+  EngineRun(const EngineRun&) = delete;
+  EngineRun& operator=(const EngineRun&) = delete;
 
   // INDIV2.DAT: a header and one record per entry, RIN 1 first.
   void individuals(const std::vector<std::uint16_t>& notes_refs);
@@ -63,5 +68,7 @@ class EngineFixture : public ::testing::Test {
   std::string notes_before;
   std::string indiv_before;
 };
+
+class EngineFixture : public ::testing::Test, public EngineRun {};
 
 }  // namespace quillet::testing

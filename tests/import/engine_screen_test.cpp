@@ -143,6 +143,23 @@ TEST_F(EngineScreen, GroupRunEndsAfterItsLargestRin) {
   EXPECT_EQ(st.last_rin, 7);
 }
 
+// A run over several individuals looks up each of its files in the
+// directory once, not once per individual, and REPEAT.$$$ is only created
+// and deleted: nothing stands there to remove first.
+TEST_F(EngineScreen, ARunFindsItsFilesOnce) {
+  individuals({0, 0, 0, 0});
+  notes("0", {});
+  text("AB");
+  ss.fs.reset_counts();
+  EXPECT_EQ(run_from_engine(1, "A"), Stop::waiting_for_key);
+  EXPECT_EQ(ss.last_step(), Step::finish_run);
+  EXPECT_EQ(ss.fs.count(paf::FileOp::find), 3);
+  EXPECT_EQ(ss.fs.count(paf::FileOp::remove), 3);
+  // Three opens for each individual, two for each REPEAT.$$$, and the two
+  // that hold the database's locks for the run.
+  EXPECT_EQ(ss.fs.count(paf::FileOp::open), 4 * 3 + 3 * 2 + 2);
+}
+
 TEST_F(EngineScreen, IncompleteLastIndividualRecordIsNeverReached) {
   // Three whole individuals and part of a fourth.
   individuals({0, 0, 0, 0});
@@ -193,19 +210,20 @@ TEST_F(EngineScreen, RinOutsideIndividualFileIsRefused) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.rin);
-    individuals({0, 1, 0});
-    indiv_before.resize(c.indiv_length, '\0');
-    ss.write("INDIV2.DAT", indiv_before);
-    notes("1", kNotes);
-    text("AB");
-    EXPECT_THROW(append(c.rin), console::ScriptExhausted);
-    EXPECT_EQ(ss.text_at(15, 15, 5), "RIN #");
-    EXPECT_NE(ss.row(15).find("is not in INDIV2.DAT; nothing was added."), std::string::npos)
-        << ss.screen();
-    ss.type(" ");
-    EXPECT_EQ(append(c.rin), Step::finish_run);
-    EXPECT_EQ(indiv_file(), indiv_before);
-    EXPECT_EQ(notes_file(), notes_before);
+    EngineRun t;
+    t.individuals({0, 1, 0});
+    t.indiv_before.resize(c.indiv_length, '\0');
+    t.ss.write("INDIV2.DAT", t.indiv_before);
+    t.notes("1", kNotes);
+    t.text("AB");
+    EXPECT_THROW(t.append(c.rin), console::ScriptExhausted);
+    EXPECT_EQ(t.ss.text_at(15, 15, 5), "RIN #");
+    EXPECT_NE(t.ss.row(15).find("is not in INDIV2.DAT; nothing was added."), std::string::npos)
+        << t.ss.screen();
+    t.ss.type(" ");
+    EXPECT_EQ(t.append(c.rin), Step::finish_run);
+    EXPECT_EQ(t.indiv_file(), t.indiv_before);
+    EXPECT_EQ(t.notes_file(), t.notes_before);
   }
 }
 
@@ -218,42 +236,63 @@ TEST_F(EngineScreen, DamagedChainIsLeftAloneAndNamed) {
   const Case cases[] = {
       {"past the end", "9", {{3, "05 00 01 'OLD' 00"}, {4, ""}}},
       {"a loop", "2", {{3, "02 00 01 'OLD'"}, {4, ""}, {5, "01 00 01 'B'"}, {6, ""}}},
-      {"a block above last_block",
-       "1",
-       {{3, "02 00 01 'OLD'"}, {4, ""}, {5, "00 00 01 'B' 00"}, {6, ""}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    individuals({0, 1, 0});
-    notes(c.field, c.records);
-    text("AB");
-    const int tones = ss.tones();
-    EXPECT_THROW(append(2), console::ScriptExhausted);
-    EXPECT_EQ(ss.row(15), std::string(14, ' ') + "Notes of RIN # 2 are damaged; left unchanged.");
-    EXPECT_EQ(ss.row(17), std::string(14, ' ') + "Press any key to continue");
-    EXPECT_EQ(ss.tones(), tones + 1);
-    ss.type(" ");
-    EXPECT_EQ(append(2), Step::finish_run);
-    EXPECT_EQ(ss.row(15), "") << "erased after the key";
-    EXPECT_EQ(ss.row(17), "");
-    EXPECT_EQ(notes_file(), notes_before);
-    EXPECT_EQ(indiv_file(), indiv_before);
+    EngineRun t;
+    t.individuals({0, 1, 0});
+    t.notes(c.field, c.records);
+    t.text("AB");
+    const int tones = t.ss.tones();
+    EXPECT_THROW(t.append(2), console::ScriptExhausted);
+    EXPECT_EQ(t.ss.row(15), std::string(14, ' ') + "Notes of RIN # 2 are damaged; left unchanged.");
+    EXPECT_EQ(t.ss.row(17), std::string(14, ' ') + "Press any key to continue");
+    EXPECT_EQ(t.ss.tones(), tones + 1);
+    t.ss.type(" ");
+    EXPECT_EQ(t.append(2), Step::finish_run);
+    EXPECT_EQ(t.ss.row(15), "") << "erased after the key";
+    EXPECT_EQ(t.ss.row(17), "");
+    EXPECT_EQ(t.notes_file(), t.notes_before);
+    EXPECT_EQ(t.indiv_file(), t.indiv_before);
   }
 }
 
-TEST_F(EngineScreen, HeaderWithoutAWholeBlockNumberIsRefused) {
-  for (const char* field : {"2.5", "-3"}) {
-    SCOPED_TRACE(field);
-    individuals({0, 1, 0});
-    notes(field, kNotes);
-    text("AB");
-    EXPECT_THROW(append(1, "A"), console::ScriptExhausted);
-    EXPECT_EQ(ss.row(15),
-              std::string(14, ' ') + "The header of NOTES2.DAT is damaged; nothing was added.");
-    ss.type(" ");
-    EXPECT_EQ(append(1, "A"), Step::finish_run) << "the run ends: no individual can be done";
-    EXPECT_EQ(notes_file(), notes_before);
-    EXPECT_EQ(indiv_file(), indiv_before);
+TEST_F(EngineScreen, DamagedDatabaseIsRefusedWhole) {
+  struct Case {
+    const char* field;
+    Records records;
+    std::vector<std::string> rows;  // from row 10
+  } cases[] = {
+      {"2.5",
+       kNotes,
+       {"NOTES2.DAT is damaged: its header holds no block number; nothing was added."}},
+      {"-3",
+       kNotes,
+       {"NOTES2.DAT is damaged: its header holds no block number; nothing was added."}},
+      {"abc!!",
+       kNotes,
+       {"NOTES2.DAT is damaged: its header holds no block number; nothing was added."}},
+      {"1",
+       {{3, "02 00 01 'OLD'"}, {4, ""}, {5, "00 00 01 'B' 00"}, {6, ""}},
+       {"NOTES2.DAT is damaged: blocks up to 2 are in use but its header says 1;",
+        "nothing was added."}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.field);
+    EngineRun t;
+    t.individuals({0, 1, 0});
+    t.notes(c.field, c.records);
+    t.text("AB");
+    const int tones = t.ss.tones();
+    EXPECT_EQ(t.append(1, "A"), Step::restart_or_quit) << "no individual can be done";
+    for (std::size_t i = 0; i < c.rows.size(); ++i) {
+      EXPECT_EQ(t.ss.row(10 + static_cast<int>(i)), std::string(2, ' ') + c.rows[i]);
+    }
+    EXPECT_EQ(t.ss.row(11 + static_cast<int>(c.rows.size())),
+              std::string(24, ' ') + "<R>estart or <Q>uit ?");
+    EXPECT_EQ(t.ss.tones(), tones + 1);
+    EXPECT_EQ(t.notes_file(), t.notes_before);
+    EXPECT_EQ(t.indiv_file(), t.indiv_before);
   }
 }
 
@@ -274,22 +313,23 @@ TEST_F(EngineScreen, FullNotesFileWritesNothingForThatIndividual) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    individuals({0, 1, 0});
-    notes(c.field, kNotes);
-    text(c.text);
-    if (c.full) ss.type(" ");
-    ss.state().last_key = "Y";
-    EXPECT_EQ(append(c.rin), Step::finish_run);
-    EXPECT_EQ(ss.term.keys_left(), 0u);
+    EngineRun t;
+    t.individuals({0, 1, 0});
+    t.notes(c.field, kNotes);
+    t.text(c.text);
+    if (c.full) t.ss.type(" ");
+    t.ss.state().last_key = "Y";
+    EXPECT_EQ(t.append(c.rin), Step::finish_run);
+    EXPECT_EQ(t.ss.term.keys_left(), 0u);
     if (c.full) {
-      EXPECT_EQ(ss.row(10), std::string(9, ' ') + "NOTES2.DAT is full: the notes of RIN # " +
-                                std::to_string(static_cast<int>(c.rin)) + " are left unchanged.");
-      EXPECT_EQ(ss.row(12), std::string(9, ' ') + "Press any key to continue");
-      EXPECT_EQ(notes_file(), notes_before);
-      EXPECT_EQ(indiv_file(), indiv_before);
-      EXPECT_EQ(ss.state().last_key, "Y");
+      EXPECT_EQ(t.ss.row(10), std::string(9, ' ') + "NOTES2.DAT is full: the notes of RIN # " +
+                                  std::to_string(static_cast<int>(c.rin)) + " are left unchanged.");
+      EXPECT_EQ(t.ss.row(12), std::string(9, ' ') + "Press any key to continue");
+      EXPECT_EQ(t.notes_file(), t.notes_before);
+      EXPECT_EQ(t.indiv_file(), t.indiv_before);
+      EXPECT_EQ(t.ss.state().last_key, "Y");
     } else {
-      EXPECT_NE(notes_file(), notes_before);
+      EXPECT_NE(t.notes_file(), t.notes_before);
     }
   }
 }

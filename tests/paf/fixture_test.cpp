@@ -89,7 +89,7 @@ TEST(Fixture, LongNotesAreLinkedThroughConsecutiveBlocks) {
   const paf::ChainWalk walk = paf::walk_chain(f, 1);
   EXPECT_EQ(walk.blocks, (std::vector<std::uint16_t>{1, 3, 4}));
   EXPECT_EQ(walk.damage, paf::ChainDamage::none);
-  EXPECT_EQ(paf::read_last_block(f), 4);
+  EXPECT_EQ(paf::parse_last_block(paf::read_note_record(f, 1).record), 4);
 }
 
 TEST(Fixture, HeadersCarryTheCountsAndReservedBytesAPattern) {
@@ -151,7 +151,9 @@ TEST(Fixture, NamesFormOneTreeOrderedByFoldedText) {
   db.write(disk.dir.str());
 
   auto fs = paf::make_posix_file_system();
-  paf::NameFile names = paf::open_name_file(*fs, disk.path("name2.dat"));
+  paf::NameFile names{
+      paf::RecordFile(paf::open_found(*fs, disk.path("name2.dat"), paf::OpenMode::read_only),
+                      paf::NameRecord::kSize)};
   paf::IndividualFile indiv = paf::open_individual_file(*fs, disk.path("indiv2.dat"));
   for (std::size_t i = 0; i + 1 < words.size(); i += 2) {
     const paf::IndividualRecord r =

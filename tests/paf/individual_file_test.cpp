@@ -11,6 +11,7 @@
 #include "paf/marriage_file.h"
 #include "paf/name_text.h"
 #include "paf/notes_file.h"
+#include "paf/references.h"
 #include "paf_test_disk.h"
 #include "support/paf_fixture.h"
 
@@ -21,6 +22,11 @@ using testing::packed_date;
 using testing::PafFixture;
 
 constexpr std::size_t kSize = IndividualRecord::kSize;
+
+// NAME2.DAT as the lookup opens it: found without regard to case, read only.
+NameFile open_names(FileSystem& fs, const std::string& name_path) {
+  return {RecordFile(open_found(fs, name_path, OpenMode::read_only), NameRecord::kSize)};
+}
 
 TEST(IndividualCount, ReadsCharacters2To11OfTheHeader) {
   struct Case {
@@ -80,7 +86,7 @@ TEST(ReadIndividual, DecodesEveryInterpretedField) {
   db.write(disk.dir.str());
 
   IndividualFile f = open_individual_file(disk.fs, disk.path("indiv2.dat"));
-  NameFile names = open_name_file(disk.fs, disk.path("name2.dat"));
+  NameFile names = open_names(disk.fs, disk.path("name2.dat"));
   const IndividualRecord john = read_individual(f, 1).record;
   const IndividualRecord mary = read_individual(f, 2).record;
   const IndividualRecord ann = read_individual(f, 3).record;
@@ -154,7 +160,9 @@ TEST(SetNotesRef, ChangesOnlyBytes90And91OfTheRecord) {
     const Bytes before = patterned(10, kSize);
     disk.put("INDIV2.DAT", before);
     IndividualFile f = open_individual_file(disk.fs, disk.path("indiv2.dat"));
-    set_notes_ref(f, 7, c.value);
+    IndividualRecord rec = read_individual(f, 7).record;
+    rec.set_notes_ref(c.value);
+    write_individual_at(f, rin_record(7), rec);
     EXPECT_EQ(read_individual(f, 7).record.notes_ref(), c.value);
     f.records.close();
 
@@ -163,19 +171,6 @@ TEST(SetNotesRef, ChangesOnlyBytes90And91OfTheRecord) {
     expected[7 * kSize + 91] = c.high;
     EXPECT_EQ(disk.get("INDIV2.DAT"), expected) << c.value;
     EXPECT_EQ(disk.faulty.count(FileOp::write), 1);
-  }
-}
-
-TEST(SetNotesRef, RefusesARecordThatIsNotWhollyInTheFile) {
-  for (double rin : {3.0, 9.0}) {  // record 4 is partial, record 10 is far beyond
-    Disk disk;
-    Bytes before = patterned(3, kSize);
-    before.resize(3 * kSize + 50, 0x41);
-    disk.put("INDIV2.DAT", before);
-    IndividualFile f = open_individual_file(disk.fs, disk.path("indiv2.dat"));
-    EXPECT_THROW(set_notes_ref(f, rin, 5), FileError) << rin;
-    f.records.close();
-    EXPECT_EQ(disk.get("INDIV2.DAT"), before) << rin;
   }
 }
 
@@ -197,7 +192,7 @@ TEST(ReadName, EntryEIsRecordEPlusOne) {
   set_entry(3, std::string(17, ' '), 0, 0);
   disk.put("NAME2.DAT", file);
 
-  NameFile names = open_name_file(disk.fs, disk.path("name2.dat"));
+  NameFile names = open_names(disk.fs, disk.path("name2.dat"));
   const NameRecord root = read_name(names, 1).record;
   EXPECT_EQ(root.left_link(), 2);
   EXPECT_EQ(root.right_link(), 0x8003);
@@ -217,13 +212,13 @@ TEST(OpenFiles, FindsTheNamesWithoutRegardToCaseInTheirModes) {
   db.write(disk.dir.str());
 
   IndividualFile indiv = open_individual_file(disk.fs, disk.path("indiv2.dat"));
-  NameFile names = open_name_file(disk.fs, disk.dir.str() + "/Name2.Dat");
+  NameFile names = open_names(disk.fs, disk.dir.str() + "/Name2.Dat");
   MarriageFile marriages = open_marriage_file(disk.fs, disk.path("marr2.DAT"));
   NotesFile notes = open_notes_file(disk.fs, disk.path("notes2.dat"));
   EXPECT_EQ(disk.fs.modes, (std::vector<OpenMode>{OpenMode::read_write, OpenMode::read_only,
                                                   OpenMode::read_only, OpenMode::read_write}));
   EXPECT_EQ(individual_count(indiv), 1);
-  EXPECT_EQ(read_last_block(notes), 0);
+  EXPECT_EQ(parse_last_block(read_note_record(notes, 1).record), 0);
 }
 
 TEST(OpenFiles, AMissingFileOrDirectoryIsAnOpenFailureAndCreatesNothing) {
@@ -237,7 +232,7 @@ TEST(OpenFiles, AMissingFileOrDirectoryIsAnOpenFailureAndCreatesNothing) {
       EXPECT_EQ(e.op(), FileOp::open);
       EXPECT_EQ(e.code(), ENOENT);
     }
-    EXPECT_THROW(open_name_file(disk.fs, path), FileError);
+    EXPECT_THROW(open_names(disk.fs, path), FileError);
     EXPECT_THROW(open_notes_file(disk.fs, path), FileError);
   }
   EXPECT_TRUE(std::filesystem::is_empty(disk.dir.path()));

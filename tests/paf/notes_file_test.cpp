@@ -33,11 +33,9 @@ TEST(BlockRecord, BlockBStartsAtRecord2BPlus1) {
   struct Case {
     std::uint16_t block;
     std::uint32_t record;
-    std::uint64_t offset;
-  } cases[] = {{0, 1, 0}, {1, 3, 256}, {5, 11, 1280}, {9, 19, 2304}, {0xFFFF, 131071, 16776960}};
+  } cases[] = {{0, 1}, {1, 3}, {5, 11}, {9, 19}, {0xFFFF, 131071}};
   for (const auto& c : cases) {
     EXPECT_EQ(block_record(c.block), c.record);
-    EXPECT_EQ(block_offset(c.block), c.offset);
     EXPECT_EQ(record_block(c.record), c.block);
     EXPECT_EQ(record_block(c.record + 1), c.block);
     EXPECT_TRUE(is_first_half(c.record));
@@ -151,25 +149,6 @@ TEST(LastBlock, ParsesAndFormatsCharacters2To11) {
   }
 }
 
-TEST(LastBlock, AReadAndARewriteChangeOnlyTheField) {
-  Disk disk;
-  Bytes before = patterned(6, kNoteRecordSize);
-  const std::string field = "00012     ";
-  std::copy(field.begin(), field.end(), before.begin() + 1);
-  disk.put("NOTES2.DAT", before);
-
-  NotesFile f = open_notes_file(disk.fs, disk.path("notes2.dat"));
-  EXPECT_EQ(read_last_block(f), 12);
-  write_last_block(f, 12);
-  EXPECT_EQ(read_last_block(f), 12);
-  f.records.close();
-
-  Bytes expected = before;
-  const std::string rewritten = "12        ";
-  std::copy(rewritten.begin(), rewritten.end(), expected.begin() + 1);
-  EXPECT_EQ(disk.get("NOTES2.DAT"), expected);
-}
-
 TEST(NextFreeBlock, IsLastBlockPlusOneForAWholeNumber) {
   struct Case {
     double last_block;
@@ -234,21 +213,6 @@ TEST(ReadBlock, ReportsEachHalfThatLiesPastTheEnd) {
       ASSERT_EQ(got, expected) << c.length << " " << i;
     }
   }
-}
-
-TEST(SetNextBlock, ChangesOnlyTheLinkOfTheFirstHalf) {
-  Disk disk;
-  const Bytes before = patterned(8, kNoteRecordSize);
-  disk.put("NOTES2.DAT", before);
-  NotesFile f = open_notes_file(disk.fs, disk.path("notes2.dat"));
-  set_next_block(f, 2, 40000);
-  EXPECT_EQ(read_next_block(read_block(f, 2).block.first_half), 40000);
-  f.records.close();
-
-  Bytes expected = before;
-  expected[512] = 0x40;
-  expected[513] = 0x9C;
-  EXPECT_EQ(disk.get("NOTES2.DAT"), expected);
 }
 
 // A database whose individual 1 starts its chain at block `first`, built
@@ -319,7 +283,7 @@ TEST(WalkChain, EveryTruncationOfASoundChainIsWalkedOrReportedCut) {
     const std::size_t sound = std::min<std::size_t>(2, whole_first_halves);
     EXPECT_EQ(walk.blocks.size(), sound) << length;
     EXPECT_EQ(walk.damage, sound == 2 ? ChainDamage::none : ChainDamage::past_end) << length;
-    EXPECT_NO_THROW(read_last_block(f));
+    EXPECT_NO_THROW(read_note_record(f, 1));
   }
 }
 

@@ -69,11 +69,9 @@ TEST(RefRecord, IsTheStoredValueReadUnsignedPlusOne) {
   struct Case {
     std::uint16_t ref;
     std::uint32_t record;
-    bool present;
-  } cases[] = {{0x0000, 1, false}, {0x0001, 2, true}, {0x8000, 32769, true}, {0xFFFF, 65536, true}};
+  } cases[] = {{0x0000, 1}, {0x0001, 2}, {0x8000, 32769}, {0xFFFF, 65536}};
   for (const auto& c : cases) {
     EXPECT_EQ(ref_record(c.ref), c.record) << c.ref;
-    EXPECT_EQ(ref_present(c.ref), c.present) << c.ref;
   }
 }
 

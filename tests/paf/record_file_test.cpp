@@ -122,7 +122,7 @@ TEST(FileFailures, EveryFailedOperationSurfacesAsFileError) {
       {"opening INDIV2.DAT", FileOp::open,
        [](Disk& d) { open_individual_file(d.fs, d.path("indiv2.dat")); }},
       {"opening NAME2.DAT", FileOp::open,
-       [](Disk& d) { open_name_file(d.fs, d.path("name2.dat")); }},
+       [](Disk& d) { open_found(d.fs, d.path("name2.dat"), OpenMode::read_only); }},
       {"opening MARR2.DAT", FileOp::open,
        [](Disk& d) { open_marriage_file(d.fs, d.path("marr2.dat")); }},
       {"opening NOTES2.DAT", FileOp::open,
@@ -137,19 +137,20 @@ TEST(FileFailures, EveryFailedOperationSurfacesAsFileError) {
          auto f = open_individual_file(d.fs, d.path("indiv2.dat"));
          individual_count_by_length(f);
        }},
-      {"reading an individual for its notes pointer", FileOp::read,
+      {"reading an individual", FileOp::read,
        [](Disk& d) {
          auto f = open_individual_file(d.fs, d.path("indiv2.dat"));
-         set_notes_ref(f, 1, 3);
+         read_individual(f, 1);
        }},
-      {"writing a notes pointer", FileOp::write,
+      {"writing an individual", FileOp::write,
        [](Disk& d) {
          auto f = open_individual_file(d.fs, d.path("indiv2.dat"));
-         set_notes_ref(f, 1, 3);
+         write_individual_at(f, 2, IndividualRecord{});
        }},
       {"reading a name", FileOp::read,
        [](Disk& d) {
-         auto f = open_name_file(d.fs, d.path("name2.dat"));
+         NameFile f{RecordFile(open_found(d.fs, d.path("name2.dat"), OpenMode::read_only),
+                               NameRecord::kSize)};
          entry_name(f, 1);
        }},
       {"reading a marriage", FileOp::read,
@@ -162,15 +163,15 @@ TEST(FileFailures, EveryFailedOperationSurfacesAsFileError) {
          auto f = open_marriage_file(d.fs, d.path("marr2.dat"));
          close_marriage_file(f);
        }},
-      {"reading last_block", FileOp::read,
+      {"reading a note record", FileOp::read,
        [](Disk& d) {
          auto f = open_notes_file(d.fs, d.path("notes2.dat"));
-         read_last_block(f);
+         read_note_record(f, 1);
        }},
-      {"writing last_block", FileOp::write,
+      {"writing a note record", FileOp::write,
        [](Disk& d) {
          auto f = open_notes_file(d.fs, d.path("notes2.dat"));
-         write_last_block(f, 4);
+         write_note_record(f, 1, NoteRecord{});
        }},
       {"walking a chain", FileOp::read,
        [](Disk& d) {
@@ -181,11 +182,6 @@ TEST(FileFailures, EveryFailedOperationSurfacesAsFileError) {
        [](Disk& d) {
          auto f = open_notes_file(d.fs, d.path("notes2.dat"));
          write_block(f, 3, NoteBlock{});
-       }},
-      {"setting a link", FileOp::write,
-       [](Disk& d) {
-         auto f = open_notes_file(d.fs, d.path("notes2.dat"));
-         set_next_block(f, 1, 2);
        }},
       {"syncing NOTES2.DAT", FileOp::sync,
        [](Disk& d) {

@@ -18,7 +18,8 @@ std::optional<std::uint32_t> search(const std::string& name_bytes, std::string_v
   testing::TempDir dir;
   testing::write_file(dir.file("NAME2.DAT"), name_bytes);
   auto fs = paf::make_posix_file_system(dir.str());
-  paf::NameFile names = paf::open_name_file(*fs, "name2.dat");
+  paf::NameFile names{paf::RecordFile(paf::open_found(*fs, "name2.dat", paf::OpenMode::read_only),
+                                      paf::NameRecord::kSize)};
   return find_name_entry(names, key);
 }
 

@@ -1,15 +1,27 @@
 // A FileSystem wrapper for tests: counts every operation that reaches the
 // file system or a file opened through it, and makes a chosen one fail
 // with a chosen errno, as a full disk or a failing device would.
+//
+// It can also stand in for a machine that loses its power: once told to
+// remember syncs, it keeps each file's content as of its last sync (what
+// a file held when first opened counts as synced) and every write made
+// since, and crash() puts the files back as the crash would leave them.
+// The device may have stored any of the unsynced writes, in any order,
+// so a crash keeps a chosen subset of them: none is what leveldb's
+// fault-injection environment keeps, and every subset is what a test
+// needs to see that a sync between two writes is missing.
 #pragma once
 
 #include <cerrno>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "paf/file_error.h"
 #include "paf/file_system.h"
@@ -33,13 +45,41 @@ class FaultyFileSystem : public paf::FileSystem {
   int total() const;
   void reset_counts() { counts_.clear(); }
 
+  // From now on, remember what each file opened holds as of its last sync.
+  void remember_syncs() { remembering_ = true; }
+
+  struct UnsyncedWrite {
+    std::string path;
+    std::uint64_t offset = 0;
+    std::string bytes;
+  };
+  // Every write not yet synced, in the order they were made.
+  const std::vector<UnsyncedWrite>& unsynced() const { return unsynced_; }
+
+  // Puts every file written since its last sync back to its synced
+  // content with only the unsynced writes whose index `keep` accepts
+  // applied, in their order (no `keep`: none). A file created and never
+  // synced is gone unless a kept write made it. What is remembered stays
+  // as it was, so a test can crash again with another choice.
+  // REQUIRES: no file opened through this file system is still open.
+  void crash(const std::function<bool(std::size_t)>& keep = nullptr);
+
   std::unique_ptr<paf::File> open(const std::string& path, paf::OpenMode mode) override;
   void remove(const std::string& path) override;
   paf::Found find(const std::string& path) override;
+  void make_directory(const std::string& path, unsigned mode) override;
+  std::vector<std::string> list(const std::string& dir) override;
+  void rename(const std::string& from, const std::string& to) override;
+  void remove_directory(const std::string& path) override;
+  void sync_directory(const std::string& path) override;
 
   // Called by the files it hands out: counts op and throws if it is the
   // one chosen to fail. Returns the partial byte count for a failing write.
   std::optional<std::size_t> tick(paf::FileOp op, const std::string& path);
+  // Called by the files it hands out after a write (or the part of a
+  // failing write that reached the file) and after a sync.
+  void wrote(const std::string& path, std::uint64_t offset, std::span<const std::uint8_t> bytes);
+  void synced(const std::string& path);
 
  private:
   struct Failure {
@@ -53,6 +93,12 @@ class FaultyFileSystem : public paf::FileSystem {
   std::map<paf::FileOp, int> counts_;
   std::optional<Failure> failure_;
   std::set<std::string> read_only_;
+
+  bool remembering_ = false;
+  // By path: the content as of the last sync; nothing for a file that did
+  // not exist then.
+  std::map<std::string, std::optional<std::string>> synced_;
+  std::vector<UnsyncedWrite> unsynced_;
 };
 
 }  // namespace quillet::testing

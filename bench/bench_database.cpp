@@ -1,0 +1,125 @@
+// quillet_bench_database DIR KIND N SEED: writes a large seeded database for
+// the whole-program benchmarks (scripts/bench) with the fixture builder.
+//
+//   people  N individuals (at most 65,535) with names drawn from a small
+//           list; about half have notes of one to six lines of up to 60
+//           characters, a few of them spanning several blocks. Beside it
+//           the texts to add: T10.TXT (10 lines), T1.TXT (1 line) and
+//           T704.TXT (704 lines of at most 60 characters, over 20,000
+//           bytes, so the size warning comes up).
+//   dirty   N individuals without notes and a NOTES2.DAT of 65,535 blocks
+//           in which every record from block 2 on has bytes behind its end
+//           marker, so the note check rewrites every one of them.
+//
+// The same arguments always give the same bytes.
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+
+#include "support/paf_fixture.h"
+
+namespace {
+
+using quillet::testing::Lines;
+using quillet::testing::PafFixture;
+
+constexpr const char* kSurnames[] = {"SMITH", "JONES",  "BROWN",   "TAYLOR", "WILSON",  "DAVIES",
+                                     "EVANS", "THOMAS", "ROBERTS", "WALKER", "WRIGHT",  "HALL",
+                                     "GREEN", "WOOD",   "HARRIS",  "CLARKE", "JACKSON", "MOORE"};
+constexpr const char* kGiven[] = {"John", "Mary",   "William", "Ann",    "James",
+                                  "Jane", "Thomas", "Sarah",   "George", "Elizabeth"};
+
+std::string words(std::mt19937& rng, std::size_t length) {
+  static const char* const kWords[] = {"born", "at",   "the",  "farm",     "parish",  "of",
+                                       "St",   "Mary", "1850", "baptised", "witness", "register"};
+  std::string s;
+  while (s.size() < length) {
+    if (!s.empty()) s += ' ';
+    s += kWords[rng() % std::size(kWords)];
+  }
+  s.resize(length);
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s.empty() ? "x" : s;
+}
+
+void write_text(const std::filesystem::path& path, int lines, std::mt19937& rng) {
+  std::ofstream out(path, std::ios::binary);
+  for (int i = 0; i < lines; ++i) {
+    if (i % 10 == 9) {
+      out << "\r\n";
+    } else {
+      out << words(rng, 30 + rng() % 31) << "\r\n";
+    }
+  }
+}
+
+void people(const std::string& dir, int n, std::mt19937& rng) {
+  PafFixture db;
+  for (int rin = 1; rin <= n; ++rin) {
+    auto& person =
+        db.individual(kSurnames[rng() % std::size(kSurnames)], kGiven[rng() % std::size(kGiven)]);
+    if (rng() % 2 == 0) {
+      Lines notes;
+      const int count = 1 + static_cast<int>(rng() % 6);
+      for (int i = 0; i < count; ++i) notes.push_back(words(rng, 10 + rng() % 51));
+      person.notes(notes);
+    }
+  }
+  db.write(dir);
+  const std::filesystem::path d(dir);
+  write_text(d / "T10.TXT", 10, rng);
+  write_text(d / "T1.TXT", 1, rng);
+  write_text(d / "T704.TXT", 704, rng);
+}
+
+void dirty(const std::string& dir, int n, std::mt19937& rng) {
+  PafFixture db;
+  for (int rin = 1; rin <= n; ++rin) db.individual("SMITH", kGiven[rng() % std::size(kGiven)]);
+  for (int block = 2; block <= 65535; ++block) {
+    quillet::paf::NoteBlock b{};
+    // First half: no link, "AB", the end marker, then stray bytes; the
+    // second half must become zeros.
+    b.first_half[2] = 0x01;
+    b.first_half[3] = 'A';
+    b.first_half[4] = 'B';
+    for (std::size_t i = 8; i < b.first_half.size(); ++i)
+      b.first_half[i] = static_cast<std::uint8_t>(rng());
+    for (auto& byte : b.second_half) byte = static_cast<std::uint8_t>(rng() | 1);
+    db.raw_block(static_cast<std::uint16_t>(block), b);
+  }
+  db.last_block(65535);
+  db.write(dir);
+  write_text(std::filesystem::path(dir) / "T1.TXT", 1, rng);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 5) {
+    std::fprintf(stderr, "usage: %s DIR people|dirty N SEED\n", argv[0]);
+    return 2;
+  }
+  try {
+    const std::string dir = argv[1];
+    const std::string kind = argv[2];
+    const int n = std::atoi(argv[3]);
+    std::mt19937 rng(static_cast<std::uint32_t>(std::strtoul(argv[4], nullptr, 10)));
+    std::filesystem::create_directories(dir);
+    if (n < 1 || n > 65535) throw std::runtime_error("N must be 1 to 65535");
+    if (kind == "people") {
+      people(dir, n, rng);
+    } else if (kind == "dirty") {
+      dirty(dir, n, rng);
+    } else {
+      throw std::runtime_error("unknown kind " + kind);
+    }
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "quillet_bench_database: %s\n", e.what());
+    return 1;
+  }
+  return 0;
+}

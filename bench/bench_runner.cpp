@@ -1,0 +1,308 @@
+// quillet_bench_runner: the whole-program benchmark against the floor (run
+// by scripts/bench). Builds seeded databases with quillet_bench_database,
+// then times each workload as a whole process through the program's normal
+// screens (a pseudo-terminal, every key typed ahead) beside its floor
+// programs, and prints the medians, the ratios, the peak memory and a
+// PASS or FAIL per budget.
+//
+//   quillet_bench_runner PROGRAM TOOL_DIR WORK_DIR [--runs N] [--only NAME]
+//
+// A single run, for a look with strace or perf (keys with \r for Enter),
+// in DIR as it stands:
+//
+//   quillet_bench_runner --once DIR KEYS PROGRAM [ARG...]
+//
+// Every run starts from a fresh copy of the workload's database; one
+// warm-up run of each program is not counted; the median of N runs
+// (default 5) is.
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "bench/pty_run.h"
+
+namespace fs = std::filesystem;
+using quillet::bench::run_in_pty;
+using quillet::bench::RunResult;
+
+namespace {
+
+struct Database {
+  std::string name;
+  std::string kind;
+  int individuals;
+};
+
+const Database kDatabases[] = {
+    {"people-1000", "people", 1000},   {"people-10000", "people", 10000},
+    {"people-30000", "people", 30000}, {"people-65535", "people", 65535},
+    {"dirty-65535", "dirty", 1000},
+};
+
+enum class Budget { none, crash_safe_125, floor_150, floor_200 };
+
+struct Workload {
+  std::string name;
+  std::string database;
+  std::string keys;
+  std::vector<std::string> floor_args;  // quillet_floor_append's, or empty for the check
+  Budget budget;
+  int individuals;  // individuals written, for the cost per individual
+};
+
+// From the banner to the target choice, in the database's directory.
+std::string locations(const std::string& text) { return "C\r\r" + text + "\rY"; }
+
+std::string spread_rins(int count, int step) {
+  std::string list;
+  for (int i = 0; i < count; ++i) list += (i ? "," : "") + std::to_string(1 + i * step);
+  return list;
+}
+
+std::vector<Workload> workloads() {
+  const std::string g10k = spread_rins(200, 50);
+  const std::string g65k = spread_rins(200, 327);
+  return {
+      {"A run, 1,000 individuals, 10-line text",
+       "people-1000",
+       locations("T10.TXT") + "AY" + "N",
+       {"T10.TXT", "all"},
+       Budget::crash_safe_125,
+       1000},
+      {"A run, 10,000 individuals, 10-line text",
+       "people-10000",
+       locations("T10.TXT") + "AY" + "N",
+       {"T10.TXT", "all"},
+       Budget::crash_safe_125,
+       10000},
+      {"A run, 1,000 individuals, 1-line text",
+       "people-1000",
+       locations("T1.TXT") + "AY" + "N",
+       {"T1.TXT", "all"},
+       Budget::crash_safe_125,
+       1000},
+      {"A run, 10,000 individuals, 1-line text",
+       "people-10000",
+       locations("T1.TXT") + "AY" + "N",
+       {"T1.TXT", "all"},
+       Budget::crash_safe_125,
+       10000},
+      {"A run, 30,000 individuals, 1-line text",
+       "people-30000",
+       locations("T1.TXT") + "AY" + "N",
+       {"T1.TXT", "all"},
+       Budget::crash_safe_125,
+       30000},
+      {"G run, 200 RINs of 10,000",
+       "people-10000",
+       locations("T10.TXT") + "G" + g10k + "\rY" + "N",
+       {"T10.TXT", g10k},
+       Budget::crash_safe_125,
+       200},
+      {"G run, 200 RINs of 65,535",
+       "people-65535",
+       locations("T10.TXT") + "G" + g65k + "\rY" + "N",
+       {"T10.TXT", g65k},
+       Budget::crash_safe_125,
+       200},
+      {"one individual, 704 lines",
+       "people-10000",
+       locations("T704.TXT") + "P" + "S5000\rY" + "N",
+       {"T704.TXT", "5000"},
+       Budget::floor_150,
+       1},
+      {"note check, 65,535 blocks, every record to clean",
+       "dirty-65535",
+       locations("T1.TXT") + "S\r\rQ",
+       {},
+       Budget::floor_200,
+       0},
+  };
+}
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  const std::size_t n = v.size();
+  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+void copy_database(const fs::path& from, const fs::path& to) {
+  fs::remove_all(to);
+  fs::create_directories(to);
+  for (const auto& e : fs::directory_iterator(from))
+    fs::copy_file(e.path(), to / e.path().filename());
+}
+
+struct Timing {
+  double seconds = 0;
+  long max_rss_kib = 0;
+};
+
+// Median time and the largest peak memory of `runs` runs after a warm-up.
+Timing time_runs(const std::vector<std::string>& argv, const fs::path& pristine,
+                 const fs::path& scratch, const std::string& keys, int runs) {
+  std::vector<double> times;
+  long rss = 0;
+  for (int i = 0; i <= runs; ++i) {
+    copy_database(pristine, scratch);
+    const RunResult r = run_in_pty(argv, scratch.string(), keys);
+    if (r.exit_code != 0) {
+      throw std::runtime_error(argv[0] + " ended with status " + std::to_string(r.exit_code) +
+                               " in " + scratch.string());
+    }
+    if (i == 0) continue;  // warm-up
+    times.push_back(r.seconds);
+    rss = std::max(rss, r.max_rss_kib);
+  }
+  return {median(times), rss};
+}
+
+const char* verdict(bool pass) { return pass ? "PASS" : "FAIL"; }
+
+}  // namespace
+
+int once(int argc, char** argv) {
+  std::string keys;
+  for (const char* p = argv[3]; *p != '\0'; ++p) {
+    if (p[0] == '\\' && p[1] == 'r') {
+      keys += '\r';
+      ++p;
+    } else {
+      keys += *p;
+    }
+  }
+  const std::vector<std::string> args(argv + 4, argv + argc);
+  const RunResult r = run_in_pty(args, argv[2], keys);
+  std::printf("%.4f s, peak %ld KiB, exit status %d\n", r.seconds, r.max_rss_kib, r.exit_code);
+  return r.exit_code == 0 ? 0 : 1;
+}
+
+int main(int argc, char** argv) {
+  if (argc >= 5 && std::string(argv[1]) == "--once") return once(argc, argv);
+  if (argc < 4) {
+    std::fprintf(stderr, "usage: %s PROGRAM TOOL_DIR WORK_DIR [--runs N] [--only TEXT]\n", argv[0]);
+    return 2;
+  }
+  const std::string program = fs::absolute(argv[1]).string();
+  const fs::path tools = fs::absolute(argv[2]);
+  const fs::path work = fs::absolute(argv[3]);
+  int runs = 5;
+  std::string only;
+  for (int i = 4; i + 1 < argc; i += 2) {
+    const std::string opt = argv[i];
+    if (opt == "--runs") runs = std::max(1, std::atoi(argv[i + 1]));
+    if (opt == "--only") only = argv[i + 1];
+  }
+
+  try {
+    const std::vector<Workload> all = workloads();
+    std::map<std::string, bool> needed;
+    for (const auto& w : all) {
+      if (only.empty() || w.name.find(only) != std::string::npos) needed[w.database] = true;
+    }
+    for (const Database& db : kDatabases) {
+      if (!needed[db.name]) continue;
+      const fs::path dir = work / db.name;
+      if (fs::exists(dir / "INDIV2.DAT")) continue;  // seeded: the same bytes every time
+      const std::string cmd = "'" + (tools / "quillet_bench_database").string() + "' '" +
+                              dir.string() + "' " + db.kind + " " + std::to_string(db.individuals) +
+                              " 1";
+      if (std::system(cmd.c_str()) != 0) throw std::runtime_error("cannot build " + db.name);
+    }
+
+    const fs::path scratch = work / "scratch";
+    const std::string floor_append = (tools / "quillet_floor_append").string();
+    const std::string floor_check = (tools / "quillet_floor_check").string();
+    std::printf("%-50s %9s %9s %9s %7s %7s %9s  %s\n", "workload", "program", "floor", "safe",
+                "/floor", "/safe", "peak KiB", "budget");
+    bool all_pass = true;
+    long rss_min = 1L << 40;
+    long rss_max = 0;
+    std::map<std::string, double> per_individual;
+    for (const Workload& w : all) {
+      if (!only.empty() && w.name.find(only) == std::string::npos) continue;
+      const fs::path pristine = work / w.database;
+      const Timing prog = time_runs({program}, pristine, scratch, w.keys, runs);
+      Timing floor;
+      std::optional<Timing> safe;
+      if (w.floor_args.empty()) {
+        floor = time_runs({floor_check, "."}, pristine, scratch, "", runs);
+      } else {
+        std::vector<std::string> args = {floor_append, "."};
+        args.insert(args.end(), w.floor_args.begin(), w.floor_args.end());
+        floor = time_runs(args, pristine, scratch, "", runs);
+        args.push_back("sync");
+        safe = time_runs(args, pristine, scratch, "", runs);
+      }
+      const double to_floor = prog.seconds / floor.seconds;
+      const double to_safe = safe ? prog.seconds / safe->seconds : 0;
+      bool pass = true;
+      std::string budget;
+      switch (w.budget) {
+        case Budget::crash_safe_125:
+          pass = to_safe <= 1.25;
+          budget = "<= 1.25 x safe";
+          break;
+        case Budget::floor_150:
+          pass = safe && prog.seconds <= 1.5 * std::max(floor.seconds, safe->seconds);
+          budget = "<= 1.5 x floor";
+          break;
+        case Budget::floor_200:
+          pass = to_floor <= 2.0;
+          budget = "<= 2 x floor";
+          break;
+        case Budget::none: break;
+      }
+      all_pass = all_pass && pass;
+      rss_min = std::min(rss_min, prog.max_rss_kib);
+      rss_max = std::max(rss_max, prog.max_rss_kib);
+      if (w.individuals > 0) per_individual[w.name] = prog.seconds / w.individuals;
+      char safe_text[32] = "-";
+      char to_safe_text[32] = "-";
+      if (safe) {
+        std::snprintf(safe_text, sizeof safe_text, "%.4f", safe->seconds);
+        std::snprintf(to_safe_text, sizeof to_safe_text, "%.2f", to_safe);
+      }
+      std::printf("%-50s %9.4f %9.4f %9s %7.2f %7s %9ld  %s %s\n", w.name.c_str(), prog.seconds,
+                  floor.seconds, safe_text, to_floor, to_safe_text, prog.max_rss_kib,
+                  budget.c_str(), verdict(pass));
+      std::fflush(stdout);
+    }
+
+    if (rss_max > 0) {
+      const bool small = rss_max < 8 * 1024;
+      const bool flat = rss_max - rss_min < 1024;
+      std::printf("peak memory %ld to %ld KiB: < 8 MiB %s, flat (within 1 MiB) %s\n", rss_min,
+                  rss_max, verdict(small), verdict(flat));
+      all_pass = all_pass && small && flat;
+    }
+    const auto a = [&](const char* name) {
+      const auto it = per_individual.find(name);
+      return it == per_individual.end() ? 0.0 : it->second;
+    };
+    const double a1 = a("A run, 1,000 individuals, 1-line text");
+    const double a10 = a("A run, 10,000 individuals, 1-line text");
+    const double a30 = a("A run, 30,000 individuals, 1-line text");
+    if (a1 > 0 && a10 > 0 && a30 > 0) {
+      // Cost per individual may fall as fixed costs spread; it must not rise
+      // beyond noise as the database grows.
+      const bool linear = a30 <= 1.25 * a1 && a10 <= 1.25 * a1;
+      std::printf(
+          "A run per individual (1-line text): 1,000: %.1f us, 10,000: %.1f us, "
+          "30,000: %.1f us: grows no faster than the data %s\n",
+          a1 * 1e6, a10 * 1e6, a30 * 1e6, verdict(linear));
+      all_pass = all_pass && linear;
+    }
+    std::printf("%s\n", all_pass ? "all budgets PASS" : "some budget FAILS");
+    return all_pass ? 0 : 1;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "quillet_bench_runner: %s\n", e.what());
+    return 2;
+  }
+}

@@ -1,0 +1,36 @@
+// Puts back the files of the latest backup, when both database files are
+// still exactly as the run that made it left them (the manifest's after
+// part, by size and SHA-256). Each file is restored through a synced new
+// file renamed over the old one, INDIV2.DAT first, so a kill at any point
+// leaves each file either as the run left it or as the backup holds it,
+// and never a notes pointer into blocks that NOTES2.DAT no longer has. A
+// file that already holds the backup's bytes (an undo that was cut short)
+// is left as it is. The backup is then marked as undone, so a further undo
+// reaches the one before it.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "backup/manifest.h"
+#include "paf/file_system.h"
+
+namespace quillet::backup {
+
+struct UndoReport {
+  enum class Outcome {
+    restored,    // the files are back as the backup holds them
+    no_backup,   // there is no backup to undo
+    unfinished,  // the run did not record how it left the files
+    changed,     // a file is neither as the run left it nor as the backup holds it
+    damaged,     // a copy in the backup does not hold what its manifest says
+  };
+  Outcome outcome = Outcome::no_backup;
+  std::string folder;  // the backup's folder (host path, ending in '/')
+  Manifest manifest;
+  std::vector<std::string> files;  // changed or damaged: those files; restored: those put back
+};
+
+UndoReport undo_latest(paf::FileSystem& fs, const std::string& data_dir);
+
+}  // namespace quillet::backup

@@ -1,0 +1,112 @@
+// `quillet undo DIR`: puts back INDIV2.DAT and NOTES2.DAT as the latest
+// backup holds them, when both are still exactly as the run that made it
+// left them; otherwise refuses, names the file that changed and says how
+// to restore by hand.
+#include <ostream>
+
+#include "backup/database_backup.h"
+#include "backup/undo.h"
+#include "cli/arguments.h"
+#include "cli/commands.h"
+#include "cli/display_text.h"
+#include "paf/dos_path.h"
+#include "paf/file_error.h"
+
+namespace quillet::cli {
+namespace {
+
+constexpr std::string_view kWord = "undo";
+
+constexpr std::string_view kHelp =
+    "Usage: quillet undo DIR\n"
+    "\n"
+    "Puts back INDIV2.DAT and NOTES2.DAT of the database in DIR as they were\n"
+    "before the latest run that wrote to them, from the backup that run made\n"
+    "in DIR/quillet-backups/. It does so only when both files are still\n"
+    "exactly as that run left them; otherwise it changes nothing and says\n"
+    "which file changed and how to restore by hand. Each file is replaced in\n"
+    "one step, so an interrupted undo leaves each file either as the run\n"
+    "left it or as the backup holds it; running undo again completes it. A\n"
+    "further undo goes back to the backup before.\n"
+    "\n"
+    "Exit status: 0 when the files were put back, 1 when the undo was\n"
+    "refused, 2 when there is no backup or the files cannot be read.\n";
+
+std::string quoted(const std::string& path) {
+  std::string q = "'";
+  for (char c : path) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+std::string joined(const std::vector<std::string>& names) {
+  std::string s;
+  for (std::size_t i = 0; i < names.size(); ++i) s += (i == 0 ? "" : " and ") + names[i];
+  return s;
+}
+
+std::string by_hand(const backup::UndoReport& r, const std::string& data_dir) {
+  std::string s =
+      "To put back the files as they were before that run all the same, and lose what "
+      "changed since, copy them by hand:\n";
+  for (const auto& [name, state] : r.manifest.before) {
+    s += "  cp -p " + quoted(r.folder + name) + " " + quoted(data_dir + name) + "\n";
+  }
+  return s;
+}
+
+}  // namespace
+
+int undo_command(std::span<const std::string> args, CommandIo& io) {
+  if (wants_help(args)) {
+    io.out << kHelp;
+    return kExitSound;
+  }
+  if (args.size() != 1) {
+    complain(io, kWord, "one database directory is needed; see quillet undo --help");
+    return kExitFailed;
+  }
+  const std::string data_dir = database_paths(args[0]).data_dir;
+  using Outcome = backup::UndoReport::Outcome;
+  try {
+    const backup::UndoReport r = backup::undo_latest(io.fs, data_dir);
+    const std::string run = "the run of " + r.manifest.started + " (" + r.manifest.run + ")";
+    switch (r.outcome) {
+      case Outcome::restored:
+        if (r.files.empty()) {
+          io.out << "The files already hold what " << r.folder
+                 << " holds; that backup is now marked as undone.\n";
+        } else {
+          io.out << "Put back " << joined(r.files) << " as they were before " << run << ", from "
+                 << r.folder << ".\n";
+        }
+        return kExitSound;
+      case Outcome::no_backup:
+        complain(io, kWord, "there is no backup to undo in " + backup::backups_dir(data_dir));
+        return kExitFailed;
+      case Outcome::unfinished:
+        complain(io, kWord,
+                 run + " did not finish, so it is not known how it left the files, and " +
+                     joined(r.files) +
+                     " no longer hold what the backup holds; nothing was put back.");
+        io.err << by_hand(r, data_dir);
+        return kExitProblems;
+      case Outcome::changed:
+        complain(io, kWord,
+                 joined(r.files) + (r.files.size() == 1 ? " has" : " have") + " changed since " +
+                     run + " left " + (r.files.size() == 1 ? "it" : "them") +
+                     "; nothing was put back.");
+        io.err << by_hand(r, data_dir);
+        return kExitProblems;
+      case Outcome::damaged:
+        complain(io, kWord,
+                 "the backup in " + r.folder + " is damaged: " + joined(r.files) +
+                     " does not hold what its manifest says; nothing was put back.");
+        return kExitProblems;
+    }
+  } catch (const paf::FileError& e) {
+    complain(io, kWord, failure_text(e));
+  }
+  return kExitFailed;
+}
+
+}  // namespace quillet::cli

@@ -1,0 +1,30 @@
+// The defaults of the optional file-system operations: a file system or
+// file that does not provide one fails it loudly.
+#include "paf/file_system.h"
+
+#include <cerrno>
+
+#include "paf/file_error.h"
+
+namespace quillet::paf {
+
+unsigned File::permissions() { throw FileError(FileOp::permissions, path(), ENOTSUP); }
+void File::set_permissions(unsigned) { throw FileError(FileOp::permissions, path(), ENOTSUP); }
+
+void FileSystem::make_directory(const std::string& path, unsigned) {
+  throw FileError(FileOp::make_directory, path, ENOTSUP);
+}
+std::vector<std::string> FileSystem::list(const std::string& dir) {
+  throw FileError(FileOp::list, dir, ENOTSUP);
+}
+void FileSystem::rename(const std::string& from, const std::string&) {
+  throw FileError(FileOp::rename, from, ENOTSUP);
+}
+void FileSystem::remove_directory(const std::string& path) {
+  throw FileError(FileOp::remove, path, ENOTSUP);
+}
+void FileSystem::sync_directory(const std::string& path) {
+  throw FileError(FileOp::sync, path, ENOTSUP);
+}
+
+}  // namespace quillet::paf

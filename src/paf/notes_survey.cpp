@@ -1,0 +1,210 @@
+#include "paf/notes_survey.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "paf/references.h"
+
+namespace quillet::paf {
+namespace {
+
+constexpr std::uint32_t kBlockNumbers = 65536;
+constexpr std::size_t kChunkBlocks = 1024;  // 256 KiB a read
+
+bool is_blank(std::uint8_t c) { return c == ' ' || c == 0; }
+bool is_digit(std::uint8_t c) { return c >= '0' && c <= '9'; }
+
+// Blanks, digits, blanks (all blank reads as 0 and counts as whole): the
+// form the header is written in. Anything else is no block number.
+bool whole_in_form(const NoteRecord& header) {
+  std::size_t i = 1;
+  const std::size_t end = 11;
+  while (i < end && is_blank(header[i])) ++i;
+  while (i < end && is_digit(header[i])) ++i;
+  while (i < end && is_blank(header[i])) ++i;
+  return i == end;
+}
+
+bool all_zero(const std::uint8_t* from, const std::uint8_t* end) {
+  return std::all_of(from, end, [](std::uint8_t b) { return b == 0; });
+}
+
+// Where the end marker of a record of `bytes` begins, searched from 0-based
+// `from` (the text start); nullptr when the record holds none.
+const std::uint8_t* end_marker(const std::uint8_t* rec, std::size_t from) {
+  const std::uint8_t* p = rec + from;
+  const std::uint8_t* end = rec + kNoteRecordSize;
+  while (end - p >= 3) {
+    p = static_cast<const std::uint8_t*>(std::memchr(p, 0, static_cast<std::size_t>(end - p - 2)));
+    if (p == nullptr) return nullptr;
+    if (p[1] == 0 && p[2] == 0) return p;
+    ++p;
+  }
+  return nullptr;
+}
+
+// How many records of a block (at `b`, 256 bytes) the note file check
+// would change: bytes behind an end marker, or a second half that is not
+// all zero behind a first half that ends the text. The same rule as
+// trim_at_end_marker, without copying the records.
+std::uint32_t stray_in(const std::uint8_t* b) {
+  const std::uint8_t* second = b + kNoteRecordSize;
+  const std::uint8_t* second_end = second + kNoteRecordSize;
+  std::uint32_t n = 0;
+  if (const std::uint8_t* q = end_marker(b, kFirstHalfTextStart - 1)) {
+    if (!all_zero(q, second)) ++n;
+    if (!all_zero(second, second_end)) ++n;
+    return n;
+  }
+  if (const std::uint8_t* q = end_marker(second, kSecondHalfTextStart - 1)) {
+    if (!all_zero(q, second_end)) ++n;
+  }
+  return n;
+}
+
+// Every block's link and whether its first half lies wholly inside the
+// file, from one sequential read of NOTES2.DAT.
+struct BlockTable {
+  std::vector<std::uint16_t> next;  // [block], for blocks wholly or partly inside
+  std::uint32_t first_inside = 0;   // blocks whose first half is wholly inside
+  std::vector<std::uint8_t> stray;  // [block]: records the check would change
+};
+
+BlockTable read_blocks(NotesFile& notes, std::uint64_t length) {
+  BlockTable t;
+  const std::uint64_t halves = length / kNoteRecordSize;  // whole records
+  t.first_inside =
+      static_cast<std::uint32_t>(std::min<std::uint64_t>((halves + 1) / 2, kBlockNumbers));
+  t.next.assign(t.first_inside, 0);
+  t.stray.assign(t.first_inside, 0);
+  std::vector<std::uint8_t> chunk(kChunkBlocks * kNoteBlockSize);
+  for (std::uint32_t from = 1; from < t.first_inside; from += kChunkBlocks) {
+    const std::uint32_t count = std::min<std::uint32_t>(kChunkBlocks, t.first_inside - from);
+    const std::span<std::uint8_t> bytes(chunk.data(), std::size_t{count} * kNoteBlockSize);
+    notes.records.read(block_record(static_cast<std::uint16_t>(from)), bytes);
+    for (std::uint32_t i = 0; i < count; ++i) {
+      const std::uint8_t* at = bytes.data() + std::size_t{i} * kNoteBlockSize;
+      t.next[from + i] = get_u16(std::span(at, 2), 0);
+      t.stray[from + i] = static_cast<std::uint8_t>(stray_in(at));
+    }
+  }
+  return t;
+}
+
+void refuse(NotesSurvey& s, std::uint32_t rin, ChainFault fault, std::uint16_t block,
+            std::uint32_t other = 0) {
+  s.findings.push_back({rin, fault, block, other});
+  s.refused.push_back(rin);
+}
+
+}  // namespace
+
+DatabaseFault NotesSurvey::database_fault() const {
+  if (!header_present)
+    return with_notes > 0 ? DatabaseFault::empty_with_pointers : DatabaseFault::none;
+  if (!header_whole) return DatabaseFault::header_not_whole;
+  if (highest_named > last_block) return DatabaseFault::header_understates;
+  return DatabaseFault::none;
+}
+
+bool NotesSurvey::is_refused(double rin) const {
+  const std::uint32_t record = rin_record(rin);
+  return record >= 2 && std::binary_search(refused.begin(), refused.end(), record - 1);
+}
+
+NotesSurvey survey_notes(IndividualFile& indiv, NotesFile& notes) {
+  NotesSurvey s;
+  s.notes_length = notes.records.length();
+  s.header_present = s.notes_length >= kNoteRecordSize;
+  if (s.header_present) {
+    const NoteRecord header = read_note_record(notes, 1).record;
+    s.header_whole = whole_in_form(header);
+    s.last_block = parse_last_block(header);
+  }
+  const BlockTable table = read_blocks(notes, s.notes_length);
+  s.whole_blocks = static_cast<std::uint32_t>(
+      std::min<std::uint64_t>(s.notes_length / kNoteBlockSize, kBlockNumbers));
+
+  s.owner.assign(kBlockNumbers, 0);
+  const auto records = static_cast<std::uint64_t>(std::floor(indiv.records.record_count()));
+  s.individuals = records > 1 ? static_cast<std::uint32_t>(records - 1) : 0;
+
+  std::vector<std::uint8_t> chunk(1024 * IndividualRecord::kSize);
+  const std::uint32_t per_chunk = 1024;
+  for (std::uint32_t first = 1; first <= s.individuals; first += per_chunk) {
+    const std::uint32_t count = std::min(per_chunk, s.individuals - first + 1);
+    const std::span<std::uint8_t> bytes(chunk.data(), std::size_t{count} * IndividualRecord::kSize);
+    indiv.records.read(first + 1, bytes);
+    for (std::uint32_t i = 0; i < count; ++i) {
+      const std::uint32_t rin = first + i;
+      const std::uint16_t ref =
+          get_u16(bytes, i * IndividualRecord::kSize + IndividualRecord::kNotesRef);
+      if (ref == 0) continue;
+      ++s.with_notes;
+      s.highest_named = std::max<std::uint32_t>(s.highest_named, ref);
+      if (ref >= table.first_inside) {
+        refuse(s, rin, ChainFault::pointer_past_end, ref);
+        continue;
+      }
+      // Each block is claimed once; the walk stops at the first block
+      // already claimed, so all walks together take at most one step per
+      // block.
+      std::uint16_t block = ref;
+      for (;;) {
+        const std::uint32_t owner = s.owner[block];
+        if (owner == rin) {
+          refuse(s, rin, ChainFault::loop, block);
+          break;
+        }
+        if (owner != 0) {
+          refuse(s, rin, ChainFault::shared, block, owner);
+          refuse(s, owner, ChainFault::shared, block, rin);
+          break;
+        }
+        s.owner[block] = rin;
+        ++s.blocks_in_use;
+        s.stray_records += table.stray[block];
+        const std::uint16_t next = table.next[block];
+        if (next == 0) break;
+        s.highest_named = std::max<std::uint32_t>(s.highest_named, next);
+        if (next >= table.first_inside) {
+          refuse(s, rin, ChainFault::link_past_end, next);
+          break;
+        }
+        block = next;
+      }
+    }
+  }
+
+  std::stable_sort(s.findings.begin(), s.findings.end(),
+                   [](const ChainFinding& a, const ChainFinding& b) { return a.rin < b.rin; });
+  std::sort(s.refused.begin(), s.refused.end());
+  s.refused.erase(std::unique(s.refused.begin(), s.refused.end()), s.refused.end());
+
+  const double reserved = std::min<double>(std::floor(std::max(0.0, s.last_block)), 65535);
+  for (std::uint32_t b = 1; b <= reserved; ++b) {
+    if (s.owner[b] == 0) ++s.blocks_unreached;
+  }
+  return s;
+}
+
+std::string database_fault_text(const NotesSurvey& s) {
+  switch (s.database_fault()) {
+    case DatabaseFault::header_not_whole:
+      return "NOTES2.DAT is damaged: its header holds no block number; nothing was added.";
+    case DatabaseFault::empty_with_pointers:
+      return "NOTES2.DAT is damaged: it is empty but " + std::to_string(s.with_notes) +
+             (s.with_notes == 1 ? " individual has" : " individuals have") +
+             " notes; nothing was added.";
+    case DatabaseFault::header_understates: {
+      const auto said = static_cast<std::uint64_t>(std::max(0.0, std::floor(s.last_block)));
+      return "NOTES2.DAT is damaged: blocks up to " + std::to_string(s.highest_named) +
+             " are in use but its header says " + std::to_string(said) + "; nothing was added.";
+    }
+    case DatabaseFault::none: break;
+  }
+  return {};
+}
+
+}  // namespace quillet::paf

@@ -1,0 +1,97 @@
+// The survey of a database's notes: one pass over the notes pointers of
+// INDIV2.DAT and over NOTES2.DAT, walking every individual's chain once
+// and recording which blocks each one uses. It finds what would make an
+// append hand out a block in use or extend a chain that is not the
+// individual's own, and reports it as values: the note engine refuses a
+// damaged database or individual on them, and a check of a database can
+// list them.
+//
+// Database-wide damage (nothing may be written to such a database):
+//   - the header's last_block is not a whole number in its written form
+//     (blanks, digits, blanks);
+//   - NOTES2.DAT holds no whole header record while a notes pointer is set;
+//   - a pointer or link names a block above last_block, which the next
+//     append would hand out again.
+// Damage of single individuals (they are left alone, the others go on):
+//   - the notes pointer names a block that lies past the end of the file;
+//   - a link leads past the end of the file or back into the same chain;
+//   - the chain reaches a block that another individual's chain reaches
+//     (both are damaged, and so is every other individual sharing it).
+//
+// The survey reads only; it never repairs. Its cost is one sequential read
+// of each file and memory for one owner per block.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "paf/individual_file.h"
+#include "paf/notes_file.h"
+
+namespace quillet::paf {
+
+enum class ChainFault {
+  pointer_past_end,  // the notes pointer names a block past the end of the file
+  link_past_end,     // a link names a block past the end of the file
+  loop,              // a link leads back to a block of the same chain
+  shared,            // the chain reaches a block of another individual's chain
+};
+
+// One fault of one individual's chain.
+struct ChainFinding {
+  std::uint32_t rin = 0;
+  ChainFault fault = ChainFault::loop;
+  std::uint16_t block = 0;      // the block the bad pointer or link names
+  std::uint32_t other_rin = 0;  // shared: the individual whose chain has it
+};
+
+enum class DatabaseFault {
+  none,
+  header_not_whole,     // last_block is not a whole number
+  empty_with_pointers,  // no header record, but notes pointers are set
+  header_understates,   // a block above last_block is in use
+};
+
+struct NotesSurvey {
+  // NOTES2.DAT
+  bool header_present = false;     // the file holds a whole record 1
+  bool header_whole = false;       // last_block in written form (or blank)
+  double last_block = 0;           // as read (0 without a header)
+  std::uint32_t whole_blocks = 0;  // blocks wholly inside the file, block 0 included
+  std::uint64_t notes_length = 0;  // bytes
+
+  // INDIV2.DAT
+  std::uint32_t individuals = 0;  // whole individual records
+  std::uint32_t with_notes = 0;   // individuals whose notes pointer is set
+
+  // The chains. owner[b]: the first RIN (in RIN order) whose chain reaches
+  // block b, 0 for none; sized 65,536.
+  std::vector<std::uint32_t> owner;
+  std::uint32_t highest_named = 0;     // highest block any pointer or link names
+  std::uint32_t blocks_in_use = 0;     // blocks some chain reaches
+  std::uint32_t blocks_unreached = 0;  // blocks 1 to last_block that no chain reaches
+  // Records of the chains' blocks with bytes other than zero behind their
+  // end marker, or a second half that is not all zero although its first
+  // half holds the end marker (what the note file check clears).
+  std::uint32_t stray_records = 0;
+
+  // Every fault found, by RIN; an individual may have more than one.
+  std::vector<ChainFinding> findings;
+  // The RINs whose notes must be left unchanged, sorted, each once.
+  std::vector<std::uint32_t> refused;
+
+  DatabaseFault database_fault() const;
+  bool is_refused(double rin) const;
+};
+
+// Surveys the open files. Reading a record past the end is no failure;
+// a failing read throws FileError.
+NotesSurvey survey_notes(IndividualFile& indiv, NotesFile& notes);
+
+// The message for a database fault, ending in "; nothing was added.", e.g.
+// "NOTES2.DAT is damaged: blocks up to 41 are in use but its header says
+// 2; nothing was added." REQUIRES: survey.database_fault() != none.
+std::string database_fault_text(const NotesSurvey& survey);
+
+}  // namespace quillet::paf

@@ -1,0 +1,133 @@
+// The guard over the database written to: a run over a database with
+// cross-linked chains leaves every individual that shares a block alone
+// and extends the others; a database changed by someone else since it was
+// surveyed is surveyed again before it is written; a second program on a
+// locked database is refused and writes nothing.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "import/database_guard.h"
+#include "import/import_steps.h"
+#include "support/paf_decoder.h"
+#include "support/paf_fixture.h"
+#include "support/screen_session.h"
+
+namespace quillet::testing {
+namespace {
+
+using state::Step;
+
+paf::NoteBlock linked(std::uint16_t next, const std::string& text) {
+  paf::NoteBlock b;
+  paf::put_next_block(b.first_half, next);
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    (i < 126 ? b.first_half[2 + i] : b.second_half[i - 126]) = static_cast<std::uint8_t>(text[i]);
+  }
+  return b;
+}
+
+void locate(ScreenSession& ss, const char* kind) {
+  auto& st = ss.state();
+  st.data_dir = "";
+  st.indiv_path = "indiv2.dat";
+  st.text_path = "text.txt";
+  st.text_name = "TEXT.TXT";
+  st.target_kind = kind;
+  st.current_rin = 1;
+  ss.session.trap_armed = true;
+}
+
+TEST(DatabaseGuard, ARunLeavesEveryIndividualSharingABlockAloneAndGoesOn) {
+  ScreenSession ss;
+  PafFixture db;
+  // RIN 1: blocks 1 -> 2. RIN 2: its own block. RIN 3: block 5 -> 2, into
+  // RIN 1's chain. RIN 4: notes pointer into RIN 1's second block.
+  // RIN 5: no notes.
+  db.individual("ONE").notes_ref(1);
+  db.individual("TWO").notes({"two"});
+  db.individual("THREE").notes_ref(5);
+  db.individual("FOUR").notes_ref(2);
+  db.individual("FIVE");
+  db.raw_block(1, linked(2, "\x01" + std::string(253, 'a')));
+  db.raw_block(2, linked(0, std::string("\0a", 2)));
+  db.raw_block(5, linked(2, "\x01" + std::string(253, 'c')));
+  db.write(ss.dir.str());
+  ss.write("TEXT.TXT", "NEW\r\n");
+  const std::vector<Lines> before = all_notes(ss.dir.str());
+  const std::string notes_before = read_file(ss.file("NOTES2.DAT"));
+
+  locate(ss, "A");
+  ss.type("   ");  // one key for each refused individual
+  ASSERT_EQ(ss.run(Step::append_notes), Stop::waiting_for_key) << ss.screen();
+  ASSERT_EQ(ss.last_step(), Step::finish_run) << ss.screen();
+
+  const std::vector<Lines> after = all_notes(ss.dir.str());
+  for (int rin : {1, 3, 4}) EXPECT_EQ(after[rin - 1], before[rin - 1]) << "RIN " << rin;
+  EXPECT_EQ(after[1], (Lines{"two", "", "NEW"}));
+  EXPECT_EQ(after[4], (Lines{"", "NEW"}));
+  // The refused chains' blocks are as they were.
+  const std::string notes_after = read_file(ss.file("NOTES2.DAT"));
+  for (int block : {1, 2, 5}) {
+    EXPECT_EQ(notes_after.substr(block * 256, 256), notes_before.substr(block * 256, 256))
+        << "block " << block;
+  }
+}
+
+TEST(DatabaseGuard, ADatabaseChangedSinceItsSurveyIsSurveyedAgain) {
+  ScreenSession ss;
+  PafFixture db;
+  db.individual("ONE").notes({"one"});
+  db.individual("TWO");
+  db.write(ss.dir.str());
+  ss.write("TEXT.TXT", "NEW\r\n");
+  locate(ss, "");
+  ASSERT_TRUE(import::guard_database(ss.session));
+
+  // Unchanged: the survey stands and nothing is read again.
+  ss.fs.reset_counts();
+  ASSERT_TRUE(import::guard_database(ss.session));
+  EXPECT_EQ(ss.fs.count(paf::FileOp::read), 0);
+
+  // Someone else gives RIN 2 a chain above last_block.
+  PafFixture changed;
+  changed.individual("ONE").notes({"one"});
+  changed.individual("TWO").notes({"two"});
+  changed.last_block(1);
+  changed.write(ss.dir.str());
+  const std::string notes_before = read_file(ss.file("NOTES2.DAT"));
+  ss.state().current_rin = 1;
+  EXPECT_EQ(import::append_notes(ss.session), Step::restart_or_quit);
+  EXPECT_EQ(ss.row(10),
+            "  NOTES2.DAT is damaged: blocks up to 2 are in use but its header says 1;");
+  EXPECT_EQ(read_file(ss.file("NOTES2.DAT")), notes_before);
+}
+
+TEST(DatabaseGuard, ASecondProgramOnALockedDatabaseIsRefusedUntilTheFirstLetsGo) {
+  ScreenSession first;
+  PafFixture db;
+  db.individual("ONE").notes({"one"});
+  db.write(first.dir.str());
+  first.write("TEXT.TXT", "NEW\r\n");
+  locate(first, "");
+  ASSERT_TRUE(import::guard_database(first.session));
+
+  // The second program works in the same directory.
+  ScreenSession second;
+  second.state().data_dir = first.dir.str() + "\\";
+  second.state().indiv_path = second.state().data_dir + "indiv2.dat";
+  second.state().text_path = second.state().data_dir + "text.txt";
+  second.state().current_rin = 1;
+  const std::string notes_before = read_file(first.file("NOTES2.DAT"));
+  EXPECT_EQ(import::append_notes(second.session), Step::restart_or_quit);
+  EXPECT_NE(second.row(10).find("is in use by another program; nothing"), std::string::npos)
+      << second.screen();
+  EXPECT_EQ(read_file(first.file("NOTES2.DAT")), notes_before);
+
+  first.session.database.release();
+  EXPECT_TRUE(import::guard_database(second.session));
+}
+
+}  // namespace
+}  // namespace quillet::testing

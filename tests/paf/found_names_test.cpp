@@ -1,0 +1,56 @@
+// The names a run's files were found under: each is looked up once, a
+// name that has gone is looked up afresh, and forget starts over.
+#include "paf/found_names.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+
+#include "paf/file_error.h"
+#include "paf_test_disk.h"
+
+namespace quillet::paf {
+namespace {
+
+TEST(FoundNames, EachNameIsLookedUpOnceUntilItGoesOrIsForgotten) {
+  Disk disk;
+  disk.put("INDIV2.DAT", Bytes(92, 1));
+  FoundNames names;
+  for (int i = 0; i < 3; ++i) names.open(disk.fs, disk.path("indiv2.dat"), OpenMode::read_only);
+  EXPECT_EQ(disk.faulty.count(FileOp::find), 1);
+
+  // Renamed between two opens: the old name fails, the new one is found.
+  std::filesystem::rename(disk.dir.file("INDIV2.DAT"), disk.dir.file("Indiv2.Dat"));
+  EXPECT_EQ(names.open(disk.fs, disk.path("indiv2.dat"), OpenMode::read_only)->length(), 92u);
+  EXPECT_EQ(disk.faulty.count(FileOp::find), 2);
+
+  names.forget();
+  names.open(disk.fs, disk.path("indiv2.dat"), OpenMode::read_only);
+  EXPECT_EQ(disk.faulty.count(FileOp::find), 3);
+
+  std::filesystem::remove(disk.dir.file("Indiv2.Dat"));
+  try {
+    names.open(disk.fs, disk.path("indiv2.dat"), OpenMode::read_only);
+    FAIL() << "a file that is gone was opened";
+  } catch (const FileError& e) {
+    EXPECT_EQ(e.code(), ENOENT);
+  }
+}
+
+// The size seen when a file is opened is its length until the file writes.
+TEST(PosixFile, LengthFollowsTheFilesOwnWrites) {
+  Disk disk;
+  disk.put("NOTES2.DAT", Bytes(256, 0));
+  const auto posix = make_posix_file_system();
+  auto reader = posix->open(disk.dir.file("NOTES2.DAT"), OpenMode::read_only);
+  EXPECT_EQ(reader->length(), 256u);
+  auto writer = posix->open(disk.dir.file("NOTES2.DAT"), OpenMode::read_write);
+  const Bytes more(128, 7);
+  writer->write_at(256, more);
+  EXPECT_EQ(writer->length(), 384u);
+  EXPECT_EQ(posix->open(disk.dir.file("NOTES2.DAT"), OpenMode::read_only)->length(), 384u);
+}
+
+}  // namespace
+}  // namespace quillet::paf
