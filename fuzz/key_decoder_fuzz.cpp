@@ -1,6 +1,7 @@
 // Fuzzes the key decoder two ways. Any bytes at all: every key that comes
-// out is one the screens know (a non-zero character, or a zero byte and a
-// scan code of the PC's keyboard). And keys typed: the input picks a
+// out is one the screens know (a non-zero character, a character beyond
+// ASCII as its UTF-8 bytes, or a zero byte and a scan code of the PC's
+// keyboard). And keys typed: the input picks a
 // series of keys, each is sent as some terminal sends it, and decoding the
 // bytes gives back exactly those keys.
 #include <cstddef>
@@ -78,8 +79,12 @@ void any_bytes_give_known_keys(std::string_view bytes, bool utf8_input) {
   for (const Key& k : console::decode_keys(bytes, utf8_input)) {
     if (console::is_scan_key(k)) {
       check(known_scan.count(static_cast<std::uint8_t>(k[1])) == 1, "an unknown scan code");
+    } else if (k.size() > 1) {
+      // A character beyond ASCII, as its UTF-8 bytes.
+      check(utf8_input && k.size() <= 4 && static_cast<std::uint8_t>(k[0]) >= 0xc2,
+            "a key that is neither a character nor a scan code");
     } else {
-      check(k.size() == 1 && k[0] != 0, "a key that is neither a character nor a scan code");
+      check(k.size() == 1 && k[0] != 0, "an empty key or a lone zero byte");
       check(k[0] != '\n' && k[0] != '\x7f', "Enter or Backspace not in the screens' form");
     }
   }
@@ -95,9 +100,13 @@ void typed_keys_come_back(const std::uint8_t* data, std::size_t size, bool utf8_
       typed.push_back(console::char_key(static_cast<char>(pick)));
       sent += static_cast<char>(pick);
     } else if (pick >= 0x80) {
-      // A code page 437 character: as UTF-8, or as its byte without UTF-8.
-      typed.push_back(console::char_key(static_cast<char>(pick)));
-      sent += utf8_input ? utf8(console::cp437_to_unicode(pick)) : std::string(1, char(pick));
+      // A code page 437 character: its UTF-8 bytes with UTF-8, which show
+      // as that character again; else its byte.
+      const std::string key =
+          utf8_input ? utf8(console::cp437_to_unicode(pick)) : std::string(1, char(pick));
+      check(!utf8_input || console::utf8_to_cp437(key) == pick, "a character shows as another");
+      typed.push_back(key);
+      sent += key;
     } else {
       const Sent& k = scan_keys()[pick % scan_keys().size()];
       typed.push_back(k.key);
