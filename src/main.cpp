@@ -9,12 +9,15 @@
 //
 // With a command word first (quillet notes DIR ...), the command-line
 // tool runs instead: no terminal backend is built, and the command's own
-// exit status is the program's.
+// exit status is the program's. --help and --version print the usage and
+// the version and exit 0; any other option prints the usage on standard
+// error and exits 2.
 #include <unistd.h>
 
 #include <cstdio>
 #include <exception>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -73,12 +76,63 @@ int run_interactive(bool backups) {
   return 0;
 }
 
+constexpr const char* kUsage =
+    "Usage: quillet [--no-backup]\n"
+    "       quillet --help | --version\n"
+    "       quillet notes DIR [RIN | FIRST-LAST]...\n"
+    "\n"
+    "Adds the lines of a text file to the notes of individuals in a PAF 2.x\n"
+    "database (INDIV2.DAT, NAME2.DAT, MARR2.DAT and NOTES2.DAT in one\n"
+    "directory). Run it in a terminal of at least 80 x 25 characters:\n"
+    "\n"
+    "    quillet\n"
+    "\n"
+    "The screens ask for the directory of the PAF files, the text file and\n"
+    "whether the text goes to one individual, a group of RINs or everyone.\n"
+    "'quillet notes' prints individuals' notes instead.\n"
+    "\n"
+    "  --no-backup  do not copy the files a run changes into quillet-backups/\n"
+    "  --help       show this text and exit\n"
+    "  --version    show the version and exit\n"
+    "\n"
+    "More: man quillet, and README.md in the source.\n";
+
+// The program's own options, when the first argument starts with '-'.
+// Returns the exit status for --help, --version and anything unknown, or
+// nothing when the interactive program is to run (with `backups` set).
+std::optional<int> run_option(int argc, char** argv, bool& backups) {
+  const std::string_view option = argv[1];
+  const bool known =
+      option == "--help" || option == "-h" || option == "--version" || option == "--no-backup";
+  if (argc == 2 && (option == "--help" || option == "-h")) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  if (argc == 2 && option == "--version") {
+    std::printf("quillet %s\n", QUILLET_VERSION);
+    return 0;
+  }
+  if (argc == 2 && option == "--no-backup") {
+    backups = false;
+    return std::nullopt;
+  }
+  if (known) {
+    std::fprintf(stderr, "quillet: %s takes no arguments\n\n%s", argv[1], kUsage);
+  } else {
+    std::fprintf(stderr, "quillet: unknown option \"%s\"\n\n%s", argv[1], kUsage);
+  }
+  return 2;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   // A first argument that is not an option names a command (an unknown one
   // is refused by the tool); options are the program's own.
   if (argc > 1 && argv[1][0] != '-') return run_command_line(argc, argv);
-  const bool backups = !(argc == 2 && std::string_view(argv[1]) == "--no-backup");
+  bool backups = true;
+  if (argc > 1) {
+    if (const std::optional<int> status = run_option(argc, argv, backups)) return *status;
+  }
   return run_interactive(backups);
 }

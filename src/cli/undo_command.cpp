@@ -11,6 +11,7 @@
 #include "cli/display_text.h"
 #include "paf/dos_path.h"
 #include "paf/file_error.h"
+#include "paf/record_file.h"
 
 namespace quillet::cli {
 namespace {
@@ -68,6 +69,16 @@ int undo_command(std::span<const std::string> args, CommandIo& io) {
   const std::string data_dir = database_paths(args[0]).data_dir;
   using Outcome = backup::UndoReport::Outcome;
   try {
+    // No other program may write the database while its files are put back.
+    const DatabasePaths paths = database_paths(args[0]);
+    auto indiv_lock = paf::open_found(io.fs, paths.indiv, paf::OpenMode::read_write);
+    auto notes_lock = paf::open_found(io.fs, paths.notes, paf::OpenMode::read_write);
+    if (!indiv_lock->try_lock() || !notes_lock->try_lock()) {
+      complain(
+          io, kWord,
+          "the database in " + args[0] + " is in use by another program; nothing was put back");
+      return kExitFailed;
+    }
     const backup::UndoReport r = backup::undo_latest(io.fs, data_dir);
     const std::string run = "the run of " + r.manifest.started + " (" + r.manifest.run + ")";
     switch (r.outcome) {

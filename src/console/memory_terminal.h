@@ -29,15 +29,18 @@ class MemoryTerminal : public Terminal {
   void show(const Grid& grid, int row, int col) override;
   Key read_key() override;
   void tone() override { ++tones_; }
+  void set_exit_note(std::string_view line) override { exit_note_ = line; }
 
   int tones() const { return tones_; }
   std::size_t keys_left() const { return keys_.size(); }
   const Grid& shown() const { return shown_; }
+  const std::string& exit_note() const { return exit_note_; }
 
  private:
   std::deque<Key> keys_;
   Grid shown_;
   int tones_ = 0;
+  std::string exit_note_;
 };
 
 }  // namespace quillet::console

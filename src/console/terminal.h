@@ -7,6 +7,8 @@
 #include "console/grid.h"
 #include "console/key.h"
 
+#include <string_view>
+
 namespace quillet::console {
 
 class Terminal {
@@ -21,6 +23,11 @@ class Terminal {
   virtual Key read_key() = 0;
 
   virtual void tone() = 0;
+
+  // A line to leave in the terminal below the last screen when the program
+  // ends, however it ends (Ctrl-C included); empty for none. Replaces the
+  // one kept before.
+  virtual void set_exit_note(std::string_view line) = 0;
 };
 
 }  // namespace quillet::console

@@ -33,6 +33,11 @@ std::array<bool, kSignals.size()> g_installed{};
 
 Prepared g_leave;
 Prepared g_clear;
+Prepared g_bold;
+Prepared g_plain;
+// Two copies of the exit note, as for the screen text below.
+Prepared g_note[2];
+volatile sig_atomic_t g_note_current = 0;
 
 // Two copies of the screen text: the one being written and the one a
 // handler may read. g_current names the complete one.
@@ -60,12 +65,19 @@ void prepare(Prepared& p, std::string_view s) {
   p.length = static_cast<sig_atomic_t>(n);
 }
 
-// Clears the screen and prints the last screen under it.
+// Clears the screen and prints the last screen under it, then the exit
+// note if there is one.
 void leave_screen_behind() {
-  if (!g_have_screen) return;
-  write_all(g_clear.text, static_cast<std::size_t>(g_clear.length));
-  const int i = g_current;
-  write_all(g_screen[i], static_cast<std::size_t>(g_screen_length[i]));
+  if (g_have_screen) {
+    write_all(g_clear.text, static_cast<std::size_t>(g_clear.length));
+    const int i = g_current;
+    write_all(g_screen[i], static_cast<std::size_t>(g_screen_length[i]));
+  }
+  const Prepared& note = g_note[g_note_current];
+  if (note.length > 0) {
+    write_all(note.text, static_cast<std::size_t>(note.length));
+    write_all("\r\n", 2);
+  }
 }
 
 sigset_t our_signals() {
@@ -112,20 +124,33 @@ void begin(int fd) {
   }
 }
 
-void set_strings(std::string_view leave_curses, std::string_view clear_screen) {
+void set_strings(std::string_view leave_curses, std::string_view clear_screen, TextStyle style) {
   const sigset_t set = our_signals();
   sigset_t old;
   sigprocmask(SIG_BLOCK, &set, &old);
   prepare(g_leave, leave_curses);
   prepare(g_clear, clear_screen);
+  // A style string too long to keep whole would leave the terminal bold.
+  const bool fits = style.bright_on.size() <= kStyleMax && style.bright_off.size() <= kStyleMax;
+  prepare(g_bold, fits ? style.bright_on : std::string_view());
+  prepare(g_plain, fits ? style.bright_off : std::string_view());
   sigprocmask(SIG_SETMASK, &old, nullptr);
 }
 
 void keep_screen(const Grid& grid) {
   const int spare = 1 - g_current;
-  g_screen_length[spare] = static_cast<sig_atomic_t>(render_screen_text(grid, g_screen[spare]));
+  const TextStyle style{std::string_view(g_bold.text, static_cast<std::size_t>(g_bold.length)),
+                        std::string_view(g_plain.text, static_cast<std::size_t>(g_plain.length))};
+  g_screen_length[spare] =
+      static_cast<sig_atomic_t>(render_screen_text(grid, g_screen[spare], style));
   g_current = spare;
   g_have_screen = 1;
+}
+
+void keep_exit_note(std::string_view line) {
+  const int spare = 1 - g_note_current;
+  prepare(g_note[spare], line.substr(0, std::min(line.size(), kNoteMax)));
+  g_note_current = spare;
 }
 
 void finish() {

@@ -19,6 +19,7 @@
 #include <string_view>
 
 #include "console/grid.h"
+#include "console/tty_screen_text.h"
 
 namespace quillet::console::tty_restore {
 
@@ -27,12 +28,18 @@ namespace quillet::console::tty_restore {
 // curses mode changes the terminal.
 void begin(int fd);
 
-// The strings that leave curses mode and that clear the screen, taken from
-// the terminal's description once curses has started.
-void set_strings(std::string_view leave_curses, std::string_view clear_screen);
+// The strings that leave curses mode, that clear the screen and that
+// start and end bold text, taken from the terminal's description once
+// curses has started.
+void set_strings(std::string_view leave_curses, std::string_view clear_screen, TextStyle style);
 
 // Keeps the text of `grid` as the screen to leave behind.
 void keep_screen(const Grid& grid);
+
+// Keeps a line to print below the screen left behind (empty: none), at
+// most kNoteMax bytes; a longer one is cut.
+inline constexpr std::size_t kNoteMax = 256;
+void keep_exit_note(std::string_view line);
 
 // The normal way out, once curses mode has been left (endwin): the termios
 // goes back as it was, the screen is cleared and the last screen printed,

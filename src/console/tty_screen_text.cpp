@@ -33,18 +33,33 @@ int used_width(const Grid& grid, int row) {
   return width;
 }
 
+bool put_string(std::string_view text, std::span<char> out, std::size_t& n) {
+  if (out.size() - n < text.size()) return false;
+  for (char c : text) out[n++] = c;
+  return true;
+}
+
 }  // namespace
 
-std::size_t render_screen_text(const Grid& grid, std::span<char> out) {
+std::size_t render_screen_text(const Grid& grid, std::span<char> out, TextStyle style) {
   int last_row = kRows;
   while (last_row > 0 && used_width(grid, last_row) == 0) --last_row;
 
   std::size_t n = 0;
   for (int row = 1; row <= last_row; ++row) {
     const int width = used_width(grid, row);
+    bool bright = false;
     for (int col = 1; col <= width; ++col) {
-      if (!put_utf8(cp437_to_unicode(grid.at(row, col).byte), out, n)) return n;
+      const Cell& cell = grid.at(row, col);
+      // A blank shows the same either way; only text changes the style.
+      const bool want = (cell.colour & 0x08) != 0 && !blank(cell.byte);
+      if (want != bright && !(blank(cell.byte) && bright)) {
+        if (!put_string(want ? style.bright_on : style.bright_off, out, n)) return n;
+        bright = want;
+      }
+      if (!put_utf8(cp437_to_unicode(cell.byte), out, n)) return n;
     }
+    if (bright && !put_string(style.bright_off, out, n)) return n;
     if (out.size() - n < 2) return n;
     out[n++] = '\r';
     out[n++] = '\n';

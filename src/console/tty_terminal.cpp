@@ -155,7 +155,7 @@ TtyTerminal::TtyTerminal() {
     init_pair(kBrightPair, static_cast<short>(COLORS >= 16 ? 15 : COLOR_WHITE), COLOR_BLACK);
   }
   tty_restore::set_strings(capability("sgr0") + capability("cnorm") + capability("rmcup"),
-                           capability("clear"));
+                           capability("clear"), {capability("bold"), capability("sgr0")});
   draw();
 }
 
@@ -269,6 +269,11 @@ Key TtyTerminal::read_key() {
     }
     decoded.clear();
     if (ready == 0) decoder_.flush(decoded);  // the rest of a sequence never came
+    // Keys typed while the size notice hides the screen answer nothing the
+    // user could see: they are dropped. When the size changed since the
+    // last look, a key counts as typed in a small terminal if the terminal
+    // was small before or after, since the order is not known.
+    bool small = !fits();
     if (window_changed()) {
       winsize ws{};
       if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
@@ -289,9 +294,13 @@ Key TtyTerminal::read_key() {
       if (n <= 0) throw std::runtime_error("the terminal gives no more input");
       for (ssize_t i = 0; i < n; ++i) decoder_.feed(buf[i], decoded);
     }
+    small = small || !fits();
+    if (small) continue;
     for (Key& key : decoded) keys_.push_back(std::move(key));
   }
 }
+
+void TtyTerminal::set_exit_note(std::string_view line) { tty_restore::keep_exit_note(line); }
 
 void TtyTerminal::tone() {
   catch_up();

@@ -5,7 +5,9 @@
 // Colour 7 shows as normal white and 15 as bold bright white, both on
 // black; each code page 437 byte shows as its Unicode character. A
 // terminal smaller than 80 x 25 shows only a line asking for that size,
-// until it is resized; keys typed meanwhile wait.
+// until it is resized; keys typed meanwhile are dropped, so that they
+// answer no prompt the user has not seen (keys typed ahead while the
+// terminal was large enough are kept).
 //
 // Only the cells that changed since the last draw are handed to curses,
 // and draws are paced (refresh_pacer.h): a run that refreshes its progress
@@ -43,6 +45,7 @@ class TtyTerminal final : public Terminal {
   // Throws std::runtime_error when the terminal gives no more input.
   Key read_key() override;
   void tone() override;
+  void set_exit_note(std::string_view line) override;
 
   // Leaves curses mode, gives the terminal back and prints the last screen
   // shown. The destructor does it too; a second call does nothing.

@@ -3,10 +3,12 @@
 // is reset, and they come back in. The file exists only inside this step.
 #include <cerrno>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "flow/flow_steps.h"
 #include "flow/repeat_file.h"
+#include "import/held_signals.h"
 #include "paf/file_error.h"
 
 namespace quillet::flow {
@@ -40,12 +42,29 @@ std::string read_repeat_file(paf::FileSystem& fs) {
   return std::string(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(n));
 }
 
+// The round trip through REPEAT.$$$. The file must never outlive this
+// step: no terminal signal ends the program meanwhile, and a failure
+// removes whatever of it was made before the failure goes to the trap.
+std::optional<CarriedValues> round_trip(Session& s) {
+  import::HeldSignals held;
+  try {
+    write_repeat_file(s.fs, encode_repeat_file(carried_values(s.st)));
+    reset_state(s);
+    return decode_repeat_file(read_repeat_file(s.fs));
+  } catch (const paf::FileError&) {
+    try {
+      s.fs.remove(kRepeatFileName);
+    } catch (const paf::FileError&) {
+      // The first failure is the one to report; the trap names it.
+    }
+    throw;
+  }
+}
+
 }  // namespace
 
 Step carry_over(Session& s) {
-  write_repeat_file(s.fs, encode_repeat_file(carried_values(s.st)));
-  reset_state(s);
-  const auto carried = decode_repeat_file(read_repeat_file(s.fs));
+  const auto carried = round_trip(s);
   if (!carried) {
     throw paf::FileError(paf::FileOp::convert, kRepeatFileName, 0, "not as it was written");
   }

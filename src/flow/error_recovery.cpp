@@ -1,9 +1,19 @@
 // The program-wide trap and every recovery screen it draws. It decides by
 // the charge, not by the kind of failure: three charges have a recovery of
-// their own, and every other failure gets the same silent restart-or-quit
-// wait. The one exception is the note file check, which tells a notes file
-// that is not there (refused, never created) from one that fails.
+// their own, and every other failure gets the same restart-or-quit wait.
+// The one exception is the note file check, which tells a notes file that
+// is not there (refused, never created) from one that fails.
+//
+// No failure is silent: where no recovery of its own says what happened,
+// the screen keeps what it showed and rows 23 to 25 name the operation,
+// the file and the system's reason ("Could not write NOTES2.DAT: No space
+// left on device") above the restart-or-quit prompt. A data directory that
+// is there but whose INDIV2.DAT cannot be opened for writing is told so,
+// not reported as a path that was not found.
+#include <algorithm>
 #include <cerrno>
+#include <string>
+#include <string_view>
 
 #include "console/cp437.h"
 #include "console/grid.h"
@@ -20,6 +30,85 @@ using console::kWhite;
 void show_restart_or_quit(console::Console& con) {
   con.place_cursor(12, 25);
   con.show_key_prompt({"<", "R", ">estart or <", "Q", ">uit ?"}, true);
+}
+
+// The last part of a path, DOS-style or host.
+std::string_view file_name(std::string_view path) {
+  const auto cut = path.find_last_of("/\\");
+  return cut == std::string_view::npos ? path : path.substr(cut + 1);
+}
+
+std::string_view verb(paf::FileOp op) {
+  switch (op) {
+    case paf::FileOp::length: return "measure";
+    case paf::FileOp::remove: return "delete";
+    case paf::FileOp::convert: return "read";
+    default: return paf::op_name(op);
+  }
+}
+
+// The failure in one line: "Could not write NOTES2.DAT: No space left on
+// device".
+std::string failure_line(const paf::FileError& e) {
+  std::string line = "Could not ";
+  line += verb(e.op());
+  line += ' ';
+  line += file_name(e.path());
+  line += ": ";
+  line += e.reason();
+  return line;
+}
+
+// Rows 23 and 24 hold the line (cut at 160 characters), row 25 the prompt.
+Step speak_and_wait(Session& s, const paf::FileError& e) {
+  auto& con = s.con;
+  const std::string line = console::typed_to_cp437(failure_line(e));
+  con.warning_tone();
+  con.erase_span(23, 1, console::kCols);
+  con.erase_span(24, 1, console::kCols);
+  // Not erase_span: ending the bottom row would scroll the screen.
+  con.place_cursor(25, 1);
+  con.put_text(std::string(console::kCols, ' '));
+  con.set_colours(kBrightWhite, kBlack);
+  for (int row = 23; row <= 24; ++row) {
+    const std::size_t from = static_cast<std::size_t>(row - 23) * console::kCols;
+    if (from >= line.size()) break;
+    con.place_cursor(row, 1);
+    con.put_text(std::string_view(line).substr(from, console::kCols));
+  }
+  con.set_colours(kWhite, kBlack);
+  con.place_cursor(25, 25);
+  con.show_key_prompt({"<", "R", ">estart or <", "Q", ">uit ?"}, false);
+  return Step::restart_or_quit;
+}
+
+// The data check failed on a directory that is there: "INDIV2.DAT in
+// pafdb/ cannot be written: Permission denied" (or measured, or closed).
+Step data_file_refused(Session& s, const paf::FileError& e) {
+  auto& con = s.con;
+  const std::string_view done = e.op() == paf::FileOp::length  ? "measured"
+                                : e.op() == paf::FileOp::close ? "closed"
+                                : e.op() == paf::FileOp::read  ? "read"
+                                : e.op() == paf::FileOp::find  ? "found"
+                                                               : "written";
+  std::string line(file_name(e.path()));
+  line += " in " + s.st.data_dir + " cannot be ";
+  line += done;
+  line += ": ";
+  line += e.reason();
+  con.warning_tone();
+  con.erase_span(10, 1, console::kCols);
+  const int col = std::max(1, (console::kCols - static_cast<int>(line.size())) / 2 + 1);
+  con.place_cursor(10, col);
+  con.set_colours(kBrightWhite, kBlack);
+  con.put_text(console::typed_to_cp437(line).substr(0, console::kCols));
+  con.set_colours(kWhite, kBlack);
+  con.put_line();
+  return Step::data_reenter;
+}
+
+bool is_missing_directory(const paf::FileError& e) {
+  return e.op() == paf::FileOp::find && e.code() == ENOENT;
 }
 
 Step path_not_found(Session& s) {
@@ -78,14 +167,15 @@ Step error_recovery(Session& s, const paf::FileError& error, Step failed, Charge
   switch (charge) {
     case Charge::filter_line: return not_ascii_text(s);
     case Charge::check_notes_file:
-      return is_missing_file(error) ? notes_file_missing(s) : Step::restart_or_quit;
-    case Charge::prescan_text_file: return Step::restart_or_quit;
+      return is_missing_file(error) ? notes_file_missing(s) : speak_and_wait(s, error);
+    case Charge::prescan_text_file: return speak_and_wait(s, error);
     case Charge::running_step: break;
   }
   switch (failed) {
-    case Step::data_check: return path_not_found(s);
+    case Step::data_check:
+      return is_missing_directory(error) ? path_not_found(s) : data_file_refused(s, error);
     case Step::text_check: return bad_text_name(s);
-    default: return Step::restart_or_quit;
+    default: return speak_and_wait(s, error);
   }
 }
 

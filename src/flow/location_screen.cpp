@@ -104,7 +104,9 @@ Step data_reenter(Session& s) {
   auto& con = s.con;
   show_reenter_or_quit(con);
   if (!is_reenter(con.choose_key("RrQq", s.st.last_key))) return Step::finish_run;
-  con.erase_span(10, 20, 40);
+  // The whole row: the message of a file that cannot be written is wider
+  // than the path message.
+  con.erase_span(10, 1, console::kCols);
   con.erase_span(12, 26, 30);
   con.erase_span(s.st.data_dir_field.row, s.st.data_dir_field.col, kFieldErase);
   return Step::data_entry;

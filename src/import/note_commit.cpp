@@ -2,33 +2,9 @@
 // held back until the last of them is synced (see note_commit.h).
 #include "import/note_commit.h"
 
-#include <pthread.h>
-#include <signal.h>
+#include "import/held_signals.h"
 
 namespace quillet::import {
-namespace {
-
-// Holds back the signals that end the program from the terminal while an
-// individual's writes go out; they arrive when the commit is over.
-class HeldSignals {
- public:
-  HeldSignals() {
-    sigset_t held;
-    sigemptyset(&held);
-    sigaddset(&held, SIGINT);
-    sigaddset(&held, SIGTERM);
-    sigaddset(&held, SIGHUP);
-    pthread_sigmask(SIG_BLOCK, &held, &saved_);
-  }
-  ~HeldSignals() { pthread_sigmask(SIG_SETMASK, &saved_, nullptr); }
-  HeldSignals(const HeldSignals&) = delete;
-  HeldSignals& operator=(const HeldSignals&) = delete;
-
- private:
-  sigset_t saved_;
-};
-
-}  // namespace
 
 void commit(paf::NotesFile& notes, paf::IndividualFile& indiv, std::uint32_t indiv_record,
             paf::IndividualRecord individual, const AppendPlan& plan) {

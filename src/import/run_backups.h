@@ -31,6 +31,9 @@ class RunBackups : public state::WriteGuard {
   // failure() to tell; the backup stays, and an undo will refuse it.
   void run_ended() override;
 
+  // Names the run for the manifests of the backups made from now on.
+  void describe(std::string run) { run_ = std::move(run); }
+
   // The folder of the latest backup made (host path), empty when none.
   const std::string& last_folder() const { return last_folder_; }
   // What went wrong recording the end of a run, empty when nothing did.

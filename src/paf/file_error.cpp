@@ -45,6 +45,12 @@ FileError::FileError(FileOp op, std::string path, int code, std::string_view det
     : std::runtime_error(describe(op, path, code, detail)),
       op_(op),
       path_(std::move(path)),
-      code_(code) {}
+      code_(code),
+      detail_(detail) {}
+
+std::string FileError::reason() const {
+  if (code_ != 0) return std::strerror(code_);
+  return detail_.empty() ? "failed" : detail_;
+}
 
 }  // namespace quillet::paf

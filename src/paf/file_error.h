@@ -40,11 +40,16 @@ class FileError : public std::runtime_error {
   FileOp op() const { return op_; }
   const std::string& path() const { return path_; }
   int code() const { return code_; }
+  const std::string& detail() const { return detail_; }
+  // The system's reason ("No space left on device"), or the detail when
+  // the failure is not the system's.
+  std::string reason() const;
 
  private:
   FileOp op_;
   std::string path_;
   int code_;
+  std::string detail_;
 };
 
 }  // namespace quillet::paf

@@ -68,7 +68,7 @@ Step enter_rin_list(Session& s) {
   con.put_line("You have just requested to add " + console::typed_to_cp437(st.text_name));
   con.place_cursor(7, 18);
   con.put_line("to RINs: ");
-  show_list(con, rins);
+  show_list(con, group_run_order(rins));
 
   if (rins.empty()) {
     con.place_cursor(18, 18);

@@ -5,12 +5,13 @@
 #include <cmath>
 
 #include "paf/decimal_text.h"
+#include "select/select_steps.h"
 #include "state/program_state.h"
 
 namespace quillet::select {
 
-std::vector<double> parse_rin_list(std::string_view text) {
-  constexpr double capacity = state::kRinListCapacity;
+std::vector<double> parse_rin_list(std::string_view text, std::size_t entries_wanted) {
+  const auto capacity = static_cast<double>(entries_wanted);
   std::vector<double> entries;
   std::string_view rest = text;
   for (;;) {
@@ -36,6 +37,23 @@ std::vector<double> parse_rin_list(std::string_view text) {
 
     if (!more || static_cast<double>(entries.size()) >= capacity) return entries;
   }
+}
+
+std::vector<double> group_run_order(const std::vector<double>& rins) {
+  if (rins.empty()) return {};
+  // The run's own state as the confirmation and the engine leave it.
+  state::ProgramState st;
+  for (std::size_t i = 0; i < rins.size() && i < st.rin_list.size(); ++i) st.rin_list[i] = rins[i];
+  st.current_rin = rins.front();
+  st.group_stop_rin = rins.back();
+  st.last_rin = rins.back();
+  st.group_next = 2;
+  std::vector<double> order = {st.current_rin};
+  while (const std::optional<double> next = next_group_rin(st)) {
+    order.push_back(*next);
+    st.current_rin = *next;
+  }
+  return order;
 }
 
 std::vector<double> runnable_rins(std::vector<double> entries, double individuals) {

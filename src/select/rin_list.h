@@ -3,8 +3,11 @@
 // screen so that every odd line can be tried without a terminal.
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 #include <vector>
+
+#include "state/program_state.h"
 
 namespace quillet::select {
 
@@ -16,13 +19,21 @@ namespace quillet::select {
 // ..., 12. A range steps by whole numbers and stops at its end, so 2-4.5
 // gives 2, 3, 4. Entries past the 200th are dropped, ranges cut there.
 // Nothing is checked against a database here: "-3" is the range -3 to 3
-// and "2.5" the entry 2.5.
-std::vector<double> parse_rin_list(std::string_view text);
+// and "2.5" the entry 2.5. `capacity` replaces the screen's 200 for a list
+// typed on the command line.
+std::vector<double> parse_rin_list(std::string_view text,
+                                   std::size_t capacity = state::kRinListCapacity);
 
 // The entries a group run may visit, in the order it visits them: only
 // whole numbers from 1 to `individuals` are kept, because the engine
 // writes to whatever record a RIN names; they are sorted ascending, and
 // equal values stay as separate entries.
 std::vector<double> runnable_rins(std::vector<double> entries, double individuals);
+
+// The RINs a group run over the sorted, runnable `rins` extends, in order,
+// as the next-RIN rule of the run hands them out: a repeated RIN as often
+// as it is done, so a repeat of the largest RIN, which ends the run when
+// it is first reached, shows once ("5,5" extends RIN 5 once).
+std::vector<double> group_run_order(const std::vector<double>& rins);
 
 }  // namespace quillet::select

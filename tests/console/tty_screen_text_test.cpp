@@ -42,8 +42,24 @@ TEST(ScreenText, FullScreenOfWideCharactersFits) {
   Grid g;
   for (int r = 1; r <= kRows; ++r) put(g, r, 1, std::string(kCols, '\xdb'));  // full block, 3 bytes
   const std::string text = render(g);
-  EXPECT_EQ(text.size(), kScreenTextMax);
+  EXPECT_EQ(text.size(), static_cast<std::size_t>(kRows * (kCols * 3 + 2)));
   EXPECT_EQ(text.substr(text.size() - 5), "\xe2\x96\x88\r\n");
+}
+
+// Bright cells stay bright on the terminal the program leaves: each run of
+// them is put between the terminal's bold and plain strings, blanks inside
+// a run included, and no row ends bold.
+TEST(ScreenText, BrightTextBetweenTheStyleStrings) {
+  Grid g;
+  put(g, 2, 3, "* TERMINATED *");
+  for (int c = 3; c < 3 + 14; ++c) g.at(2, c).colour = kBright;
+  put(g, 3, 1, "<R>e");
+  g.at(3, 2).colour = kBright;
+  g.at(4, 1) = Cell{'x', kBright};
+  g.at(4, 2) = Cell{' ', kBright};  // a trailing bright blank is left out
+  std::array<char, kScreenTextMax> buf{};
+  const std::string text(buf.data(), render_screen_text(g, buf, {"<b>", "</b>"}));
+  EXPECT_EQ(text, "\r\n  <b>* TERMINATED *</b>\r\n<<b>R</b>>e\r\n<b>x</b>\r\n");
 }
 
 TEST(ScreenText, StopsAtTheEndOfTheBuffer) {

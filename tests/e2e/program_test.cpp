@@ -1,10 +1,12 @@
 // quillet itself in a pseudo-terminal of 80 x 25: the banner, its ends on
 // the TERMINATED screen, and the terminal the user gets back.
 #include <signal.h>
+#include <sys/wait.h>
 #include <termios.h>
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "e2e/pty_session.h"
@@ -106,7 +108,27 @@ TEST_F(Program, OtherKeyAtTheBannerEndsOnTerminated) {
     expect_rows(s, kTerminated);
     EXPECT_EQ(s.cursor_row(), 7);
     EXPECT_EQ(s.cursor_col(), 1);
+    // The screen left behind keeps its bright title, and only that.
+    for (int col = 34; col < 34 + 14; ++col) EXPECT_TRUE(s.bold(2, col)) << col;
+    EXPECT_FALSE(s.bold(5, 11));
   }
+}
+
+// In a terminal too small for the screen, the size notice hides the
+// banner; a key typed then answers nothing, and the banner waits for its
+// own key once the terminal is large enough.
+TEST_F(Program, KeysTypedWhileTheSizeNoticeShowsAreDropped) {
+  PtySession s({.cwd = dir.str(), .rows = 24});
+  ASSERT_TRUE(s.wait_for_text("80 x 25"));
+  s.type(keys::kEnter);
+  s.type("c");
+  s.resize(25, 80);
+  ASSERT_TRUE(s.wait_for_text(23, "Press <C>ontinue"));
+  EXPECT_TRUE(s.running());
+  s.type("x");
+  const ExitStatus end = s.wait_exit();
+  ASSERT_TRUE(end.finished) << s.screen();
+  expect_rows(s, kTerminated);
 }
 
 // A key typed at once, before the banner is drawn, answers it.
@@ -130,6 +152,48 @@ TEST_F(Program, CGoesOnToTheLocationScreen) {
   s.type("ab");
   EXPECT_TRUE(s.wait_for_text(3, "Files : ab"));
   EXPECT_TRUE(s.bold(3, 47));
+}
+
+// The program's options print and exit without a terminal: the usage and
+// the version on standard output with status 0, anything else the usage
+// on standard error with status 2.
+TEST_F(Program, OptionsPrintTheUsageOrTheVersion) {
+  struct Case {
+    const char* args;
+    int status;
+    const char* out_starts;  // standard output
+    const char* err_has;     // standard error
+  };
+  const Case cases[] = {
+      {"--help", 0, "Usage: quillet", ""},
+      {"-h", 0, "Usage: quillet", ""},
+      {"--version", 0, "quillet 2.9\n", ""},
+      {"--frobnicate", 2, "", "unknown option \"--frobnicate\""},
+      {"-x", 2, "", "Usage: quillet"},
+      {"--help extra", 2, "", "--help takes no arguments"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    const std::string err_file = dir.file("err.txt");
+    const std::string command = quillet_program() + " " + c.args + " 2>" + err_file + " </dev/null";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string out;
+    char buf[512];
+    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, pipe)) > 0;) out.append(buf, n);
+    const int status = ::pclose(pipe);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), c.status);
+    EXPECT_EQ(out.substr(0, std::string(c.out_starts).size()), c.out_starts) << out;
+    if (*c.out_starts == '\0') {
+      EXPECT_EQ(out, "");
+    }
+    const std::string err = read_file(err_file);
+    EXPECT_NE(err.find(c.err_has), std::string::npos) << err;
+    if (*c.err_has == '\0') {
+      EXPECT_EQ(err, "");
+    }
+  }
 }
 
 // Ended by a signal, the program still gives the terminal back as it

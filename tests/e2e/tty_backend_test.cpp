@@ -100,19 +100,23 @@ TEST(TtyBackend, ToneIsTheTerminalBell) {
 }
 
 // Too small a terminal shows what size is needed; keys typed meanwhile
-// wait until the screen can be seen.
+// are dropped, since they would answer a screen nobody has seen.
 TEST(TtyBackend, SmallTerminalAsksForItsSize) {
   PtySession s(probe(20, 60));
   ASSERT_TRUE(s.wait_for_text("80 x 25"));
-  s.type("a");
+  s.type("a");  // typed while the notice hides the screen: dropped
   s.resize(25, 80);
   EXPECT_TRUE(s.wait_for_row(1, "probe ready"));
-  EXPECT_TRUE(s.wait_for_row(6, key_row("61", 0)));
+  s.type("b");
+  EXPECT_TRUE(s.wait_for_row(6, key_row("62", 0)));
   s.resize(24, 80);
   EXPECT_TRUE(s.wait_for_text("80 x 25"));
+  s.type("c");  // dropped too
   s.resize(26, 90);
-  EXPECT_TRUE(s.wait_for_row(6, key_row("61", 0)));
   EXPECT_TRUE(s.wait_for_row(1, "probe ready"));
+  s.type("d");
+  EXPECT_TRUE(s.wait_for_row(7, key_row("64", 1)));
+  EXPECT_EQ(s.row(8), "") << s.screen();
 }
 
 // The modes a shell relies on after the program: echo, line editing,

@@ -15,6 +15,38 @@ namespace {
 using testing::Stop;
 namespace fs = std::filesystem;
 
+// Keeps a copy of what was read back from every file it opens, so that a
+// test sees REPEAT.$$$ as it stood on disk after carry_over removed it.
+class ReadRecorder : public paf::FileSystem {
+ public:
+  explicit ReadRecorder(paf::FileSystem& real) : real_(real) {}
+  std::unique_ptr<paf::File> open(const std::string& path, paf::OpenMode mode) override {
+    return std::make_unique<Recorded>(real_.open(path, mode), read);
+  }
+  void remove(const std::string& path) override { real_.remove(path); }
+  paf::Found find(const std::string& path) override { return real_.find(path); }
+
+  std::string read;
+
+ private:
+  class Recorded : public paf::BorrowedFile {
+   public:
+    Recorded(std::unique_ptr<paf::File> real, std::string& read)
+        : BorrowedFile(*real), real_(std::move(real)), read_(read) {}
+    std::size_t read_at(std::uint64_t offset, std::span<std::uint8_t> out) override {
+      const std::size_t n = real_->read_at(offset, out);
+      read_.append(reinterpret_cast<const char*>(out.data()), n);
+      return n;
+    }
+    void close() override { real_->close(); }
+
+   private:
+    std::unique_ptr<paf::File> real_;
+    std::string& read_;
+  };
+  paf::FileSystem& real_;
+};
+
 struct CarryOverTest : FlowTest {
   CarryOverTest() {
     s.session.trap_armed = true;
@@ -105,9 +137,11 @@ TEST_F(CarryOverTest, TheFileOnDiskHoldsTheCarriedValuesLineByLine) {
       "2\r\n2\r\n2\r\n3\r\n";
   for (int position = 5; position <= 200; ++position) expected += "0\r\n";
   expected += "\"G\",3,\"NOTES.TXT\",1\r\n";
-  s.fs.fail(paf::FileOp::open, 2);  // stop before it is read back
-  EXPECT_THROW(carry_over(s.session), paf::FileError);
-  EXPECT_EQ(testing::read_file(s.file("REPEAT.$$$")), expected);
+  ReadRecorder recorder(s.fs);
+  state::Session session(s.con, recorder);
+  session.st = s.state();
+  EXPECT_EQ(carry_over(session), Step::append_notes);
+  EXPECT_EQ(recorder.read, expected);
 }
 
 TEST_F(CarryOverTest, BetweenRunsTheRunsOwnValuesAreDroppedAndTheScreenCleared) {
@@ -181,22 +215,23 @@ TEST_F(CarryOverTest, ALongerStaleRepeatFileIsReplacedWhole) {
   EXPECT_FALSE(repeat_file_left());
 }
 
-TEST_F(CarryOverTest, AFailureWithRepeatIsASilentRestartOrQuitWait) {
+TEST_F(CarryOverTest, AFailureWithRepeatSaysWhatFailedAndWaitsForRestartOrQuit) {
   struct Case {
     const char* what;
     paf::FileOp op;
     int nth;
     bool old_file = false;  // a REPEAT.$$$ stands there already
+    const char* says = "";
   };
   const Case cases[] = {
-      {"removing the old file", paf::FileOp::remove, 1, true},
-      {"creating it", paf::FileOp::open, 1},
-      {"creating it after removing the old file", paf::FileOp::open, 2, true},
-      {"writing it", paf::FileOp::write, 1},
-      {"closing it", paf::FileOp::close, 1},
-      {"opening it again", paf::FileOp::open, 2},
-      {"reading it", paf::FileOp::read, 1},
-      {"deleting it", paf::FileOp::remove, 1},
+      {"removing the old file", paf::FileOp::remove, 1, true, "Could not delete"},
+      {"creating it", paf::FileOp::open, 1, false, "Could not open"},
+      {"creating it after removing the old file", paf::FileOp::open, 2, true, "Could not open"},
+      {"writing it", paf::FileOp::write, 1, false, "Could not write"},
+      {"closing it", paf::FileOp::close, 1, false, "Could not close"},
+      {"opening it again", paf::FileOp::open, 2, false, "Could not open"},
+      {"reading it", paf::FileOp::read, 1, false, "Could not read"},
+      {"deleting it", paf::FileOp::remove, 1, false, "Could not delete"},
   };
   for (const Case& c : cases) {
     testing::ScreenSession fresh;
@@ -205,15 +240,18 @@ TEST_F(CarryOverTest, AFailureWithRepeatIsASilentRestartOrQuitWait) {
     fresh.state().text_path = "T.TXT";
     fresh.con.place_cursor(10, 10);
     fresh.con.put_text("as it was");
-    const std::string screen = fresh.screen();
     fresh.fs.fail(c.op, c.nth);
     fresh.type("x1\r ");
     fresh.press(console::scan_key(console::scan::kEnd));
     ASSERT_EQ(fresh.run(Step::carry_over), Stop::waiting_for_key) << c.what;
     EXPECT_EQ(fresh.last_step(), Step::restart_or_quit) << c.what;
-    EXPECT_EQ(fresh.screen(), screen) << c.what;
-    EXPECT_EQ(fresh.tones(), 0) << c.what;
+    // The screen as it was, and below it what failed and the prompt.
+    EXPECT_EQ(fresh.row(10), "         as it was") << c.what;
+    EXPECT_EQ(fresh.row(23), std::string(c.says) + " REPEAT.$$$: Input/output error") << c.what;
+    EXPECT_EQ(fresh.row(25), std::string(24, ' ') + "<R>estart or <Q>uit ?") << c.what;
+    EXPECT_EQ(fresh.tones(), 1) << c.what;
     EXPECT_EQ(fresh.term.keys_left(), 0u) << c.what;
+    EXPECT_FALSE(std::filesystem::exists(fresh.file("REPEAT.$$$"))) << c.what << ": left behind";
   }
 }
 

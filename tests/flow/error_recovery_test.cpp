@@ -29,6 +29,8 @@ struct RecoveryTest : FlowTest {
 TEST_F(RecoveryTest, TheChargeDecidesWhatIsShownAndWhereItGoesOn) {
   const paf::FileError failed_read(paf::FileOp::read, "X", EIO);
   const paf::FileError not_there(paf::FileOp::open, "A:\\PAF\\NOTES2.DAT", ENOENT);
+  const paf::FileError no_directory(paf::FileOp::find, "A:\\PAF\\INDIV2.DAT", ENOENT);
+  const paf::FileError read_only(paf::FileOp::open, "PAF/INDIV2.DAT", EROFS);
   struct Case {
     Step failed;
     Charge charge;
@@ -38,9 +40,12 @@ TEST_F(RecoveryTest, TheChargeDecidesWhatIsShownAndWhereItGoesOn) {
     int row;  // the message row, 0 for none
     const char* message;
   };
+  const char* const kSays = "Could not read X: Input/output error";
   const Case cases[] = {
-      {Step::data_check, Charge::running_step, failed_read, Step::data_reenter, 1, 10,
+      {Step::data_check, Charge::running_step, no_directory, Step::data_reenter, 1, 10,
        "Path A:\\PAF\\ not found"},
+      {Step::data_check, Charge::running_step, read_only, Step::data_reenter, 1, 10,
+       "INDIV2.DAT in A:\\PAF\\ cannot be written: Read-only file system"},
       {Step::text_check, Charge::running_step, failed_read, Step::text_entry, 1, 10,
        "Bad Text Filename please re-enter"},
       {Step::append_notes, Charge::filter_line, failed_read, Step::restart_or_quit, 1, 10,
@@ -48,18 +53,19 @@ TEST_F(RecoveryTest, TheChargeDecidesWhatIsShownAndWhereItGoesOn) {
       {Step::target_choice, Charge::check_notes_file, not_there, Step::restart_or_quit, 1, 10,
        "NOTES2.DAT not found at A:\\PAF\\"},
       // Only a notes file that is not there has a message of its own.
-      {Step::target_choice, Charge::check_notes_file, failed_read, Step::restart_or_quit, 0, 0,
-       nullptr},
-      {Step::target_choice, Charge::running_step, not_there, Step::restart_or_quit, 0, 0, nullptr},
+      {Step::target_choice, Charge::check_notes_file, failed_read, Step::restart_or_quit, 1, 23,
+       kSays},
+      {Step::target_choice, Charge::running_step, not_there, Step::restart_or_quit, 1, 23,
+       "Could not open NOTES2.DAT: No such file or directory"},
       // A charge outranks the running step's own recovery.
-      {Step::text_check, Charge::prescan_text_file, failed_read, Step::restart_or_quit, 0, 0,
-       nullptr},
-      {Step::confirm_locations, Charge::prescan_text_file, failed_read, Step::restart_or_quit, 0, 0,
-       nullptr},
-      {Step::append_notes, Charge::running_step, failed_read, Step::restart_or_quit, 0, 0, nullptr},
-      {Step::finish_run, Charge::running_step, failed_read, Step::restart_or_quit, 0, 0, nullptr},
-      {Step::carry_over, Charge::running_step, failed_read, Step::restart_or_quit, 0, 0, nullptr},
-      {Step::reset_all, Charge::running_step, failed_read, Step::restart_or_quit, 0, 0, nullptr},
+      {Step::text_check, Charge::prescan_text_file, failed_read, Step::restart_or_quit, 1, 23,
+       kSays},
+      {Step::confirm_locations, Charge::prescan_text_file, failed_read, Step::restart_or_quit, 1,
+       23, kSays},
+      {Step::append_notes, Charge::running_step, failed_read, Step::restart_or_quit, 1, 23, kSays},
+      {Step::finish_run, Charge::running_step, failed_read, Step::restart_or_quit, 1, 23, kSays},
+      {Step::carry_over, Charge::running_step, failed_read, Step::restart_or_quit, 1, 23, kSays},
+      {Step::reset_all, Charge::running_step, failed_read, Step::restart_or_quit, 1, 23, kSays},
   };
   for (const Case& c : cases) {
     testing::ScreenSession fresh;
@@ -72,17 +78,20 @@ TEST_F(RecoveryTest, TheChargeDecidesWhatIsShownAndWhereItGoesOn) {
 
     EXPECT_EQ(error_recovery(fresh.session, c.error, c.failed, c.charge), c.next);
     EXPECT_EQ(fresh.tones(), c.tones);
-    if (c.message == nullptr) {
-      EXPECT_EQ(fresh.screen(), screen);
-      continue;
-    }
     const std::string row = fresh.row(c.row);
     EXPECT_EQ(row.substr(row.find_first_not_of(' ')), c.message) << fresh.screen();
+    if (c.row == 23) {
+      // Without a recovery of its own: what stood there stays, the
+      // prompt is on the bottom row.
+      EXPECT_EQ(fresh.row(7), std::string(46, ' ') + "NAME.TXT");
+      EXPECT_EQ(fresh.row(25), std::string(24, ' ') + "<R>estart or <Q>uit ?");
+    }
   }
 }
 
 TEST_F(RecoveryTest, ThePathMessageIsBrightButItsEnd) {
-  EXPECT_EQ(error_recovery(s.session, kFailure, Step::data_check), Step::data_reenter);
+  const paf::FileError no_directory(paf::FileOp::find, "A:\\PAF\\INDIV2.DAT", ENOENT);
+  EXPECT_EQ(error_recovery(s.session, no_directory, Step::data_check), Step::data_reenter);
   EXPECT_EQ(s.row(10), at_col(25, "Path A:\\PAF\\ not found"));
   EXPECT_TRUE(s.all_colour(10, 25, 12, kBright));
   EXPECT_TRUE(s.all_colour(10, 37, 10, kPlain));

@@ -256,7 +256,6 @@ TEST_F(LocationTest, ADataDirectoryThatCannotBeUsedGivesThePathMessage) {
   const Case cases[] = {
       {"mistyped directory", "NOPE", "Path NOPE\\ not found"},
       {"a file where the directory should be", "FILE", "Path FILE\\ not found"},
-      {"data file that is a directory", "ODD", "Path ODD\\ not found"},
   };
   for (const Case& c : cases) {
     testing::ScreenSession fresh;
@@ -275,8 +274,22 @@ TEST_F(LocationTest, ADataDirectoryThatCannotBeUsedGivesThePathMessage) {
   }
 }
 
+TEST_F(LocationTest, ADataFileThatCannotBeWrittenSaysSoAndWhy) {
+  std::filesystem::create_directories(s.file("ODD/INDIV2.DAT"));
+  s.enter("ODD");
+  ASSERT_EQ(s.run(Step::start_over), Stop::waiting_for_key);
+  EXPECT_EQ(s.last_step(), Step::data_reenter);
+  EXPECT_EQ(s.tones(), 1);
+  const std::string says = "INDIV2.DAT in ODD\\ cannot be written: Is a directory";
+  EXPECT_EQ(s.row(10), at_col(static_cast<int>(80 - says.size()) / 2 + 1, says));
+  EXPECT_EQ(s.row(12), at_col(26, "<R>e-enter or <Q>uit ?"));
+  s.type("r");
+  ASSERT_EQ(s.run(Step::data_reenter), Stop::waiting_for_key);
+  EXPECT_EQ(s.row(10), "") << "the whole message is erased";
+}
+
 TEST_F(LocationTest, AnEmptyDataDirectoryThatFailsShowsTwoBlanks) {
-  s.fs.fail(paf::FileOp::find, 1);
+  s.fs.fail(paf::FileOp::find, 1, ENOENT);
   s.enter("");
   ASSERT_EQ(s.run(Step::start_over), Stop::waiting_for_key);
   EXPECT_EQ(s.last_step(), Step::data_reenter);

@@ -1,10 +1,12 @@
 // The engine holds back the terminal's signals while an individual's
 // writes go out, and only then: every write of an append sees SIGINT,
-// SIGTERM and SIGHUP blocked, and the mask is as before afterwards.
+// SIGTERM and SIGHUP blocked, and the mask is as before afterwards. So
+// does the REPEAT.$$$ round trip, which must never leave the file behind.
 #include <gtest/gtest.h>
 #include <pthread.h>
 #include <signal.h>
 
+#include "flow/flow_steps.h"
 #include "import/engine_fixture.h"
 #include "import/import_steps.h"
 
@@ -49,7 +51,10 @@ class MaskWatchingFileSystem : public paf::FileSystem {
   std::unique_ptr<paf::File> open(const std::string& path, paf::OpenMode mode) override {
     return std::make_unique<MaskWatchingFile>(real_.open(path, mode), seen);
   }
-  void remove(const std::string& path) override { real_.remove(path); }
+  void remove(const std::string& path) override {
+    seen.push_back(terminal_signals_held());
+    real_.remove(path);
+  }
   paf::Found find(const std::string& path) override { return real_.find(path); }
 
   std::vector<bool> seen;
@@ -84,6 +89,18 @@ TEST_F(HeldSignals, EveryWriteOfAnAppendHoldsTheTerminalSignals) {
   for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGUSR1}) {
     EXPECT_EQ(sigismember(&after, sig), sigismember(&before, sig)) << sig;
   }
+}
+
+TEST_F(HeldSignals, TheRepeatFileRoundTripHoldsTheTerminalSignals) {
+  MaskWatchingFileSystem watching(*ss.posix);
+  state::Session s(ss.con, watching);
+  s.st = ss.state();
+  s.st.target_kind = "A";
+  s.st.current_rin = 2;
+  EXPECT_EQ(flow::carry_over(s), state::Step::append_notes);
+  ASSERT_EQ(watching.seen.size(), 2u);  // its write and its removal
+  for (bool held : watching.seen) EXPECT_TRUE(held);
+  EXPECT_FALSE(terminal_signals_held());
 }
 
 }  // namespace

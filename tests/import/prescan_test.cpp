@@ -405,17 +405,16 @@ TEST(PrescanTest, TheWholeRoadFromTheConfirmationThroughBothWarningsToTheTargetC
   expect_all_closed(s, "whole road");
 }
 
-TEST(PrescanTest, ATextFileThatCannotBeReadGetsThePlainRestartOrQuitWait) {
+TEST(PrescanTest, ATextFileThatCannotBeReadSaysWhyAndWaitsForRestartOrQuit) {
   struct Case {
     const char* what;
     paf::FileOp op;  // the first operation of this kind fails
+    const char* verb;
   };
   const Case cases[] = {
-      {"looking the file up", paf::FileOp::find},
-      {"opening", paf::FileOp::open},
-      {"measuring", paf::FileOp::length},
-      {"reading", paf::FileOp::read},
-      {"closing", paf::FileOp::close},
+      {"looking the file up", paf::FileOp::find, "find"}, {"opening", paf::FileOp::open, "open"},
+      {"measuring", paf::FileOp::length, "measure"},      {"reading", paf::FileOp::read, "read"},
+      {"closing", paf::FileOp::close, "close"},
   };
   for (const Case& c : cases) {
     ScreenSession s;
@@ -424,9 +423,14 @@ TEST(PrescanTest, ATextFileThatCannotBeReadGetsThePlainRestartOrQuitWait) {
     s.type("Y");
     ASSERT_EQ(s.run(Step::confirm_locations), Stop::waiting_for_key) << c.what;
     EXPECT_EQ(s.last_step(), Step::restart_or_quit) << c.what;
-    EXPECT_EQ(s.tones(), 0) << c.what;
-    EXPECT_EQ(s.row(10), at_col(17, kQuestion)) << c.what;  // nothing is written
-    EXPECT_EQ(blank_rows(s), all_rows_but({10})) << c.what;
+    EXPECT_EQ(s.tones(), 1) << c.what;
+    EXPECT_EQ(s.row(10), at_col(17, kQuestion)) << c.what;  // the screen stays
+    EXPECT_EQ(s.row(23).substr(0, 10 + std::string(c.verb).size()),
+              "Could not " + std::string(c.verb))
+        << c.what;
+    EXPECT_NE(s.row(23).find(": Input/output error"), std::string::npos) << c.what;
+    EXPECT_EQ(s.row(25), at_col(25, "<R>estart or <Q>uit ?")) << c.what;
+    EXPECT_EQ(blank_rows(s), all_rows_but({10, 23, 25})) << c.what;
 
     s.type("xQ");  // only R and Q count
     ASSERT_EQ(s.run(Step::restart_or_quit), Stop::ended) << c.what;

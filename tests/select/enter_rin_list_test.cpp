@@ -183,6 +183,25 @@ TEST(EnterRinList, EntriesThatAreNoRinOfTheDatabaseAreNotShownNorRun) {
   }
 }
 
+// The list shown is the run's own order: a repeated RIN as often as it is
+// extended, a repeat of the largest one once.
+TEST(EnterRinList, TheListShownIsWhatTheRunExtends) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"5,5", " 5"},
+      {"3,3,5", " 3   3   5"},
+      {"3,5,5", " 3   5"},
+      {"2,2,2,3", " 2   2   2   3"},
+      {"4,1,4,2", " 1   2   4"},
+  };
+  for (const auto& [typed, shown] : cases) {
+    ScreenSession t;
+    give_database(t, 10);
+    t.enter(typed);
+    EXPECT_EQ(t.run(state::Step::enter_rin_list), testing::Stop::waiting_for_key) << typed;
+    EXPECT_EQ(t.row(8), shown) << typed;
+  }
+}
+
 TEST(EnterRinList, AListWithoutAValidRinCannotBeStarted) {
   const std::string typed[] = {"", "0", "11", "2.5", ",,,", "-0", "abc"};
   for (const auto& line : typed) {

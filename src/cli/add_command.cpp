@@ -1,0 +1,412 @@
+// `quillet add DIR TEXTFILE (--rin N | --rins LIST | --all) [--from N]
+// [--yes] [--no-backup]`: what the screens do, without them. The note
+// file check runs first, as when a database is chosen on the screens; then
+// the note engine runs for each individual in the order the interactive
+// run visits them, with the same refusals, so the bytes written are those
+// of the interactive run for the same individuals in the same order. A
+// backup of both files is made before the first write.
+#include <algorithm>
+#include <cmath>
+#include <istream>
+#include <optional>
+#include <ostream>
+#include <vector>
+
+#include "cli/add_progress.h"
+#include "cli/arguments.h"
+#include "cli/commands.h"
+#include "cli/display_text.h"
+#include "import/note_engine.h"
+#include "import/note_file_check.h"
+#include "import/run_backups.h"
+#include "paf/file_error.h"
+#include "paf/individual_file.h"
+#include "paf/notes_file.h"
+#include "paf/notes_survey.h"
+#include "paf/record_file.h"
+#include "select/candidate_lines.h"
+#include "select/rin_list.h"
+
+namespace quillet::cli {
+namespace {
+
+constexpr std::string_view kWord = "add";
+// Far more entries than any database has individuals; a list that reaches
+// it is refused rather than cut.
+constexpr std::size_t kListCapacity = 1'000'000;
+
+constexpr std::string_view kHelp =
+    "Usage: quillet add DIR TEXTFILE (--rin N | --rins LIST | --all) [--from N]\n"
+    "                   [--yes] [--no-backup]\n"
+    "\n"
+    "Adds the lines of TEXTFILE to the end of the notes of individuals in the\n"
+    "PAF database in DIR, as the interactive program does:\n"
+    "  --rin N      the individual with RIN N\n"
+    "  --rins LIST  the RINs of LIST, written as on the screen (2,4,6,12-20),\n"
+    "               without its limit of 200; taken in ascending order, and\n"
+    "               the run ends at the first entry equal to the largest\n"
+    "  --all        every individual; --from N starts at RIN N (to resume)\n"
+    "  --yes        do not ask for confirmation (nor is it asked when\n"
+    "               standard input is not a terminal)\n"
+    "  --no-backup  make no backup in DIR/quillet-backups/ before writing\n"
+    "\n"
+    "Before the first write, INDIV2.DAT and NOTES2.DAT are copied into a new\n"
+    "folder under DIR/quillet-backups/ (the five latest are kept); quillet\n"
+    "undo DIR puts them back. One line is printed per individual extended or\n"
+    "refused; on a terminal, a progress bar with the time left.\n"
+    "\n"
+    "Exit status: 0 when every individual named received the text, 1 when\n"
+    "some were refused, 2 when nothing was done (a wrong command line, a\n"
+    "database or text that cannot be used, the answer no) or a failure\n"
+    "stopped the run.\n";
+
+struct AddArgs {
+  std::string dir;
+  std::string text;
+  enum class Target { none, rin, rins, all } target = Target::none;
+  std::uint32_t rin = 0;
+  std::string rins;
+  std::optional<std::uint32_t> from;
+  bool yes = false;
+  bool backup = true;
+};
+
+// The value of an option given as "--opt VALUE" or "--opt=VALUE".
+bool option_value(std::span<const std::string> args, std::size_t& i, std::string_view name,
+                  std::string& value) {
+  const std::string& a = args[i];
+  if (a == name) {
+    if (i + 1 >= args.size()) return false;
+    value = args[++i];
+    return true;
+  }
+  if (a.starts_with(std::string(name) + "=")) {
+    value = a.substr(name.size() + 1);
+    return true;
+  }
+  return false;
+}
+
+std::optional<AddArgs> parse_args(std::span<const std::string> args, CommandIo& io) {
+  AddArgs a;
+  std::vector<std::string> positional;
+  auto fail = [&](const std::string& why) {
+    complain(io, kWord, why + "; see quillet add --help");
+    return std::nullopt;
+  };
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    std::string value;
+    const std::string& arg = args[i];
+    auto set_target = [&](AddArgs::Target t) {
+      if (a.target != AddArgs::Target::none) return false;
+      a.target = t;
+      return true;
+    };
+    if (arg == "--all") {
+      if (!set_target(AddArgs::Target::all)) return fail("name one of --rin, --rins and --all");
+    } else if (arg == "--yes" || arg == "-y") {
+      a.yes = true;
+    } else if (arg == "--no-backup") {
+      a.backup = false;
+    } else if (arg.starts_with("--rins")) {
+      if (!option_value(args, i, "--rins", value)) return fail("--rins needs a list");
+      if (!set_target(AddArgs::Target::rins)) return fail("name one of --rin, --rins and --all");
+      a.rins = value;
+    } else if (arg.starts_with("--rin")) {
+      if (!option_value(args, i, "--rin", value)) return fail("--rin needs a RIN");
+      const auto rin = parse_rin(value);
+      if (!rin) return fail("\"" + value + "\" is no RIN");
+      if (!set_target(AddArgs::Target::rin)) return fail("name one of --rin, --rins and --all");
+      a.rin = *rin;
+    } else if (arg.starts_with("--from")) {
+      if (!option_value(args, i, "--from", value)) return fail("--from needs a RIN");
+      a.from = parse_rin(value);
+      if (!a.from) return fail("\"" + value + "\" is no RIN");
+    } else if (arg.starts_with("-") && arg != "-") {
+      return fail("unknown option " + arg);
+    } else {
+      positional.push_back(arg);
+    }
+  }
+  if (positional.size() != 2) return fail("a database directory and a text file are needed");
+  if (a.target == AddArgs::Target::none) return fail("name one of --rin, --rins and --all");
+  if (a.from && a.target != AddArgs::Target::all) return fail("--from goes with --all only");
+  a.dir = positional[0];
+  a.text = positional[1];
+  return a;
+}
+
+// The individuals a run visits, in the order the interactive run visits
+// them, and how the engine is told the run's kind.
+struct RunPlan {
+  std::string target_kind;  // "S", "G" or "A", as the target choice sets it
+  std::vector<std::uint32_t> rins;
+  double group_stop_rin = 0;
+  std::string what;  // "RIN 12", "7 individuals of the list", ...
+};
+
+std::optional<RunPlan> plan_run(const AddArgs& a, std::uint32_t count, CommandIo& io) {
+  RunPlan p;
+  auto not_in = [&](std::uint32_t rin) {
+    complain(io, kWord,
+             "RIN " + std::to_string(rin) + " is not in " + a.dir + ", which holds " +
+                 std::to_string(count) + " individuals");
+    return std::nullopt;
+  };
+  switch (a.target) {
+    case AddArgs::Target::rin:
+      if (a.rin > count) return not_in(a.rin);
+      p.target_kind = "S";
+      p.rins = {a.rin};
+      p.what = "RIN " + std::to_string(a.rin);
+      return p;
+    case AddArgs::Target::all: {
+      const std::uint32_t from = a.from.value_or(1);
+      if (from > count) return not_in(from);
+      p.target_kind = "A";
+      for (std::uint32_t r = from; r <= count; ++r) p.rins.push_back(r);
+      p.what = "every individual from RIN " + std::to_string(from) + " to " + std::to_string(count);
+      return p;
+    }
+    case AddArgs::Target::rins: {
+      const std::vector<double> entries = select::parse_rin_list(a.rins, kListCapacity);
+      if (entries.size() >= kListCapacity) {
+        complain(io, kWord, "the list holds too many RINs");
+        return std::nullopt;
+      }
+      // Unlike the screen, which drops them, entries that are no RIN of
+      // the database are refused: a command line is checked, not guessed.
+      for (double e : entries) {
+        if (!(e >= 1 && e == std::floor(e))) {
+          complain(io, kWord, "the list \"" + a.rins + "\" holds an entry that is no RIN");
+          return std::nullopt;
+        }
+        if (e > count) return not_in(static_cast<std::uint32_t>(e));
+      }
+      std::vector<double> sorted = select::runnable_rins(entries, count);
+      p.target_kind = "G";
+      p.group_stop_rin = sorted.back();
+      // The run stops after the first entry equal to the largest.
+      for (double e : sorted) {
+        p.rins.push_back(static_cast<std::uint32_t>(e));
+        if (e >= p.group_stop_rin) break;
+      }
+      p.what = std::to_string(p.rins.size()) + " individuals of the list";
+      if (p.rins.size() == 1) p.what = "RIN " + std::to_string(p.rins.front());
+      return p;
+    }
+    case AddArgs::Target::none: break;
+  }
+  return std::nullopt;
+}
+
+// What the engine reports for one individual, and the backup before its
+// writes.
+class CommandReporter : public import::AppendReporter {
+ public:
+  CommandReporter(import::RunBackups& guard, std::string data_dir)
+      : guard_(guard), data_dir_(std::move(data_dir)) {}
+  void reset() { limited = false; }
+  void started() override {}
+  void line_read(double) override {}
+  void line_limit() override { limited = true; }
+  void refused(import::AppendOutcome) override {}
+  void committing() override { guard_.before_write(data_dir_); }
+
+  bool limited = false;
+
+ private:
+  import::RunBackups& guard_;
+  std::string data_dir_;
+};
+
+// The engine's gate for a command's run: the locks are held and the survey
+// taken for the whole run, before anything is written, so only the
+// survey's refusals of single individuals are left to tell.
+class CommandGate : public import::WriteGate {
+ public:
+  explicit CommandGate(const paf::NotesSurvey& survey) : survey_(survey) {}
+  bool database_writable() override { return true; }
+  bool notes_writable(double rin) override { return !survey_.is_refused(rin); }
+  void written() override {}
+
+ private:
+  const paf::NotesSurvey& survey_;
+};
+
+std::string base_name(const std::string& path) {
+  const auto slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool confirmed(CommandIo& io, const std::string& question) {
+  io.err << question << " [y/N] " << std::flush;
+  std::string answer;
+  if (!std::getline(io.in, answer)) return false;
+  return answer == "y" || answer == "Y" || answer == "yes" || answer == "YES" || answer == "Yes";
+}
+
+}  // namespace
+
+int add_command(std::span<const std::string> args, CommandIo& io) {
+  if (wants_help(args)) {
+    io.out << kHelp;
+    return kExitSound;
+  }
+  const std::optional<AddArgs> a = parse_args(args, io);
+  if (!a) return kExitFailed;
+  const DatabasePaths paths = database_paths(a->dir);
+  const std::string text_name = base_name(a->text);
+
+  // Described once the run's individuals are known.
+  import::RunBackups guard(io.fs, "", a->backup);
+  std::uint64_t extended = 0;
+  std::uint64_t refused = 0;
+  try {
+    // What the run will visit, and the names to show, read before anything
+    // is written.
+    paf::IndividualFile indiv{
+        paf::RecordFile(paf::open_found(io.fs, paths.indiv, paf::OpenMode::read_only),
+                        paf::IndividualRecord::kSize)};
+    paf::NameFile names{paf::RecordFile(
+        paf::open_found(io.fs, paths.names, paf::OpenMode::read_only), paf::NameRecord::kSize)};
+    const auto count =
+        static_cast<std::uint32_t>(std::floor(paf::individual_count_by_length(indiv)));
+    {
+      auto text = paf::open_found(io.fs, a->text, paf::OpenMode::read_only);
+      const bool empty = text->length() == 0;
+      text->close();
+      if (empty) {
+        complain(io, kWord, a->text + " is empty; there is nothing to add");
+        return kExitFailed;
+      }
+    }
+    const std::optional<RunPlan> plan = plan_run(*a, count, io);
+    if (!plan) return kExitFailed;
+    auto name_of = [&](std::uint32_t rin) {
+      return display_name(select::name_line(names, paf::read_individual(indiv, rin).record));
+    };
+    guard.describe("quillet add " + text_name + " to " + plan->what);
+    std::string what = plan->what;
+    if (plan->rins.size() == 1) what += " (" + name_of(plan->rins.front()) + ")";
+
+    // One writer per database: the locks are held until the run ends, and
+    // the survey taken under them decides whether the database may be
+    // written at all.
+    auto indiv_lock = paf::open_found(io.fs, paths.indiv, paf::OpenMode::read_write);
+    auto notes_lock = paf::open_found(io.fs, paths.notes, paf::OpenMode::read_write);
+    if (!indiv_lock->try_lock() || !notes_lock->try_lock()) {
+      complain(io, kWord,
+               "the database in " + a->dir + " is in use by another program; nothing was added");
+      return kExitFailed;
+    }
+    paf::NotesSurvey survey;
+    {
+      paf::IndividualFile locked_indiv{
+          paf::borrow_records(*indiv_lock, paf::IndividualRecord::kSize)};
+      paf::NotesFile locked_notes{paf::borrow_records(*notes_lock, paf::kNoteRecordSize)};
+      survey = paf::survey_notes(locked_indiv, locked_notes);
+    }
+    if (survey.database_fault() != paf::DatabaseFault::none) {
+      complain(io, kWord, paf::database_fault_text(survey));
+      return kExitFailed;
+    }
+
+    if (!a->yes && io.in_is_terminal &&
+        !confirmed(io, "Add " + text_name + " to the notes of " + what + " in " + a->dir + "?")) {
+      complain(io, kWord, "nothing was added");
+      return kExitFailed;
+    }
+
+    // The note file check of a newly chosen database.
+    {
+      paf::NotesFile notes = paf::open_notes_file(io.fs, paths.notes);
+      import::clear_behind_end_markers(notes, [&] { guard.before_write(paths.data_dir);
+    });
+    notes.records.close();
+  }
+
+  state::ProgramState st;
+  st.data_dir = paths.data_dir;
+  st.indiv_path = paths.indiv;
+  st.text_path = a->text;
+  st.text_name = text_name;
+  st.target_kind = plan->target_kind;
+  st.group_stop_rin = plan->group_stop_rin;
+  state::OpenFiles files;
+  CommandReporter reporter(guard, paths.data_dir);
+  CommandGate gate(survey);
+  AddProgress progress(io.out, plan->rins.size(), io.out_is_terminal);
+  bool stopped = false;
+  for (const std::uint32_t rin : plan->rins) {
+    st.current_rin = rin;
+    reporter.reset();
+    const std::string who = "RIN " + std::to_string(rin) + "  " + name_of(rin);
+    import::AppendOutcome outcome;
+    try {
+      outcome = import::extend_notes(io.fs, files, st, reporter, gate);
+      import::close_engine_files(files);
+    } catch (const import::NotTextFile&) {
+      import::close_engine_files(files);
+      progress.finish();
+      complain(io, kWord,
+               a->text + " seems to be no text file (a line too long to hold); " + who +
+                   " is left unchanged, and the run stops");
+      stopped = true;
+      break;
+    }
+    using Outcome = import::AppendOutcome;
+    switch (outcome) {
+      case Outcome::extended:
+        ++extended;
+        progress.done(
+            who + ": added" + (reporter.limited ? ", its first 704 lines only (the limit)" : ""),
+            reporter.limited);
+        break;
+      case Outcome::rin_not_in_file:
+        ++refused;
+        progress.done(who + ": refused, it is not in INDIV2.DAT", true);
+        break;
+      case Outcome::chain_damaged:
+        ++refused;
+        progress.done(who + ": refused, its notes are damaged; left unchanged", true);
+        break;
+      case Outcome::header_damaged:
+      case Outcome::notes_full:
+      case Outcome::database_refused:
+        progress.finish();
+        complain(io, kWord,
+                 outcome == Outcome::notes_full
+                     ? "NOTES2.DAT is full: the notes of " + who +
+                           " are left unchanged, and the run stops"
+                     : "the header of NOTES2.DAT is damaged; nothing more was added");
+        stopped = true;
+        break;
+    }
+    if (stopped) break;
+  }
+  if (!stopped) progress.finish();
+  guard.run_ended();
+  if (!guard.failure().empty()) complain(io, kWord, guard.failure());
+  if (!guard.last_folder().empty()) {
+    io.err << "The files as they were before this run are in " << guard.last_folder()
+           << "; quillet undo " << a->dir << " puts them back.\n";
+  }
+  if (stopped) return extended > 0 ? kExitProblems : kExitFailed;
+  return refused > 0 ? kExitProblems : kExitSound;
+}
+catch (const paf::FileError& e) {
+  io.out.flush();
+  complain(io, kWord,
+           failure_text(e) + "; " + std::to_string(extended) +
+               " individuals had received the text before");
+  guard.run_ended();
+  if (!guard.last_folder().empty()) {
+    io.err << "The files as they were before this run are in " << guard.last_folder()
+           << "; quillet undo " << a->dir << " puts them back.\n";
+  }
+  return kExitFailed;
+}
+}  // namespace quillet::cli
+
+}  // namespace quillet::cli

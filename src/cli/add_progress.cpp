@@ -1,0 +1,78 @@
+#include "cli/add_progress.h"
+
+namespace quillet::cli {
+namespace {
+
+constexpr int kBarWidth = 30;
+constexpr auto kRedraw = std::chrono::milliseconds(100);
+
+}  // namespace
+
+AddProgress::AddProgress(std::ostream& out, std::uint64_t total, bool bar)
+    : out_(out), total_(total), bar_(bar) {}
+
+std::string AddProgress::duration_text(std::chrono::seconds s) {
+  const long long t = s.count() < 0 ? 0 : s.count();
+  const long long h = t / 3600, m = t / 60 % 60, sec = t % 60;
+  auto two = [](long long v) { return (v < 10 ? "0" : "") + std::to_string(v); };
+  return h > 0 ? std::to_string(h) + ":" + two(m) + ":" + two(sec)
+               : std::to_string(m) + ":" + two(sec);
+}
+
+std::string AddProgress::bar_text(std::uint64_t done, std::uint64_t total,
+                                  std::chrono::seconds left) {
+  const std::uint64_t filled = total == 0 ? kBarWidth : done * kBarWidth / total;
+  std::string s = "[" + std::string(filled, '#') + std::string(kBarWidth - filled, ' ') + "] ";
+  s += std::to_string(done) + "/" + std::to_string(total);
+  if (done < total && done > 0) s += "  " + duration_text(left) + " left";
+  return s;
+}
+
+void AddProgress::clear_bar() {
+  if (!bar_shown_) return;
+  out_ << "\r\033[K";
+  bar_shown_ = false;
+}
+
+void AddProgress::draw(bool force) {
+  if (!bar_) return;
+  const auto now = Clock::now();
+  if (!force && bar_shown_ && now - drawn_ < kRedraw) return;
+  drawn_ = now;
+  std::chrono::seconds left{0};
+  if (done_ > 0) {
+    const auto per = (now - start_) / done_;
+    left = std::chrono::duration_cast<std::chrono::seconds>(per * (total_ - done_));
+  }
+  out_ << "\r\033[K" << bar_text(done_, total_, left) << std::flush;
+  bar_shown_ = true;
+}
+
+void AddProgress::done(const std::string& line, bool notable) {
+  ++done_;
+  if (!bar_) {
+    out_ << line << '\n';
+    return;
+  }
+  if (notable) {
+    clear_bar();
+    out_ << line << '\n';
+  }
+  draw(notable);
+}
+
+void AddProgress::note(const std::string& line) {
+  clear_bar();
+  out_ << line << '\n';
+  draw(true);
+}
+
+void AddProgress::finish() {
+  if (bar_) {
+    draw(true);
+    out_ << '\n';
+  }
+  out_.flush();
+}
+
+}  // namespace quillet::cli

@@ -1,0 +1,48 @@
+// How `quillet add` shows its way through the individuals: on a pipe or a
+// file, one line per individual extended or refused; on a terminal, the
+// same lines for refusals and a progress bar with the count and the time
+// left, redrawn in place at most ten times a second.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <ostream>
+#include <string>
+
+namespace quillet::cli {
+
+class AddProgress {
+ public:
+  using Clock = std::chrono::steady_clock;
+
+  // `total` individuals will be visited; `bar` draws the progress bar.
+  AddProgress(std::ostream& out, std::uint64_t total, bool bar);
+
+  // One individual is done: `line` says how it went ("RIN 12  SMITH,
+  // John: added"); `notable` lines (refusals, the line limit) are printed
+  // on a terminal too, the others only on a pipe.
+  void done(const std::string& line, bool notable);
+  // A line outside the count (a message about the whole run).
+  void note(const std::string& line);
+  // The run is over: the bar's last state stays on its line.
+  void finish();
+
+  // "1:05" for 65 seconds, "1:01:05" for an hour and more.
+  static std::string duration_text(std::chrono::seconds s);
+  // The bar alone, for a count: "[#####     ]  50/100  0:42 left".
+  static std::string bar_text(std::uint64_t done, std::uint64_t total, std::chrono::seconds left);
+
+ private:
+  void draw(bool force);
+  void clear_bar();
+
+  std::ostream& out_;
+  std::uint64_t total_;
+  std::uint64_t done_ = 0;
+  bool bar_;
+  bool bar_shown_ = false;
+  Clock::time_point start_ = Clock::now();
+  Clock::time_point drawn_{};
+};
+
+}  // namespace quillet::cli
