@@ -58,8 +58,7 @@ TEST(UndoCommand, RestoresOrRefusesAsTheFilesStand) {
        1, "NOTES2.DAT has changed since the run of", "indiv 1", "notes changed by PAF"},
       {"a run that did not finish", [](Db& db) { db.run(1, false); }, 1, "did not finish",
        "indiv 1", "notes 1"},
-      {"a damaged copy",
-       [](Db& db) { write_file(db.run(1) + "INDIV2.DAT", "indiv x"); }, 1,
+      {"a damaged copy", [](Db& db) { write_file(db.run(1) + "INDIV2.DAT", "indiv x"); }, 1,
        "INDIV2.DAT does not hold what its manifest says", "indiv 1", "notes 1"},
       {"an undo cut short after INDIV2.DAT",
        [](Db& db) {
