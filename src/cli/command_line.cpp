@@ -15,6 +15,7 @@ struct Command {
 
 constexpr std::array kCommands = {
     Command{"add", add_command},
+    Command{"check", check_command},
     Command{"notes", notes_command},
     Command{"undo", undo_command},
 };

@@ -1,8 +1,10 @@
 // The end of every run: the completion text with the question whether to
-// add another file, or, when the user quit, the TERMINATED screen. A quit
-// is told from a completed run only by last_key.
+// add another file and, below it, what the run did; or, when the user
+// quit, the TERMINATED screen. A quit is told from a completed run only by
+// last_key.
 #include "console/grid.h"
 #include "flow/flow_steps.h"
+#include "flow/run_summary.h"
 #include "paf/file_error.h"
 
 namespace quillet::flow {
@@ -44,12 +46,20 @@ Step finish_run_closing(Session& s) {
   con.put_line();
   con.put_line();
   con.tab_to(11);
-  con.put_line("You have just added an ASCII Text file to your PAF notes");
+  // A run in which nobody received the text must not claim it was added.
+  con.put_line(s.tally.extended > 0 ? "You have just added an ASCII Text file to your PAF notes"
+                                    : "You have added no text to your PAF notes");
   con.tab_to(30);
   con.put_line("using QUILLET.EXE");
   con.put_line();
   con.tab_to(20);
   con.show_key_prompt({"Would you like to add another file [", "Y", "/N] ? "}, false);
+  // What the run did, two rows below the question; the cursor goes back
+  // to the question.
+  const int row = con.row();
+  const int col = con.col();
+  show_run_summary(con, s.tally, row + 2);
+  con.place_cursor(row, col);
 
   const console::Key key = con.wait_any_key(s.st.last_key);
   if (key == "Y" || key == "y") return Step::repeat_menu;

@@ -22,6 +22,9 @@ void fill_date_tables(ProgramState& st) {
 
 Step target_choice(Session& s) {
   auto& con = s.con;
+  // Every run passes here: its tally and resume line start afresh.
+  s.tally = {};
+  con.set_exit_note("");
   // Choices 3 and 4 (and start_over, which sets 3) take a new database:
   // it is locked and surveyed before its notes file is checked, so that a
   // database in use or damaged is not written at all.

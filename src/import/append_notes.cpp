@@ -4,19 +4,23 @@
 // finish_run. A refused individual is passed over, except when the notes
 // file itself cannot take text (its header is damaged or it is full):
 // then the run ends; a database that may not be written at all (in use by
-// another program, or damaged) waits for restart or quit.
+// another program, or damaged) waits for restart or quit. Each outcome is
+// counted in the session's run tally, and a multi-RIN run keeps the line
+// that says where to start again up to date in the terminal.
 #include <optional>
 
 #include "import/database_guard.h"
 #include "import/engine_screens.h"
+#include "import/held_signals.h"
 #include "import/import_steps.h"
 #include "import/note_engine.h"
+#include "import/resume_note.h"
 #include "select/select_steps.h"
 
 namespace quillet::import {
 namespace {
 
-// The engine, with a line too long to hold charged to the line filter,
+// The engine, with a line that is no text charged to the line filter,
 // whose recovery says that the file seems to be no text file.
 AppendOutcome run_engine(Session& s, AppendReporter& report) {
   SessionGate gate(s);
@@ -29,18 +33,44 @@ AppendOutcome run_engine(Session& s, AppendReporter& report) {
 }
 
 // The engine's screens, with the session's guard asked before the commit
-// writes (the run's backup, made before its first write).
+// writes (the run's backup, made before its first write). From the commit
+// on, the terminal's signals are held back until release(), so that a
+// Ctrl-C during or right after the writes ends the program only once the
+// resume line names this individual as done.
 class GuardedScreens : public EngineScreens {
  public:
   explicit GuardedScreens(Session& s) : EngineScreens(s.con, s.st), s_(s) {}
   void committing() override {
     state::before_write(s_);
+    held_.emplace();
     EngineScreens::committing();
   }
+  void release() { held_.reset(); }
 
  private:
   Session& s_;
+  std::optional<HeldSignals> held_;
 };
+
+bool multi_rin(const state::ProgramState& st) {
+  return st.target_kind == "A" || st.target_kind == "G";
+}
+
+// Counts the individual's outcome in the run's tally.
+void tally(state::RunTally& t, double rin, AppendOutcome outcome) {
+  t.attempted = true;
+  switch (outcome) {
+    case AppendOutcome::extended:
+      t.extended += 1;
+      t.last_extended = rin;
+      return;
+    case AppendOutcome::rin_not_in_file:
+    case AppendOutcome::chain_damaged:
+    case AppendOutcome::header_damaged:
+    case AppendOutcome::notes_full: t.unchanged.push_back(rin); return;
+    case AppendOutcome::database_refused: return;  // the run waits for restart or quit
+  }
+}
 
 // After the individual: the next RIN of an "A" or "G" run through
 // carry_over, or the run's end.
@@ -58,8 +88,15 @@ Step next_individual(Session& s) {
 }  // namespace
 
 Step append_notes(Session& s) {
+  const double rin = s.st.current_rin;
+  const bool multi = multi_rin(s.st);
+  if (multi) s.con.set_exit_note(resume_note(s.tally, rin));
   GuardedScreens screens(s);
-  switch (run_engine(s, screens)) {
+  const AppendOutcome outcome = run_engine(s, screens);
+  tally(s.tally, rin, outcome);
+  switch (outcome) {
+    // The notes file takes no text: the run ends, and its resume line
+    // still names this individual as the next to do.
     case AppendOutcome::header_damaged:
     case AppendOutcome::notes_full: return Step::finish_run;
     // The refusal and the restart-or-quit prompt stand on the screen.
@@ -68,7 +105,13 @@ Step append_notes(Session& s) {
     case AppendOutcome::rin_not_in_file:
     case AppendOutcome::chain_damaged: break;
   }
-  return next_individual(s);
+  const Step next = next_individual(s);
+  if (multi) {
+    // A run that reached its end leaves nothing to resume.
+    s.con.set_exit_note(next == Step::carry_over ? resume_note(s.tally, s.st.current_rin) : "");
+  }
+  screens.release();
+  return next;
 }
 
 }  // namespace quillet::import

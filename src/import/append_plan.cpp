@@ -63,9 +63,19 @@ AppendPlanner::AppendPlanner(std::uint64_t next_free_block, const NoteRecord& he
   set_next_block(last, next_free_block);
 
   // Resume where the stored text ends: in the second half when it holds
-  // text, else in the first half, rewritten from its start.
+  // text, else in the first half, rewritten from its start. When the
+  // first half holds the end marker the text ends there, whatever the
+  // second half holds: those bytes are no notes (the note file check
+  // never clears block 1), so the second half is cleared and the text
+  // resumes in the first half, where it can be read.
+  NoteRecord first_as_read = read_.at(first_half(last));
+  const bool ends_in_first = paf::trim_at_end_marker(first_as_read, paf::kFirstHalfTextStart) > 0;
   NoteRecord second = read(first_half(last) + 1);
-  paf::trim_at_end_marker(second, paf::kSecondHalfTextStart);
+  if (ends_in_first) {
+    second.fill(0);
+  } else {
+    paf::trim_at_end_marker(second, paf::kSecondHalfTextStart);
+  }
   write(first_half(last) + 1, second);
   const std::string s = as_text(paf::strip_trailing_zeros(second));
   if (!s.empty()) {

@@ -16,8 +16,8 @@
 
 namespace quillet::import {
 
-// The text file holds a line too long to hold: it is taken for a file that
-// is no text file.
+// The text file holds a line too long to hold or a control byte that no
+// text file holds: it is taken for a file that is no text file.
 class NotTextFile : public paf::FileError {
  public:
   using paf::FileError::FileError;
@@ -71,7 +71,7 @@ class AppendReporter {
 // First closes what `files` holds of INDIV2.DAT, NOTES2.DAT and the text,
 // then leaves the three open there for the caller to close. Throws
 // paf::FileError when a file operation fails, NotTextFile for a line
-// longer than the reader holds.
+// longer than the reader holds or with a foreign control byte.
 AppendOutcome extend_notes(paf::FileSystem& fs, state::OpenFiles& files, state::ProgramState& st,
                            AppendReporter& report, WriteGate& gate);
 

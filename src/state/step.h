@@ -13,6 +13,7 @@
 #include "paf/found_names.h"
 #include "state/database_guard.h"
 #include "state/program_state.h"
+#include "state/run_tally.h"
 #include "state/write_guard.h"
 
 namespace quillet::state {
@@ -90,6 +91,7 @@ struct Session {
   ProgramState st;
   OpenFiles files;
   DatabaseGuard database;  // the locks and the notes survey of the database written to
+  RunTally tally;          // what the run has done, across carry_over
 
   // The backup before a run's first write, when the program installs one.
   WriteGuard* guard = nullptr;

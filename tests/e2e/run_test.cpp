@@ -312,7 +312,8 @@ TEST_F(Run, MissingDataDirectoryIsAPathNotFound) {
 // Ctrl-C while an all-individuals run goes through a large database ends
 // the program between two individuals: the terminal comes back as it was,
 // and every individual holds its old notes, or its old notes and the whole
-// text, the ones with the text being the first RINs.
+// text, the ones with the text being the first RINs; the terminal is left
+// a line naming the last of them and the next RIN to do.
 TEST_F(Run, CtrlCInTheMiddleOfAnAllIndividualsRunLeavesNoIndividualHalfDone) {
   constexpr int kPeople = 3000;
   PafFixture db;
@@ -368,6 +369,13 @@ TEST_F(Run, CtrlCInTheMiddleOfAnAllIndividualsRunLeavesNoIndividualHalfDone) {
   }
   EXPECT_GE(done, static_cast<std::size_t>(shown - 1));
   EXPECT_LT(done, now.size()) << "the run was over before Ctrl-C came";
+  // Below the last screen, the line that says where to start again.
+  const std::string resume = "quillet: the last RIN whose notes were extended is " +
+                             std::to_string(done) + "; the next RIN to do is " +
+                             std::to_string(done + 1) + ".";
+  bool resume_shown = false;
+  for (int r = 1; r <= 25; ++r) resume_shown = resume_shown || s.row(r) == resume;
+  EXPECT_TRUE(resume_shown) << resume << "\n" << s.screen();
   EXPECT_EQ(read_file(dir.file("NAME2.DAT")), before.name);
   EXPECT_EQ(read_file(dir.file("MARR2.DAT")), before.marr);
   expect_only_new_notes_refs(before.indiv, read_file(dir.file("INDIV2.DAT")));

@@ -25,6 +25,7 @@ bool shows_terminated(const testing::ScreenSession& s) {
 
 TEST_F(RunEndTest, ACompletedRunShowsTheCompletionTextAndAsks) {
   s.state().target_kind = "S";
+  s.session.tally = {true, 1, {}, 7};
   ASSERT_EQ(s.run(Step::finish_run), Stop::waiting_for_key);
   EXPECT_EQ(s.last_step(), Step::finish_run);
   EXPECT_EQ(s.row(2), at_col(32, "** FINISHED **"));
@@ -39,6 +40,61 @@ TEST_F(RunEndTest, ACompletedRunShowsTheCompletionTextAndAsks) {
   EXPECT_EQ(s.con.row(), 8);  // the cursor waits after the question
   EXPECT_EQ(s.con.col(), 63);
   EXPECT_EQ(s.state().target_kind, "");
+  EXPECT_EQ(s.row(10), at_col(11, "Notes extended: 1 individual received the text"));
+  EXPECT_TRUE(s.all_colour(10, 11, 46, kPlain));
+  EXPECT_EQ(s.row(11), "");
+}
+
+// Below the question, what the run did: how many received the text and
+// which RINs were left unchanged, the first ones by number and then a
+// count. A run in which nobody received the text says so on row 5.
+TEST_F(RunEndTest, TheCompletionTextSaysWhatTheRunDid) {
+  std::vector<double> many;
+  for (double rin = 1000; rin < 1030; ++rin) many.push_back(rin);
+  struct Case {
+    const char* what;
+    state::RunTally tally;
+    const char* row5;
+    const char* row10;
+    const char* row11;
+  };
+  const char* kAdded = "You have just added an ASCII Text file to your PAF notes";
+  const char* kNone = "You have added no text to your PAF notes";
+  const Case cases[] = {
+      {"three extended",
+       {true, 3, {}, 9},
+       kAdded,
+       "Notes extended: 3 individuals received the text",
+       ""},
+      {"some left unchanged",
+       {true, 2, {4, 6}, 7},
+       kAdded,
+       "Notes extended: 2 individuals received the text",
+       "Left unchanged: 2 individuals, RIN # 4, 6"},
+      {"none received it",
+       {true, 0, {5}, std::nullopt},
+       kNone,
+       "Notes extended: 0 individuals received the text",
+       "Left unchanged: 1 individual, RIN # 5"},
+      {"more left unchanged than the row holds",
+       {true, 1, many, 1},
+       kAdded,
+       "Notes extended: 1 individual received the text",
+       "Left unchanged: 30 individuals, RIN # 1000, 1001, 1002 and 27 more"},
+      {"the engine never ran", {}, kNone, "", ""},
+  };
+  for (const Case& c : cases) {
+    testing::ScreenSession fresh;
+    fresh.session.tally = c.tally;
+    ASSERT_EQ(fresh.run(Step::finish_run), Stop::waiting_for_key) << c.what;
+    EXPECT_EQ(fresh.row(5), at_col(11, c.row5)) << c.what;
+    EXPECT_EQ(fresh.row(6), at_col(30, "using QUILLET.EXE")) << c.what;
+    EXPECT_EQ(fresh.row(10), *c.row10 ? at_col(11, c.row10) : "") << c.what;
+    EXPECT_EQ(fresh.row(11), *c.row11 ? at_col(11, c.row11) : "") << c.what;
+    EXPECT_LE(fresh.row(11).size(), 80u) << c.what;
+    EXPECT_EQ(fresh.con.row(), 8) << c.what;
+    EXPECT_EQ(fresh.con.col(), 63) << c.what;
+  }
 }
 
 TEST_F(RunEndTest, TheAnswerToAnotherFileDecidesTheEnd) {
@@ -87,6 +143,7 @@ TEST_F(RunEndTest, AQuitEndsOnTheTerminatedScreenFromEitherEntry) {
 
 TEST_F(RunEndTest, TheClosingEntryDrawsNoTitle) {
   s.con.place_cursor(3, 1);
+  s.session.tally.extended = 1;
   ASSERT_EQ(s.run(Step::finish_run_closing), Stop::waiting_for_key);
   EXPECT_EQ(s.row(2), "");
   EXPECT_EQ(s.row(5), at_col(11, "You have just added an ASCII Text file to your PAF notes"));

@@ -185,6 +185,50 @@ TEST_F(EngineScreen, DamagedChainInAnAllRunGoesOnWithTheNextRin) {
   EXPECT_EQ(indiv_file(), indiv);
 }
 
+// A multi-RIN run keeps a line for the terminal naming the last RIN
+// extended and the next to do; a run that reached its end keeps none. The
+// run's tally counts who received the text and who was left unchanged.
+TEST_F(EngineScreen, AMultiRinRunKeepsTheResumeLineAndItsTally) {
+  individuals({0, 1, 0});
+  notes("1", {{3, "01 00 01 'OLD'"}, {4, ""}});  // RIN 2's chain loops
+  text("AB");
+  EXPECT_EQ(run_from_engine(1, "A"), Stop::waiting_for_key);  // at RIN 2's refusal
+  EXPECT_EQ(ss.term.exit_note(),
+            "quillet: the last RIN whose notes were extended is 1; the next RIN to do is 2.");
+  ss.type(" ");
+  // RIN 2 again (the wait was cut short before its outcome was counted),
+  // then RIN 3.
+  EXPECT_EQ(ss.run(Step::append_notes), Stop::waiting_for_key);
+  EXPECT_EQ(ss.last_step(), Step::finish_run);
+  EXPECT_EQ(ss.term.exit_note(), "");
+  const state::RunTally& t = ss.session.tally;
+  EXPECT_TRUE(t.attempted);
+  EXPECT_EQ(t.extended, 2);
+  EXPECT_EQ(t.unchanged, (std::vector<double>{2}));
+  EXPECT_EQ(t.last_extended, 3);
+}
+
+TEST_F(EngineScreen, TheResumeLineNamesTheRinANotesFileFullStoppedAt) {
+  individuals({0, 0, 0});
+  notes("65534", {});
+  text("AB");
+  ss.type(" ");
+  EXPECT_EQ(run_from_engine(1, "A"), Stop::waiting_for_key);
+  EXPECT_EQ(ss.last_step(), Step::finish_run);
+  EXPECT_EQ(ss.term.exit_note(),
+            "quillet: the last RIN whose notes were extended is 1; the next RIN to do is 2.");
+  EXPECT_EQ(ss.row(10), std::string(10, ' ') + "Notes extended: 1 individual received the text");
+  EXPECT_EQ(ss.row(11), std::string(10, ' ') + "Left unchanged: 1 individual, RIN # 2");
+}
+
+TEST_F(EngineScreen, ARunForOneIndividualKeepsNoResumeLine) {
+  text("AB");
+  EXPECT_EQ(run_from_engine(1, ""), Stop::waiting_for_key);
+  EXPECT_EQ(ss.last_step(), Step::finish_run);
+  EXPECT_EQ(ss.term.exit_note(), "");
+  EXPECT_EQ(ss.session.tally.extended, 1);
+}
+
 TEST_F(EngineScreen, FullNotesFileEndsAnAllRunAfterTheIndividualsDone) {
   individuals({0, 0, 0});
   notes("65534", {});

@@ -1,0 +1,59 @@
+// The rows that say what a run did (run_summary.h).
+#include "flow/run_summary.h"
+
+#include <cstdio>
+
+#include "console/grid.h"
+
+namespace quillet::flow {
+namespace {
+
+constexpr int kColumn = 11;
+constexpr std::size_t kRoom = console::kCols - kColumn + 1;
+
+std::string number_text(double n) {
+  char digits[32];
+  std::snprintf(digits, sizeof digits, "%.15g", n);
+  return digits;
+}
+
+std::string individuals(double n) {
+  return number_text(n) + (n == 1 ? " individual" : " individuals");
+}
+
+// "Left unchanged: 3 individuals, RIN # 5, 9, 12": RINs while the row
+// has room for them and for the count of those that do not fit.
+std::string unchanged_row(const std::vector<double>& rins) {
+  std::string row = "Left unchanged: " + individuals(static_cast<double>(rins.size())) + ", RIN #";
+  for (std::size_t i = 0; i < rins.size(); ++i) {
+    const std::string rin = (i == 0 ? " " : ", ") + number_text(rins[i]);
+    const std::size_t left = rins.size() - i - 1;
+    const std::string more =
+        left == 0 ? "" : " and " + number_text(static_cast<double>(left)) + " more";
+    const std::string rest = " and " + number_text(static_cast<double>(rins.size() - i)) + " more";
+    if (row.size() + rin.size() + more.size() > kRoom) return row + rest;
+    row += rin;
+  }
+  return row;
+}
+
+}  // namespace
+
+std::vector<std::string> run_summary_rows(const state::RunTally& tally) {
+  if (!tally.attempted) return {};
+  std::vector<std::string> rows = {"Notes extended: " + individuals(tally.extended) +
+                                   " received the text"};
+  if (!tally.unchanged.empty()) rows.push_back(unchanged_row(tally.unchanged));
+  return rows;
+}
+
+void show_run_summary(console::Console& con, const state::RunTally& tally, int first_row) {
+  con.set_colours(console::kWhite, console::kBlack);
+  int row = first_row;
+  for (const std::string& text : run_summary_rows(tally)) {
+    con.place_cursor(row++, kColumn);
+    con.put_text(text);
+  }
+}
+
+}  // namespace quillet::flow

@@ -1,0 +1,22 @@
+// What one run has done so far: how many individuals received the text,
+// which were left unchanged, and the last RIN whose notes were extended.
+// It lives in the Session, not in ProgramState, because carry_over resets
+// ProgramState between the individuals of a run (REPEAT.$$$ carries only
+// the values it always has); the target choice starts it afresh for each
+// run. The run's end shows it, and a multi-RIN run keeps a line in the
+// terminal from it that says where to start again.
+#pragma once
+
+#include <optional>
+#include <vector>
+
+namespace quillet::state {
+
+struct RunTally {
+  bool attempted = false;               // the engine ran for some RIN of this run
+  double extended = 0;                  // individuals that received the text
+  std::vector<double> unchanged;        // RINs left unchanged, in the order met
+  std::optional<double> last_extended;  // the latest RIN that received the text
+};
+
+}  // namespace quillet::state

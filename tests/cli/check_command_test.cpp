@@ -1,0 +1,157 @@
+// quillet check: one line per finding with its RIN and block, the stray
+// bytes and unreached blocks counted as no error, the summary, and the exit
+// statuses; a database that an interrupted run left is sound.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+
+#include "cli/command_run.h"
+#include "paf/file_error.h"
+#include "paf/note_block.h"
+#include "support/faulty_file_system.h"
+#include "support/paf_fixture.h"
+#include "support/temp_dir.h"
+
+namespace quillet::testing {
+namespace {
+
+paf::NoteBlock linked(std::uint16_t next, char fill) {
+  paf::NoteBlock b;
+  b.first_half.fill(static_cast<std::uint8_t>(fill));
+  b.second_half.fill(static_cast<std::uint8_t>(fill));
+  paf::put_next_block(b.first_half, next);
+  return b;
+}
+
+TEST(CheckCommand, PrintsEveryFindingAndASummary) {
+  struct Case {
+    const char* what;
+    std::function<void(PafFixture&)> build;
+    std::function<void(const std::string&)> after;  // changes to the written files
+    int status;
+    std::string out;
+  } cases[] = {
+      {"a sound database",
+       [](PafFixture& db) {
+         db.individual("A").notes({"x"});
+         db.individual("B");
+       },
+       nullptr, 0,
+       "Individuals: 2; with notes: 1; blocks in use: 1; free blocks: 65534\n"
+       "The database is sound.\n"},
+      {"a header that understates",
+       [](PafFixture& db) {
+         db.individual("A").notes({"x"});
+         db.individual("B").notes({"y"});
+         db.individual("C").notes({"z"});
+         db.last_block(1);
+       },
+       nullptr, 1,
+       "NOTES2.DAT: blocks up to 3 are in use but the header's last_block says 1\n"
+       "RIN 2: block 2 lies above the header's last_block 1\n"
+       "RIN 3: block 3 lies above the header's last_block 1\n"
+       "Individuals: 3; with notes: 3; blocks in use: 3; free blocks: 65534\n"
+       "3 problems found.\n"},
+      {"a header that is no number",
+       [](PafFixture& db) {
+         db.individual("A").notes({"x"});
+         db.last_block_text("abc!!     ");
+       },
+       nullptr, 1,
+       "NOTES2.DAT: the header's last_block is not a whole number\n"
+       "Individuals: 1; with notes: 1; blocks in use: 1; free blocks: 0\n"
+       "1 problem found.\n"},
+      {"an empty NOTES2.DAT with a pointer set",
+       [](PafFixture& db) { db.individual("A").notes({"x"}); },
+       [](const std::string& dir) { write_file(dir + "/NOTES2.DAT", ""); }, 1,
+       "NOTES2.DAT: the file holds no header, but 1 individuals have notes pointers\n"
+       "RIN 1: the notes pointer leads to block 1, past the end of NOTES2.DAT\n"
+       "Individuals: 1; with notes: 1; blocks in use: 0; free blocks: 0\n"
+       "2 problems found.\n"},
+      {"chains that share, loop and lead past the end",
+       [](PafFixture& db) {
+         db.individual("A").notes({"x"});  // block 1
+         db.individual("B").notes_ref(1);
+         db.individual("C").notes_ref(2);
+         db.raw_block(2, linked(3, 'a'));
+         db.raw_block(3, linked(2, 'b'));
+         db.individual("D").notes_ref(4);
+         db.raw_block(4, linked(900, 'c'));
+         db.individual("E").notes_ref(800);
+         db.last_block(1000);  // no link names a block above it
+       },
+       nullptr, 1,
+       "RIN 1: block 1 is in the chain of RIN 2 too\n"
+       "RIN 2: block 1 is in the chain of RIN 1 too\n"
+       "RIN 3: the chain loops back to block 2\n"
+       "RIN 4: the chain links to block 900, past the end of NOTES2.DAT\n"
+       "RIN 5: the notes pointer leads to block 800, past the end of NOTES2.DAT\n"
+       "996 blocks reserved but reached by no chain (an interrupted run leaves such; no error)\n"
+       "Individuals: 5; with notes: 5; blocks in use: 4; free blocks: 64535\n"
+       "5 problems found.\n"},
+      {"stray bytes and blocks nobody reaches",
+       [](PafFixture& db) {
+         db.individual("A").notes_ref(1);
+         paf::NoteBlock stray;
+         const std::string bytes = std::string("\0\0X\0\0\0JUNK", 10);
+         std::copy(bytes.begin(), bytes.end(), stray.first_half.begin());
+         db.raw_block(1, stray);
+         db.raw_block(2, linked(0, 'q'));
+         db.raw_block(3, linked(0, 'q'));
+       },
+       nullptr, 0,
+       "Stray bytes behind the end marker in 1 records (the note file check clears them "
+       "before a run; no error)\n"
+       "2 blocks reserved but reached by no chain (an interrupted run leaves such; no error)\n"
+       "Individuals: 1; with notes: 1; blocks in use: 1; free blocks: 65532\n"
+       "The database is sound.\n"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    PafFixture db;
+    c.build(db);
+    db.write(dir.str());
+    if (c.after) c.after(dir.str());
+    const CommandResult r = run_cli({"check", dir.str()});
+    EXPECT_EQ(r.status, c.status) << c.what;
+    EXPECT_EQ(r.out, c.out) << c.what;
+    EXPECT_EQ(r.err, "") << c.what;
+  }
+}
+
+TEST(CheckCommand, ADatabaseThatCannotBeReadGivesTwo) {
+  TempDir dir;
+  PafFixture db;
+  db.individual("A");
+  db.without("NOTES2.DAT");
+  db.write(dir.str());
+  const CommandResult r = run_cli({"check", dir.str()});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.out, "");
+  EXPECT_NE(r.err.find("could not open"), std::string::npos) << r.err;
+  EXPECT_EQ(run_cli({"check"}).status, 2);
+}
+
+// A run stopped after the commit reserved its new blocks and before the
+// write that links them in leaves those blocks to nobody: sound.
+TEST(CheckCommand, ADatabaseAnInterruptedRunLeftIsSound) {
+  TempDir dir;
+  PafFixture db;
+  db.individual("A").notes({"old"});
+  db.individual("B").notes({"older"});
+  db.write(dir.str());
+  write_file(dir.file("NEW.TXT"), std::string(300, 'x') + "\r\n" + std::string(300, 'y') + "\r\n");
+  const auto real = paf::make_posix_file_system(".");
+  FaultyFileSystem faulty(*real);
+  faulty.fail(paf::FileOp::write, 3, EIO);  // new blocks, header, then the link: cut
+  const CommandResult add =
+      run_cli(faulty, {"add", dir.str(), dir.file("NEW.TXT"), "--rin", "1", "--no-backup"});
+  ASSERT_EQ(add.status, 2) << add.err;
+  const CommandResult r = run_cli({"check", dir.str()});
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(r.out.find("blocks reserved but reached by no chain"), std::string::npos) << r.out;
+}
+
+}  // namespace
+}  // namespace quillet::testing
