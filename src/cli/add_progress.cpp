@@ -51,7 +51,9 @@ void AddProgress::draw(bool force) {
 void AddProgress::done(const std::string& line, bool notable) {
   ++done_;
   if (!bar_) {
-    out_ << line << '\n';
+    // Line by line, so that whoever reads the pipe sees each individual
+    // done as it is done (and where to resume after an interruption).
+    out_ << line << '\n' << std::flush;
     return;
   }
   if (notable) {

@@ -63,33 +63,49 @@ ProgramRun run_quillet(const std::vector<std::string>& args, const std::string& 
 }
 
 Lines appended_lines(std::string_view text) {
+  // Zero bytes go first; then CR LF, LF and CR each end a line.
+  std::string bytes;
+  for (char c : text) {
+    if (c != '\0') bytes.push_back(c);
+  }
   Lines read;
   std::string line;
-  bool after_kept_lf = false;
-  bool in_line = false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto byte = static_cast<unsigned char>(text[i]);
-    in_line = true;
-    if (byte == 0) continue;
-    if (byte == '\r' && !after_kept_lf) {
-      if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const char c = bytes[i];
+    if (c == '\r' || c == '\n') {
+      if (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
       read.push_back(line);
       line.clear();
-      in_line = false;
       continue;
     }
-    after_kept_lf = byte == '\n';
-    line.push_back(static_cast<char>(byte));
+    line.push_back(c);
   }
-  if (in_line) read.push_back(line);
+  if (!line.empty()) read.push_back(line);
 
+  // The UTF-8 characters the texts of these runs use, as the notes hold
+  // them; any other byte outside 32-127 is dropped.
+  static const std::pair<std::string_view, std::string_view> kFolded[] = {
+      {"\u00e9", "e"}, {"\u00e8", "e"},   {"\u00e0", "a"}, {"\u00e7", "c"},  {"\u00f6", "o"},
+      {"\u00c5", "A"}, {"\u00df", "ss"},  {"\u0142", "l"}, {"\u201c", "\""}, {"\u201d", "\""},
+      {"\u2013", "-"}, {"\u2026", "..."}, {"\u00a0", " "},
+  };
   Lines stored;
   bool marker = true;
   for (const std::string& raw : read) {
     std::string kept;
-    for (char c : raw) {
-      const auto code = static_cast<unsigned char>(c);
-      if (code >= 32 && code <= 127) kept.push_back(c);
+    for (std::size_t i = 0; i < raw.size();) {
+      bool folded = false;
+      for (const auto& [utf8, ascii] : kFolded) {
+        if (std::string_view(raw).substr(i, utf8.size()) == utf8) {
+          kept += ascii;
+          i += utf8.size();
+          folded = true;
+          break;
+        }
+      }
+      if (folded) continue;
+      const auto code = static_cast<unsigned char>(raw[i++]);
+      if (code >= 32 && code <= 127) kept.push_back(static_cast<char>(code));
     }
     if (kept.empty()) {
       marker = true;

@@ -30,14 +30,13 @@ struct ProgramRun {
 ProgramRun run_quillet(const std::vector<std::string>& args, const std::string& cwd);
 
 // The lines a text file adds to an individual's notes, as the decoder gives
-// them back. Lines end at a carriage return (a line feed right after it
-// belongs to the end); a line feed without one before it stays in the line,
-// and so does a carriage return right after such a line feed; zero bytes
-// vanish; then every character outside 32-127 is removed. A run of empty
-// lines is stored as one marker, which the decoder gives back as one empty
-// line before the next stored line, and the first stored line always
-// carries that marker. Lines are not split: the callers' texts have no line
-// long enough for the engine to split it (see kLongestUnsplit).
+// them back. Zero bytes vanish; then a line ends at CR LF, LF or CR; the
+// UTF-8 letters and signs the runs' texts use are folded to ASCII and
+// every other character outside 32-127 is removed. A run of empty lines is
+// stored as one marker, which the decoder gives back as one empty line
+// before the next stored line, and the first stored line always carries
+// that marker. Lines are not split: the callers' texts have no line long
+// enough for the engine to split it (see kLongestUnsplit).
 Lines appended_lines(std::string_view text);
 
 }  // namespace quillet::testing

@@ -309,6 +309,51 @@ TEST_F(Run, MissingDataDirectoryIsAPathNotFound) {
   }
 }
 
+// Texts as Linux editors write them: lines ended by LF alone, and UTF-8
+// whose letters with accents, quotes and dashes reach the notes folded to
+// ASCII. Every individual gets exactly those lines after its old notes.
+TEST_F(Run, LinuxTextFilesReadAsTheirLines) {
+  struct Case {
+    const char* what;
+    std::string text;
+    Lines added;
+  };
+  const Case cases[] = {
+      {"LF line ends",
+       "Source: parish register.\nSecond line\n\nAfter a break\n",
+       {"", "Source: parish register.", "Second line", "", "After a break"}},
+      {"UTF-8",
+       "H\u00e9l\u00e8ne Gagnon, n\u00e9e \u00e0 Qu\u00e9bec\r\n"
+       "\u201cQuoted\u201d \u2013 dash\u2026\u00a0end\n\n"
+       "Stra\u00dfe, \u00c5s, Bj\u00f6rn, \u0142\n",
+       {"", "Helene Gagnon, nee a Quebec", "\"Quoted\" - dash... end", "",
+        "Strasse, As, Bjorn, l"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir here;
+    ASSERT_NO_FATAL_FAILURE(make_demo(here.str()));
+    write_file(here.file("LINUX.TXT"), c.text);
+    ASSERT_EQ(appended_lines(c.text), c.added);
+    const Before before = snapshot(here.str());
+
+    PtySession s({.cwd = here.str()});
+    ASSERT_NO_FATAL_FAILURE(start_all_individuals(s, "LINUX.TXT", "Y"));
+    ASSERT_NO_FATAL_FAILURE(wait_for_completion(s));
+    EXPECT_EQ(s.row(10), at(11, "Notes extended: 50 individuals received the text"));
+    s.type("N");
+    const ExitStatus end = s.wait_exit();
+    ASSERT_TRUE(end.finished) << s.screen();
+    EXPECT_EQ(end.code, 0);
+
+    EXPECT_EQ(check_database(here.str()), std::vector<std::string>{});
+    expect_notes(before.notes, all_notes(here.str()), c.added, 1);
+    EXPECT_EQ(read_file(here.file("NAME2.DAT")), before.name);
+    EXPECT_EQ(read_file(here.file("MARR2.DAT")), before.marr);
+    expect_only_new_notes_refs(before.indiv, read_file(here.file("INDIV2.DAT")));
+  }
+}
+
 // Ctrl-C while an all-individuals run goes through a large database ends
 // the program between two individuals: the terminal comes back as it was,
 // and every individual holds its old notes, or its old notes and the whole

@@ -1,0 +1,92 @@
+// The program as a command-line tool: a command word first runs it
+// without a terminal, and an add killed in the middle of a run leaves a
+// database that quillet check finds sound.
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "e2e/run_support.h"
+#include "support/paf_fixture.h"
+#include "support/temp_dir.h"
+
+extern char** environ;
+
+namespace quillet::testing {
+namespace {
+
+TEST(CommandLine, ACommandWordRunsTheToolWithoutATerminal) {
+  TempDir dir;
+  ASSERT_NO_FATAL_FAILURE(make_demo(dir.str()));
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string out;  // the start of standard output
+    std::string err;  // a piece of standard error
+  } cases[] = {
+      {{"notes", ".", "1"}, 0, "RIN 1  SMITH, John\n", ""},
+      {{"check", "."}, 0, "Individuals: 50;", ""},
+      {{"add", ".", "SAMPLE.TXT", "--rin", "2"}, 0, "RIN 2  ", "quillet undo . puts them back"},
+      {{"undo", "."}, 0, "Put back INDIV2.DAT and NOTES2.DAT", ""},
+      {{"notes", "--help"}, 0, "Usage: quillet notes", ""},
+      {{"frobnicate"}, 2, "", "\"frobnicate\" is not a command"},
+  };
+  for (const Case& c : cases) {
+    const ProgramRun r = run_quillet(c.args, dir.str());
+    EXPECT_EQ(r.status, c.status) << c.args[0] << ": " << r.err;
+    EXPECT_EQ(r.out.substr(0, c.out.size()), c.out) << c.args[0];
+    EXPECT_NE(r.err.find(c.err), std::string::npos) << c.args[0] << ": " << r.err;
+    EXPECT_EQ(r.out.find('\x1b'), std::string::npos) << "no terminal controls in " << c.args[0];
+  }
+}
+
+// SIGKILL cannot be held back: wherever it meets the commit, the blocks
+// reserved so far are reached by nobody, and nothing is shared or torn.
+TEST(CommandLine, AnAddKilledMidRunLeavesADatabaseCheckFindsSound) {
+  TempDir dir;
+  PafFixture db;
+  for (int i = 1; i <= 3000; ++i) {
+    db.individual("PERSON" + std::to_string(i), "Given").notes({"Person of the parish."});
+  }
+  db.write(dir.str());
+  write_file(dir.file("TEXT.TXT"), "Baptised in the parish church.\r\nA second line.\r\n");
+
+  const std::string out = dir.file("add.out");
+  std::vector<std::string> words = {QUILLET_PROGRAM_PATH, "add",   dir.str(),
+                                    dir.file("TEXT.TXT"), "--all", "--no-backup"};
+  std::vector<char*> argv;
+  for (std::string& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  pid_t pid = -1;
+  ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
+  posix_spawn_file_actions_destroy(&actions);
+
+  // Some individuals done, so that the kill meets a run under way.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (read_file(out).find("RIN 20 ") == std::string::npos &&
+         std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  ASSERT_EQ(kill(pid, SIGKILL), 0);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFSIGNALED(status)) << "the run was over before the kill came";
+
+  const ProgramRun check = run_quillet({"check", dir.str()}, dir.str());
+  EXPECT_EQ(check.status, 0) << check.out << check.err;
+  EXPECT_NE(check.out.find("The database is sound."), std::string::npos) << check.out;
+}
+
+}  // namespace
+}  // namespace quillet::testing
