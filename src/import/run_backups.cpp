@@ -18,8 +18,12 @@ void RunBackups::before_write(const std::string& data_dir) {
   try {
     current_ = backup::RunBackup::make(fs_, dir, run_, clock_());
   } catch (const paf::FileError& e) {
-    throw paf::FileError(e.op(), e.path(), e.code(),
-                         "no backup could be made; nothing was written");
+    // The reason and what it means for the run, in one text: the screens
+    // show the reason after the file's name.
+    std::string path = e.path();
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    throw paf::FileError(e.op(), path, 0,
+                         e.reason() + "; no backup could be made, so nothing was written");
   }
   last_folder_ = current_->folder();
 }

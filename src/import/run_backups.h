@@ -25,7 +25,8 @@ class RunBackups : public state::WriteGuard {
   ~RunBackups() override;
 
   // The first call of a run makes the backup. One that cannot be made
-  // throws paf::FileError saying that nothing was written.
+  // throws paf::FileError whose reason ends in "no backup could be made,
+  // so nothing was written".
   void before_write(const std::string& data_dir) override;
   // Writes the manifest's after part. A failure there is kept for
   // failure() to tell; the backup stays, and an undo will refuse it.

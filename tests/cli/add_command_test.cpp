@@ -245,7 +245,8 @@ TEST(AddCommand, BacksUpBeforeTheFirstWriteUnlessToldNot) {
     faulty.fail(paf::FileOp::make_directory, 1, EACCES);
     const CommandResult r = run_cli(faulty, {"add", dir.str(), dir.file("NEW.TXT"), "--rin", "1"});
     EXPECT_EQ(r.status, 2);
-    EXPECT_NE(r.err.find("no backup could be made; nothing was written"), std::string::npos)
+    EXPECT_NE(r.err.find("Permission denied; no backup could be made, so nothing was written"),
+              std::string::npos)
         << r.err;
     EXPECT_EQ(files_in(dir.str()), before);
   }

@@ -354,6 +354,27 @@ TEST_F(Run, LinuxTextFilesReadAsTheirLines) {
   }
 }
 
+// A folder named in UTF-8 is reached as typed and shown on the screen as
+// typed; "~/..." is the home directory. Each location gets a separator.
+TEST_F(Run, TypedLocationsReachFoldersNamedInUtf8AndTheHomeDirectory) {
+  ASSERT_NO_FATAL_FAILURE(make_demo(dir.file("d\u00e4t\u00e4")));
+  fs::create_directories(dir.file("home/texts"));
+  write_file(dir.file("home/texts/NOTES.TXT"), "A line\n");
+  PtySession::Options options = in_dir();
+  options.env.push_back("HOME=" + dir.file("home"));
+  PtySession s(options);
+  ASSERT_TRUE(s.wait_for_text(23, "Press <C>ontinue"));
+  s.type("C");
+  ASSERT_TRUE(s.wait_for_text(3, "Data Files :"));
+  s.enter("d\u00e4t\u00e4");
+  ASSERT_TRUE(s.wait_for_row(3, at(14, "Drive:\\path\\ of PAF Data Files : d\u00e4t\u00e4\\")));
+  ASSERT_TRUE(s.wait_for_text(5, "Text File :"));
+  s.enter("~/texts");
+  ASSERT_TRUE(s.wait_for_row(5, at(14, "Drive\\Path\\ of input Text File : ~/texts/")));
+  s.enter("notes.txt");
+  EXPECT_TRUE(s.wait_for_row(10, at(17, "Is the above data correct ? [Y/N]")));
+}
+
 // Ctrl-C while an all-individuals run goes through a large database ends
 // the program between two individuals: the terminal comes back as it was,
 // and every individual holds its old notes, or its old notes and the whole

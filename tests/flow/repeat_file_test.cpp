@@ -87,6 +87,18 @@ TEST(RepeatFile, NumbersArePlainDecimalsThatReadBackExactly) {
   }
 }
 
+// Locations are carried byte for byte as typed: UTF-8, a home directory.
+TEST(RepeatFile, TypedUtf8LocationsComeBackAsTyped) {
+  CarriedValues v = all_run_example();
+  v.data_dir = "~/d\xc3\xa4t\xc3\xa4/";
+  v.indiv_path = v.data_dir + "indiv2.dat";
+  v.text_path = "t\xe2\x82\xac/n\xc3\xb6tes.txt";
+  v.text_name = "n\xc3\xb6tes.txt";
+  const std::string bytes = encode_repeat_file(v);
+  EXPECT_NE(bytes.find("\"~/d\xc3\xa4t\xc3\xa4/\""), std::string::npos) << bytes;
+  EXPECT_EQ(decode_repeat_file(bytes), v);
+}
+
 TEST(RepeatFile, ADoubleQuoteInATextIsDoubledAndReadBackAsOne) {
   CarriedValues v = all_run_example();
   v.text_path = "C:\\TEXT\\say \"hi\".txt";
