@@ -2,13 +2,15 @@
 // every record of NOTES2.DAT from 5 on is cleared behind its end marker,
 // and the second half of a block whose first half ends the text is
 // cleared whole. The engine relies on both. Chains are not followed; only
-// records whose bytes change are written, and consecutive changed records
-// go out in one write (up to kRunRecords of them), so a large file costs
-// one buffered read pass and few writes even when every record changes.
+// records whose bytes change are written. The file is read in stretches of
+// 256 KiB, cleaned in place, and each run of consecutive changed records
+// goes out in one write, so a large file costs a few dozen reads and
+// writes even when every record changes.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <span>
 #include <vector>
 
 #include "import/import_steps.h"
@@ -20,33 +22,30 @@ namespace quillet::import {
 namespace {
 
 constexpr std::uint32_t kFirstChecked = 5;  // records 1-4: header and block 1
-// The longest run written at once: 256 KiB, few writes for any file while
-// the memory held stays small.
-constexpr std::size_t kRunRecords = 2048;
+// Records read and cleaned at a time, in place: 256 KiB, few reads and
+// writes for any file while the memory held stays small. A run of changed
+// records goes out in one write within such a stretch.
+constexpr std::uint64_t kStretchRecords = 2048;
 
-// Changed records waiting to go out together, from record `first` on.
-class WriteRun {
- public:
-  explicit WriteRun(paf::NotesFile& notes) : notes_(notes) { bytes_.reserve(kRunRecords * 128); }
-  // Adds record r, which follows the run's last record or starts a new run.
-  void add(std::uint32_t r, const paf::NoteRecord& rec) {
-    if (!bytes_.empty() && (r != next_ || bytes_.size() == kRunRecords * rec.size())) flush();
-    if (bytes_.empty()) first_ = r;
-    bytes_.insert(bytes_.end(), rec.begin(), rec.end());
-    next_ = r + 1;
-  }
-  void flush() {
-    if (bytes_.empty()) return;
-    notes_.records.write(first_, bytes_);
-    bytes_.clear();
-  }
+bool any_set(std::span<const std::uint8_t> bytes) {
+  return std::any_of(bytes.begin(), bytes.end(), [](std::uint8_t b) { return b != 0; });
+}
 
- private:
-  paf::NotesFile& notes_;
-  std::vector<std::uint8_t> bytes_;
-  std::uint32_t first_ = 0;
-  std::uint32_t next_ = 0;
-};
+// Zeroes `rec` from its first end marker (three zero bytes, searched from
+// character `start`) on. Returns whether an end marker was found, and sets
+// `changed` when a byte changed.
+bool trim_in_place(std::span<std::uint8_t> rec, int start, bool& changed) {
+  for (auto i = static_cast<std::size_t>(start - 1); i + 3 <= rec.size(); ++i) {
+    if (rec[i] == 0 && rec[i + 1] == 0 && rec[i + 2] == 0) {
+      const auto rest = rec.subspan(i + 3);
+      changed = any_set(rest);
+      if (changed) std::fill(rest.begin(), rest.end(), std::uint8_t{0});
+      return true;
+    }
+  }
+  changed = false;
+  return false;
+}
 
 }  // namespace
 
@@ -56,30 +55,47 @@ std::uint64_t clear_behind_end_markers(paf::NotesFile& notes,
   const double record_total = std::min<double>(std::floor(notes.records.record_count()),
                                                std::numeric_limits<std::uint32_t>::max());
   const auto last = static_cast<std::uint64_t>(record_total);
+  constexpr std::size_t kSize = paf::kNoteRecordSize;
 
+  std::vector<std::uint8_t> stretch;
+  if (last >= kFirstChecked) stretch.resize(std::min(kStretchRecords, last) * kSize);
   bool clear_next = false;
-  WriteRun run(notes);
-  std::uint64_t changed = 0;
-  for (std::uint64_t n = kFirstChecked; n <= last; ++n) {
-    const auto r = static_cast<std::uint32_t>(n);
-    paf::NoteRecord rec = paf::read_note_record(notes, r).record;
-    const paf::NoteRecord before = rec;
-    const bool first_half = paf::is_first_half(r);
-    if (clear_next && !first_half) {
-      rec.fill(0);
-      clear_next = false;
-    } else {
-      const int q = paf::trim_at_end_marker(
-          rec, first_half ? paf::kFirstHalfTextStart : paf::kSecondHalfTextStart);
-      if (q > 0 && first_half) clear_next = true;
+  std::uint64_t changed_total = 0;
+  for (std::uint64_t first = kFirstChecked; first <= last; first += kStretchRecords) {
+    const std::uint64_t count = std::min(kStretchRecords, last - first + 1);
+    const std::span<std::uint8_t> bytes(stretch.data(), count * kSize);
+    notes.records.read(static_cast<std::uint32_t>(first), bytes);
+
+    constexpr std::uint64_t kNoRun = std::numeric_limits<std::uint64_t>::max();
+    std::uint64_t run_start = kNoRun;  // first changed record of the run
+    auto write_run = [&](std::uint64_t end) {
+      if (run_start == kNoRun) return;
+      if (changed_total == 0) before_write();  // the run's backup, before any write
+      const std::uint64_t n = end - run_start;
+      notes.records.write(static_cast<std::uint32_t>(first + run_start),
+                          bytes.subspan(run_start * kSize, n * kSize));
+      changed_total += n;
+      run_start = kNoRun;
+    };
+    for (std::uint64_t i = 0; i < count; ++i) {
+      const std::span<std::uint8_t> rec = bytes.subspan(i * kSize, kSize);
+      const bool first_half = paf::is_first_half(static_cast<std::uint32_t>(first + i));
+      bool changed = false;
+      if (clear_next && !first_half) {
+        changed = any_set(rec);
+        if (changed) std::fill(rec.begin(), rec.end(), std::uint8_t{0});
+        clear_next = false;
+      } else {
+        const bool marker = trim_in_place(
+            rec, first_half ? paf::kFirstHalfTextStart : paf::kSecondHalfTextStart, changed);
+        if (marker && first_half) clear_next = true;
+      }
+      if (changed && run_start == kNoRun) run_start = i;
+      if (!changed) write_run(i);
     }
-    if (rec != before) {
-      if (changed++ == 0) before_write();  // the run's backup, before any write
-      run.add(r, rec);
-    }
+    write_run(count);
   }
-  run.flush();
-  return changed;
+  return changed_total;
 }
 
 void check_notes_file(Session& s) {
