@@ -7,6 +7,7 @@
 // backup of both files is made before the first write.
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <istream>
 #include <optional>
 #include <ostream>
@@ -220,18 +221,64 @@ class CommandReporter : public import::AppendReporter {
   std::string data_dir_;
 };
 
-// The engine's gate for a command's run: the locks are held and the survey
-// taken for the whole run, before anything is written, so only the
-// survey's refusals of single individuals are left to tell.
+// The engine's gate for a command's run, as the screens' guard: the locks
+// are held for the whole run; the survey taken under them is taken again
+// before an individual when someone else changed a file since (this run's
+// own writes bring the stamps up to date), and a database the survey
+// refuses, or a file replaced under its name, stops the run.
 class CommandGate : public import::WriteGate {
  public:
-  explicit CommandGate(const paf::NotesSurvey& survey) : survey_(survey) {}
-  bool database_writable() override { return true; }
+  CommandGate(paf::File& indiv_lock, paf::File& notes_lock, state::OpenFiles& files)
+      : indiv_lock_(indiv_lock), notes_lock_(notes_lock), files_(files) {}
+
+  // Surveys the database through the locked files; false when it may not
+  // be written (refusal() says why).
+  bool survey() {
+    paf::IndividualFile indiv{paf::borrow_records(indiv_lock_, paf::IndividualRecord::kSize)};
+    paf::NotesFile notes{paf::borrow_records(notes_lock_, paf::kNoteRecordSize)};
+    survey_ = paf::survey_notes(indiv, notes);
+    restamp();
+    if (survey_.database_fault() == paf::DatabaseFault::none) return true;
+    refusal_ = paf::database_fault_text(survey_);
+    return false;
+  }
+  void restamp() {
+    indiv_stamp_ = current(files_.indiv, indiv_lock_).stamp();
+    notes_stamp_ = current(files_.notes, notes_lock_).stamp();
+  }
+  const std::string& refusal() const { return refusal_; }
+
+  bool database_writable() override {
+    const paf::FileStamp indiv = current(files_.indiv, indiv_lock_).stamp();
+    const paf::FileStamp notes = current(files_.notes, notes_lock_).stamp();
+    if (indiv.inode != indiv_stamp_.inode || indiv.device != indiv_stamp_.device ||
+        notes.inode != notes_stamp_.inode || notes.device != notes_stamp_.device) {
+      refusal_ =
+          "INDIV2.DAT or NOTES2.DAT was replaced by another program during the run; nothing more "
+          "was added.";
+      return false;
+    }
+    if (indiv == indiv_stamp_ && notes == notes_stamp_) return true;
+    return survey();
+  }
   bool notes_writable(double rin) override { return !survey_.is_refused(rin); }
-  void written() override {}
+  void written() override { restamp(); }
 
  private:
-  const paf::NotesSurvey& survey_;
+  // The file as it stands under its name now: the engine's own open file
+  // when it holds one (opened afresh for each individual), else the file
+  // held for its lock.
+  static paf::File& current(const std::unique_ptr<paf::File>& run_file, paf::File& lock_file) {
+    return run_file ? *run_file : lock_file;
+  }
+
+  paf::File& indiv_lock_;
+  paf::File& notes_lock_;
+  state::OpenFiles& files_;
+  paf::NotesSurvey survey_;
+  paf::FileStamp indiv_stamp_;
+  paf::FileStamp notes_stamp_;
+  std::string refusal_;
 };
 
 std::string base_name(const std::string& path) {
@@ -300,15 +347,10 @@ int add_command(std::span<const std::string> args, CommandIo& io) {
                "the database in " + a->dir + " is in use by another program; nothing was added");
       return kExitFailed;
     }
-    paf::NotesSurvey survey;
-    {
-      paf::IndividualFile locked_indiv{
-          paf::borrow_records(*indiv_lock, paf::IndividualRecord::kSize)};
-      paf::NotesFile locked_notes{paf::borrow_records(*notes_lock, paf::kNoteRecordSize)};
-      survey = paf::survey_notes(locked_indiv, locked_notes);
-    }
-    if (survey.database_fault() != paf::DatabaseFault::none) {
-      complain(io, kWord, paf::database_fault_text(survey));
+    state::OpenFiles files;
+    CommandGate gate(*indiv_lock, *notes_lock, files);
+    if (!gate.survey()) {
+      complain(io, kWord, gate.refusal());
       return kExitFailed;
     }
 
@@ -319,94 +361,95 @@ int add_command(std::span<const std::string> args, CommandIo& io) {
     }
 
     // The note file check of a newly chosen database.
-    {
-      paf::NotesFile notes = paf::open_notes_file(io.fs, paths.notes);
-      import::clear_behind_end_markers(notes, [&] { guard.before_write(paths.data_dir);
-    });
-    notes.records.close();
-  }
+    const std::function<void()> backup_first = [&] { guard.before_write(paths.data_dir); };
+    paf::NotesFile checked = paf::open_notes_file(io.fs, paths.notes);
+    import::clear_behind_end_markers(checked, backup_first);
+    checked.records.close();
+    gate.restamp();  // this run's own writes
 
-  state::ProgramState st;
-  st.data_dir = paths.data_dir;
-  st.indiv_path = paths.indiv;
-  st.text_path = a->text;
-  st.text_name = text_name;
-  st.target_kind = plan->target_kind;
-  st.group_stop_rin = plan->group_stop_rin;
-  state::OpenFiles files;
-  CommandReporter reporter(guard, paths.data_dir);
-  CommandGate gate(survey);
-  AddProgress progress(io.out, plan->rins.size(), io.out_is_terminal);
-  bool stopped = false;
-  for (const std::uint32_t rin : plan->rins) {
-    st.current_rin = rin;
-    reporter.reset();
-    const std::string who = "RIN " + std::to_string(rin) + "  " + name_of(rin);
-    import::AppendOutcome outcome;
-    try {
-      outcome = import::extend_notes(io.fs, files, st, reporter, gate);
-      import::close_engine_files(files);
-    } catch (const import::NotTextFile&) {
-      import::close_engine_files(files);
-      progress.finish();
-      complain(io, kWord,
-               a->text + " seems to be no text file (a line too long to hold); " + who +
-                   " is left unchanged, and the run stops");
-      stopped = true;
-      break;
-    }
-    using Outcome = import::AppendOutcome;
-    switch (outcome) {
-      case Outcome::extended:
-        ++extended;
-        progress.done(
-            who + ": added" + (reporter.limited ? ", its first 704 lines only (the limit)" : ""),
-            reporter.limited);
-        break;
-      case Outcome::rin_not_in_file:
-        ++refused;
-        progress.done(who + ": refused, it is not in INDIV2.DAT", true);
-        break;
-      case Outcome::chain_damaged:
-        ++refused;
-        progress.done(who + ": refused, its notes are damaged; left unchanged", true);
-        break;
-      case Outcome::header_damaged:
-      case Outcome::notes_full:
-      case Outcome::database_refused:
+    state::ProgramState st;
+    st.data_dir = paths.data_dir;
+    st.indiv_path = paths.indiv;
+    st.text_path = a->text;
+    st.text_name = text_name;
+    st.target_kind = plan->target_kind;
+    st.group_stop_rin = plan->group_stop_rin;
+    CommandReporter reporter(guard, paths.data_dir);
+    AddProgress progress(io.out, plan->rins.size(), io.out_is_terminal);
+    bool stopped = false;
+    for (const std::uint32_t rin : plan->rins) {
+      st.current_rin = rin;
+      reporter.reset();
+      const std::string who = "RIN " + std::to_string(rin) + "  " + name_of(rin);
+      import::AppendOutcome outcome;
+      try {
+        outcome = import::extend_notes(io.fs, files, st, reporter, gate);
+        import::close_engine_files(files);
+      } catch (const import::NotTextFile&) {
+        import::close_engine_files(files);
         progress.finish();
         complain(io, kWord,
-                 outcome == Outcome::notes_full
-                     ? "NOTES2.DAT is full: the notes of " + who +
-                           " are left unchanged, and the run stops"
-                     : "the header of NOTES2.DAT is damaged; nothing more was added");
+                 a->text + " seems to be no text file (a line too long to hold); " + who +
+                     " is left unchanged, and the run stops");
         stopped = true;
         break;
+      }
+      using Outcome = import::AppendOutcome;
+      switch (outcome) {
+        case Outcome::extended:
+          ++extended;
+          progress.done(
+              who + ": added" + (reporter.limited ? ", its first 704 lines only (the limit)" : ""),
+              reporter.limited);
+          break;
+        case Outcome::rin_not_in_file:
+          ++refused;
+          progress.done(who + ": refused, it is not in INDIV2.DAT", true);
+          break;
+        case Outcome::chain_damaged:
+          ++refused;
+          progress.done(who + ": refused, its notes are damaged; left unchanged", true);
+          break;
+        case Outcome::header_damaged:
+        case Outcome::notes_full:
+        case Outcome::database_refused:
+          progress.finish();
+          if (outcome == Outcome::notes_full) {
+            complain(io, kWord,
+                     "NOTES2.DAT is full: the notes of " + who +
+                         " are left unchanged, and the run "
+                         "stops");
+          } else if (outcome == Outcome::header_damaged) {
+            complain(io, kWord, "the header of NOTES2.DAT is damaged; nothing more was added");
+          } else {
+            complain(io, kWord, gate.refusal());
+          }
+          stopped = true;
+          break;
+      }
+      if (stopped) break;
     }
-    if (stopped) break;
+    if (!stopped) progress.finish();
+    guard.run_ended();
+    if (!guard.failure().empty()) complain(io, kWord, guard.failure());
+    if (!guard.last_folder().empty()) {
+      io.err << "The files as they were before this run are in " << guard.last_folder()
+             << "; quillet undo " << a->dir << " puts them back.\n";
+    }
+    if (stopped) return extended > 0 ? kExitProblems : kExitFailed;
+    return refused > 0 ? kExitProblems : kExitSound;
+  } catch (const paf::FileError& e) {
+    io.out.flush();
+    complain(io, kWord,
+             failure_text(e) + "; " + std::to_string(extended) +
+                 " individuals had received the text before");
+    guard.run_ended();
+    if (!guard.last_folder().empty()) {
+      io.err << "The files as they were before this run are in " << guard.last_folder()
+             << "; quillet undo " << a->dir << " puts them back.\n";
+    }
+    return kExitFailed;
   }
-  if (!stopped) progress.finish();
-  guard.run_ended();
-  if (!guard.failure().empty()) complain(io, kWord, guard.failure());
-  if (!guard.last_folder().empty()) {
-    io.err << "The files as they were before this run are in " << guard.last_folder()
-           << "; quillet undo " << a->dir << " puts them back.\n";
-  }
-  if (stopped) return extended > 0 ? kExitProblems : kExitFailed;
-  return refused > 0 ? kExitProblems : kExitSound;
-}
-catch (const paf::FileError& e) {
-  io.out.flush();
-  complain(io, kWord,
-           failure_text(e) + "; " + std::to_string(extended) +
-               " individuals had received the text before");
-  guard.run_ended();
-  if (!guard.last_folder().empty()) {
-    io.err << "The files as they were before this run are in " << guard.last_folder()
-           << "; quillet undo " << a->dir << " puts them back.\n";
-  }
-  return kExitFailed;
-}
 }  // namespace quillet::cli
 
 }  // namespace quillet::cli

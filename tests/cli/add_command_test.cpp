@@ -174,6 +174,45 @@ TEST(AddCommand, RefusesADatabaseThatMayNotBeWritten) {
   }
 }
 
+// A file system on which another program damages NOTES2.DAT's header
+// just before the engine opens it for the second individual.
+class Meddling : public paf::FileSystem {
+ public:
+  Meddling(paf::FileSystem& real, std::string notes) : real_(real), notes_(std::move(notes)) {}
+  std::unique_ptr<paf::File> open(const std::string& path, paf::OpenMode mode) override {
+    // Opened for its lock, by the note file check, then by the engine.
+    if (path == notes_ && ++opens_ == 4) {
+      std::string bytes = read_file(path);
+      bytes.replace(1, 10, "abc!!     ");
+      write_file(path, bytes);
+    }
+    return real_.open(path, mode);
+  }
+  void remove(const std::string& path) override { real_.remove(path); }
+  paf::Found find(const std::string& path) override { return real_.find(path); }
+
+ private:
+  paf::FileSystem& real_;
+  std::string notes_;
+  int opens_ = 0;
+};
+
+TEST(AddCommand, AChangeBySomeoneElseDuringTheRunIsSurveyedAgain) {
+  TempDir dir;
+  database().write(dir.str());
+  write_file(dir.file("NEW.TXT"), kText);
+  const auto real = paf::make_posix_file_system(".");
+  Meddling meddling(*real, dir.str() + "/NOTES2.DAT");
+  const CommandResult r =
+      run_cli(meddling, {"add", dir.str(), dir.file("NEW.TXT"), "--all", "--no-backup"});
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_EQ(r.out, "RIN 1  SMITH, John: added\n");
+  EXPECT_NE(r.err.find("NOTES2.DAT is damaged: its header holds no block number"),
+            std::string::npos)
+      << r.err;
+  EXPECT_EQ(notes_of(dir.str(), 2), Lines{});
+}
+
 TEST(AddCommand, ADamagedChainIsRefusedAndTheOthersGoOn) {
   TempDir dir;
   PafFixture db;
