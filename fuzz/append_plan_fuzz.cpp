@@ -44,16 +44,6 @@ void put_record(Bytes& image, std::uint32_t record, const NoteRecord& bytes) {
   std::copy(bytes.begin(), bytes.end(), image.begin() + static_cast<std::ptrdiff_t>(at));
 }
 
-// The header's last_block read the plain way: blanks, then digits.
-std::uint32_t last_block_of(const Bytes& image) {
-  std::uint32_t n = 0;
-  std::size_t i = 1;
-  while (i < 11 && i < image.size() && image[i] == ' ') ++i;
-  while (i < 11 && i < image.size() && image[i] >= '0' && image[i] <= '9')
-    n = n * 10 + (image[i++] - '0');
-  return n;
-}
-
 // Stored lines only: a marker 0 or 1, one or more characters, a terminator
 // (which the last line may lack: the end marker can begin with it).
 bool well_formed(const Bytes& stream) {
@@ -176,7 +166,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (std::size_t i = 0; i < plan.new_blocks.size(); ++i)
     blocks.push_back(static_cast<std::uint16_t>(plan.first_new_block + i));
   check(now.blocks == blocks, "the chain does not run through its old and new blocks");
-  check(last_block_of(after) >= *std::max_element(blocks.begin(), blocks.end()),
+  // last_block as the program reads it: the header may hold it in any
+  // form a number takes ("+156."), not only as the program writes it.
+  NoteRecord header_after{};
+  std::copy_n(after.begin(), std::min<std::size_t>(128, after.size()), header_after.begin());
+  check(quillet::paf::parse_last_block(header_after) >=
+            *std::max_element(blocks.begin(), blocks.end()),
         "a block in use above last_block");
 
   const bool old_sound = notes_ref == 0 || (old.problems.empty() && well_formed(old.stream));
