@@ -20,6 +20,7 @@
 #include "import/note_engine.h"
 #include "import/note_file_check.h"
 #include "import/run_backups.h"
+#include "import/text_warnings.h"
 #include "paf/file_error.h"
 #include "paf/individual_file.h"
 #include "paf/notes_file.h"
@@ -320,12 +321,24 @@ int add_command(std::span<const std::string> args, CommandIo& io) {
     const auto count =
         static_cast<std::uint32_t>(std::floor(paf::individual_count_by_length(indiv)));
     {
+      // The screens' checks of the text file: not empty, and the
+      // pre-scan's warnings, here told and not asked about.
       auto text = paf::open_found(io.fs, a->text, paf::OpenMode::read_only);
-      const bool empty = text->length() == 0;
+      const import::TextWarnings w = import::text_warnings(*text);
       text->close();
-      if (empty) {
+      if (w.length == 0) {
         complain(io, kWord, a->text + " is empty; there is nothing to add");
         return kExitFailed;
+      }
+      if (w.large) {
+        complain(io, kWord,
+                 "warning: " + a->text + " is " + std::to_string(w.length) +
+                     " bytes long; an individual's notes may reach the limit of 704 lines");
+      }
+      if (w.long_lines) {
+        complain(io, kWord,
+                 "warning: " + a->text +
+                     " has lines of more than 80 characters; PAF may not show them well");
       }
     }
     const std::optional<RunPlan> plan = plan_run(*a, count, io);

@@ -12,6 +12,7 @@
 // not reported as a path that was not found.
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <string>
 #include <string_view>
 
@@ -19,6 +20,7 @@
 #include "console/grid.h"
 #include "flow/flow_steps.h"
 #include "flow/step_loop.h"
+#include "import/note_commit.h"
 
 namespace quillet::flow {
 namespace {
@@ -59,10 +61,27 @@ std::string failure_line(const paf::FileError& e) {
   return line;
 }
 
-// Rows 23 and 24 hold the line (cut at 160 characters), row 25 the prompt.
+// After a commit whose undo failed too: which individual's notes may be
+// damaged (otherwise the undo left them exactly as they were).
+std::string damage_line(const paf::FileError& e) {
+  const auto* undo_failed = dynamic_cast<const import::CommitUndoFailed*>(&e);
+  if (undo_failed == nullptr) return {};
+  char rin[32];
+  std::snprintf(rin, sizeof rin, "%.15g", undo_failed->rin());
+  return std::string("The notes of RIN # ") + rin + " may be damaged.";
+}
+
+// Rows 23 and 24 hold the line (cut at 160 characters) or, after a failed
+// undo, the line and which notes may be damaged; row 25 the prompt.
 Step speak_and_wait(Session& s, const paf::FileError& e) {
   auto& con = s.con;
-  const std::string line = console::typed_to_cp437(failure_line(e));
+  const std::string damage = damage_line(e);
+  std::string line = console::typed_to_cp437(failure_line(e));
+  if (!damage.empty()) {
+    line = line.substr(0, console::kCols);
+    line.resize(console::kCols, ' ');
+    line += damage;
+  }
   con.warning_tone();
   con.erase_span(23, 1, console::kCols);
   con.erase_span(24, 1, console::kCols);

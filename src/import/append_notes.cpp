@@ -13,6 +13,7 @@
 #include "import/engine_screens.h"
 #include "import/held_signals.h"
 #include "import/import_steps.h"
+#include "import/note_commit.h"
 #include "import/note_engine.h"
 #include "import/resume_note.h"
 #include "select/select_steps.h"
@@ -85,15 +86,10 @@ Step next_individual(Session& s) {
   return Step::carry_over;
 }
 
-}  // namespace
-
-Step append_notes(Session& s) {
-  const double rin = s.st.current_rin;
-  const bool multi = multi_rin(s.st);
-  if (multi) s.con.set_exit_note(resume_note(s.tally, rin));
-  GuardedScreens screens(s);
-  const AppendOutcome outcome = run_engine(s, screens);
-  tally(s.tally, rin, outcome);
+// Where the run goes after this individual; at the run's end (or when it
+// stops) the links not yet synced are made durable first, before the
+// completion text can say that the text was added.
+Step after_individual(Session& s, AppendOutcome outcome) {
   switch (outcome) {
     // The notes file takes no text: the run ends, and its resume line
     // still names this individual as the next to do.
@@ -105,7 +101,23 @@ Step append_notes(Session& s) {
     case AppendOutcome::rin_not_in_file:
     case AppendOutcome::chain_damaged: break;
   }
-  const Step next = next_individual(s);
+  return next_individual(s);
+}
+
+}  // namespace
+
+Step append_notes(Session& s) {
+  const double rin = s.st.current_rin;
+  const bool multi = multi_rin(s.st);
+  if (multi) s.con.set_exit_note(resume_note(s.tally, rin));
+  GuardedScreens screens(s);
+  const AppendOutcome outcome = run_engine(s, screens);
+  tally(s.tally, rin, outcome);
+  const Step next = after_individual(s, outcome);
+  if (next != Step::carry_over) sync_unsynced(s.fs, s.files, s.st);
+  // A run that stopped short keeps its resume line as it was.
+  if (next != Step::carry_over && next != Step::finish_run) return next;
+  if (outcome == AppendOutcome::header_damaged || outcome == AppendOutcome::notes_full) return next;
   if (multi) {
     // A run that reached its end leaves nothing to resume.
     s.con.set_exit_note(next == Step::carry_over ? resume_note(s.tally, s.st.current_rin) : "");

@@ -210,11 +210,12 @@ AppendPlan AppendPlanner::finish() {
       plan.new_blocks.back().second_half = bytes;
     }
   }
+  plan.header_before = read_.at(1);
   if (written_.count(1) && written_.at(1) != read_.at(1)) plan.header = written_.at(1);
   auto add_if_changed = [&](std::uint32_t record) {
     auto it = written_.find(record);
     if (it != written_.end() && it->second != read_.at(record)) {
-      plan.chain.push_back({record, it->second});
+      plan.chain.push_back({record, it->second, read_.at(record)});
     }
   };
   for (std::uint16_t b : chain_blocks_) add_if_changed(first_half(b));

@@ -41,6 +41,7 @@ struct ChainEnd {
 struct RecordWrite {
   std::uint32_t record = 0;  // NOTES2.DAT record number, from 1
   NoteRecord bytes{};
+  NoteRecord before{};  // the record as read, for the undo of a failed commit
 };
 
 struct AppendPlan {
@@ -51,8 +52,9 @@ struct AppendPlan {
   // The blocks above last_block, both halves each, from first_new_block on.
   std::uint16_t first_new_block = 0;
   std::vector<NoteBlock> new_blocks;
-  // The new header record, when its bytes change.
+  // The new header record, when its bytes change, and the header as read.
   std::optional<NoteRecord> header;
+  NoteRecord header_before{};
   // The records of the existing chain whose bytes change, in chain order;
   // the last block's halves come last, first half before second.
   std::vector<RecordWrite> chain;

@@ -109,7 +109,7 @@ AppendOutcome extend_notes(paf::FileSystem& fs, state::OpenFiles& files, state::
   if (plan.notes_full) return refuse(report, AppendOutcome::notes_full);
 
   report.committing();
-  commit(notes, indiv, indiv_record, individual->record, plan);
+  commit(notes, indiv, indiv_record, individual->record, plan, files.unsynced, st.current_rin);
   gate.written();
   return AppendOutcome::extended;
 }

@@ -13,6 +13,7 @@
 #include "import/import_steps.h"
 #include "import/text_filter.h"
 #include "import/text_lines.h"
+#include "import/text_warnings.h"
 #include "paf/record_file.h"
 
 namespace quillet::import {
@@ -110,6 +111,14 @@ bool has_long_line(paf::File& file) {
 }
 
 }  // namespace
+
+TextWarnings text_warnings(paf::File& file) {
+  TextWarnings w;
+  w.length = file.length();
+  w.large = w.length >= kSizeWarningBytes;
+  w.long_lines = has_long_line(file);
+  return w;
+}
 
 bool prescan_text_file(Session& s) {
   s.files.text = paf::open_found(s.fs, s.st.text_path, paf::OpenMode::read_only);

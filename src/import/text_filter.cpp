@@ -4,218 +4,33 @@
 #include <array>
 #include <cstdint>
 
+#include "console/utf8.h"
+
 namespace quillet::import {
 namespace {
+
+using console::decode_utf8;
+using console::Utf8Char;
 
 // ASCII for U+00C0 to U+017F; nullptr for the two signs of the range that
 // are no letters (U+00D7 multiplication, U+00F7 division), which are
 // dropped.
+// clang-format off
 constexpr std::array<const char*, 0x180 - 0xC0> kLatin = {
-    // U+00C0
-    "A",
-    "A",
-    "A",
-    "A",
-    "A",
-    "A",
-    "AE",
-    "C",
-    "E",
-    "E",
-    "E",
-    "E",
-    "I",
-    "I",
-    "I",
-    "I",
-    // U+00D0
-    "D",
-    "N",
-    "O",
-    "O",
-    "O",
-    "O",
-    "O",
-    nullptr,
-    "O",
-    "U",
-    "U",
-    "U",
-    "U",
-    "Y",
-    "Th",
-    "ss",
-    // U+00E0
-    "a",
-    "a",
-    "a",
-    "a",
-    "a",
-    "a",
-    "ae",
-    "c",
-    "e",
-    "e",
-    "e",
-    "e",
-    "i",
-    "i",
-    "i",
-    "i",
-    // U+00F0
-    "d",
-    "n",
-    "o",
-    "o",
-    "o",
-    "o",
-    "o",
-    nullptr,
-    "o",
-    "u",
-    "u",
-    "u",
-    "u",
-    "y",
-    "th",
-    "y",
-    // U+0100
-    "A",
-    "a",
-    "A",
-    "a",
-    "A",
-    "a",
-    "C",
-    "c",
-    "C",
-    "c",
-    "C",
-    "c",
-    "C",
-    "c",
-    "D",
-    "d",
-    // U+0110
-    "D",
-    "d",
-    "E",
-    "e",
-    "E",
-    "e",
-    "E",
-    "e",
-    "E",
-    "e",
-    "E",
-    "e",
-    "G",
-    "g",
-    "G",
-    "g",
-    // U+0120
-    "G",
-    "g",
-    "G",
-    "g",
-    "H",
-    "h",
-    "H",
-    "h",
-    "I",
-    "i",
-    "I",
-    "i",
-    "I",
-    "i",
-    "I",
-    "i",
-    // U+0130
-    "I",
-    "i",
-    "IJ",
-    "ij",
-    "J",
-    "j",
-    "K",
-    "k",
-    "k",
-    "L",
-    "l",
-    "L",
-    "l",
-    "L",
-    "l",
-    "L",
-    // U+0140
-    "l",
-    "L",
-    "l",
-    "N",
-    "n",
-    "N",
-    "n",
-    "N",
-    "n",
-    "n",
-    "N",
-    "n",
-    "O",
-    "o",
-    "O",
-    "o",
-    // U+0150
-    "O",
-    "o",
-    "OE",
-    "oe",
-    "R",
-    "r",
-    "R",
-    "r",
-    "R",
-    "r",
-    "S",
-    "s",
-    "S",
-    "s",
-    "S",
-    "s",
-    // U+0160
-    "S",
-    "s",
-    "T",
-    "t",
-    "T",
-    "t",
-    "T",
-    "t",
-    "U",
-    "u",
-    "U",
-    "u",
-    "U",
-    "u",
-    "U",
-    "u",
-    // U+0170
-    "U",
-    "u",
-    "U",
-    "u",
-    "W",
-    "w",
-    "Y",
-    "y",
-    "Y",
-    "Z",
-    "z",
-    "Z",
-    "z",
-    "Z",
-    "z",
-    "s",
+    /* U+00C0 */ "A", "A", "A", "A", "A", "A", "AE", "C", "E", "E", "E", "E", "I", "I", "I", "I",
+    /* U+00D0 */ "D", "N", "O", "O", "O", "O", "O", nullptr, "O", "U", "U", "U", "U", "Y", "Th", "ss",
+    /* U+00E0 */ "a", "a", "a", "a", "a", "a", "ae", "c", "e", "e", "e", "e", "i", "i", "i", "i",
+    /* U+00F0 */ "d", "n", "o", "o", "o", "o", "o", nullptr, "o", "u", "u", "u", "u", "y", "th", "y",
+    /* U+0100 */ "A", "a", "A", "a", "A", "a", "C", "c", "C", "c", "C", "c", "C", "c", "D", "d",
+    /* U+0110 */ "D", "d", "E", "e", "E", "e", "E", "e", "E", "e", "E", "e", "G", "g", "G", "g",
+    /* U+0120 */ "G", "g", "G", "g", "H", "h", "H", "h", "I", "i", "I", "i", "I", "i", "I", "i",
+    /* U+0130 */ "I", "i", "IJ", "ij", "J", "j", "K", "k", "k", "L", "l", "L", "l", "L", "l", "L",
+    /* U+0140 */ "l", "L", "l", "N", "n", "N", "n", "N", "n", "n", "N", "n", "O", "o", "O", "o",
+    /* U+0150 */ "O", "o", "OE", "oe", "R", "r", "R", "r", "R", "r", "S", "s", "S", "s", "S", "s",
+    /* U+0160 */ "S", "s", "T", "t", "T", "t", "T", "t", "U", "u", "U", "u", "U", "u", "U", "u",
+    /* U+0170 */ "U", "u", "U", "u", "W", "w", "Y", "y", "Y", "Z", "z", "Z", "z", "Z", "z", "s",
 };
+// clang-format on
 
 // The ASCII a character is stored as, or nullptr when it is dropped.
 const char* fold(char32_t cp) {
@@ -239,40 +54,6 @@ const char* fold(char32_t cp) {
   }
 }
 
-struct Utf8Char {
-  char32_t cp = 0;
-  std::size_t length = 0;  // 0: no well-formed character starts here
-};
-
-// The well-formed UTF-8 character at the start of `s` (shortest form, no
-// surrogates, at most U+10FFFF).
-Utf8Char decode(std::string_view s) {
-  const auto lead = static_cast<std::uint8_t>(s[0]);
-  std::size_t length = 0;
-  char32_t cp = 0;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-    cp = lead & 0x1F;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    cp = lead & 0x0F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    cp = lead & 0x07;
-  } else {
-    return {};
-  }
-  if (s.size() < length) return {};
-  for (std::size_t i = 1; i < length; ++i) {
-    const auto b = static_cast<std::uint8_t>(s[i]);
-    if ((b & 0xC0) != 0x80) return {};
-    cp = (cp << 6) | (b & 0x3F);
-  }
-  const bool overlong = (length == 3 && cp < 0x800) || (length == 4 && cp < 0x10000);
-  if (overlong || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return {};
-  return {cp, length};
-}
-
 // Calls keep(piece) for every piece of `line` that is stored, in order:
 // single printable bytes and the ASCII of folded characters.
 template <typename Keep>
@@ -284,7 +65,7 @@ void fold_pieces(std::string_view line, Keep keep) {
       ++i;
       continue;
     }
-    const Utf8Char c = decode(line.substr(i));
+    const Utf8Char c = decode_utf8(line.substr(i));
     if (c.length == 0) {  // not UTF-8: the byte alone is dropped
       ++i;
       continue;
@@ -314,7 +95,7 @@ std::size_t stored_width(std::string_view line) {
   std::size_t width = 0;
   for (std::size_t i = 0; i < line.size();) {
     const Utf8Char c =
-        static_cast<std::uint8_t>(line[i]) < 0x80 ? Utf8Char{} : decode(line.substr(i));
+        static_cast<std::uint8_t>(line[i]) < 0x80 ? Utf8Char{} : decode_utf8(line.substr(i));
     if (c.length == 0) {
       ++width;
       ++i;

@@ -8,6 +8,7 @@
 
 namespace quillet::paf {
 
+void File::truncate(std::uint64_t) { throw FileError(FileOp::write, path(), ENOTSUP); }
 unsigned File::permissions() { throw FileError(FileOp::permissions, path(), ENOTSUP); }
 void File::set_permissions(unsigned) { throw FileError(FileOp::permissions, path(), ENOTSUP); }
 

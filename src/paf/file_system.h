@@ -55,6 +55,9 @@ class File {
   // one; a failure of the machine throws. REQUIRES: opened read_write.
   // A file that no one else can open takes it always.
   virtual bool try_lock() { return true; }
+  // Cuts the file to `length` bytes (the undo of a write that made it
+  // grow). A file that cannot fails (ENOTSUP, as a write).
+  virtual void truncate(std::uint64_t length);
 
   virtual const std::string& path() const = 0;
 
@@ -116,6 +119,7 @@ class BorrowedFile : public File {
   FileStamp stamp() override { return file_.stamp(); }
   bool try_lock() override { return file_.try_lock(); }
   const std::string& path() const override { return file_.path(); }
+  void truncate(std::uint64_t length) override { file_.truncate(length); }
   unsigned permissions() override { return file_.permissions(); }
   void set_permissions(unsigned mode) override { file_.set_permissions(mode); }
 

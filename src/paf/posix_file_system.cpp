@@ -108,6 +108,14 @@ class PosixFile : public File {
 
   const std::string& path() const override { return path_; }
 
+  void truncate(std::uint64_t length) override {
+    int rc;
+    do {
+      rc = ::ftruncate(fd_, static_cast<off_t>(length));
+    } while (rc != 0 && errno == EINTR);
+    if (rc != 0) throw FileError(FileOp::write, path_, errno);
+  }
+
   unsigned permissions() override {
     struct stat st {};
     if (::fstat(fd_, &st) != 0) throw FileError(FileOp::permissions, path_, errno);

@@ -100,6 +100,12 @@ void RecordFile::write(std::uint32_t first, std::span<const std::uint8_t> bytes)
 
 void RecordFile::sync() { file_->sync(); }
 
+void RecordFile::truncate(std::uint64_t length) {
+  forget_window();
+  length_known_ = false;
+  file_->truncate(length);
+}
+
 void RecordFile::close() {
   forget_window();
   file_->close();

@@ -62,6 +62,8 @@ class RecordFile {
   void write(std::uint32_t first, std::span<const std::uint8_t> bytes);
 
   void sync();
+  // Cuts the file to `length` bytes.
+  void truncate(std::uint64_t length);
   // Closes the file; later operations fail with FileError.
   void close();
 

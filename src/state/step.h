@@ -67,6 +67,14 @@ enum class Charge {
 
 // The files a run holds open across screens; every slot is closed by
 // reset_all and by finish_run.
+// The links of a run's latest commit that are written but not yet synced
+// (see note_commit.h): the next individual's sync, or the one at the end
+// of the run, makes them durable.
+struct UnsyncedLinks {
+  bool notes = false;  // in NOTES2.DAT: the chain's last block
+  bool indiv = false;  // in INDIV2.DAT: a first note's notes pointer
+};
+
 struct OpenFiles {
   std::unique_ptr<paf::File> indiv;
   std::unique_ptr<paf::File> names;
@@ -77,6 +85,8 @@ struct OpenFiles {
   // run to the next (close_all and carry_over leave it); forgotten when a
   // run ends or the program starts over.
   paf::FoundNames found;
+  // Kept from one individual to the next like `found`; close_all leaves it.
+  UnsyncedLinks unsynced;
 
   // Closes every open file. A failed close still lets go of the file; the
   // first failure is rethrown after all are closed.

@@ -234,6 +234,22 @@ TEST(AddCommand, ADamagedChainIsRefusedAndTheOthersGoOn) {
   EXPECT_EQ(notes_of(dir.str(), 2), (Lines{"", "AB"}));
 }
 
+TEST(AddCommand, TellsThePrescanWarningsAndRefusesAnEmptyText) {
+  TempDir dir;
+  database().write(dir.str());
+  write_file(dir.file("LONG.TXT"), std::string(81, 'w') + "\r\n" + std::string(20000, 'x'));
+  write_file(dir.file("EMPTY.TXT"), "");
+  const CommandResult r = run_cli({"add", dir.str(), dir.file("LONG.TXT"), "--rin", "2"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("bytes long; an individual's notes may reach the limit of 704 lines"),
+            std::string::npos)
+      << r.err;
+  EXPECT_NE(r.err.find("has lines of more than 80 characters"), std::string::npos) << r.err;
+  const CommandResult empty = run_cli({"add", dir.str(), dir.file("EMPTY.TXT"), "--rin", "2"});
+  EXPECT_EQ(empty.status, 2);
+  EXPECT_NE(empty.err.find("is empty; there is nothing to add"), std::string::npos) << empty.err;
+}
+
 TEST(AddCommand, AsksOnATerminalAndShowsAProgressBar) {
   {
     CliRun run;

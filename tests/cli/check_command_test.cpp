@@ -133,14 +133,17 @@ TEST(CheckCommand, ADatabaseThatCannotBeReadGivesTwo) {
   EXPECT_EQ(run_cli({"check"}).status, 2);
 }
 
-// A run stopped after the commit reserved its new blocks and before the
-// write that links them in leaves those blocks to nobody: sound.
+// An add cut at the write that links the new blocks in is undone: the
+// database is as it was. Blocks reserved by the header but reached by no
+// chain (as a run stopped by a power loss leaves them) are sound.
 TEST(CheckCommand, ADatabaseAnInterruptedRunLeftIsSound) {
   TempDir dir;
   PafFixture db;
   db.individual("A").notes({"old"});
   db.individual("B").notes({"older"});
+  db.last_block(4);
   db.write(dir.str());
+  const std::string notes_before = read_file(dir.file("NOTES2.DAT"));
   write_file(dir.file("NEW.TXT"), std::string(300, 'x') + "\r\n" + std::string(300, 'y') + "\r\n");
   const auto real = paf::make_posix_file_system(".");
   FaultyFileSystem faulty(*real);
@@ -148,6 +151,7 @@ TEST(CheckCommand, ADatabaseAnInterruptedRunLeftIsSound) {
   const CommandResult add =
       run_cli(faulty, {"add", dir.str(), dir.file("NEW.TXT"), "--rin", "1", "--no-backup"});
   ASSERT_EQ(add.status, 2) << add.err;
+  EXPECT_EQ(read_file(dir.file("NOTES2.DAT")), notes_before);
   const CommandResult r = run_cli({"check", dir.str()});
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_NE(r.out.find("blocks reserved but reached by no chain"), std::string::npos) << r.out;

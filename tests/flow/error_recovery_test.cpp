@@ -6,6 +6,7 @@
 
 #include "flow/flow_fixture.h"
 #include "flow/step_loop.h"
+#include "import/note_commit.h"
 
 namespace quillet::flow {
 namespace {
@@ -87,6 +88,15 @@ TEST_F(RecoveryTest, TheChargeDecidesWhatIsShownAndWhereItGoesOn) {
       EXPECT_EQ(fresh.row(25), std::string(24, ' ') + "<R>estart or <Q>uit ?");
     }
   }
+}
+
+TEST_F(RecoveryTest, AFailedUndoSaysWhoseNotesMayBeDamaged) {
+  const paf::FileError full(paf::FileOp::write, "PAF/NOTES2.DAT", ENOSPC);
+  EXPECT_EQ(error_recovery(s.session, import::CommitUndoFailed(full, 4), Step::append_notes),
+            Step::restart_or_quit);
+  EXPECT_EQ(s.row(23), "Could not write NOTES2.DAT: No space left on device");
+  EXPECT_EQ(s.row(24), "The notes of RIN # 4 may be damaged.");
+  EXPECT_EQ(s.row(25), std::string(24, ' ') + "<R>estart or <Q>uit ?");
 }
 
 TEST_F(RecoveryTest, ThePathMessageIsBrightButItsEnd) {

@@ -147,20 +147,37 @@ class EngineCrash : public ::testing::Test {
     return cut;
   }
 
-  // The database in `dir` as the cut left it.
-  void expect_old_or_new(const std::string& dir, const Scenario& sc, const Cut& cut) const {
+  // The database in `dir` as the cut left it. A failure leaves every
+  // individual done with its new notes, and the one being done with its
+  // old ones (a failed commit is undone) or new ones (the sync at the run's
+  // end failed). A crash may also lose the links of the individuals done
+  // since the last sync: the individuals holding the text are then a
+  // prefix of those done, and only the end of the run makes them all
+  // durable.
+  void expect_old_or_new(const std::string& dir, const Scenario& sc, const Cut& cut,
+                         bool crashed) const {
     EXPECT_EQ(check_database(dir), std::vector<std::string>{});
     const std::vector<Lines> now = all_notes(dir);
     ASSERT_EQ(now.size(), before_.size());
+    bool old_seen = false;  // an individual of the run still holds its old notes
+    for (int at = 0; at < kIndividuals; ++at) {
+      for (int rin = 1; rin <= kIndividuals; ++rin) {
+        if (position(sc, rin) != at) continue;
+        const auto i = static_cast<std::size_t>(rin - 1);
+        const bool is_new = now[i] == after_[i];
+        EXPECT_TRUE(is_new || now[i] == before_[i]) << "RIN " << rin;
+        if (at < cut.done && (!crashed || !cut.failed)) {
+          EXPECT_TRUE(is_new) << "RIN " << rin << " was done";
+        } else if (at > cut.done || (at == cut.done && !cut.failed)) {
+          EXPECT_FALSE(is_new) << "RIN " << rin << " was not done";
+        }
+        EXPECT_FALSE(is_new && old_seen) << "RIN " << rin << ": not a prefix of the run";
+        if (!is_new) old_seen = true;
+      }
+    }
     for (int rin = 1; rin <= kIndividuals; ++rin) {
-      const auto i = static_cast<std::size_t>(rin - 1);
-      const int at = position(sc, rin);
-      if (at >= 0 && at < cut.done) {
-        EXPECT_EQ(now[i], after_[i]) << "RIN " << rin << " was done";
-      } else if (at >= 0 && at == cut.done && cut.failed) {
-        EXPECT_TRUE(now[i] == before_[i] || now[i] == after_[i]) << "RIN " << rin;
-      } else {
-        EXPECT_EQ(now[i], before_[i]) << "RIN " << rin;
+      if (position(sc, rin) < 0) {
+        EXPECT_EQ(now[static_cast<std::size_t>(rin - 1)], before_[rin - 1]) << "RIN " << rin;
       }
     }
   }
@@ -190,7 +207,7 @@ TEST_F(EngineCrash, EveryCutLeavesOldOrNewNotesAndASoundDatabase) {
         const Cut cut = run(ss, sc, &f, nth, false);
         if (!cut.failed) break;
         ++cuts;
-        expect_old_or_new(ss.dir.str(), sc, cut);
+        expect_old_or_new(ss.dir.str(), sc, cut, false);
         ASSERT_LT(nth, 100) << "the run never ended";
       }
       EXPECT_GT(cuts, 0) << paf::op_name(f.op);
@@ -219,7 +236,7 @@ TEST_F(EngineCrash, ACrashAtEveryPointLosesOnlyWhatWasNotYetDone) {
         for (std::uint32_t kept = 0; kept < (1u << unsynced); ++kept) {
           SCOPED_TRACE("kept writes " + std::to_string(kept));
           ss.fs.crash([kept](std::size_t i) { return (kept >> i & 1u) != 0; });
-          expect_old_or_new(ss.dir.str(), sc, cut);
+          expect_old_or_new(ss.dir.str(), sc, cut, true);
         }
         if (!cut.failed) break;  // the crash came after the run's end
         ASSERT_LT(nth, 100) << "the run never ended";

@@ -158,6 +158,9 @@ TEST_F(EngineScreen, ARunFindsItsFilesOnce) {
   // Three opens for each individual, two for each REPEAT.$$$, and the two
   // that hold the database's locks for the run.
   EXPECT_EQ(ss.fs.count(paf::FileOp::open), 4 * 3 + 3 * 2 + 2);
+  // One sync of NOTES2.DAT for each individual; INDIV2.DAT, where each
+  // first note's link is, with the next individual's and at the end.
+  EXPECT_EQ(ss.fs.count(paf::FileOp::sync), 4 + 3 + 1);
 }
 
 TEST_F(EngineScreen, IncompleteLastIndividualRecordIsNeverReached) {

@@ -25,7 +25,7 @@ class FaultyFile : public paf::File {
         real_->write_at(offset, bytes.first(n));
         fs_.wrote(path(), offset, bytes.first(n));
       }
-      throw FileError(FileOp::write, path(), ENOSPC);
+      throw FileError(FileOp::write, path(), fs_.failing_code());
     }
     real_->write_at(offset, bytes);
     fs_.wrote(path(), offset, bytes);
@@ -42,6 +42,11 @@ class FaultyFile : public paf::File {
   void close() override {
     fs_.tick(FileOp::close, path());
     real_->close();
+  }
+  void truncate(std::uint64_t length) override {
+    fs_.tick(FileOp::write, path());
+    real_->truncate(length);
+    fs_.truncated(path(), length);
   }
   paf::FileStamp stamp() override {
     fs_.tick(FileOp::length, path());
@@ -76,6 +81,10 @@ std::string whole_content(paf::File& file) {
 
 // A write beyond the end extends the content; a gap reads as zero bytes.
 void apply_write(std::string& content, const FaultyFileSystem::UnsyncedWrite& w) {
+  if (w.truncates) {
+    content.resize(static_cast<std::size_t>(w.offset), '\0');
+    return;
+  }
   const std::size_t end = static_cast<std::size_t>(w.offset) + w.bytes.size();
   if (content.size() < end) content.resize(end, '\0');
   content.replace(static_cast<std::size_t>(w.offset), w.bytes.size(), w.bytes);
@@ -87,6 +96,11 @@ void FaultyFileSystem::wrote(const std::string& path, std::uint64_t offset,
                              std::span<const std::uint8_t> bytes) {
   if (!remembering_) return;
   unsynced_.push_back({path, offset, std::string(bytes.begin(), bytes.end())});
+}
+
+void FaultyFileSystem::truncated(const std::string& path, std::uint64_t length) {
+  if (!remembering_) return;
+  unsynced_.push_back({path, length, {}, true});
 }
 
 void FaultyFileSystem::synced(const std::string& path) {
@@ -128,6 +142,10 @@ void FaultyFileSystem::fail(FileOp op, int nth, int code, std::size_t partial) {
   failure_ = Failure{op, nth, code, partial};
 }
 
+void FaultyFileSystem::fail_from(FileOp op, int nth, int code) {
+  failure_ = Failure{op, nth, code, 0, true};
+}
+
 int FaultyFileSystem::count(FileOp op) const {
   auto it = counts_.find(op);
   return it == counts_.end() ? 0 : it->second;
@@ -141,10 +159,16 @@ int FaultyFileSystem::total() const {
 
 std::optional<std::size_t> FaultyFileSystem::tick(FileOp op, const std::string& path) {
   ++counts_[op];
+  if (failure_ && failure_->op == op && failure_->sticky && failure_->remaining <= 1) {
+    throw FileError(op, path, failure_->code);
+  }
   if (failure_ && failure_->op == op && --failure_->remaining == 0) {
     const Failure f = *failure_;
     failure_.reset();
-    if (op == FileOp::write && f.partial > 0) return f.partial;
+    if (op == FileOp::write && f.partial > 0) {
+      failing_code_ = f.code;
+      return f.partial;
+    }
     throw FileError(op, path, f.code);
   }
   return std::nullopt;

@@ -36,6 +36,9 @@ class FaultyFileSystem : public paf::FileSystem {
   // FileError with `code`; a write that fails first writes `partial`
   // bytes of its data, as a write cut short by a full disk does.
   void fail(paf::FileOp op, int nth, int code = EIO, std::size_t partial = 0);
+  // As fail, and every later operation of that kind fails too, as a device
+  // that has gone bad does.
+  void fail_from(paf::FileOp op, int nth, int code = EIO);
   void clear_failure() { failure_.reset(); }
   // Opening `path` (a host path as open() gets it) for writing fails with
   // EACCES, as a read-only file does for anyone but root.
@@ -50,8 +53,9 @@ class FaultyFileSystem : public paf::FileSystem {
 
   struct UnsyncedWrite {
     std::string path;
-    std::uint64_t offset = 0;
+    std::uint64_t offset = 0;  // for a truncation: the new length
     std::string bytes;
+    bool truncates = false;
   };
   // Every write not yet synced, in the order they were made.
   const std::vector<UnsyncedWrite>& unsynced() const { return unsynced_; }
@@ -76,10 +80,13 @@ class FaultyFileSystem : public paf::FileSystem {
   // Called by the files it hands out: counts op and throws if it is the
   // one chosen to fail. Returns the partial byte count for a failing write.
   std::optional<std::size_t> tick(paf::FileOp op, const std::string& path);
+  // The errno of the write that tick() just let through in part.
+  int failing_code() const { return failing_code_; }
   // Called by the files it hands out after a write (or the part of a
   // failing write that reached the file) and after a sync.
   void wrote(const std::string& path, std::uint64_t offset, std::span<const std::uint8_t> bytes);
   void synced(const std::string& path);
+  void truncated(const std::string& path, std::uint64_t length);
 
  private:
   struct Failure {
@@ -87,11 +94,13 @@ class FaultyFileSystem : public paf::FileSystem {
     int remaining;
     int code;
     std::size_t partial;
+    bool sticky = false;
   };
 
   paf::FileSystem& real_;
   std::map<paf::FileOp, int> counts_;
   std::optional<Failure> failure_;
+  int failing_code_ = EIO;
   std::set<std::string> read_only_;
 
   bool remembering_ = false;

@@ -1,0 +1,22 @@
+// The pre-scan's findings about a text file without its screens, for
+// `quillet add`: a file of 20000 bytes or more may bring an individual's
+// notes to the engine's line limit, and a line of more than 80 characters
+// among the first ten will not show well in PAF's note display.
+#pragma once
+
+#include <cstdint>
+
+#include "paf/file_system.h"
+
+namespace quillet::import {
+
+struct TextWarnings {
+  std::uint64_t length = 0;
+  bool large = false;       // 20000 bytes or more
+  bool long_lines = false;  // a line of more than 80 characters among the first ten
+};
+
+// Reads the length and the first ten lines of `file`.
+TextWarnings text_warnings(paf::File& file);
+
+}  // namespace quillet::import
