@@ -17,6 +17,7 @@
 #include "cli/arguments.h"
 #include "cli/commands.h"
 #include "cli/display_text.h"
+#include "cli/interrupt_flag.h"
 #include "import/note_engine.h"
 #include "import/note_file_check.h"
 #include "import/run_backups.h"
@@ -55,12 +56,14 @@ constexpr std::string_view kHelp =
     "Before the first write, INDIV2.DAT and NOTES2.DAT are copied into a new\n"
     "folder under DIR/quillet-backups/ (the five latest are kept); quillet\n"
     "undo DIR puts them back. One line is printed per individual extended or\n"
-    "refused; on a terminal, a progress bar with the time left.\n"
+    "refused; on a terminal, a progress bar with the time left. Ctrl-C stops\n"
+    "the run between two individuals and says where to go on.\n"
     "\n"
     "Exit status: 0 when every individual named received the text, 1 when\n"
     "some were refused, 2 when nothing was done (a wrong command line, a\n"
     "database or text that cannot be used, the answer no) or a failure\n"
-    "stopped the run.\n";
+    "stopped the run; 128 plus the signal's number when a signal stopped it\n"
+    "(130 for Ctrl-C).\n";
 
 struct AddArgs {
   std::string dir;
@@ -310,6 +313,22 @@ int add_command(std::span<const std::string> args, CommandIo& io) {
   import::RunBackups guard(io.fs, "", a->backup);
   std::uint64_t extended = 0;
   std::uint64_t refused = 0;
+  // Where the run stands, for the line that says where to start again.
+  std::optional<std::uint32_t> last_extended;
+  std::optional<std::uint32_t> next_rin;
+  bool all_run = a->target == AddArgs::Target::all;
+  auto where_to_resume = [&] {
+    std::string s = last_extended ? "the last RIN whose notes were extended is " +
+                                        std::to_string(*last_extended)
+                                  : std::string("no notes were extended");
+    if (!next_rin) return s;
+    s += "; the next RIN to do is " + std::to_string(*next_rin);
+    if (all_run) {
+      s += " (quillet add " + a->dir + " " + a->text + " --all --from " +
+           std::to_string(*next_rin) + " goes on from there)";
+    }
+    return s;
+  };
   try {
     // What the run will visit, and the names to show, read before anything
     // is written.
@@ -373,6 +392,9 @@ int add_command(std::span<const std::string> args, CommandIo& io) {
       return kExitFailed;
     }
 
+    // From here on an interrupt stops the run between two individuals.
+    const InterruptFlag interrupts;
+
     // The note file check of a newly chosen database.
     const std::function<void()> backup_first = [&] { guard.before_write(paths.data_dir); };
     paf::NotesFile checked = paf::open_notes_file(io.fs, paths.notes);
@@ -390,7 +412,10 @@ int add_command(std::span<const std::string> args, CommandIo& io) {
     CommandReporter reporter(guard, paths.data_dir);
     AddProgress progress(io.out, plan->rins.size(), io.out_is_terminal);
     bool stopped = false;
+    int interrupted = 0;
     for (const std::uint32_t rin : plan->rins) {
+      next_rin = rin;
+      if ((interrupted = interrupts.signal()) != 0) break;
       st.current_rin = rin;
       reporter.reset();
       const std::string who = "RIN " + std::to_string(rin) + "  " + name_of(rin);
@@ -411,6 +436,7 @@ int add_command(std::span<const std::string> args, CommandIo& io) {
       switch (outcome) {
         case Outcome::extended:
           ++extended;
+          last_extended = rin;
           progress.done(
               who + ": added" + (reporter.limited ? ", its first 704 lines only (the limit)" : ""),
               reporter.limited);
@@ -441,21 +467,24 @@ int add_command(std::span<const std::string> args, CommandIo& io) {
           break;
       }
       if (stopped) break;
+      next_rin.reset();
     }
     if (!stopped) progress.finish();
+    if (interrupted != 0) {
+      complain(io, kWord, std::string("interrupted; ") + where_to_resume());
+    }
     guard.run_ended();
     if (!guard.failure().empty()) complain(io, kWord, guard.failure());
     if (!guard.last_folder().empty()) {
       io.err << "The files as they were before this run are in " << guard.last_folder()
              << "; quillet undo " << a->dir << " puts them back.\n";
     }
+    if (interrupted != 0) return 128 + interrupted;
     if (stopped) return extended > 0 ? kExitProblems : kExitFailed;
     return refused > 0 ? kExitProblems : kExitSound;
   } catch (const paf::FileError& e) {
     io.out.flush();
-    complain(io, kWord,
-             failure_text(e) + "; " + std::to_string(extended) +
-                 " individuals had received the text before");
+    complain(io, kWord, failure_text(e) + "; " + where_to_resume());
     guard.run_ended();
     if (!guard.last_folder().empty()) {
       io.err << "The files as they were before this run are in " << guard.last_folder()

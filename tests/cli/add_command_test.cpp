@@ -4,6 +4,8 @@
 // confirmation on a terminal and the backup before the first write.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <filesystem>
 #include <functional>
 
@@ -174,26 +176,31 @@ TEST(AddCommand, RefusesADatabaseThatMayNotBeWritten) {
   }
 }
 
-// A file system on which another program damages NOTES2.DAT's header
-// just before the engine opens it for the second individual.
+// A file system on which something happens just before the engine opens
+// NOTES2.DAT for the second individual (it is opened for its lock, by the
+// note file check, then by the engine for each individual).
 class Meddling : public paf::FileSystem {
  public:
-  Meddling(paf::FileSystem& real, std::string notes) : real_(real), notes_(std::move(notes)) {}
+  Meddling(paf::FileSystem& real, std::string notes, std::function<void()> act)
+      : real_(real), notes_(std::move(notes)), act_(std::move(act)) {}
   std::unique_ptr<paf::File> open(const std::string& path, paf::OpenMode mode) override {
-    // Opened for its lock, by the note file check, then by the engine.
-    if (path == notes_ && ++opens_ == 4) {
-      std::string bytes = read_file(path);
-      bytes.replace(1, 10, "abc!!     ");
-      write_file(path, bytes);
-    }
+    if (path == notes_ && ++opens_ == 4) act_();
     return real_.open(path, mode);
   }
   void remove(const std::string& path) override { real_.remove(path); }
   paf::Found find(const std::string& path) override { return real_.find(path); }
+  void make_directory(const std::string& path, unsigned mode) override {
+    real_.make_directory(path, mode);
+  }
+  std::vector<std::string> list(const std::string& dir) override { return real_.list(dir); }
+  void rename(const std::string& from, const std::string& to) override { real_.rename(from, to); }
+  void remove_directory(const std::string& path) override { real_.remove_directory(path); }
+  void sync_directory(const std::string& path) override { real_.sync_directory(path); }
 
  private:
   paf::FileSystem& real_;
   std::string notes_;
+  std::function<void()> act_;
   int opens_ = 0;
 };
 
@@ -202,7 +209,13 @@ TEST(AddCommand, AChangeBySomeoneElseDuringTheRunIsSurveyedAgain) {
   database().write(dir.str());
   write_file(dir.file("NEW.TXT"), kText);
   const auto real = paf::make_posix_file_system(".");
-  Meddling meddling(*real, dir.str() + "/NOTES2.DAT");
+  const std::string notes = dir.str() + "/NOTES2.DAT";
+  Meddling meddling(*real, notes, [&] {
+    // Another program damages the header.
+    std::string bytes = read_file(notes);
+    bytes.replace(1, 10, "abc!!     ");
+    write_file(notes, bytes);
+  });
   const CommandResult r =
       run_cli(meddling, {"add", dir.str(), dir.file("NEW.TXT"), "--all", "--no-backup"});
   EXPECT_EQ(r.status, 1) << r.err;
@@ -211,6 +224,35 @@ TEST(AddCommand, AChangeBySomeoneElseDuringTheRunIsSurveyedAgain) {
             std::string::npos)
       << r.err;
   EXPECT_EQ(notes_of(dir.str(), 2), Lines{});
+}
+
+// Ctrl-C stops the run between two individuals and says where to start
+// again; going on from there gives the bytes of a run never interrupted.
+TEST(AddCommand, AnInterruptedRunSaysWhereToGoOn) {
+  CliRun whole;
+  cli_run(whole, {"--all"});
+  ASSERT_EQ(whole.result.status, 0);
+
+  TempDir dir;
+  database().write(dir.str());
+  write_file(dir.file("NEW.TXT"), kText);
+  const auto real = paf::make_posix_file_system(".");
+  Meddling interrupting(*real, dir.str() + "/NOTES2.DAT", [] { ::raise(SIGINT); });
+  const CommandResult r =
+      run_cli(interrupting, {"add", dir.str(), dir.file("NEW.TXT"), "--all", "--no-backup"});
+  EXPECT_EQ(r.status, 128 + SIGINT);
+  EXPECT_EQ(r.out, "RIN 1  SMITH, John: added\nRIN 2  JONES, Mary: added\n");
+  EXPECT_NE(
+      r.err.find("interrupted; the last RIN whose notes were extended is 2; the next RIN to "
+                 "do is 3 (quillet add " +
+                 dir.str() + " " + dir.file("NEW.TXT") + " --all --from 3 goes on from there)"),
+      std::string::npos)
+      << r.err;
+
+  const CommandResult rest =
+      run_cli({"add", dir.str(), dir.file("NEW.TXT"), "--all", "--from", "3"});
+  EXPECT_EQ(rest.status, 0) << rest.err;
+  EXPECT_EQ(files_in(dir.str()), files_in(whole.dir.str()));
 }
 
 TEST(AddCommand, ADamagedChainIsRefusedAndTheOthersGoOn) {

@@ -11,6 +11,8 @@
 
 #include "backup/database_backup.h"
 #include "cli/command_run.h"
+#include "paf/file_error.h"
+#include "support/faulty_file_system.h"
 #include "support/temp_dir.h"
 
 namespace quillet::testing {
@@ -80,6 +82,34 @@ TEST(UndoCommand, RestoresOrRefusesAsTheFilesStand) {
     }
     EXPECT_EQ(db.indiv(), c.indiv) << c.what;
     EXPECT_EQ(db.notes(), c.notes) << c.what;
+  }
+}
+
+// A failure at any write, sync or rename of an undo leaves each file as
+// the run left it or as the backup holds it, and a second undo completes
+// the work.
+TEST(UndoCommand, AFailureAnywhereLeavesEachFileOldOrNewAndUndoCompletes) {
+  for (const paf::FileOp op : {paf::FileOp::write, paf::FileOp::sync, paf::FileOp::rename}) {
+    for (int nth = 1;; ++nth) {
+      Db db;
+      db.run(1);
+      FaultyFileSystem faulty(*db.real);
+      faulty.fail(op, nth, EIO);
+      const CommandResult cut = run_cli(faulty, {"undo", db.dir.str()});
+      if (cut.status == 0) break;  // the undo had fewer such operations
+      const std::string where = std::string(paf::op_name(op)) + " " + std::to_string(nth);
+      EXPECT_EQ(cut.status, 2) << where << ": " << cut.err;
+      EXPECT_TRUE(db.indiv() == "indiv 0" || db.indiv() == "indiv 1") << where;
+      EXPECT_TRUE(db.notes() == "notes 0" || db.notes() == "notes 1") << where;
+      // Cut after the backup was marked as undone, there is nothing left
+      // to do; before, the second undo finishes the work.
+      const CommandResult again = run_cli({"undo", db.dir.str()});
+      const bool marked = again.err.find("there is no backup to undo") != std::string::npos;
+      EXPECT_EQ(again.status, marked ? 2 : 0) << where << ": " << cut.err << " then " << again.err;
+      EXPECT_EQ(db.indiv(), "indiv 0") << where;
+      EXPECT_EQ(db.notes(), "notes 0") << where;
+      ASSERT_LT(nth, 50) << "the failure never came";
+    }
   }
 }
 

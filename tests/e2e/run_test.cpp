@@ -1,6 +1,7 @@
 // Whole runs of quillet in a pseudo-terminal, from the banner to the exit,
 // over databases on disk: the all-individuals road, the repeat road, a
-// mistyped data directory, and Ctrl-C in the middle of a long run. After
+// mistyped data directory, Ctrl-C in the middle of a long run, a write
+// that fails, and two programs on one database. After
 // each run the files are read back with the decoder and held against what
 // the run must have made of them, byte for byte where nothing may change.
 #include <signal.h>
@@ -445,6 +446,76 @@ TEST_F(Run, CtrlCInTheMiddleOfAnAllIndividualsRunLeavesNoIndividualHalfDone) {
   EXPECT_EQ(read_file(dir.file("NAME2.DAT")), before.name);
   EXPECT_EQ(read_file(dir.file("MARR2.DAT")), before.marr);
   expect_only_new_notes_refs(before.indiv, read_file(dir.file("INDIV2.DAT")));
+}
+
+// A write that fails (here the file size limit of the process, which no
+// privilege lifts) says on screen what failed and why, and waits for
+// restart or quit; the database stays sound and REPEAT.$$$ is gone.
+TEST_F(Run, AWriteFailureIsShownOnScreen) {
+  ASSERT_NO_FATAL_FAILURE(make_demo(dir.str()));
+  const std::uintmax_t notes_size = fs::file_size(dir.file("NOTES2.DAT"));
+  TempDir bin;
+  const std::string wrapper = bin.file("limited");
+  write_file(wrapper, "#!/bin/sh\ntrap '' XFSZ\nulimit -f " +
+                          std::to_string((notes_size + 1023) / 1024) + "\nexec " +
+                          quillet_program() + "\n");
+  fs::permissions(wrapper, fs::perms::owner_all);
+  PtySession::Options options = in_dir();
+  options.program = wrapper;
+  PtySession s(options);
+  ASSERT_NO_FATAL_FAILURE(start_all_individuals(s, "SAMPLE.TXT", keys::kEnter));
+  ASSERT_TRUE(s.wait_for_text(23, "Could not write ", kRunTimeout));
+  EXPECT_NE(s.row(23).find(": File too large"), std::string::npos) << s.screen();
+  ASSERT_TRUE(s.wait_for_row(25, at(25, "<R>estart or <Q>uit ?")));
+  s.type("Q");
+  ASSERT_TRUE(s.wait_for_row(2, at(34, "* TERMINATED *")));
+  EXPECT_EQ(s.wait_exit().code, 0);
+  EXPECT_EQ(check_database(dir.str()), std::vector<std::string>{});
+  EXPECT_FALSE(fs::exists(dir.file("REPEAT.$$$")));
+}
+
+// While one program works on a database, a second one on the same
+// database is told so and writes nothing; the first goes on.
+TEST_F(Run, TwoProgramsOnOneDatabase) {
+  ASSERT_NO_FATAL_FAILURE(make_demo(dir.str()));
+  PtySession first(in_dir());
+  ASSERT_NO_FATAL_FAILURE(start_all_individuals(first, "SAMPLE.TXT", keys::kEnter));
+  ASSERT_NO_FATAL_FAILURE(wait_for_completion(first));
+  const std::string indiv = read_file(dir.file("INDIV2.DAT"));
+  const std::string notes = read_file(dir.file("NOTES2.DAT"));
+
+  PtySession second(in_dir());
+  ASSERT_TRUE(second.wait_for_text(23, "Press <C>ontinue"));
+  second.type("C");
+  ASSERT_TRUE(second.wait_for_text(3, "Data Files :"));
+  second.enter("");
+  ASSERT_TRUE(second.wait_for_text(5, "Text File :"));
+  second.enter("");
+  second.enter("SAMPLE.TXT");
+  ASSERT_TRUE(second.wait_for_row(10, at(17, "Is the above data correct ? [Y/N]")));
+  second.type("Y");
+  ASSERT_TRUE(second.wait_for_text(10, "is in use by another program; nothing"));
+  ASSERT_TRUE(second.wait_for_text("<R>estart or <Q>uit ?"));
+  second.type("Q");
+  ASSERT_TRUE(second.wait_for_row(2, at(34, "* TERMINATED *")));
+  EXPECT_EQ(second.wait_exit().code, 0);
+  EXPECT_EQ(read_file(dir.file("INDIV2.DAT")), indiv);
+  EXPECT_EQ(read_file(dir.file("NOTES2.DAT")), notes);
+
+  // The first still holds the database: it runs again, then ends, and
+  // the lock goes with it.
+  first.type("Y");
+  ASSERT_TRUE(first.wait_for_text(7, "Select choice by number"));
+  first.type("1");
+  // Choice 1 carries no text name onto the next run's screens.
+  ASSERT_TRUE(first.wait_for_text(11, "<A>ll rins ?"));
+  first.type("A");
+  ASSERT_TRUE(first.wait_for_row(9, at(18, "<Y>es, <R>e-enter selection, or <Q>uit")));
+  first.type("Y");
+  ASSERT_NO_FATAL_FAILURE(wait_for_completion(first));
+  first.type("N");
+  EXPECT_EQ(first.wait_exit().code, 0);
+  EXPECT_EQ(check_database(dir.str()), std::vector<std::string>{});
 }
 
 }  // namespace

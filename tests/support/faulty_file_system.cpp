@@ -36,7 +36,7 @@ class FaultyFile : public paf::File {
   }
   void sync() override {
     fs_.tick(FileOp::sync, path());
-    real_->sync();
+    if (!fs_.skips_device_syncs()) real_->sync();
     fs_.synced(path());
   }
   void close() override {

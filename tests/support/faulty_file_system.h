@@ -48,6 +48,11 @@ class FaultyFileSystem : public paf::FileSystem {
   int total() const;
   void reset_counts() { counts_.clear(); }
 
+  // Syncs are counted, may fail and are remembered, but do not reach the
+  // device: for sweeps that make thousands of them.
+  void skip_device_syncs() { skip_device_syncs_ = true; }
+  bool skips_device_syncs() const { return skip_device_syncs_; }
+
   // From now on, remember what each file opened holds as of its last sync.
   void remember_syncs() { remembering_ = true; }
 
@@ -104,6 +109,7 @@ class FaultyFileSystem : public paf::FileSystem {
   std::set<std::string> read_only_;
 
   bool remembering_ = false;
+  bool skip_device_syncs_ = false;
   // By path: the content as of the last sync; nothing for a file that did
   // not exist then.
   std::map<std::string, std::optional<std::string>> synced_;
