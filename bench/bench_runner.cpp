@@ -1,6 +1,11 @@
 // quillet_bench_runner: the whole-program benchmark against the floor (run
 // by scripts/bench). The program runs with --no-backup for the budgets;
-// its time with the backup it makes by default is shown beside. Builds seeded databases with
+// its time with the backup it makes by default is shown beside. Columns:
+// the program, the floor, the crash-safe floor (one fdatasync per
+// individual), the prefix-safe floor (that, plus the sync of INDIV2.DAT
+// that a first note's link needs before the next individual's link), the
+// program's ratios to the three, the program with its backup, its peak
+// memory. Builds seeded databases with
 // quillet_bench_database, then times each workload as a whole process through the program's normal
 // screens (a pseudo-terminal, every key typed ahead) beside its floor
 // programs, and prints the medians, the ratios, the peak memory and a
@@ -243,8 +248,8 @@ int main(int argc, char** argv) {
     const fs::path scratch = work / "scratch";
     const std::string floor_append = (tools / "quillet_floor_append").string();
     const std::string floor_check = (tools / "quillet_floor_check").string();
-    std::printf("%-50s %9s %9s %9s %7s %7s %9s %9s  %s\n", "workload", "program", "floor", "safe",
-                "/floor", "/safe", "w/ backup", "peak KiB", "budget");
+    std::printf("%-50s %8s %8s %8s %8s %6s %6s %7s %9s %8s  %s\n", "workload", "program", "floor",
+                "safe", "prefix", "/floor", "/safe", "/prefix", "w/ backup", "peak KiB", "budget");
     bool all_pass = true;
     long rss_min = 1L << 40;
     long rss_max = 0;
@@ -264,15 +269,19 @@ int main(int argc, char** argv) {
         contenders.push_back({args, ""});
         args.push_back("sync");
         contenders.push_back({args, ""});
+        args.back() = "prefix";
+        contenders.push_back({args, ""});
       }
       contenders.push_back({{program}, w.keys});
       const std::vector<Timing> t = time_rounds(contenders, pristine, scratch, runs);
       const Timing& prog = t[0];
       const Timing& floor = t[1];
       const std::optional<Timing> safe = t.size() > 3 ? std::optional(t[2]) : std::nullopt;
+      const std::optional<Timing> prefix = t.size() > 4 ? std::optional(t[3]) : std::nullopt;
       const Timing& backed_up = t.back();
       const double to_floor = ratio(prog, floor);
       const double to_safe = safe ? ratio(prog, *safe) : 0;
+      const double to_prefix = prefix ? ratio(prog, *prefix) : 0;
       bool pass = true;
       std::string budget;
       switch (w.budget) {
@@ -297,13 +306,17 @@ int main(int argc, char** argv) {
       if (w.individuals > 0) per_individual[w.name] = prog.seconds / w.individuals;
       char safe_text[32] = "-";
       char to_safe_text[32] = "-";
-      if (safe) {
+      char prefix_text[32] = "-";
+      char to_prefix_text[32] = "-";
+      if (safe && prefix) {
         std::snprintf(safe_text, sizeof safe_text, "%.4f", safe->seconds);
         std::snprintf(to_safe_text, sizeof to_safe_text, "%.2f", to_safe);
+        std::snprintf(prefix_text, sizeof prefix_text, "%.4f", prefix->seconds);
+        std::snprintf(to_prefix_text, sizeof to_prefix_text, "%.2f", to_prefix);
       }
-      std::printf("%-50s %9.4f %9.4f %9s %7.2f %7s %9.4f %9ld  %s %s\n", w.name.c_str(),
-                  prog.seconds, floor.seconds, safe_text, to_floor, to_safe_text, backed_up.seconds,
-                  rss, budget.c_str(), verdict(pass));
+      std::printf("%-50s %8.4f %8.4f %8s %8s %6.2f %6s %7s %9.4f %8ld  %s %s\n", w.name.c_str(),
+                  prog.seconds, floor.seconds, safe_text, prefix_text, to_floor, to_safe_text,
+                  to_prefix_text, backed_up.seconds, rss, budget.c_str(), verdict(pass));
       std::fflush(stdout);
     }
 

@@ -1,4 +1,4 @@
-// quillet_floor_append DIR TEXT (all | RIN,RIN,...) [sync]: the floor of a
+// quillet_floor_append DIR TEXT (all | RIN,RIN,...) [sync | prefix]: the floor of a
 // note run, for scripts/bench. It makes only the system calls that the
 // data require, straight, with nothing around them: the note check's read
 // of NOTES2.DAT (1 MiB at a time); then for each individual the opening
@@ -11,7 +11,11 @@
 //
 // With `sync` it is the crash-safe floor: one fdatasync of NOTES2.DAT per
 // individual, between its new blocks and header and its link, and one of
-// each file at the end.
+// each file at the end. With `prefix` it also syncs INDIV2.DAT at that
+// point when the individual before got its first note there, which is
+// what keeps the individuals that hold the text a prefix of the run
+// after a power loss: the link of one individual must be durable before
+// the next one's can be.
 //
 // The bytes it stores follow the note layout closely enough for sizes and
 // offsets to be right; nothing reads them afterwards.
@@ -99,7 +103,9 @@ int main(int argc, char** argv) {
   const std::string dir = std::string(argv[1]) + "/";
   const std::string text_path = dir + argv[2];
   const std::string which = argv[3];
-  const bool sync = argc > 4 && std::strcmp(argv[4], "sync") == 0;
+  const bool prefix = argc > 4 && std::strcmp(argv[4], "prefix") == 0;
+  const bool sync = prefix || (argc > 4 && std::strcmp(argv[4], "sync") == 0);
+  bool indiv_link_unsynced = false;
   const std::string indiv_path = dir + "INDIV2.DAT";
   const std::string notes_path = dir + "NOTES2.DAT";
   const std::string repeat_path = "REPEAT.$$$";
@@ -187,6 +193,8 @@ int main(int argc, char** argv) {
       write_at(notes, header, sizeof header, 0);
     }
     if (sync && fdatasync(notes) != 0) fail("fdatasync");
+    if (prefix && indiv_link_unsynced && fdatasync(indiv) != 0) fail("fdatasync");
+    indiv_link_unsynced = last == 0;
     const auto first_new = static_cast<std::uint16_t>(last_block + 1);
     if (last != 0) {
       if (new_count > 0) {

@@ -18,6 +18,7 @@
 #include "cli/commands.h"
 #include "cli/display_text.h"
 #include "cli/interrupt_flag.h"
+#include "import/note_commit.h"
 #include "import/note_engine.h"
 #include "import/note_file_check.h"
 #include "import/run_backups.h"
@@ -469,6 +470,10 @@ int add_command(std::span<const std::string> args, CommandIo& io) {
       if (stopped) break;
       next_rin.reset();
     }
+    // The last individual's link is not yet durable (the engine syncs it
+    // with the next individual's commit): both files are synced before the
+    // run is reported done.
+    import::sync_unsynced(io.fs, files, st);
     if (!stopped) progress.finish();
     if (interrupted != 0) {
       complain(io, kWord, std::string("interrupted; ") + where_to_resume());

@@ -349,5 +349,23 @@ TEST(AddCommand, BacksUpBeforeTheFirstWriteUnlessToldNot) {
   }
 }
 
+// A power loss right after the command reports its run done loses
+// nothing: the last individual's link, which the engine leaves to the next
+// individual's sync, is synced before the end.
+TEST(AddCommand, APowerLossAfterTheRunLosesNothing) {
+  TempDir dir;
+  database().write(dir.str());
+  write_file(dir.file("NEW.TXT"), kText);
+  const auto real = paf::make_posix_file_system(".");
+  FaultyFileSystem faulty(*real);
+  faulty.remember_syncs();
+  const CommandResult r =
+      run_cli(faulty, {"add", dir.str(), dir.file("NEW.TXT"), "--rin", "1", "--no-backup"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::vector<Lines> done = all_notes(dir.str());
+  faulty.crash();  // every write not synced is gone
+  EXPECT_EQ(all_notes(dir.str()), done);
+}
+
 }  // namespace
 }  // namespace quillet::testing

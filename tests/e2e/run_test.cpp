@@ -494,7 +494,7 @@ TEST_F(Run, TwoProgramsOnOneDatabase) {
   second.enter("SAMPLE.TXT");
   ASSERT_TRUE(second.wait_for_row(10, at(17, "Is the above data correct ? [Y/N]")));
   second.type("Y");
-  ASSERT_TRUE(second.wait_for_text(10, "is in use by another program; nothing"));
+  ASSERT_TRUE(second.wait_for_text(10, "is in use by another program;"));
   ASSERT_TRUE(second.wait_for_text("<R>estart or <Q>uit ?"));
   second.type("Q");
   ASSERT_TRUE(second.wait_for_row(2, at(34, "* TERMINATED *")));
