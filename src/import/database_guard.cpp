@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "console/cp437.h"
 #include "console/grid.h"
 #include "import/database_guard.h"
 #include "paf/file_error.h"
@@ -25,10 +26,13 @@ constexpr int kMessageRow = 10;
 constexpr int kMessageCol = 3;
 constexpr std::size_t kMessageWidth = 76;
 
-// The message in lines of at most kMessageWidth characters, broken at
-// blanks, from row 10; then the restart-or-quit prompt below it.
-void show_refusal(Session& s, std::string_view message) {
+// The message in lines of at most kMessageWidth characters, from row 10;
+// then the restart-or-quit prompt below it.
+void show_refusal(Session& s, std::string_view typed) {
   auto& con = s.con;
+  // A directory typed in UTF-8 is shown in the screen's code page.
+  const std::string shown = console::typed_to_cp437(typed);
+  std::string_view message = shown;
   for (int row = kMessageRow; row <= 15; ++row) con.erase_span(row, 1, console::kCols);
   con.warning_tone();
   con.set_colours(console::kBrightWhite, console::kBlack);
@@ -36,7 +40,10 @@ void show_refusal(Session& s, std::string_view message) {
   while (!message.empty()) {
     std::size_t take = message.size();
     if (take > kMessageWidth) {
-      take = message.rfind(' ', kMessageWidth);
+      // After a "; " where there is one, so that "nothing was added."
+      // stands whole; else at the last blank.
+      const std::size_t clause = message.rfind("; ", kMessageWidth - 1);
+      take = clause != std::string_view::npos ? clause + 1 : message.rfind(' ', kMessageWidth);
       if (take == std::string_view::npos || take == 0) take = kMessageWidth;
     }
     con.place_cursor(row++, kMessageCol);

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -453,19 +454,20 @@ TEST_F(Run, CtrlCInTheMiddleOfAnAllIndividualsRunLeavesNoIndividualHalfDone) {
 // restart or quit; the database stays sound and REPEAT.$$$ is gone.
 TEST_F(Run, AWriteFailureIsShownOnScreen) {
   ASSERT_NO_FATAL_FAILURE(make_demo(dir.str()));
-  const std::uintmax_t notes_size = fs::file_size(dir.file("NOTES2.DAT"));
+  // Room for the backup's copies of both files, not for the notes the run
+  // adds to all 50 individuals. A POSIX shell counts in 512-byte blocks.
+  const std::uintmax_t largest =
+      std::max(fs::file_size(dir.file("NOTES2.DAT")), fs::file_size(dir.file("INDIV2.DAT")));
   TempDir bin;
   const std::string wrapper = bin.file("limited");
-  write_file(wrapper, "#!/bin/sh\ntrap '' XFSZ\nulimit -f " +
-                          std::to_string((notes_size + 1023) / 1024) + "\nexec " +
-                          quillet_program() + "\n");
+  write_file(wrapper, "#!/bin/sh\ntrap '' XFSZ\nulimit -f " + std::to_string(largest / 512 + 1) +
+                          "\nexec " + quillet_program() + "\n");
   fs::permissions(wrapper, fs::perms::owner_all);
   PtySession::Options options = in_dir();
   options.program = wrapper;
   PtySession s(options);
   ASSERT_NO_FATAL_FAILURE(start_all_individuals(s, "SAMPLE.TXT", keys::kEnter));
-  ASSERT_TRUE(s.wait_for_text(23, "Could not write ", kRunTimeout));
-  EXPECT_NE(s.row(23).find(": File too large"), std::string::npos) << s.screen();
+  ASSERT_TRUE(s.wait_for_row(23, "Could not write NOTES2.DAT: File too large", kRunTimeout));
   ASSERT_TRUE(s.wait_for_row(25, at(25, "<R>estart or <Q>uit ?")));
   s.type("Q");
   ASSERT_TRUE(s.wait_for_row(2, at(34, "* TERMINATED *")));
@@ -494,7 +496,7 @@ TEST_F(Run, TwoProgramsOnOneDatabase) {
   second.enter("SAMPLE.TXT");
   ASSERT_TRUE(second.wait_for_row(10, at(17, "Is the above data correct ? [Y/N]")));
   second.type("Y");
-  ASSERT_TRUE(second.wait_for_text(10, "is in use by another program; nothing"));
+  ASSERT_TRUE(second.wait_for_text(10, "is in use by another program;"));
   ASSERT_TRUE(second.wait_for_text("<R>estart or <Q>uit ?"));
   second.type("Q");
   ASSERT_TRUE(second.wait_for_row(2, at(34, "* TERMINATED *")));

@@ -121,7 +121,7 @@ TEST(DatabaseGuard, ASecondProgramOnALockedDatabaseIsRefusedUntilTheFirstLetsGo)
   second.state().current_rin = 1;
   const std::string notes_before = read_file(first.file("NOTES2.DAT"));
   EXPECT_EQ(import::append_notes(second.session), Step::restart_or_quit);
-  EXPECT_NE(second.row(10).find("is in use by another program; nothing"), std::string::npos)
+  EXPECT_NE(second.row(10).find("is in use by another program;"), std::string::npos)
       << second.screen();
   EXPECT_EQ(read_file(first.file("NOTES2.DAT")), notes_before);
 

@@ -341,6 +341,15 @@ TEST_F(EngineScreen, DamagedDatabaseIsRefusedWhole) {
     EXPECT_EQ(t.notes_file(), t.notes_before);
     EXPECT_EQ(t.indiv_file(), t.indiv_before);
   }
+  // An empty notes file while a notes pointer is set.
+  EngineRun t;
+  t.individuals({0, 1, 0});
+  t.ss.write("NOTES2.DAT", "");
+  EXPECT_EQ(t.append(1, "A"), Step::restart_or_quit);
+  EXPECT_EQ(t.ss.row(10), "  NOTES2.DAT is damaged: it is empty but 1 individual has notes;");
+  EXPECT_EQ(t.ss.row(11), "  nothing was added.");
+  EXPECT_EQ(t.notes_file(), "");
+  EXPECT_EQ(t.indiv_file(), t.indiv_before);
 }
 
 TEST_F(EngineScreen, FullNotesFileWritesNothingForThatIndividual) {
