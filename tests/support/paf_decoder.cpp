@@ -174,6 +174,15 @@ Lines decode_stream(std::span<const std::uint8_t> stream) {
   return lines;
 }
 
+ChainNotes chain_notes(const std::vector<std::uint8_t>& notes, std::uint16_t first_block) {
+  ChainNotes c;
+  Chain chain = read_chain(notes, 0, first_block, c.problems);
+  c.blocks = std::move(chain.blocks);
+  c.stream = std::move(chain.stream);
+  c.lines = decode_stream(c.stream);
+  return c;
+}
+
 std::vector<Lines> all_notes(const std::string& dir) { return decode(dir).notes; }
 
 Lines notes_of(const std::string& dir, int rin) {

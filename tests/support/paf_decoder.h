@@ -18,6 +18,17 @@ namespace quillet::testing {
 // and is given back as "". A last line without terminator counts.
 Lines decode_stream(std::span<const std::uint8_t> stream);
 
+// One chain of a NOTES2.DAT held in memory, read as all_notes reads each
+// individual's: the blocks walked, the note stream and its lines, and what
+// is wrong with the chain, one text per fault (empty when it is sound).
+struct ChainNotes {
+  std::vector<std::uint16_t> blocks;
+  std::vector<std::uint8_t> stream;
+  Lines lines;
+  std::vector<std::string> problems;
+};
+ChainNotes chain_notes(const std::vector<std::uint8_t>& notes, std::uint16_t first_block);
+
 // Every individual's notes, [rin - 1], in RIN order as INDIV2.DAT holds
 // them (its length decides how many). A chain that is damaged gives the
 // lines read before the damage.

@@ -1,0 +1,41 @@
+// A paf::File held in memory, so that the fuzz targets run the readers
+// over an input's bytes without touching the disk.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "paf/file_system.h"
+
+namespace quillet::fuzz {
+
+class MemoryFile : public paf::File {
+ public:
+  explicit MemoryFile(std::vector<std::uint8_t> bytes) : bytes_(std::move(bytes)) {}
+
+  std::size_t read_at(std::uint64_t offset, std::span<std::uint8_t> out) override {
+    if (offset >= bytes_.size()) return 0;
+    const std::size_t n = std::min(out.size(), bytes_.size() - static_cast<std::size_t>(offset));
+    std::copy_n(bytes_.begin() + static_cast<std::ptrdiff_t>(offset), n, out.begin());
+    return n;
+  }
+  void write_at(std::uint64_t offset, std::span<const std::uint8_t> bytes) override {
+    if (offset + bytes.size() > bytes_.size()) bytes_.resize(offset + bytes.size());
+    std::copy(bytes.begin(), bytes.end(), bytes_.begin() + static_cast<std::ptrdiff_t>(offset));
+  }
+  std::uint64_t length() override { return bytes_.size(); }
+  void sync() override {}
+  void close() override {}
+  const std::string& path() const override { return path_; }
+
+  const std::vector<std::uint8_t>& bytes() const { return bytes_; }
+
+ private:
+  std::vector<std::uint8_t> bytes_;
+  std::string path_ = "memory";
+};
+
+}  // namespace quillet::fuzz
