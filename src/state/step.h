@@ -67,8 +67,6 @@ enum class Charge {
   prescan_text_file,  // in confirm_locations: the text pre-scan
 };
 
-// The files a run holds open across screens; every slot is closed by
-// reset_all and by finish_run.
 // The links of a run's latest commit that are written but not yet synced
 // (see note_commit.h): the next individual's sync, or the one at the end
 // of the run, makes them durable.
@@ -80,6 +78,8 @@ struct UnsyncedLinks {
   std::optional<CommitBefore> last;
 };
 
+// The files a run holds open across screens; every slot is closed by
+// reset_all and by finish_run.
 struct OpenFiles {
   std::unique_ptr<paf::File> indiv;
   std::unique_ptr<paf::File> names;
