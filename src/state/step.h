@@ -7,10 +7,12 @@
 
 #include <exception>
 #include <memory>
+#include <optional>
 
 #include "console/console.h"
 #include "paf/file_system.h"
 #include "paf/found_names.h"
+#include "state/commit_before.h"
 #include "state/database_guard.h"
 #include "state/program_state.h"
 #include "state/run_tally.h"
@@ -71,6 +73,9 @@ enum class Charge {
 struct UnsyncedLinks {
   bool notes = false;  // in NOTES2.DAT: the chain's last block
   bool indiv = false;  // in INDIV2.DAT: a first note's notes pointer
+  // The latest commit as it was before, for as long as its link is not
+  // durable: a failed sync at the end of the run puts it back.
+  std::optional<CommitBefore> last;
 };
 
 // The files a run holds open across screens; every slot is closed by
