@@ -37,9 +37,9 @@ state::CommitBefore keep_before(paf::NotesFile& notes, std::uint32_t indiv_recor
 
 // The link: the changed records of the chain, the last block in one write
 // of both halves when both change.
-template <class Bytes>
+template <class RecordAt>
 void write_link(paf::NotesFile& notes, std::size_t count, bool last_block_whole,
-                const Bytes& bytes_of) {
+                const RecordAt& bytes_of) {
   const std::size_t singles = last_block_whole ? count - 2 : count;
   for (std::size_t i = 0; i < singles; ++i) {
     paf::write_note_record(notes, bytes_of(i).first, bytes_of(i).second);
