@@ -74,33 +74,45 @@ std::vector<std::string> cells(std::string_view line) {
   return split(line.substr(first + 1, last - first - 1), '|');
 }
 
+using Columns = std::map<std::string, std::size_t>;
+
+// The columns of the layer table's header, or none for any other line.
+Columns header_columns(const std::vector<std::string>& c) {
+  Columns column;
+  if (std::find(c.begin(), c.end(), "May include") == c.end()) return column;
+  for (std::size_t i = 0; i < c.size(); ++i) column[c[i]] = i;
+  if (!column.contains("Layer") || !column.contains("Folder")) column.clear();
+  return column;
+}
+
+LayerRow row_of(const std::vector<std::string>& c, const Columns& column) {
+  LayerRow row;
+  const std::string& layer = c[column.at("Layer")];
+  if (!layer.empty() && std::isdigit(static_cast<unsigned char>(layer[0]))) {
+    row.layer = std::stoi(layer);
+  }
+  row.folder = c[column.at("Folder")];
+  for (const std::string& name : split(c[column.at("May include")], ',')) {
+    if (!name.empty()) row.may_include.insert(name);
+  }
+  return row;
+}
+
 // The table whose header holds "Layer", "Folder" and "May include".
 std::vector<LayerRow> parse_layer_table(const std::string& markdown) {
   std::vector<LayerRow> rows;
   std::istringstream in(markdown);
   std::string line;
-  std::map<std::string, std::size_t> column;
+  Columns column;
   while (std::getline(in, line)) {
     const std::vector<std::string> c = cells(line);
     if (column.empty()) {
-      if (std::find(c.begin(), c.end(), "May include") == c.end()) continue;
-      for (std::size_t i = 0; i < c.size(); ++i) column[c[i]] = i;
-      if (!column.contains("Layer") || !column.contains("Folder")) column.clear();
+      column = header_columns(c);
       continue;
     }
-    if (c.empty()) break;                 // the table ends
-    if (c[0].starts_with("-")) continue;  // the rule under the header
-    if (c.size() < column.size()) break;
-    LayerRow row;
-    const std::string& layer = c[column["Layer"]];
-    if (!layer.empty() && std::isdigit(static_cast<unsigned char>(layer[0]))) {
-      row.layer = std::stoi(layer);
-    }
-    row.folder = c[column["Folder"]];
-    for (const std::string& name : split(c[column["May include"]], ',')) {
-      if (!name.empty()) row.may_include.insert(name);
-    }
-    rows.push_back(row);
+    if (c.empty() || c.size() < column.size()) break;  // the table ends
+    if (c[0].starts_with("-")) continue;               // the rule under the header
+    rows.push_back(row_of(c, column));
   }
   return rows;
 }
