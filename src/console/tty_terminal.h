@@ -58,6 +58,11 @@ class TtyTerminal final : public Terminal {
   void present();
   void draw();
   void draw_size_message();
+  // The window's new size taken over and the screen drawn again for it.
+  void take_new_size();
+  // Reads what the terminal sent and decodes it into `decoded`; false when
+  // the read was interrupted and nothing came.
+  bool read_input(std::vector<Key>& decoded);
 
   ::screen* screen_ = nullptr;
   Grid grid_;
