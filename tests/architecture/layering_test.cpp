@@ -74,6 +74,21 @@ std::vector<std::string> cells(std::string_view line) {
   return split(line.substr(first + 1, last - first - 1), '|');
 }
 
+// One row of the table, from its cells and the header's column numbers.
+LayerRow layer_row(const std::vector<std::string>& c,
+                   const std::map<std::string, std::size_t>& column) {
+  LayerRow row;
+  const std::string& layer = c[column.at("Layer")];
+  if (!layer.empty() && std::isdigit(static_cast<unsigned char>(layer[0]))) {
+    row.layer = std::stoi(layer);
+  }
+  row.folder = c[column.at("Folder")];
+  for (const std::string& name : split(c[column.at("May include")], ',')) {
+    if (!name.empty()) row.may_include.insert(name);
+  }
+  return row;
+}
+
 // The table whose header holds "Layer", "Folder" and "May include".
 std::vector<LayerRow> parse_layer_table(const std::string& markdown) {
   std::vector<LayerRow> rows;
@@ -91,16 +106,7 @@ std::vector<LayerRow> parse_layer_table(const std::string& markdown) {
     if (c.empty()) break;                 // the table ends
     if (c[0].starts_with("-")) continue;  // the rule under the header
     if (c.size() < column.size()) break;
-    LayerRow row;
-    const std::string& layer = c[column["Layer"]];
-    if (!layer.empty() && std::isdigit(static_cast<unsigned char>(layer[0]))) {
-      row.layer = std::stoi(layer);
-    }
-    row.folder = c[column["Folder"]];
-    for (const std::string& name : split(c[column["May include"]], ',')) {
-      if (!name.empty()) row.may_include.insert(name);
-    }
-    rows.push_back(row);
+    rows.push_back(layer_row(c, column));
   }
   return rows;
 }
