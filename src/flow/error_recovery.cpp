@@ -1,8 +1,10 @@
 // The program-wide trap and every recovery screen it draws. It decides by
-// the charge, not by the kind of failure: three charges have a recovery of
-// their own, and every other failure gets the same restart-or-quit wait.
-// The one exception is the note file check, which tells a notes file that
-// is not there (refused, never created) from one that fails.
+// the charge: the data check, the text check and the line filter have a
+// recovery of their own, and every other failure gets the same
+// restart-or-quit wait. Two look at the error as well: the note file check
+// tells a notes file that is not there (refused, never created) from one
+// that fails, and the data check a directory that is not there from a data
+// file that fails.
 //
 // No failure is silent: where no recovery of its own says what happened,
 // the screen keeps what it showed and rows 23 to 25 name the operation,

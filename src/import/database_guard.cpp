@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "console/cp437.h"
 #include "console/grid.h"
 #include "import/database_guard.h"
 #include "paf/file_error.h"
@@ -27,8 +28,11 @@ constexpr std::size_t kMessageWidth = 76;
 
 // The message in lines of at most kMessageWidth characters, from row 10;
 // then the restart-or-quit prompt below it.
-void show_refusal(Session& s, std::string_view message) {
+void show_refusal(Session& s, std::string_view typed) {
   auto& con = s.con;
+  // A directory typed in UTF-8 is shown in the screen's code page.
+  const std::string shown = console::typed_to_cp437(typed);
+  std::string_view message = shown;
   for (int row = kMessageRow; row <= 15; ++row) con.erase_span(row, 1, console::kCols);
   con.warning_tone();
   con.set_colours(console::kBrightWhite, console::kBlack);

@@ -16,7 +16,9 @@
 // A write or sync that fails is undone before the failure goes on to the
 // trap: every record the commit changes is written back as it was read,
 // the file is cut back to its old length, and both files are synced, so
-// the individual holds exactly its old notes. Only when that fails too is
+// the individual holds exactly its old notes. The commit is kept until
+// its link is durable, so that a failed sync at the end of the run puts
+// the last individual back the same way. Only when an undo fails too is
 // the failure a CommitUndoFailed. The terminal's signals are held back
 // while the writes go out.
 #pragma once
@@ -57,7 +59,8 @@ void commit(paf::NotesFile& notes, paf::IndividualFile& indiv, std::uint32_t ind
             state::UnsyncedLinks& unsynced, double rin);
 
 // At the end of a run: syncs the files whose links are not yet durable,
-// opening them when the engine has closed them. A failed sync throws.
+// opening them into `files` when the engine has closed them. A failed sync
+// puts the last commit back and throws (CommitUndoFailed when that fails).
 void sync_unsynced(paf::FileSystem& fs, state::OpenFiles& files, const state::ProgramState& st);
 
 }  // namespace quillet::import

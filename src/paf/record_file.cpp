@@ -13,7 +13,7 @@ RecordFile::RecordFile(std::unique_ptr<File> file, std::size_t record_size,
     : file_(std::move(file)),
       record_size_(record_size),
       // The window holds at least one record, and whole records only.
-      window_(std::max(record_size, window_bytes - window_bytes % record_size)) {}
+      capacity_(std::max(record_size, window_bytes - window_bytes % record_size)) {}
 
 RecordFile::RecordFile(RecordFile&&) noexcept = default;
 RecordFile& RecordFile::operator=(RecordFile&&) noexcept = default;
@@ -44,7 +44,7 @@ double RecordFile::record_count() {
 std::size_t RecordFile::read(std::uint32_t first, std::span<std::uint8_t> out) {
   check_record(first, FileOp::read);
   const std::uint64_t offset = offset_of(first);
-  const std::size_t capacity = window_.size();
+  const std::size_t capacity = capacity_;
 
   if (out.size() > capacity) {
     const std::size_t got = file_->read_at(offset, out);
@@ -56,7 +56,10 @@ std::size_t RecordFile::read(std::uint32_t first, std::span<std::uint8_t> out) {
       window_valid_ && offset >= window_start_ && offset + out.size() <= window_start_ + capacity;
   if (!inside) {
     forget_window();
-    window_filled_ = file_->read_at(offset, window_);
+    // Allocated at the first read, and not zeroed: only the bytes that
+    // came from the file are ever used.
+    if (!window_) window_ = std::make_unique_for_overwrite<std::uint8_t[]>(capacity);
+    window_filled_ = file_->read_at(offset, std::span(window_.get(), capacity));
     window_start_ = offset;
     window_valid_ = true;
   }
@@ -65,7 +68,7 @@ std::size_t RecordFile::read(std::uint32_t first, std::span<std::uint8_t> out) {
   // whatever lies behind window_filled_ is past the end.
   const auto from = static_cast<std::size_t>(offset - window_start_);
   const std::size_t got = from >= window_filled_ ? 0 : std::min(out.size(), window_filled_ - from);
-  std::memcpy(out.data(), window_.data() + from, got);
+  std::memcpy(out.data(), window_.get() + from, got);
   std::fill(out.begin() + static_cast<std::ptrdiff_t>(got), out.end(), std::uint8_t{0});
   return got;
 }
@@ -86,7 +89,7 @@ void RecordFile::write(std::uint32_t first, std::span<const std::uint8_t> bytes)
 
   if (!window_valid_) return;
   const std::uint64_t filled_end = window_start_ + window_filled_;
-  if (window_filled_ < window_.size() && end > filled_end) {
+  if (window_filled_ < capacity_ && end > filled_end) {
     // The file grew where the window believed it ended.
     forget_window();
     return;
@@ -94,7 +97,7 @@ void RecordFile::write(std::uint32_t first, std::span<const std::uint8_t> bytes)
   const std::uint64_t lo = std::max(offset, window_start_);
   const std::uint64_t hi = std::min(end, filled_end);
   if (lo < hi) {
-    std::memcpy(window_.data() + (lo - window_start_), bytes.data() + (lo - offset), hi - lo);
+    std::memcpy(window_.get() + (lo - window_start_), bytes.data() + (lo - offset), hi - lo);
   }
 }
 

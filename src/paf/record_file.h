@@ -76,7 +76,8 @@ class RecordFile {
 
   std::unique_ptr<File> file_;
   std::size_t record_size_;
-  std::vector<std::uint8_t> window_;
+  std::size_t capacity_;                    // bytes the window holds
+  std::unique_ptr<std::uint8_t[]> window_;  // allocated at the first read
   std::uint64_t window_start_ = 0;
   std::size_t window_filled_ = 0;  // bytes of window_ that came from the file
   bool window_valid_ = false;

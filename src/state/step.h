@@ -7,10 +7,12 @@
 
 #include <exception>
 #include <memory>
+#include <optional>
 
 #include "console/console.h"
 #include "paf/file_system.h"
 #include "paf/found_names.h"
+#include "state/commit_before.h"
 #include "state/database_guard.h"
 #include "state/program_state.h"
 #include "state/run_tally.h"
@@ -65,16 +67,19 @@ enum class Charge {
   prescan_text_file,  // in confirm_locations: the text pre-scan
 };
 
-// The files a run holds open across screens; every slot is closed by
-// reset_all and by finish_run.
 // The links of a run's latest commit that are written but not yet synced
 // (see note_commit.h): the next individual's sync, or the one at the end
 // of the run, makes them durable.
 struct UnsyncedLinks {
   bool notes = false;  // in NOTES2.DAT: the chain's last block
   bool indiv = false;  // in INDIV2.DAT: a first note's notes pointer
+  // The latest commit as it was before, for as long as its link is not
+  // durable: a failed sync at the end of the run puts it back.
+  std::optional<CommitBefore> last;
 };
 
+// The files a run holds open across screens; every slot is closed by
+// reset_all and by finish_run.
 struct OpenFiles {
   std::unique_ptr<paf::File> indiv;
   std::unique_ptr<paf::File> names;

@@ -1,9 +1,9 @@
 // The undo of a failed commit: whatever write or sync of an append fails,
 // and however much of a failing write reached the file (the torn link of
 // a last block written half), the database is afterwards byte for byte as
-// it was; only the sync at the run's end, which comes after the commit,
-// leaves the new notes written. When the undo fails too, the failure says
-// whose notes may be damaged.
+// it was, also when the sync that fails is the one at the end of the run
+// that makes the commit's link durable. When the undo fails too, the
+// failure says whose notes may be damaged.
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -40,9 +40,6 @@ TEST_F(CommitUndo, EveryFailingWriteOrSyncLeavesTheFilesAsTheyWere) {
       {FileOp::write, EIO, 128},  // the link's first half only
       {FileOp::sync, EIO, 0},
   };
-  prepare();
-  append(2);
-  const std::string done = notes_file();
   for (const auto& f : failures) {
     int cuts = 0;
     for (int nth = 1;; ++nth) {
@@ -62,12 +59,6 @@ TEST_F(CommitUndo, EveryFailingWriteOrSyncLeavesTheFilesAsTheyWere) {
       ss.fs.clear_failure();
       if (!failed) break;
       ++cuts;
-      if (f.op == FileOp::sync && notes_file() == done) {
-        // The sync at the run's end, after the commit: its link is
-        // written, and the failure is told all the same.
-        EXPECT_EQ(nth, 2);
-        continue;
-      }
       EXPECT_EQ(hex_notation(notes_file()), hex_notation(notes_before));
       EXPECT_EQ(indiv_file(), indiv_before);
       ASSERT_LT(nth, 20);
