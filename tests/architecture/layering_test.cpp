@@ -74,9 +74,18 @@ std::vector<std::string> cells(std::string_view line) {
   return split(line.substr(first + 1, last - first - 1), '|');
 }
 
-// One row of the table, from its cells and the header's column numbers.
-LayerRow layer_row(const std::vector<std::string>& c,
-                   const std::map<std::string, std::size_t>& column) {
+using Columns = std::map<std::string, std::size_t>;
+
+// The columns of the layer table's header, or none for any other line.
+Columns header_columns(const std::vector<std::string>& c) {
+  Columns column;
+  if (std::find(c.begin(), c.end(), "May include") == c.end()) return column;
+  for (std::size_t i = 0; i < c.size(); ++i) column[c[i]] = i;
+  if (!column.contains("Layer") || !column.contains("Folder")) column.clear();
+  return column;
+}
+
+LayerRow row_of(const std::vector<std::string>& c, const Columns& column) {
   LayerRow row;
   const std::string& layer = c[column.at("Layer")];
   if (!layer.empty() && std::isdigit(static_cast<unsigned char>(layer[0]))) {
@@ -94,19 +103,16 @@ std::vector<LayerRow> parse_layer_table(const std::string& markdown) {
   std::vector<LayerRow> rows;
   std::istringstream in(markdown);
   std::string line;
-  std::map<std::string, std::size_t> column;
+  Columns column;
   while (std::getline(in, line)) {
     const std::vector<std::string> c = cells(line);
     if (column.empty()) {
-      if (std::find(c.begin(), c.end(), "May include") == c.end()) continue;
-      for (std::size_t i = 0; i < c.size(); ++i) column[c[i]] = i;
-      if (!column.contains("Layer") || !column.contains("Folder")) column.clear();
+      column = header_columns(c);
       continue;
     }
-    if (c.empty()) break;                 // the table ends
-    if (c[0].starts_with("-")) continue;  // the rule under the header
-    if (c.size() < column.size()) break;
-    rows.push_back(layer_row(c, column));
+    if (c.empty() || c.size() < column.size()) break;  // the table ends
+    if (c[0].starts_with("-")) continue;               // the rule under the header
+    rows.push_back(row_of(c, column));
   }
   return rows;
 }
