@@ -1,10 +1,11 @@
 // When the terminal backend draws: at most about 30 times a second while
 // the program works without waiting (an all-individuals run refreshes the
 // progress line many times per individual, far faster than anyone can
-// read), but the first refresh after a key is always drawn at once, so the
-// screen that a key leads to appears without delay. The backend draws
-// whatever is still undrawn before it waits for a key, before the tone and
-// when it closes, so a screen that is waited on is always shown exactly.
+// read), but the first refresh after a key the program waited for is drawn
+// at once, so the screen that a key leads to appears without delay. The
+// backend draws whatever is still undrawn before it waits for a key,
+// before the tone and when it closes, so a screen that is waited on is
+// always shown exactly; keys typed ahead are taken without a wait.
 //
 // Pure and clock-free (the caller passes the time), so it is tested alone.
 #pragma once
@@ -25,7 +26,8 @@ class RefreshPacer {
     last_ = now;
     drawn_since_key_ = true;
   }
-  // A key was read: the next refresh is drawn at once.
+  // A key the program waited for was read: the next refresh is drawn at
+  // once.
   void key_read() { drawn_since_key_ = false; }
 
  private:

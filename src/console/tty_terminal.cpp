@@ -276,18 +276,27 @@ bool TtyTerminal::read_input(std::vector<Key>& decoded) {
 
 // Keys are read straight from the terminal, not through curses, so that
 // one wait covers both input and a change of the window size.
+// Keys typed ahead are taken without drawing (a list of 200 RINs typed
+// ahead would otherwise cost a draw per character); the screen is brought
+// up to date only when the program is about to wait, so a screen that is
+// waited on always stands.
 Key TtyTerminal::read_key() {
-  catch_up();
   std::vector<Key> decoded;
+  bool waited = false;
   for (;;) {
     if (!keys_.empty() && fits()) {
       Key key = std::move(keys_.front());
       keys_.pop_front();
-      pacer_.key_read();
+      if (waited) pacer_.key_read();
       return key;
     }
     pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {g_winch_pipe[0], POLLIN, 0}};
-    const int ready = poll(fds, 2, decoder_.pending() ? kSequenceWaitMs : -1);
+    int ready = poll(fds, 2, 0);
+    if (ready == 0) {
+      catch_up();
+      waited = true;
+      ready = poll(fds, 2, decoder_.pending() ? kSequenceWaitMs : -1);
+    }
     if (ready < 0) {
       if (errno == EINTR) continue;
       throw std::runtime_error("cannot wait for a key");
