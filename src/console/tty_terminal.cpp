@@ -13,6 +13,7 @@
 #include <clocale>
 #include <cstring>
 #include <cwchar>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -265,6 +266,14 @@ void TtyTerminal::take_new_size() {
   }
 }
 
+int TtyTerminal::poll_input(::pollfd* fds, bool& waited) {
+  const int ready = poll(fds, 2, 0);
+  if (ready != 0) return ready;
+  catch_up();
+  waited = true;
+  return poll(fds, 2, decoder_.pending() ? kSequenceWaitMs : -1);
+}
+
 bool TtyTerminal::read_input(std::vector<Key>& decoded) {
   std::uint8_t buf[256];
   const ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
@@ -291,12 +300,7 @@ Key TtyTerminal::read_key() {
       return key;
     }
     pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {g_winch_pipe[0], POLLIN, 0}};
-    int ready = poll(fds, 2, 0);
-    if (ready == 0) {
-      catch_up();
-      waited = true;
-      ready = poll(fds, 2, decoder_.pending() ? kSequenceWaitMs : -1);
-    }
+    const int ready = poll_input(fds, waited);
     if (ready < 0) {
       if (errno == EINTR) continue;
       throw std::runtime_error("cannot wait for a key");
@@ -310,9 +314,9 @@ Key TtyTerminal::read_key() {
     bool small = !fits();
     if (window_changed()) take_new_size();
     if ((fds[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0 && !read_input(decoded)) continue;
-    small = small || !fits();
-    if (small) continue;
-    for (Key& key : decoded) keys_.push_back(std::move(key));
+    if (small || !fits()) continue;
+    keys_.insert(keys_.end(), std::make_move_iterator(decoded.begin()),
+                 std::make_move_iterator(decoded.end()));
   }
 }
 
