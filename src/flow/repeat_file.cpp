@@ -3,8 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
-#include <locale>
-#include <sstream>
+#include <system_error>
 
 namespace quillet::flow {
 namespace {
@@ -54,12 +53,12 @@ class Reader {
     while (pos_ < in_.size() && in_[pos_] != ',' && in_[pos_] != '\r') ++pos_;
     const std::string_view token = in_.substr(start, pos_ - start);
     if (token.empty() || !(token[0] == '-' || (token[0] >= '0' && token[0] <= '9'))) return false;
-    // A stream in the classic locale reads '.' as the decimal point
-    // whatever locale the terminal set up, and rounds correctly.
-    std::istringstream s{std::string(token)};
-    s.imbue(std::locale::classic());
-    s >> out;
-    return !s.fail() && s.get() == std::char_traits<char>::eof();
+    // from_chars reads '.' as the decimal point whatever locale the
+    // terminal set up, rounds correctly and costs no stream: a group run
+    // reads 200 numbers back for every individual.
+    const char* end = token.data() + token.size();
+    const auto r = std::from_chars(token.data(), end, out);
+    return r.ec == std::errc{} && r.ptr == end && std::isfinite(out);
   }
 
   bool whole(int& out) {
