@@ -84,11 +84,17 @@ bool holds_text(const Lines& got, const Lines& old, const std::vector<std::strin
   return at == got.size();
 }
 
-}  // namespace
+// What one run is given: NOTES2.DAT, the notes pointer, the text.
+struct Input {
+  Bytes image;
+  std::uint16_t notes_ref = 0;
+  std::vector<std::string> text;
+};
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  FuzzedDataProvider in(data, size);
-  Bytes image = in.ConsumeBytes<std::uint8_t>(in.ConsumeIntegralInRange<std::size_t>(0, 8192));
+Input read_input(FuzzedDataProvider& in) {
+  Input input;
+  Bytes& image = input.image;
+  image = in.ConsumeBytes<std::uint8_t>(in.ConsumeIntegralInRange<std::size_t>(0, 8192));
   if (in.ConsumeBool()) {
     // A header that holds a number, mostly a small one.
     const std::uint32_t last =
@@ -99,13 +105,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::copy(text.begin(), text.end(), image.begin() + 1);
   }
   // Mostly no notes or a chain from a low block.
-  std::uint16_t notes_ref = 0;
   if (!in.ConsumeBool()) {
-    notes_ref = in.ConsumeBool() ? in.ConsumeIntegralInRange<std::uint16_t>(1, 40)
-                                 : in.ConsumeIntegral<std::uint16_t>();
+    input.notes_ref = in.ConsumeBool() ? in.ConsumeIntegralInRange<std::uint16_t>(1, 40)
+                                       : in.ConsumeIntegral<std::uint16_t>();
   }
   // The text: lines as clean_line leaves them, codes 32 to 127 only.
-  std::vector<std::string> text;
   while (in.remaining_bytes() > 0) {
     std::string line = in.ConsumeRandomLengthString(400);
     line.erase(std::remove_if(line.begin(), line.end(),
@@ -114,8 +118,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                 return b < 32 || b > 127;
                               }),
                line.end());
-    text.push_back(line);
+    input.text.push_back(line);
   }
+  return input;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  FuzzedDataProvider in(data, size);
+  const Input input = read_input(in);
+  const Bytes& image = input.image;
+  const std::uint16_t notes_ref = input.notes_ref;
+  const std::vector<std::string>& text = input.text;
 
   quillet::paf::NotesFile notes{quillet::paf::RecordFile(
       std::make_unique<quillet::fuzz::MemoryFile>(image), quillet::paf::kNoteRecordSize)};

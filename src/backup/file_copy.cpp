@@ -62,7 +62,7 @@ FileState copy_file(paf::FileSystem& fs, const std::string& from, const std::str
   target->sync();
   target->close();
   source->close();
-  const FileState copied{at, to_hex(hash.finish())};
+  FileState copied{at, to_hex(hash.finish())};
   if (!(measure(fs, to) == copied)) {
     throw paf::FileError(paf::FileOp::write, to, EIO, "the copy does not read back as written");
   }

@@ -93,6 +93,8 @@ bool option_value(std::span<const std::string> args, std::size_t& i, std::string
   return false;
 }
 
+// Kept whole: one flat branch per option of the command line.
+// NOLINTNEXTLINE(readability-function-cognitive-complexity)
 std::optional<AddArgs> parse_args(std::span<const std::string> args, CommandIo& io) {
   AddArgs a;
   std::vector<std::string> positional;
@@ -300,6 +302,8 @@ bool confirmed(CommandIo& io, const std::string& question) {
 
 }  // namespace
 
+// Kept whole: the command as one outline from its arguments to its summary.
+// NOLINTNEXTLINE(readability-function-cognitive-complexity)
 int add_command(std::span<const std::string> args, CommandIo& io) {
   if (wants_help(args)) {
     io.out << kHelp;

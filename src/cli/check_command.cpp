@@ -35,7 +35,7 @@ constexpr std::string_view kHelp =
     "when it cannot be read.\n";
 
 std::string finding_text(const paf::ChainFinding& f) {
-  const std::string rin = "RIN " + std::to_string(f.rin) + ": ";
+  std::string rin = "RIN " + std::to_string(f.rin) + ": ";
   const std::string block = "block " + std::to_string(f.block);
   switch (f.fault) {
     case paf::ChainFault::pointer_past_end:

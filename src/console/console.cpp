@@ -116,6 +116,8 @@ std::string Console::read_line() {
   return read_entry(record_field(), kMaxLineEntry, false);
 }
 
+// Kept whole: one branch per key of the line entry.
+// NOLINTNEXTLINE(readability-function-cognitive-complexity)
 std::string Console::read_entry(EntryField field, std::size_t max_length, bool keep_typed) {
   std::string text;                // what the entry returns
   std::string shown;               // one code page 437 byte per character typed

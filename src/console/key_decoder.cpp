@@ -113,37 +113,8 @@ void KeyDecoder::feed(std::uint8_t byte, std::vector<Key>& out) {
       if (follows_cr && (byte == '\n' || byte == 0)) return;  // rest of CR LF / CR NUL
       ground(byte, out);
       return;
-
-    case State::escape:
-      if (byte == '[' || byte == 'O') {
-        state_ = byte == '[' ? State::csi : State::ss3;
-        held_.assign(1, static_cast<char>(byte));
-      } else if (byte == kEscape) {
-        out.push_back(char_key(kEscape));  // Esc Esc: the first stands alone
-      } else {
-        // Esc then a key (how many terminals send Alt+key): two keys.
-        out.push_back(char_key(kEscape));
-        reset();
-        ground(byte, out);
-      }
-      return;
-
-    case State::csi:
-      if (held_ == "[" && byte == '[') {  // Linux console F1-F5: ESC [ [ A..E
-        state_ = State::linux_fkey;
-        held_.push_back('[');
-      } else if (is_parameter(byte) || (is_intermediate(byte) && byte != '$')) {
-        held_.push_back(static_cast<char>(byte));
-        if (held_.size() > kMaxSequence) state_ = State::discard;
-      } else if (is_final(byte) || byte == '$') {
-        finish_csi(byte, out);
-      } else {
-        // A control byte cuts the sequence short: drop it, take the byte.
-        reset();
-        feed(byte, out);
-      }
-      return;
-
+    case State::escape: escape(byte, out); return;
+    case State::csi: csi(byte, out); return;
     case State::linux_fkey:
       reset();
       if (byte >= 'A' && byte <= 'E') {
@@ -152,36 +123,67 @@ void KeyDecoder::feed(std::uint8_t byte, std::vector<Key>& out) {
         feed(byte, out);
       }
       return;
-
-    case State::ss3:
-      if (is_parameter(byte)) {
-        held_.push_back(static_cast<char>(byte));
-        if (held_.size() > kMaxSequence) state_ = State::discard;
-      } else if (is_final(byte)) {
-        finish_ss3(byte, out);
-      } else {
-        reset();
-        feed(byte, out);
-      }
-      return;
-
+    case State::ss3: ss3(byte, out); return;
     case State::discard:  // the rest of a runaway sequence, to its final byte
       if (is_parameter(byte) || is_intermediate(byte)) return;
       reset();
       if (!is_final(byte)) feed(byte, out);
       return;
-
-    case State::utf8:
-      if ((byte & 0xc0) != 0x80) {  // not a continuation: the character is broken
-        reset();
-        feed(byte, out);
-        return;
-      }
-      code_point_ = (code_point_ << 6) | (byte & 0x3f);
-      held_.push_back(static_cast<char>(byte));
-      if (--utf8_left_ == 0) finish_utf8(out);
-      return;
+    case State::utf8: utf8_continuation(byte, out); return;
   }
+}
+
+void KeyDecoder::escape(std::uint8_t byte, std::vector<Key>& out) {
+  if (byte == '[' || byte == 'O') {
+    state_ = byte == '[' ? State::csi : State::ss3;
+    held_.assign(1, static_cast<char>(byte));
+  } else if (byte == kEscape) {
+    out.push_back(char_key(kEscape));  // Esc Esc: the first stands alone
+  } else {
+    // Esc then a key (how many terminals send Alt+key): two keys.
+    out.push_back(char_key(kEscape));
+    reset();
+    ground(byte, out);
+  }
+}
+
+void KeyDecoder::csi(std::uint8_t byte, std::vector<Key>& out) {
+  if (held_ == "[" && byte == '[') {  // Linux console F1-F5: ESC [ [ A..E
+    state_ = State::linux_fkey;
+    held_.push_back('[');
+  } else if (is_parameter(byte) || (is_intermediate(byte) && byte != '$')) {
+    held_.push_back(static_cast<char>(byte));
+    if (held_.size() > kMaxSequence) state_ = State::discard;
+  } else if (is_final(byte) || byte == '$') {
+    finish_csi(byte, out);
+  } else {
+    // A control byte cuts the sequence short: drop it, take the byte.
+    reset();
+    feed(byte, out);
+  }
+}
+
+void KeyDecoder::ss3(std::uint8_t byte, std::vector<Key>& out) {
+  if (is_parameter(byte)) {
+    held_.push_back(static_cast<char>(byte));
+    if (held_.size() > kMaxSequence) state_ = State::discard;
+  } else if (is_final(byte)) {
+    finish_ss3(byte, out);
+  } else {
+    reset();
+    feed(byte, out);
+  }
+}
+
+void KeyDecoder::utf8_continuation(std::uint8_t byte, std::vector<Key>& out) {
+  if ((byte & 0xc0) != 0x80) {  // not a continuation: the character is broken
+    reset();
+    feed(byte, out);
+    return;
+  }
+  code_point_ = (code_point_ << 6) | (byte & 0x3f);
+  held_.push_back(static_cast<char>(byte));
+  if (--utf8_left_ == 0) finish_utf8(out);
 }
 
 void KeyDecoder::ground(std::uint8_t byte, std::vector<Key>& out) {

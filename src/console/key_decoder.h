@@ -49,7 +49,12 @@ class KeyDecoder {
  private:
   enum class State { ground, escape, csi, linux_fkey, ss3, discard, utf8 };
 
+  // One byte in each state.
   void ground(std::uint8_t byte, std::vector<Key>& out);
+  void escape(std::uint8_t byte, std::vector<Key>& out);
+  void csi(std::uint8_t byte, std::vector<Key>& out);
+  void ss3(std::uint8_t byte, std::vector<Key>& out);
+  void utf8_continuation(std::uint8_t byte, std::vector<Key>& out);
   void finish_csi(std::uint8_t final, std::vector<Key>& out);
   void finish_ss3(std::uint8_t final, std::vector<Key>& out);
   void finish_utf8(std::vector<Key>& out);

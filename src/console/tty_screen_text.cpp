@@ -39,6 +39,27 @@ bool put_string(std::string_view text, std::span<char> out, std::size_t& n) {
   return true;
 }
 
+// Row `row` and its line end, from out[n] on; false when `out` is full.
+bool put_row(const Grid& grid, int row, std::span<char> out, std::size_t& n, TextStyle style) {
+  const int width = used_width(grid, row);
+  bool bright = false;
+  for (int col = 1; col <= width; ++col) {
+    const Cell& cell = grid.at(row, col);
+    // A blank shows the same either way; only text changes the style.
+    const bool want = (cell.colour & 0x08) != 0 && !blank(cell.byte);
+    if (want != bright && !(blank(cell.byte) && bright)) {
+      if (!put_string(want ? style.bright_on : style.bright_off, out, n)) return false;
+      bright = want;
+    }
+    if (!put_utf8(cp437_to_unicode(cell.byte), out, n)) return false;
+  }
+  if (bright && !put_string(style.bright_off, out, n)) return false;
+  if (out.size() - n < 2) return false;
+  out[n++] = '\r';
+  out[n++] = '\n';
+  return true;
+}
+
 }  // namespace
 
 std::size_t render_screen_text(const Grid& grid, std::span<char> out, TextStyle style) {
@@ -47,22 +68,7 @@ std::size_t render_screen_text(const Grid& grid, std::span<char> out, TextStyle 
 
   std::size_t n = 0;
   for (int row = 1; row <= last_row; ++row) {
-    const int width = used_width(grid, row);
-    bool bright = false;
-    for (int col = 1; col <= width; ++col) {
-      const Cell& cell = grid.at(row, col);
-      // A blank shows the same either way; only text changes the style.
-      const bool want = (cell.colour & 0x08) != 0 && !blank(cell.byte);
-      if (want != bright && !(blank(cell.byte) && bright)) {
-        if (!put_string(want ? style.bright_on : style.bright_off, out, n)) return n;
-        bright = want;
-      }
-      if (!put_utf8(cp437_to_unicode(cell.byte), out, n)) return n;
-    }
-    if (bright && !put_string(style.bright_off, out, n)) return n;
-    if (out.size() - n < 2) return n;
-    out[n++] = '\r';
-    out[n++] = '\n';
+    if (!put_row(grid, row, out, n, style)) return n;
   }
   return n;
 }

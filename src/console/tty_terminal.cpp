@@ -13,6 +13,7 @@
 #include <clocale>
 #include <cstring>
 #include <cwchar>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -96,6 +97,8 @@ bool set_utf8_locale() {
 
 std::string capability(const char* name) {
   char* s = tigetstr(name);
+  // tigetstr gives (char*)-1 for a name that is no string capability.
+  // NOLINTNEXTLINE(performance-no-int-to-ptr)
   if (s == nullptr || s == reinterpret_cast<char*>(-1)) return {};
   return s;
 }
@@ -118,8 +121,8 @@ void put_cell(int y, int x, const Cell& cell) {
   const bool bright = (cell.colour & 0x08) != 0;
   const wchar_t text[2] = {glyphs()[cell.byte], L'\0'};
   cchar_t c;
-  setcchar(&c, text, bright ? A_BOLD : A_NORMAL,
-           has_colors() ? (bright ? kBrightPair : kPlainPair) : 0, nullptr);
+  const short pair = has_colors() ? (bright ? kBrightPair : kPlainPair) : short{0};
+  setcchar(&c, text, bright ? A_BOLD : A_NORMAL, pair, nullptr);
   mvadd_wch(y, x, &c);
 }
 
@@ -249,6 +252,37 @@ void TtyTerminal::draw_size_message() {
   shadow_valid_ = false;
 }
 
+void TtyTerminal::take_new_size() {
+  winsize ws{};
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
+    resize_term(ws.ws_row, ws.ws_col);
+  }
+  clearok(curscr, TRUE);  // the terminal may have reflowed what it showed
+  shadow_valid_ = false;
+  if (undrawn_) {
+    present();
+  } else {
+    draw();
+  }
+}
+
+int TtyTerminal::poll_input(::pollfd* fds, bool& waited) {
+  const int ready = poll(fds, 2, 0);
+  if (ready != 0) return ready;
+  catch_up();
+  waited = true;
+  return poll(fds, 2, decoder_.pending() ? kSequenceWaitMs : -1);
+}
+
+bool TtyTerminal::read_input(std::vector<Key>& decoded) {
+  std::uint8_t buf[256];
+  const ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
+  if (n < 0 && (errno == EINTR || errno == EAGAIN)) return false;
+  if (n <= 0) throw std::runtime_error("the terminal gives no more input");
+  for (ssize_t i = 0; i < n; ++i) decoder_.feed(buf[i], decoded);
+  return true;
+}
+
 // Keys are read straight from the terminal, not through curses, so that
 // one wait covers both input and a change of the window size.
 // Keys typed ahead are taken without drawing (a list of 200 RINs typed
@@ -266,12 +300,7 @@ Key TtyTerminal::read_key() {
       return key;
     }
     pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {g_winch_pipe[0], POLLIN, 0}};
-    int ready = poll(fds, 2, 0);
-    if (ready == 0) {
-      catch_up();
-      waited = true;
-      ready = poll(fds, 2, decoder_.pending() ? kSequenceWaitMs : -1);
-    }
+    const int ready = poll_input(fds, waited);
     if (ready < 0) {
       if (errno == EINTR) continue;
       throw std::runtime_error("cannot wait for a key");
@@ -283,29 +312,11 @@ Key TtyTerminal::read_key() {
     // last look, a key counts as typed in a small terminal if the terminal
     // was small before or after, since the order is not known.
     bool small = !fits();
-    if (window_changed()) {
-      winsize ws{};
-      if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
-        resize_term(ws.ws_row, ws.ws_col);
-      }
-      clearok(curscr, TRUE);  // the terminal may have reflowed what it showed
-      shadow_valid_ = false;
-      if (undrawn_) {
-        present();
-      } else {
-        draw();
-      }
-    }
-    if ((fds[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
-      std::uint8_t buf[256];
-      const ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
-      if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-      if (n <= 0) throw std::runtime_error("the terminal gives no more input");
-      for (ssize_t i = 0; i < n; ++i) decoder_.feed(buf[i], decoded);
-    }
-    small = small || !fits();
-    if (small) continue;
-    for (Key& key : decoded) keys_.push_back(std::move(key));
+    if (window_changed()) take_new_size();
+    if ((fds[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0 && !read_input(decoded)) continue;
+    if (small || !fits()) continue;
+    keys_.insert(keys_.end(), std::make_move_iterator(decoded.begin()),
+                 std::make_move_iterator(decoded.end()));
   }
 }
 

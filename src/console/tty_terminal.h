@@ -27,6 +27,8 @@
 #include "console/refresh_pacer.h"
 #include "console/terminal.h"
 
+struct pollfd;
+
 struct screen;  // ncurses' SCREEN
 
 namespace quillet::console {
@@ -58,6 +60,16 @@ class TtyTerminal final : public Terminal {
   void present();
   void draw();
   void draw_size_message();
+  // The window's new size taken over and the screen drawn again for it.
+  void take_new_size();
+  // Looks for input or a change of size without waiting; when none is
+  // there, brings the screen up to date, sets `waited` and waits for them.
+  // poll()'s result.
+  // REQUIRES: fds holds the input and the size-change pipe, two entries.
+  int poll_input(::pollfd* fds, bool& waited);
+  // Reads what the terminal sent and decodes it into `decoded`; false when
+  // the read was interrupted and nothing came.
+  bool read_input(std::vector<Key>& decoded);
 
   ::screen* screen_ = nullptr;
   Grid grid_;

@@ -49,6 +49,8 @@ bool trim_in_place(std::span<std::uint8_t> rec, int start, bool& changed) {
 
 }  // namespace
 
+// Kept whole: one pass that batches each run of changed records into one write.
+// NOLINTNEXTLINE(readability-function-cognitive-complexity)
 std::uint64_t clear_behind_end_markers(paf::NotesFile& notes,
                                        const std::function<void()>& before_write) {
   // Whole records only: an incomplete last record is left as it is.

@@ -113,6 +113,8 @@ bool NotesSurvey::is_refused(double rin) const {
   return record >= 2 && std::binary_search(refused.begin(), refused.end(), record - 1);
 }
 
+// Kept whole: one pass over the individuals that records every finding.
+// NOLINTNEXTLINE(readability-function-cognitive-complexity)
 NotesSurvey survey_notes(IndividualFile& indiv, NotesFile& notes) {
   NotesSurvey s;
   s.notes_length = notes.records.length();

@@ -76,6 +76,7 @@ TEST_F(Backup, CopiesBothFilesWithTheirModesIntoAFolderForTheOwnerOnly) {
 
 TEST_F(Backup, KeepsTheFiveLatest) {
   std::vector<std::string> folders;
+  folders.reserve(7);
   for (int i = 0; i < 7; ++i) {
     // Two in the same second get names of their own.
     folders.push_back(RunBackup::make(*real, dir(), "run", 1766518812 + i / 2 * 60).folder());

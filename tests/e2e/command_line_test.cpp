@@ -61,6 +61,7 @@ TEST(CommandLine, AnAddKilledMidRunLeavesADatabaseCheckFindsSound) {
   std::vector<std::string> words = {QUILLET_PROGRAM_PATH, "add",   dir.str(),
                                     dir.file("TEXT.TXT"), "--all", "--no-backup"};
   std::vector<char*> argv;
+  argv.reserve(words.size() + 1);
   for (std::string& w : words) argv.push_back(w.data());
   argv.push_back(nullptr);
   posix_spawn_file_actions_t actions;

@@ -34,6 +34,7 @@ ProgramRun run_quillet(const std::vector<std::string>& args, const std::string& 
   std::vector<std::string> words = {QUILLET_PROGRAM_PATH};
   words.insert(words.end(), args.begin(), args.end());
   std::vector<char*> argv;
+  argv.reserve(words.size() + 1);
   for (std::string& w : words) argv.push_back(w.data());
   argv.push_back(nullptr);
 
@@ -62,6 +63,8 @@ ProgramRun run_quillet(const std::vector<std::string>& args, const std::string& 
   return run;
 }
 
+// Kept whole: the stored form of a text, rule by rule as the engine keeps it.
+// NOLINTNEXTLINE(readability-function-cognitive-complexity)
 Lines appended_lines(std::string_view text) {
   // Zero bytes go first; then CR LF, LF and CR each end a line.
   std::string bytes;

@@ -14,6 +14,8 @@
 namespace quillet::testing {
 namespace {
 
+using namespace std::string_literals;
+
 using state::Step;
 using Records = std::map<std::uint32_t, std::string>;
 
@@ -231,7 +233,7 @@ std::vector<AppendCase> cases() {
                kRefs,
                "2",
                kNotes,
-               std::string("AB\0\r\0CD\r\0\0", 11),
+               "AB\0\r\0CD\r\0\0"s,
                1,
                {{7, "00 00 01 'AB' 00 00 'CD' 00"}, {8, ""}},
                "3",

@@ -111,6 +111,8 @@ std::string file_bytes(const std::string& path) {
   return std::filesystem::exists(path) ? read_file(path) : std::string();
 }
 
+// Kept whole: a seeded database, a run and its checks, one loop.
+// NOLINTNEXTLINE(readability-function-cognitive-complexity)
 TEST(EngineProperty, EveryIndividualGetsTheTextAfterItsOldNotes) {
   for (unsigned seed = 1; seed <= 60; ++seed) {
     SCOPED_TRACE("seed " + std::to_string(seed));

@@ -134,6 +134,8 @@ struct Fault {
   std::size_t partial;  // bytes of a failing write that reach the file
 };
 
+// Kept whole: one loop over every failing call, with its checks.
+// NOLINTNEXTLINE(readability-function-cognitive-complexity)
 TEST(FailureSweep, EveryFailedFileCallLeavesAPrefixOfTheRunAndRestartsClean) {
   const FileOp kOps[] = {FileOp::open,  FileOp::read,   FileOp::write, FileOp::length, FileOp::sync,
                          FileOp::close, FileOp::remove, FileOp::find,  FileOp::lock};

@@ -15,6 +15,8 @@
 namespace quillet::import {
 namespace {
 
+using namespace std::string_literals;
+
 using Lines = std::vector<std::string>;
 
 struct Case {
@@ -35,12 +37,12 @@ const Case kCases[] = {
     {"cr cr lf", "A\r\r\nB", {"A", "", "B"}},
     {"empty lines", "\r\n\nA\r\n", {"", "", "A"}},
     {"only a line end", "\n", {""}},
-    {"zero before a line end", std::string("A\0\r\nB", 6), {"A", "B"}},
-    {"zero inside cr lf", std::string("A\r\0\nB", 6), {"A", "B"}},
-    {"zero after a line end", std::string("A\n\0B", 5), {"A", "B"}},
-    {"zeros inside a line", std::string("A\0B\0\0C", 6), {"ABC"}},
-    {"zeros after the last line end", std::string("A\r\n\0\0", 5), {"A"}},
-    {"zeros only", std::string("\0\0\0", 3), {}},
+    {"zero before a line end", "A\0\r\nB"s, {"A", "B"}},
+    {"zero inside cr lf", "A\r\0\nB"s, {"A", "B"}},
+    {"zero after a line end", "A\n\0B"s, {"A", "B"}},
+    {"zeros inside a line", "A\0B\0\0C"s, {"ABC"}},
+    {"zeros after the last line end", "A\r\n\0\0"s, {"A"}},
+    {"zeros only", "\0\0\0"s, {}},
     {"high and control bytes stay", "\x01\x7f\xfe\t\r\n", {"\x01\x7f\xfe\t"}},
 };
 
@@ -101,7 +103,7 @@ TEST(TextLines, CapsALongLineAndGoesOnAfterItsEnd) {
 
 TEST(TextLines, ZeroBytesDoNotCountTowardTheCap) {
   std::string content;
-  for (std::size_t i = 0; i < kMaxLineBytes; ++i) content += std::string("y\0", 2);
+  for (std::size_t i = 0; i < kMaxLineBytes; ++i) content += "y\0"s;
   testing::TempDir dir;
   testing::write_file(dir.file("t.txt"), content);
   auto fs = paf::make_posix_file_system(dir.str());

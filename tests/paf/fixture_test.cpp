@@ -156,8 +156,8 @@ TEST(Fixture, NamesFormOneTreeOrderedByFoldedText) {
                       paf::NameRecord::kSize)};
   paf::IndividualFile indiv = paf::open_individual_file(*fs, disk.path("indiv2.dat"));
   for (std::size_t i = 0; i + 1 < words.size(); i += 2) {
-    const paf::IndividualRecord r =
-        paf::read_individual(indiv, static_cast<double>(i / 2 + 1)).record;
+    const std::size_t rin = i / 2 + 1;  // two words, surname and given name, per individual
+    const paf::IndividualRecord r = paf::read_individual(indiv, static_cast<double>(rin)).record;
     EXPECT_EQ(search(names, words[i]), r.surname_ref()) << words[i];
     EXPECT_EQ(search(names, words[i + 1]), r.given1_ref()) << words[i + 1];
     EXPECT_EQ(paf::entry_name(names, r.surname_ref()), words[i]);

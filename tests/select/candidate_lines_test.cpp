@@ -98,7 +98,7 @@ std::string relative_of(const PafFixture& db, int rin,
   LookupFiles files = open_lookup_files(t.session);
   const paf::IndividualRecord candidate = paf::read_individual(files.indiv, rin).record;
   t.fs.reset_counts();
-  const std::string text = relative_line(t.session, files.indiv, files.names, candidate);
+  std::string text = relative_line(t.session, files.indiv, files.names, candidate);
   EXPECT_EQ(t.fs.count(paf::FileOp::open), t.fs.count(paf::FileOp::close)) << "RIN " << rin;
   EXPECT_FALSE(t.session.files.marriages);
   return text;

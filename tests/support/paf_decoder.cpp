@@ -66,6 +66,8 @@ struct Chain {
 };
 
 // Walks one chain, gathering its text and whatever is wrong with it.
+// Kept whole: the decoder reads a chain in one place, on its own.
+// NOLINTNEXTLINE(readability-function-cognitive-complexity)
 Chain read_chain(const Bytes& notes, int rin, std::uint16_t first,
                  std::vector<std::string>& problems) {
   Chain chain;

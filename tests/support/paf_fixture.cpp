@@ -220,6 +220,8 @@ PafFixture& PafFixture::without(std::string file_name) {
   return *this;
 }
 
+// Kept whole: the builder lays out all four files in one place.
+// NOLINTNEXTLINE(readability-function-cognitive-complexity)
 WrittenDatabase PafFixture::write(const std::string& dir) const {
   WrittenDatabase out;
   const std::size_t n = people_.size();
