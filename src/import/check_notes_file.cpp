@@ -47,10 +47,26 @@ bool trim_in_place(std::span<std::uint8_t> rec, int start, bool& changed) {
   return false;
 }
 
+// Cleans one record in place: a second half after a first half that ends
+// the text is cleared whole, any other record behind its end marker.
+// `clear_next` carries that from a first half to the record after it.
+// Returns whether a byte changed.
+bool clean_record(std::span<std::uint8_t> rec, bool first_half, bool& clear_next) {
+  bool changed = false;
+  if (clear_next && !first_half) {
+    changed = any_set(rec);
+    if (changed) std::fill(rec.begin(), rec.end(), std::uint8_t{0});
+    clear_next = false;
+  } else {
+    const bool marker = trim_in_place(
+        rec, first_half ? paf::kFirstHalfTextStart : paf::kSecondHalfTextStart, changed);
+    if (marker && first_half) clear_next = true;
+  }
+  return changed;
+}
+
 }  // namespace
 
-// Kept whole: one pass that batches each run of changed records into one write.
-// NOLINTNEXTLINE(readability-function-cognitive-complexity)
 std::uint64_t clear_behind_end_markers(paf::NotesFile& notes,
                                        const std::function<void()>& before_write) {
   // Whole records only: an incomplete last record is left as it is.
@@ -82,16 +98,7 @@ std::uint64_t clear_behind_end_markers(paf::NotesFile& notes,
     for (std::uint64_t i = 0; i < count; ++i) {
       const std::span<std::uint8_t> rec = bytes.subspan(i * kSize, kSize);
       const bool first_half = paf::is_first_half(static_cast<std::uint32_t>(first + i));
-      bool changed = false;
-      if (clear_next && !first_half) {
-        changed = any_set(rec);
-        if (changed) std::fill(rec.begin(), rec.end(), std::uint8_t{0});
-        clear_next = false;
-      } else {
-        const bool marker = trim_in_place(
-            rec, first_half ? paf::kFirstHalfTextStart : paf::kSecondHalfTextStart, changed);
-        if (marker && first_half) clear_next = true;
-      }
+      const bool changed = clean_record(rec, first_half, clear_next);
       if (changed && run_start == kNoRun) run_start = i;
       if (!changed) write_run(i);
     }
