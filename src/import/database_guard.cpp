@@ -14,6 +14,7 @@
 #include "console/cp437.h"
 #include "console/grid.h"
 #include "import/database_guard.h"
+#include "paf/data_files.h"
 #include "paf/file_error.h"
 #include "paf/individual_file.h"
 #include "paf/notes_file.h"
@@ -62,7 +63,7 @@ bool lock(Session& s, const std::string& path, std::unique_ptr<paf::File>& slot)
   return slot->try_lock();
 }
 
-std::string notes_path(const Session& s) { return s.st.data_dir + "notes2.dat"; }
+std::string notes_path(const Session& s) { return paf::data_file_paths(s.st.data_dir).notes; }
 
 // As lock, for NOTES2.DAT; false when another program holds it, true with
 // an empty slot when there is no such file.

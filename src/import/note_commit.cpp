@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "import/held_signals.h"
+#include "paf/data_files.h"
 
 namespace quillet::import {
 namespace {
@@ -123,7 +124,7 @@ void sync_unsynced(paf::FileSystem& fs, state::OpenFiles& files, const state::Pr
   auto open = [&](std::unique_ptr<paf::File>& slot, const std::string& path) {
     if (!slot) slot = files.found.open(fs, path, paf::OpenMode::read_write);
   };
-  open(files.notes, st.data_dir + "notes2.dat");
+  open(files.notes, paf::data_file_paths(st.data_dir).notes);
   open(files.indiv, st.indiv_path);
   paf::NotesFile notes{paf::borrow_records(*files.notes, paf::kNoteRecordSize)};
   paf::IndividualFile indiv{paf::borrow_records(*files.indiv, paf::IndividualRecord::kSize)};
