@@ -98,6 +98,46 @@ void refuse(NotesSurvey& s, std::uint32_t rin, ChainFault fault, std::uint16_t b
   s.refused.push_back(rin);
 }
 
+// Claims for `rin` the blocks of its chain from `ref` (inside the file),
+// recording where the chain loops, meets another's or links past the end.
+// Each block is claimed once; the walk stops at the first block already
+// claimed, so all walks together take at most one step per block.
+void walk_chain(NotesSurvey& s, const BlockTable& table, std::uint32_t rin, std::uint16_t ref) {
+  std::uint16_t block = ref;
+  for (;;) {
+    const std::uint32_t owner = s.owner[block];
+    if (owner == rin) {
+      refuse(s, rin, ChainFault::loop, block);
+      return;
+    }
+    if (owner != 0) {
+      refuse(s, rin, ChainFault::shared, block, owner);
+      refuse(s, owner, ChainFault::shared, block, rin);
+      return;
+    }
+    s.owner[block] = rin;
+    ++s.blocks_in_use;
+    s.stray_records += table.stray[block];
+    const std::uint16_t next = table.next[block];
+    if (next == 0) return;
+    s.highest_named = std::max<std::uint32_t>(s.highest_named, next);
+    if (next >= table.first_inside) {
+      refuse(s, rin, ChainFault::link_past_end, next);
+      return;
+    }
+    block = next;
+  }
+}
+
+// Findings in individual order (each individual's in the order found), and
+// each refused individual once, in order, for is_refused's binary search.
+void order_findings(NotesSurvey& s) {
+  std::stable_sort(s.findings.begin(), s.findings.end(),
+                   [](const ChainFinding& a, const ChainFinding& b) { return a.rin < b.rin; });
+  std::sort(s.refused.begin(), s.refused.end());
+  s.refused.erase(std::unique(s.refused.begin(), s.refused.end()), s.refused.end());
+}
+
 }  // namespace
 
 DatabaseFault NotesSurvey::database_fault() const {
@@ -113,8 +153,6 @@ bool NotesSurvey::is_refused(double rin) const {
   return record >= 2 && std::binary_search(refused.begin(), refused.end(), record - 1);
 }
 
-// Kept whole: one pass over the individuals that records every finding.
-// NOLINTNEXTLINE(readability-function-cognitive-complexity)
 NotesSurvey survey_notes(IndividualFile& indiv, NotesFile& notes) {
   NotesSurvey s;
   s.notes_length = notes.records.length();
@@ -149,40 +187,11 @@ NotesSurvey survey_notes(IndividualFile& indiv, NotesFile& notes) {
         refuse(s, rin, ChainFault::pointer_past_end, ref);
         continue;
       }
-      // Each block is claimed once; the walk stops at the first block
-      // already claimed, so all walks together take at most one step per
-      // block.
-      std::uint16_t block = ref;
-      for (;;) {
-        const std::uint32_t owner = s.owner[block];
-        if (owner == rin) {
-          refuse(s, rin, ChainFault::loop, block);
-          break;
-        }
-        if (owner != 0) {
-          refuse(s, rin, ChainFault::shared, block, owner);
-          refuse(s, owner, ChainFault::shared, block, rin);
-          break;
-        }
-        s.owner[block] = rin;
-        ++s.blocks_in_use;
-        s.stray_records += table.stray[block];
-        const std::uint16_t next = table.next[block];
-        if (next == 0) break;
-        s.highest_named = std::max<std::uint32_t>(s.highest_named, next);
-        if (next >= table.first_inside) {
-          refuse(s, rin, ChainFault::link_past_end, next);
-          break;
-        }
-        block = next;
-      }
+      walk_chain(s, table, rin, ref);
     }
   }
 
-  std::stable_sort(s.findings.begin(), s.findings.end(),
-                   [](const ChainFinding& a, const ChainFinding& b) { return a.rin < b.rin; });
-  std::sort(s.refused.begin(), s.refused.end());
-  s.refused.erase(std::unique(s.refused.begin(), s.refused.end()), s.refused.end());
+  order_findings(s);
 
   const double reserved = std::min<double>(std::floor(std::max(0.0, s.last_block)), 65535);
   for (std::uint32_t b = 1; b <= reserved; ++b) {
