@@ -8,6 +8,53 @@
 #include "console/cp437.h"
 
 namespace quillet::console {
+namespace {
+
+// A line entry as typed so far.
+struct Entry {
+  std::string text;                // what the entry returns
+  std::string shown;               // one code page 437 byte per character typed
+  std::vector<std::size_t> sizes;  // bytes of `text` per character, for Backspace
+};
+
+// Backspace: takes the last character off. Returns whether there was one.
+bool erase_last(Entry& e) {
+  if (e.sizes.empty()) return false;
+  e.text.resize(e.text.size() - e.sizes.back());
+  e.sizes.pop_back();
+  e.shown.pop_back();
+  return true;
+}
+
+// Adds a typed character while the entry holds fewer than `max_length`.
+// One typed in UTF-8 (see key_decoder.h) is kept as typed when
+// `keep_typed` (shown as '?' if code page 437 has no such character), else
+// kept as its code page 437 byte or refused. Returns whether it was added.
+bool add_typed(Entry& e, const Key& key, std::size_t max_length, bool keep_typed) {
+  if (e.shown.size() >= max_length) return false;
+  const auto c = static_cast<std::uint8_t>(key[0]);
+  if (key.size() > 1) {
+    const std::uint8_t byte = utf8_to_cp437(key);
+    if (keep_typed) {
+      e.text += key;
+      e.sizes.push_back(key.size());
+      e.shown.push_back(static_cast<char>(byte != 0 ? byte : '?'));
+      return true;
+    }
+    if (byte == 0) return false;
+    e.text.push_back(static_cast<char>(byte));
+    e.sizes.push_back(1);
+    e.shown.push_back(static_cast<char>(byte));
+    return true;
+  }
+  if (c < 32) return false;
+  e.text.push_back(static_cast<char>(c));
+  e.sizes.push_back(1);
+  e.shown.push_back(static_cast<char>(c));
+  return true;
+}
+
+}  // namespace
 
 void Console::clear_screen() {
   grid_.clear();
@@ -116,43 +163,18 @@ std::string Console::read_line() {
   return read_entry(record_field(), kMaxLineEntry, false);
 }
 
-// Kept whole: one branch per key of the line entry.
-// NOLINTNEXTLINE(readability-function-cognitive-complexity)
 std::string Console::read_entry(EntryField field, std::size_t max_length, bool keep_typed) {
-  std::string text;                // what the entry returns
-  std::string shown;               // one code page 437 byte per character typed
-  std::vector<std::size_t> sizes;  // bytes of `text` per character, for Backspace
-  std::size_t drawn = 0;           // longest text drawn, so that erased cells go blank
+  Entry entry;
+  std::size_t drawn = 0;  // longest text drawn, so that erased cells go blank
   for (;;) {
     Key key = read_key();
     if (is_scan_key(key) || key.empty()) continue;
     const auto c = static_cast<std::uint8_t>(key[0]);
     if (c == '\r' || c == '\n') break;
-    if (c == '\b' || c == 0x7f) {
-      if (sizes.empty()) continue;
-      text.resize(text.size() - sizes.back());
-      sizes.pop_back();
-      shown.pop_back();
-    } else if (key.size() > 1 && shown.size() < max_length) {
-      // A character typed in UTF-8 (see key_decoder.h).
-      const std::uint8_t byte = utf8_to_cp437(key);
-      if (keep_typed) {
-        text += key;
-        sizes.push_back(key.size());
-        shown.push_back(static_cast<char>(byte != 0 ? byte : '?'));
-      } else {
-        if (byte == 0) continue;
-        text.push_back(static_cast<char>(byte));
-        sizes.push_back(1);
-        shown.push_back(static_cast<char>(byte));
-      }
-    } else if (key.size() == 1 && c >= 32 && shown.size() < max_length) {
-      text.push_back(static_cast<char>(c));
-      sizes.push_back(1);
-      shown.push_back(static_cast<char>(c));
-    } else {
-      continue;
-    }
+    const bool changed = (c == '\b' || c == 0x7f) ? erase_last(entry)
+                                                  : add_typed(entry, key, max_length, keep_typed);
+    if (!changed) continue;
+    const std::string& shown = entry.shown;
     // Blank what a longer entry left behind, then draw the tail.
     const int width = kCols - field.col + 1;
     for (std::size_t i = shown.size(); i < drawn && static_cast<int>(i) < width; ++i) {
@@ -161,8 +183,8 @@ std::string Console::read_entry(EntryField field, std::size_t max_length, bool k
     drawn = std::max(drawn, shown.size());
     draw_entry(field, shown, false);
   }
-  draw_entry(field, shown, true);
-  return text;
+  draw_entry(field, entry.shown, true);
+  return entry.text;
 }
 
 Key Console::read_key() {
