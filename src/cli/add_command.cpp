@@ -93,8 +93,69 @@ bool option_value(std::span<const std::string> args, std::size_t& i, std::string
   return false;
 }
 
-// Kept whole: one flat branch per option of the command line.
-// NOLINTNEXTLINE(readability-function-cognitive-complexity)
+constexpr std::string_view kOneTarget = "name one of --rin, --rins and --all";
+
+// Sets the run's target; false when one was named already.
+bool set_target(AddArgs& a, AddArgs::Target t) {
+  if (a.target != AddArgs::Target::none) return false;
+  a.target = t;
+  return true;
+}
+
+// The option values below take args[i] and, for "--opt VALUE", the one
+// after it; each returns why it is refused, empty when it is taken.
+
+std::string take_rins(std::span<const std::string> args, std::size_t& i, AddArgs& a) {
+  std::string value;
+  if (!option_value(args, i, "--rins", value)) return "--rins needs a list";
+  if (!set_target(a, AddArgs::Target::rins)) return std::string(kOneTarget);
+  a.rins = value;
+  return {};
+}
+
+std::string take_rin(std::span<const std::string> args, std::size_t& i, AddArgs& a) {
+  std::string value;
+  if (!option_value(args, i, "--rin", value)) return "--rin needs a RIN";
+  const auto rin = parse_rin(value);
+  if (!rin) return "\"" + value + "\" is no RIN";
+  if (!set_target(a, AddArgs::Target::rin)) return std::string(kOneTarget);
+  a.rin = *rin;
+  return {};
+}
+
+std::string take_from(std::span<const std::string> args, std::size_t& i, AddArgs& a) {
+  std::string value;
+  if (!option_value(args, i, "--from", value)) return "--from needs a RIN";
+  a.from = parse_rin(value);
+  if (!a.from) return "\"" + value + "\" is no RIN";
+  return {};
+}
+
+// Takes args[i] (and the value after it, when it has one) into `a` or
+// `positional`; returns why it is refused, empty when it is taken.
+std::string take_arg(std::span<const std::string> args, std::size_t& i, AddArgs& a,
+                     std::vector<std::string>& positional) {
+  const std::string& arg = args[i];
+  if (arg == "--all") {
+    if (!set_target(a, AddArgs::Target::all)) return std::string(kOneTarget);
+  } else if (arg == "--yes" || arg == "-y") {
+    a.yes = true;
+  } else if (arg == "--no-backup") {
+    a.backup = false;
+  } else if (arg.starts_with("--rins")) {
+    return take_rins(args, i, a);
+  } else if (arg.starts_with("--rin")) {
+    return take_rin(args, i, a);
+  } else if (arg.starts_with("--from")) {
+    return take_from(args, i, a);
+  } else if (arg.starts_with("-") && arg != "-") {
+    return "unknown option " + arg;
+  } else {
+    positional.push_back(arg);
+  }
+  return {};
+}
+
 std::optional<AddArgs> parse_args(std::span<const std::string> args, CommandIo& io) {
   AddArgs a;
   std::vector<std::string> positional;
@@ -103,41 +164,11 @@ std::optional<AddArgs> parse_args(std::span<const std::string> args, CommandIo& 
     return std::nullopt;
   };
   for (std::size_t i = 0; i < args.size(); ++i) {
-    std::string value;
-    const std::string& arg = args[i];
-    auto set_target = [&](AddArgs::Target t) {
-      if (a.target != AddArgs::Target::none) return false;
-      a.target = t;
-      return true;
-    };
-    if (arg == "--all") {
-      if (!set_target(AddArgs::Target::all)) return fail("name one of --rin, --rins and --all");
-    } else if (arg == "--yes" || arg == "-y") {
-      a.yes = true;
-    } else if (arg == "--no-backup") {
-      a.backup = false;
-    } else if (arg.starts_with("--rins")) {
-      if (!option_value(args, i, "--rins", value)) return fail("--rins needs a list");
-      if (!set_target(AddArgs::Target::rins)) return fail("name one of --rin, --rins and --all");
-      a.rins = value;
-    } else if (arg.starts_with("--rin")) {
-      if (!option_value(args, i, "--rin", value)) return fail("--rin needs a RIN");
-      const auto rin = parse_rin(value);
-      if (!rin) return fail("\"" + value + "\" is no RIN");
-      if (!set_target(AddArgs::Target::rin)) return fail("name one of --rin, --rins and --all");
-      a.rin = *rin;
-    } else if (arg.starts_with("--from")) {
-      if (!option_value(args, i, "--from", value)) return fail("--from needs a RIN");
-      a.from = parse_rin(value);
-      if (!a.from) return fail("\"" + value + "\" is no RIN");
-    } else if (arg.starts_with("-") && arg != "-") {
-      return fail("unknown option " + arg);
-    } else {
-      positional.push_back(arg);
-    }
+    const std::string why = take_arg(args, i, a, positional);
+    if (!why.empty()) return fail(why);
   }
   if (positional.size() != 2) return fail("a database directory and a text file are needed");
-  if (a.target == AddArgs::Target::none) return fail("name one of --rin, --rins and --all");
+  if (a.target == AddArgs::Target::none) return fail(std::string(kOneTarget));
   if (a.from && a.target != AddArgs::Target::all) return fail("--from goes with --all only");
   a.dir = positional[0];
   a.text = positional[1];
