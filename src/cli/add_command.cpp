@@ -331,10 +331,109 @@ bool confirmed(CommandIo& io, const std::string& question) {
   return answer == "y" || answer == "Y" || answer == "yes" || answer == "YES" || answer == "Yes";
 }
 
+// The screens' checks of the text file: not empty, and the pre-scan's
+// warnings, here told and not asked about. False when it is empty.
+bool text_is_usable(CommandIo& io, const std::string& path) {
+  auto text = paf::open_found(io.fs, path, paf::OpenMode::read_only);
+  const import::TextWarnings w = import::text_warnings(*text);
+  text->close();
+  if (w.length == 0) {
+    complain(io, kWord, path + " is empty; there is nothing to add");
+    return false;
+  }
+  if (w.large) {
+    complain(io, kWord,
+             "warning: " + path + " is " + std::to_string(w.length) +
+                 " bytes long; an individual's notes may reach the limit of 704 lines");
+  }
+  if (w.long_lines) {
+    complain(
+        io, kWord,
+        "warning: " + path + " has lines of more than 80 characters; PAF may not show them well");
+  }
+  return true;
+}
+
+// How far a run has come, for its exit status and for the line that says
+// where to start again.
+struct RunTally {
+  std::uint64_t extended = 0;
+  std::uint64_t refused = 0;
+  std::optional<std::uint32_t> last_extended;
+  std::optional<std::uint32_t> next_rin;  // the individual under way, if any
+};
+
+std::string where_to_resume(const AddArgs& a, const RunTally& t) {
+  std::string s = t.last_extended ? "the last RIN whose notes were extended is " +
+                                        std::to_string(*t.last_extended)
+                                  : std::string("no notes were extended");
+  if (!t.next_rin) return s;
+  s += "; the next RIN to do is " + std::to_string(*t.next_rin);
+  if (a.target == AddArgs::Target::all) {
+    s += " (quillet add " + a.dir + " " + a.text + " --all --from " + std::to_string(*t.next_rin) +
+         " goes on from there)";
+  }
+  return s;
+}
+
+// Counts and tells how the engine's run for `rin` (`who` on the lines)
+// went; true when the outcome stops the run.
+bool tell_outcome(CommandIo& io, import::AppendOutcome outcome, std::uint32_t rin,
+                  const std::string& who, bool limited, const std::string& refusal, RunTally& tally,
+                  AddProgress& progress) {
+  using Outcome = import::AppendOutcome;
+  switch (outcome) {
+    case Outcome::extended:
+      ++tally.extended;
+      tally.last_extended = rin;
+      progress.done(who + ": added" + (limited ? ", its first 704 lines only (the limit)" : ""),
+                    limited);
+      return false;
+    case Outcome::rin_not_in_file:
+      ++tally.refused;
+      progress.done(who + ": refused, it is not in INDIV2.DAT", true);
+      return false;
+    case Outcome::chain_damaged:
+      ++tally.refused;
+      progress.done(who + ": refused, its notes are damaged; left unchanged", true);
+      return false;
+    case Outcome::header_damaged:
+    case Outcome::notes_full:
+    case Outcome::database_refused:
+      progress.finish();
+      if (outcome == Outcome::notes_full) {
+        complain(io, kWord,
+                 "NOTES2.DAT is full: the notes of " + who +
+                     " are left unchanged, and the run "
+                     "stops");
+      } else if (outcome == Outcome::header_damaged) {
+        complain(io, kWord, "the header of NOTES2.DAT is damaged; nothing more was added");
+      } else {
+        complain(io, kWord, refusal);
+      }
+      return true;
+  }
+  return false;
+}
+
+// The run's exit status: 128 plus the signal's number when a signal
+// stopped it; after another stop, 1 when some notes were extended and 2
+// when none were; else 1 when someone was refused, 0 when none was.
+int exit_status(int interrupted, bool stopped, const RunTally& t) {
+  if (interrupted != 0) return 128 + interrupted;
+  if (stopped) return t.extended > 0 ? kExitProblems : kExitFailed;
+  return t.refused > 0 ? kExitProblems : kExitSound;
+}
+
+void tell_backup_folder(CommandIo& io, const import::RunBackups& guard, const std::string& dir) {
+  if (!guard.last_folder().empty()) {
+    io.err << "The files as they were before this run are in " << guard.last_folder()
+           << "; quillet undo " << dir << " puts them back.\n";
+  }
+}
+
 }  // namespace
 
-// Kept whole: the command as one outline from its arguments to its summary.
-// NOLINTNEXTLINE(readability-function-cognitive-complexity)
 int add_command(std::span<const std::string> args, CommandIo& io) {
   if (wants_help(args)) {
     io.out << kHelp;
@@ -347,24 +446,7 @@ int add_command(std::span<const std::string> args, CommandIo& io) {
 
   // Described once the run's individuals are known.
   import::RunBackups guard(io.fs, "", a->backup);
-  std::uint64_t extended = 0;
-  std::uint64_t refused = 0;
-  // Where the run stands, for the line that says where to start again.
-  std::optional<std::uint32_t> last_extended;
-  std::optional<std::uint32_t> next_rin;
-  bool all_run = a->target == AddArgs::Target::all;
-  auto where_to_resume = [&] {
-    std::string s = last_extended ? "the last RIN whose notes were extended is " +
-                                        std::to_string(*last_extended)
-                                  : std::string("no notes were extended");
-    if (!next_rin) return s;
-    s += "; the next RIN to do is " + std::to_string(*next_rin);
-    if (all_run) {
-      s += " (quillet add " + a->dir + " " + a->text + " --all --from " +
-           std::to_string(*next_rin) + " goes on from there)";
-    }
-    return s;
-  };
+  RunTally tally;
   try {
     // What the run will visit, and the names to show, read before anything
     // is written.
@@ -375,27 +457,7 @@ int add_command(std::span<const std::string> args, CommandIo& io) {
         paf::open_found(io.fs, paths.names, paf::OpenMode::read_only), paf::NameRecord::kSize)};
     const auto count =
         static_cast<std::uint32_t>(std::floor(paf::individual_count_by_length(indiv)));
-    {
-      // The screens' checks of the text file: not empty, and the
-      // pre-scan's warnings, here told and not asked about.
-      auto text = paf::open_found(io.fs, a->text, paf::OpenMode::read_only);
-      const import::TextWarnings w = import::text_warnings(*text);
-      text->close();
-      if (w.length == 0) {
-        complain(io, kWord, a->text + " is empty; there is nothing to add");
-        return kExitFailed;
-      }
-      if (w.large) {
-        complain(io, kWord,
-                 "warning: " + a->text + " is " + std::to_string(w.length) +
-                     " bytes long; an individual's notes may reach the limit of 704 lines");
-      }
-      if (w.long_lines) {
-        complain(io, kWord,
-                 "warning: " + a->text +
-                     " has lines of more than 80 characters; PAF may not show them well");
-      }
-    }
+    if (!text_is_usable(io, a->text)) return kExitFailed;
     const std::optional<RunPlan> plan = plan_run(*a, count, io);
     if (!plan) return kExitFailed;
     auto name_of = [&](std::uint32_t rin) {
@@ -450,7 +512,7 @@ int add_command(std::span<const std::string> args, CommandIo& io) {
     bool stopped = false;
     int interrupted = 0;
     for (const std::uint32_t rin : plan->rins) {
-      next_rin = rin;
+      tally.next_rin = rin;
       if ((interrupted = interrupts.signal()) != 0) break;
       st.current_rin = rin;
       reporter.reset();
@@ -468,42 +530,10 @@ int add_command(std::span<const std::string> args, CommandIo& io) {
         stopped = true;
         break;
       }
-      using Outcome = import::AppendOutcome;
-      switch (outcome) {
-        case Outcome::extended:
-          ++extended;
-          last_extended = rin;
-          progress.done(
-              who + ": added" + (reporter.limited ? ", its first 704 lines only (the limit)" : ""),
-              reporter.limited);
-          break;
-        case Outcome::rin_not_in_file:
-          ++refused;
-          progress.done(who + ": refused, it is not in INDIV2.DAT", true);
-          break;
-        case Outcome::chain_damaged:
-          ++refused;
-          progress.done(who + ": refused, its notes are damaged; left unchanged", true);
-          break;
-        case Outcome::header_damaged:
-        case Outcome::notes_full:
-        case Outcome::database_refused:
-          progress.finish();
-          if (outcome == Outcome::notes_full) {
-            complain(io, kWord,
-                     "NOTES2.DAT is full: the notes of " + who +
-                         " are left unchanged, and the run "
-                         "stops");
-          } else if (outcome == Outcome::header_damaged) {
-            complain(io, kWord, "the header of NOTES2.DAT is damaged; nothing more was added");
-          } else {
-            complain(io, kWord, gate.refusal());
-          }
-          stopped = true;
-          break;
-      }
+      stopped =
+          tell_outcome(io, outcome, rin, who, reporter.limited, gate.refusal(), tally, progress);
       if (stopped) break;
-      next_rin.reset();
+      tally.next_rin.reset();
     }
     // The last individual's link is not yet durable (the engine syncs it
     // with the next individual's commit): both files are synced before the
@@ -511,25 +541,17 @@ int add_command(std::span<const std::string> args, CommandIo& io) {
     import::sync_unsynced(io.fs, files, st);
     if (!stopped) progress.finish();
     if (interrupted != 0) {
-      complain(io, kWord, std::string("interrupted; ") + where_to_resume());
+      complain(io, kWord, std::string("interrupted; ") + where_to_resume(*a, tally));
     }
     guard.run_ended();
     if (!guard.failure().empty()) complain(io, kWord, guard.failure());
-    if (!guard.last_folder().empty()) {
-      io.err << "The files as they were before this run are in " << guard.last_folder()
-             << "; quillet undo " << a->dir << " puts them back.\n";
-    }
-    if (interrupted != 0) return 128 + interrupted;
-    if (stopped) return extended > 0 ? kExitProblems : kExitFailed;
-    return refused > 0 ? kExitProblems : kExitSound;
+    tell_backup_folder(io, guard, a->dir);
+    return exit_status(interrupted, stopped, tally);
   } catch (const paf::FileError& e) {
     io.out.flush();
-    complain(io, kWord, failure_text(e) + "; " + where_to_resume());
+    complain(io, kWord, failure_text(e) + "; " + where_to_resume(*a, tally));
     guard.run_ended();
-    if (!guard.last_folder().empty()) {
-      io.err << "The files as they were before this run are in " << guard.last_folder()
-             << "; quillet undo " << a->dir << " puts them back.\n";
-    }
+    tell_backup_folder(io, guard, a->dir);
     return kExitFailed;
   }
 }  // namespace quillet::cli
