@@ -17,11 +17,11 @@ std::string rin_text(double rin) {
 std::string resume_note(const state::RunTally& tally, double next_rin) {
   std::string line = "quillet: ";
   if (tally.last_extended) {
-    line += "the last RIN whose notes were extended is " + rin_text(*tally.last_extended) + "; ";
+    line += "last RIN whose notes were extended: " + rin_text(*tally.last_extended) + "; ";
   } else {
     line += "no notes were extended yet; ";
   }
-  return line + "the next RIN to do is " + rin_text(next_rin) + ".";
+  return line + "next RIN to do: " + rin_text(next_rin) + ".";
 }
 
 }  // namespace quillet::import

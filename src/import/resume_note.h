@@ -10,9 +10,10 @@
 
 namespace quillet::import {
 
-// "quillet: the last RIN whose notes were extended is 7; the next RIN to
-// do is 8.", or, before any was extended, "quillet: no notes were extended
-// yet; the next RIN to do is 1."
+// "quillet: last RIN whose notes were extended: 7; next RIN to do: 8.",
+// or, before any was extended, "quillet: no notes were extended yet; next
+// RIN to do: 1.". It fits one row of 80 columns for any two RINs up to
+// 65,535 (74 characters at the most), so it never wraps in the terminal.
 std::string resume_note(const state::RunTally& tally, double next_rin);
 
 }  // namespace quillet::import

@@ -383,7 +383,10 @@ TEST_F(Run, TypedLocationsReachFoldersNamedInUtf8AndTheHomeDirectory) {
 // text, the ones with the text being the first RINs; the terminal is left
 // a line naming the last of them and the next RIN to do.
 TEST_F(Run, CtrlCInTheMiddleOfAnAllIndividualsRunLeavesNoIndividualHalfDone) {
-  constexpr int kPeople = 3000;
+  // Enough people that the run is still under way when the signal comes,
+  // however slowly a loaded machine lets the test watch it; RINs of three
+  // digits and more show that the resume line fits its row.
+  constexpr int kPeople = 12000;
   PafFixture db;
   for (int i = 1; i <= kPeople; ++i) {
     Lines notes = {"Person " + std::to_string(i) + " of the parish."};
@@ -438,9 +441,9 @@ TEST_F(Run, CtrlCInTheMiddleOfAnAllIndividualsRunLeavesNoIndividualHalfDone) {
   EXPECT_GE(done, static_cast<std::size_t>(shown - 1));
   EXPECT_LT(done, now.size()) << "the run was over before Ctrl-C came";
   // Below the last screen, the line that says where to start again.
-  const std::string resume = "quillet: the last RIN whose notes were extended is " +
-                             std::to_string(done) + "; the next RIN to do is " +
-                             std::to_string(done + 1) + ".";
+  const std::string resume =
+      "quillet: last RIN whose notes were extended: " + std::to_string(done) +
+      "; next RIN to do: " + std::to_string(done + 1) + ".";
   bool resume_shown = false;
   for (int r = 1; r <= 25; ++r) resume_shown = resume_shown || s.row(r) == resume;
   EXPECT_TRUE(resume_shown) << resume << "\n" << s.screen();

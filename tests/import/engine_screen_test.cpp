@@ -197,7 +197,7 @@ TEST_F(EngineScreen, AMultiRinRunKeepsTheResumeLineAndItsTally) {
   text("AB");
   EXPECT_EQ(run_from_engine(1, "A"), Stop::waiting_for_key);  // at RIN 2's refusal
   EXPECT_EQ(ss.term.exit_note(),
-            "quillet: the last RIN whose notes were extended is 1; the next RIN to do is 2.");
+            "quillet: last RIN whose notes were extended: 1; next RIN to do: 2.");
   ss.type(" ");
   // RIN 2 again (the wait was cut short before its outcome was counted),
   // then RIN 3.
@@ -219,7 +219,7 @@ TEST_F(EngineScreen, TheResumeLineNamesTheRinANotesFileFullStoppedAt) {
   EXPECT_EQ(run_from_engine(1, "A"), Stop::waiting_for_key);
   EXPECT_EQ(ss.last_step(), Step::finish_run);
   EXPECT_EQ(ss.term.exit_note(),
-            "quillet: the last RIN whose notes were extended is 1; the next RIN to do is 2.");
+            "quillet: last RIN whose notes were extended: 1; next RIN to do: 2.");
   EXPECT_EQ(ss.row(10), std::string(10, ' ') + "Notes extended: 1 individual received the text");
   EXPECT_EQ(ss.row(11), std::string(10, ' ') + "Left unchanged: 1 individual, RIN # 2");
 }
