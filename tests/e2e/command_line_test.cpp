@@ -2,11 +2,9 @@
 // without a terminal, and an add killed in the middle of a run leaves a
 // database that quillet check finds sound.
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -15,8 +13,6 @@
 #include "e2e/run_support.h"
 #include "support/paf_fixture.h"
 #include "support/temp_dir.h"
-
-extern char** environ;
 
 namespace quillet::testing {
 namespace {
@@ -58,20 +54,9 @@ TEST(CommandLine, AnAddKilledMidRunLeavesADatabaseCheckFindsSound) {
   write_file(dir.file("TEXT.TXT"), "Baptised in the parish church.\r\nA second line.\r\n");
 
   const std::string out = dir.file("add.out");
-  std::vector<std::string> words = {QUILLET_PROGRAM_PATH, "add",   dir.str(),
-                                    dir.file("TEXT.TXT"), "--all", "--no-backup"};
-  std::vector<char*> argv;
-  argv.reserve(words.size() + 1);
-  for (std::string& w : words) argv.push_back(w.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  pid_t pid = -1;
-  ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
-  posix_spawn_file_actions_destroy(&actions);
+  const pid_t pid = start_quillet({"add", dir.str(), dir.file("TEXT.TXT"), "--all", "--no-backup"},
+                                  dir.str(), out, "/dev/null");
+  ASSERT_GE(pid, 0);
 
   // Some individuals done, so that the kill meets a run under way.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);

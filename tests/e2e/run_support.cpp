@@ -27,10 +27,8 @@ void make_demo(const std::string& dir) {
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << program << " failed on " << dir;
 }
 
-ProgramRun run_quillet(const std::vector<std::string>& args, const std::string& cwd) {
-  TempDir capture;
-  const std::string out = capture.file("out");
-  const std::string err = capture.file("err");
+pid_t start_quillet(const std::vector<std::string>& args, const std::string& cwd,
+                    const std::string& out, const std::string& err) {
   std::vector<std::string> words = {QUILLET_PROGRAM_PATH};
   words.insert(words.end(), args.begin(), args.end());
   std::vector<char*> argv;
@@ -44,17 +42,25 @@ ProgramRun run_quillet(const std::vector<std::string>& args, const std::string& 
   posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
-  ProgramRun run;
   pid_t pid = -1;
   const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) {
-    ADD_FAILURE() << "cannot start " << words[0];
+  return rc == 0 ? pid : -1;
+}
+
+ProgramRun run_quillet(const std::vector<std::string>& args, const std::string& cwd) {
+  TempDir capture;
+  const std::string out = capture.file("out");
+  const std::string err = capture.file("err");
+  ProgramRun run;
+  const pid_t pid = start_quillet(args, cwd, out, err);
+  if (pid < 0) {
+    ADD_FAILURE() << "cannot start " << QUILLET_PROGRAM_PATH;
     return run;
   }
   int status = 0;
   if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) {
-    ADD_FAILURE() << words[0] << " did not exit";
+    ADD_FAILURE() << QUILLET_PROGRAM_PATH << " did not exit";
     return run;
   }
   run.status = WEXITSTATUS(status);

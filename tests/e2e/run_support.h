@@ -4,6 +4,8 @@
 // command-line tool.
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,6 +30,11 @@ struct ProgramRun {
   std::string err;
 };
 ProgramRun run_quillet(const std::vector<std::string>& args, const std::string& cwd);
+// Starts build/quillet with `args` in `cwd`, standard input from /dev/null
+// and its output into the files `out` and `err`, without waiting for it;
+// the process id, or -1 when it cannot be started.
+pid_t start_quillet(const std::vector<std::string>& args, const std::string& cwd,
+                    const std::string& out, const std::string& err);
 
 // The lines a text file adds to an individual's notes, as the decoder gives
 // them back. Zero bytes vanish; then a line ends at CR LF, LF or CR; the

@@ -399,12 +399,6 @@ TEST_F(EngineScreen, LineTooLongToHoldIsNotAnAsciiTextFile) {
   EXPECT_EQ(indiv_file(), indiv_before);
 }
 
-}  // namespace
-}  // namespace quillet::testing
-
-namespace quillet::testing {
-namespace {
-
 // A word processor's document, a PDF or a binary file holds control bytes
 // that no text file does: the first line holding one stops the run before
 // anything is written for the individual, whether it has notes or not.
