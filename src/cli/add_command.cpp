@@ -275,6 +275,7 @@ class CommandGate : public import::WriteGate {
     paf::IndividualFile indiv{paf::borrow_records(indiv_lock_, paf::IndividualRecord::kSize)};
     paf::NotesFile notes{paf::borrow_records(notes_lock_, paf::kNoteRecordSize)};
     survey_ = paf::survey_notes(indiv, notes);
+    surveys_ += 1;
     restamp();
     if (survey_.database_fault() == paf::DatabaseFault::none) return true;
     refusal_ = paf::database_fault_text(survey_);
@@ -301,6 +302,7 @@ class CommandGate : public import::WriteGate {
   }
   bool notes_writable(double rin) override { return !survey_.is_refused(rin); }
   void written() override { restamp(); }
+  std::uint64_t surveys() const override { return surveys_; }
 
  private:
   // The file as it stands under its name now: the engine's own open file
@@ -314,10 +316,26 @@ class CommandGate : public import::WriteGate {
   paf::File& notes_lock_;
   state::OpenFiles& files_;
   paf::NotesSurvey survey_;
+  std::uint64_t surveys_ = 0;
   paf::FileStamp indiv_stamp_;
   paf::FileStamp notes_stamp_;
   std::string refusal_;
 };
+
+// A run that fails first takes back the blocks it reserved for the
+// individuals after, so that the files stand as a run that wrote one
+// individual at a time leaves them. Should that fail too, the blocks stay
+// reserved and unreached, which harms no notes; the failure told is the
+// first one.
+void take_back_reserved(paf::FileSystem& fs, state::OpenFiles& files,
+                        const state::ProgramState& st) {
+  if (files.reserved.empty()) return;
+  try {
+    import::sync_unsynced(fs, files, st);
+  } catch (const paf::FileError&) {
+    files.reserved.clear();
+  }
+}
 
 std::string base_name(const std::string& path) {
   const auto slash = path.find_last_of('/');
@@ -511,7 +529,16 @@ int add_command(std::span<const std::string> args, CommandIo& io) {
     AddProgress progress(io.out, plan->rins.size(), io.out_is_terminal);
     bool stopped = false;
     int interrupted = 0;
-    for (const std::uint32_t rin : plan->rins) {
+    // The individuals after the one at `at`, for the engine to plan ahead.
+    std::size_t at = 0;
+    const import::UpcomingRins upcoming = [&](const state::ProgramState&) {
+      std::vector<double> rins;
+      for (std::size_t i = at + 1; i < plan->rins.size() && rins.size() < import::kMostAhead; ++i)
+        rins.push_back(plan->rins[i]);
+      return rins;
+    };
+    for (; at < plan->rins.size(); ++at) {
+      const std::uint32_t rin = plan->rins[at];
       tally.next_rin = rin;
       if ((interrupted = interrupts.signal()) != 0) break;
       st.current_rin = rin;
@@ -519,7 +546,7 @@ int add_command(std::span<const std::string> args, CommandIo& io) {
       const std::string who = "RIN " + std::to_string(rin) + "  " + name_of(rin);
       import::AppendOutcome outcome;
       try {
-        outcome = import::extend_notes(io.fs, files, st, reporter, gate);
+        outcome = import::extend_notes(io.fs, files, st, reporter, gate, upcoming);
         import::close_engine_files(files);
       } catch (const import::NotTextFile&) {
         import::close_engine_files(files);
@@ -529,6 +556,9 @@ int add_command(std::span<const std::string> args, CommandIo& io) {
                      " is left unchanged, and the run stops");
         stopped = true;
         break;
+      } catch (const paf::FileError&) {
+        take_back_reserved(io.fs, files, st);
+        throw;
       }
       stopped =
           tell_outcome(io, outcome, rin, who, reporter.limited, gate.refusal(), tally, progress);

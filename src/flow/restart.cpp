@@ -17,6 +17,7 @@ Step reset_all(Session& s) {
   state::run_ended(s);  // a restart ends the run that was going on
   reset_state(s);
   s.files.found.forget();
+  s.files.reserved.clear();
   // A restart may choose another database: this one is let go of.
   s.database.release();
   return Step::start_over;
@@ -28,6 +29,7 @@ Step start_over(Session& s) {
   // it stays armed until the program ends.
   s.trap_armed = true;
   s.files.found.forget();
+  s.files.reserved.clear();
   s.st.indiv_path.clear();
   s.st.notes_path.clear();
   s.st.text_path.clear();

@@ -7,7 +7,10 @@
 // another program, or damaged) waits for restart or quit. Each outcome is
 // counted in the session's run tally, and a multi-RIN run keeps the line
 // that says where to start again up to date in the terminal.
+#include <signal.h>
+
 #include <optional>
+#include <vector>
 
 #include "import/database_guard.h"
 #include "import/engine_screens.h"
@@ -21,12 +24,32 @@
 namespace quillet::import {
 namespace {
 
+bool multi_rin(const state::ProgramState& st) {
+  return st.target_kind == "A" || st.target_kind == "G";
+}
+
+// The RINs an "A" or "G" run takes after current_rin, as next_individual
+// will find them, for the engine to plan ahead.
+std::vector<double> upcoming_rins(const state::ProgramState& st) {
+  std::vector<double> out;
+  if (!multi_rin(st)) return out;
+  state::ProgramState at = st;
+  while (out.size() < kMostAhead) {
+    const std::optional<double> next =
+        at.target_kind == "A" ? select::next_all_rin(at) : select::next_group_rin(at);
+    if (!next) break;
+    out.push_back(*next);
+    at.current_rin = *next;
+  }
+  return out;
+}
+
 // The engine, with a line that is no text charged to the line filter,
 // whose recovery says that the file seems to be no text file.
 AppendOutcome run_engine(Session& s, AppendReporter& report) {
   SessionGate gate(s);
   try {
-    return extend_notes(s.fs, s.files, s.st, report, gate);
+    return extend_notes(s.fs, s.files, s.st, report, gate, upcoming_rins);
   } catch (const NotTextFile&) {
     state::FailingStep filtering(s, state::Charge::filter_line);
     throw;
@@ -53,8 +76,14 @@ class GuardedScreens : public EngineScreens {
   std::optional<HeldSignals> held_;
 };
 
-bool multi_rin(const state::ProgramState& st) {
-  return st.target_kind == "A" || st.target_kind == "G";
+// True when a signal that ends the program waits for the hold to end.
+bool stop_pending() {
+  sigset_t pending;
+  if (sigpending(&pending) != 0) return false;
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+    if (sigismember(&pending, sig) == 1) return true;
+  }
+  return false;
 }
 
 // Counts the individual's outcome in the run's tally.
@@ -122,6 +151,10 @@ Step append_notes(Session& s) {
     // A run that reached its end leaves nothing to resume.
     s.con.set_exit_note(next == Step::carry_over ? resume_note(s.tally, s.st.current_rin) : "");
   }
+  // The program ends once the hold ends: the blocks reserved for the
+  // individuals after this one are taken back first, so that the files
+  // stand as a run that wrote one individual at a time leaves them.
+  if (!s.files.reserved.empty() && stop_pending()) sync_unsynced(s.fs, s.files, s.st);
   screens.release();
   return next;
 }

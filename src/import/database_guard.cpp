@@ -101,6 +101,7 @@ void take_survey(Session& s) {
   paf::IndividualFile indiv{paf::borrow_records(*g.indiv, paf::IndividualRecord::kSize)};
   paf::NotesFile notes{paf::borrow_records(*g.notes, paf::kNoteRecordSize)};
   g.survey = paf::survey_notes(indiv, notes);
+  g.surveys += 1;
   g.indiv_stamp = g.indiv->stamp();
   g.notes_stamp = g.notes->stamp();
 }

@@ -28,6 +28,7 @@ class SessionGate : public WriteGate {
   bool database_writable() override { return guard_database(s_); }
   bool notes_writable(double rin) override;
   void written() override { restamp_database(s_); }
+  std::uint64_t surveys() const override { return s_.database.surveys; }
 
  private:
   Session& s_;

@@ -1,29 +1,39 @@
-// The commit of one individual's append: the writes that the planner
+// The commit of an individual's append: the writes that the planner
 // (append_plan.h) worked out go out in an order that leaves a consistent
 // database after a failure, a killed process or a power loss at any point,
-// with one sync per individual:
-//   1. the new blocks above last_block, which nothing reaches yet, and the
-//      header that reserves them;
+// with one sync per individual.
+//
+// The first individual of a stretch of a run writes, besides its own plan,
+// the new blocks of the individuals planned after it (the turns ahead):
+//   1. the new blocks of all of them above last_block, which nothing
+//      reaches yet, and the header that reserves them;
 //   2. one sync of NOTES2.DAT (and of INDIV2.DAT when the previous
 //      individual's link is a notes pointer there not yet synced);
-//   3. the link, not synced: the changed records of the existing chain,
+//   3. its link, not synced: the changed records of the existing chain,
 //      the last block in one write of both halves when both change (the
 //      write that makes the new text reachable), or for a first note the
-//      notes pointer in INDIV2.DAT. The next individual's sync in 2, or
-//      the sync at the end of the run, makes it durable.
-// Why each sync is needed: docs/architecture.md, "Writing notes safely".
+//      notes pointer in INDIV2.DAT.
+// Each turn ahead then only syncs the file that holds the previous link
+// and writes its own link. So every link is durable before the next one is
+// written (the individuals that hold the text stay a prefix of the run)
+// and every block is durable before a link reaches it, and a run makes one
+// sync per individual, whichever file its links are in. Why each sync is
+// needed: docs/architecture.md, "Writing notes safely".
 //
 // A write or sync that fails is undone before the failure goes on to the
 // trap: every record the commit changes is written back as it was read,
-// the file is cut back to its old length, and both files are synced, so
-// the individual holds exactly its old notes. The commit is kept until
-// its link is durable, so that a failed sync at the end of the run puts
-// the last individual back the same way. Only when an undo fails too is
-// the failure a CommitUndoFailed. The terminal's signals are held back
-// while the writes go out.
+// the reservation of the turns not yet linked is taken back (header,
+// overwritten bytes, length), and both files are synced, so the individual
+// holds exactly its old notes and the files hold what a run that wrote one
+// individual at a time would hold. The commit is kept until its link is
+// durable, so that a failed sync at the end of the run puts the last
+// individual back the same way. Only when an undo fails too is the failure
+// a CommitUndoFailed. The terminal's signals are held back while the
+// writes go out.
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "import/append_plan.h"
 #include "paf/file_error.h"
@@ -48,19 +58,48 @@ class CommitUndoFailed : public paf::FileError {
   double rin_;
 };
 
-// Writes `plan` for `rin`, held in record `indiv_record` of INDIV2.DAT,
-// whose record as read is `individual` (only its notes pointer changes,
-// and only for a first note). `unsynced` says which links of the previous
-// commit are not yet durable, and afterwards which of this one's are.
-// Throws the failure after a successful undo, CommitUndoFailed after a
-// failed one. REQUIRES: !plan.notes_full.
-void commit(paf::NotesFile& notes, paf::IndividualFile& indiv, std::uint32_t indiv_record,
-            paf::IndividualRecord individual, const AppendPlan& plan,
-            state::UnsyncedLinks& unsynced, double rin);
+// One individual's turn as the engine planned it.
+struct PlannedTurn {
+  double rin = 0;
+  bool refused = false;              // a turn ahead whose notes are damaged: nothing to write
+  double lines = 0;                  // the text lines the turn tells as read
+  bool line_limit = false;           // ... the last being the one over the limit
+  std::uint32_t indiv_record = 0;    // its record in INDIV2.DAT
+  paf::IndividualRecord individual;  // as read; only its notes pointer changes
+  AppendPlan plan;                   // REQUIRES: !plan.notes_full unless refused
+  // The files as a run of one individual at a time would find them at
+  // this turn: record 1 of NOTES2.DAT and the file's length.
+  NoteRecord header_before{};
+  std::uint64_t length_before = 0;
+  std::uint64_t next_free_before = 0;  // the first block it may take
+};
 
-// At the end of a run: syncs the files whose links are not yet durable,
-// opening them into `files` when the engine has closed them. A failed sync
-// puts the last commit back and throws (CommitUndoFailed when that fails).
+// Writes `now`'s plan, with the new blocks of the turns `ahead` (planned
+// in order on the files as `now` leaves them) reserved beside its own;
+// `reserved` is left holding those turns. `unsynced` says which links of
+// the previous commit are not yet durable, and afterwards which of this
+// one's are. `survey` is the gate's survey the turns were planned under.
+// Throws the failure after a successful undo, CommitUndoFailed after a
+// failed one.
+void commit(paf::NotesFile& notes, paf::IndividualFile& indiv, const PlannedTurn& now,
+            std::span<const PlannedTurn> ahead, state::UnsyncedLinks& unsynced,
+            state::ReservedTurns& reserved, std::uint64_t survey);
+
+// The turn of the first individual of `reserved`, whose blocks are
+// durable: syncs the previous link and writes this one's. A refused turn
+// writes nothing. Throws as commit does.
+void commit_reserved(paf::NotesFile& notes, paf::IndividualFile& indiv,
+                     state::UnsyncedLinks& unsynced, state::ReservedTurns& reserved);
+
+// Takes back the blocks of the turns still reserved, so that the files are
+// as a run that wrote one individual at a time leaves them, and syncs.
+void release_reserved(paf::NotesFile& notes, paf::IndividualFile& indiv,
+                      state::ReservedTurns& reserved);
+
+// At the end of a run, or where it stops: syncs the files whose links are
+// not yet durable and takes back what is still reserved, opening the files
+// into `files` when the engine has closed them. A failed sync puts the
+// last commit back and throws (CommitUndoFailed when that fails).
 void sync_unsynced(paf::FileSystem& fs, state::OpenFiles& files, const state::ProgramState& st);
 
 }  // namespace quillet::import

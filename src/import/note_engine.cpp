@@ -1,9 +1,13 @@
-// extend_notes reads as the engine's outline: open and check, find where
-// the text goes, read the text into the plan, commit.
+// extend_notes reads as the engine's outline: open and check, then either
+// the turn that was planned ahead, or find where the text goes, read the
+// text into the plan, plan the individuals that come next, commit.
 #include "import/note_engine.h"
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "import/append_plan.h"
 #include "import/find_chain.h"
@@ -20,22 +24,39 @@ namespace quillet::import {
 namespace {
 
 constexpr double kLineLimit = 704;
+// How far a run plans ahead (kMostAhead turns at most, note_engine.h):
+// enough turns that the one sync of NOTES2.DAT for their blocks costs
+// little beside the sync each link needs, few enough that a run stopped
+// short has little to take back.
+constexpr std::uint64_t kAheadBlockBytes = 256 * 1024;
+// A longer text is planned one individual at a time: its own blocks cost
+// more than the syncs.
+constexpr std::size_t kAheadTextBytes = 64 * 1024;
 
 AppendOutcome refuse(AppendReporter& report, AppendOutcome why) {
   report.refused(why);
   return why;
 }
 
+// The text as read for the first individual, for those planned after it.
+struct KeptText {
+  std::vector<std::string> lines;  // as the planner took them
+  std::size_t bytes = 0;
+  bool whole = true;  // false: too long to keep, nothing is planned ahead
+  bool limited = false;
+};
+
 // Reads the text file from its start into the plan, up to the line limit;
 // stops early when the notes file is full.
 void read_text(paf::File& text, state::ProgramState& st, AppendReporter& report,
-               AppendPlanner& planner) {
+               AppendPlanner& planner, KeptText& kept) {
   TextLineReader lines(text);
   while (!lines.at_end() && !planner.full()) {
     const std::optional<TextLine> line = lines.next();
     st.text_line_count += 1;
     if (st.text_line_count == kLineLimit + 1) {
       report.line_limit();
+      kept.limited = true;
       break;
     }
     report.line_read(st.text_line_count);
@@ -44,13 +65,111 @@ void read_text(paf::File& text, state::ProgramState& st, AppendReporter& report,
     if (line->too_long) {
       throw NotTextFile(paf::FileOp::convert, text.path(), 0, "line longer than 32767 bytes");
     }
-    const std::optional<std::string> cleaned = clean_line(line->bytes);
+    std::optional<std::string> cleaned = clean_line(line->bytes);
     if (!cleaned) {
       throw NotTextFile(paf::FileOp::convert, text.path(), 0,
                         "a control byte that no text file holds");
     }
     planner.add_line(*cleaned);
+    if (kept.whole) {
+      kept.bytes += cleaned->size() + 1;
+      kept.whole = kept.bytes <= kAheadTextBytes;
+      kept.lines.push_back(std::move(*cleaned));
+    }
   }
+}
+
+// The turns of the `upcoming` individuals, planned on the files as `now`
+// leaves them, as far as they go: not past an individual not in the file,
+// one that comes twice, or one whose text would not fit. A turn whose
+// notes are damaged is planned as refused. Chains are taken as they were
+// before `now`: a block at or above `chain_limit` is no block of theirs.
+std::vector<PlannedTurn> plan_ahead(paf::IndividualFile& indiv, paf::NotesFile& notes,
+                                    WriteGate& gate, const PlannedTurn& now, const KeptText& text,
+                                    const std::vector<double>& upcoming,
+                                    std::uint64_t chain_limit) {
+  std::vector<PlannedTurn> ahead;
+  if (!text.whole) return ahead;
+  NoteRecord header = now.plan.header.value_or(now.header_before);
+  std::uint64_t next_free = now.next_free_before + now.plan.new_blocks.size();
+  std::uint64_t length = now.length_before;
+  if (!now.plan.new_blocks.empty()) length = std::max(length, next_free * paf::kNoteBlockSize);
+  std::uint64_t bytes = 0;
+  std::vector<double> seen{now.rin};
+  for (const double rin : upcoming) {
+    if (ahead.size() >= kMostAhead || bytes >= kAheadBlockBytes) break;
+    if (std::find(seen.begin(), seen.end(), rin) != seen.end()) break;
+    seen.push_back(rin);
+    const std::uint32_t record = paf::rin_record(rin);
+    if (record < 2) break;
+    const paf::RecordRead<paf::IndividualRecord> individual =
+        paf::read_individual_at(indiv, record);
+    if (individual.past_end) break;
+
+    PlannedTurn t;
+    t.rin = rin;
+    t.indiv_record = record;
+    t.individual = individual.record;
+    t.header_before = header;
+    t.length_before = length;
+    t.next_free_before = next_free;
+    std::optional<AppendPlanner> planner;
+    const std::uint16_t notes_ref = t.individual.notes_ref();
+    if (gate.notes_writable(rin)) {
+      if (notes_ref == 0) {
+        planner.emplace(next_free, header);
+      } else if (const std::optional<ChainEnd> chain = find_chain(notes, notes_ref, chain_limit)) {
+        planner.emplace(next_free, header, *chain);
+      }
+    }
+    if (!planner) {
+      t.refused = true;
+      ahead.push_back(std::move(t));
+      continue;
+    }
+    for (const std::string& line : text.lines) {
+      if (planner->full()) break;
+      planner->add_line(line);
+    }
+    t.plan = planner->finish();
+    if (t.plan.notes_full) break;
+    t.lines = now.lines;
+    t.line_limit = now.line_limit;
+    if (t.plan.header) header = *t.plan.header;
+    if (!t.plan.new_blocks.empty()) {
+      next_free += t.plan.new_blocks.size();
+      length = std::max(length, next_free * paf::kNoteBlockSize);
+      bytes += t.plan.new_blocks.size() * paf::kNoteBlockSize;
+    }
+    ahead.push_back(std::move(t));
+  }
+  return ahead;
+}
+
+// The lines a turn planned ahead tells as read, as its own reading would.
+void tell_lines(AppendReporter& report, double lines, bool line_limit) {
+  const double told = line_limit ? lines - 1 : lines;
+  for (double n = 1; n <= told; ++n) report.line_read(n);
+  if (line_limit) report.line_limit();
+}
+
+// The turn of an individual planned ahead: its link only.
+AppendOutcome take_reserved_turn(state::OpenFiles& files, state::ProgramState& st,
+                                 AppendReporter& report, WriteGate& gate, paf::NotesFile& notes,
+                                 paf::IndividualFile& indiv) {
+  state::ReservedTurns& reserved = files.reserved;
+  const state::ReservedTurn& turn = reserved.turns.front();
+  if (turn.refused) {
+    reserved.turns.pop_front();
+    if (reserved.empty()) reserved.clear();
+    return refuse(report, AppendOutcome::chain_damaged);
+  }
+  tell_lines(report, turn.lines, turn.line_limit);
+  st.text_line_count = turn.lines;
+  report.committing();
+  commit_reserved(notes, indiv, files.unsynced, reserved);
+  gate.written();
+  return AppendOutcome::extended;
 }
 
 }  // namespace
@@ -65,7 +184,7 @@ void close_engine_files(state::OpenFiles& files) {
 }
 
 AppendOutcome extend_notes(paf::FileSystem& fs, state::OpenFiles& files, state::ProgramState& st,
-                           AppendReporter& report, WriteGate& gate) {
+                           AppendReporter& report, WriteGate& gate, const UpcomingRins& upcoming) {
   close_engine_files(files);
   st.text_line_count = 0;
   report.started();
@@ -85,8 +204,19 @@ AppendOutcome extend_notes(paf::FileSystem& fs, state::OpenFiles& files, state::
 
   files.notes = files.found.open(fs, st.notes_path, paf::OpenMode::read_write);
   if (!gate.database_writable()) return AppendOutcome::database_refused;
-  if (!gate.notes_writable(st.current_rin)) return refuse(report, AppendOutcome::chain_damaged);
   paf::NotesFile notes{paf::borrow_records(*files.notes, paf::kNoteRecordSize)};
+  if (!files.reserved.empty()) {
+    if (gate.surveys() != files.reserved.survey) {
+      // Someone else changed the files since the turns were planned: what
+      // was reserved is theirs to keep now, and is not written over.
+      files.reserved.clear();
+    } else if (files.reserved.turns.front().rin != st.current_rin) {
+      release_reserved(notes, indiv, files.reserved);
+    } else {
+      return take_reserved_turn(files, st, report, gate, notes, indiv);
+    }
+  }
+  if (!gate.notes_writable(st.current_rin)) return refuse(report, AppendOutcome::chain_damaged);
   files.text = files.found.open(fs, st.text_path, paf::OpenMode::read_only);
 
   // Where the new text goes: a new chain, or the end of the old one.
@@ -104,12 +234,28 @@ AppendOutcome extend_notes(paf::FileSystem& fs, state::OpenFiles& files, state::
     planner.emplace(*next_free, header, *chain);
   }
 
-  read_text(*files.text, st, report, *planner);
-  const AppendPlan plan = planner->finish();
-  if (plan.notes_full) return refuse(report, AppendOutcome::notes_full);
+  KeptText text;
+  read_text(*files.text, st, report, *planner, text);
+  PlannedTurn now;
+  now.plan = planner->finish();
+  if (now.plan.notes_full) return refuse(report, AppendOutcome::notes_full);
+  now.rin = st.current_rin;
+  now.lines = st.text_line_count;
+  now.line_limit = text.limited;
+  now.indiv_record = indiv_record;
+  now.individual = individual->record;
+  now.header_before = header;
+  now.length_before = notes.records.length();
+  now.next_free_before = *next_free;
+  std::vector<PlannedTurn> ahead;
+  if (upcoming) ahead = plan_ahead(indiv, notes, gate, now, text, upcoming(st), *next_free);
 
   report.committing();
-  commit(notes, indiv, indiv_record, individual->record, plan, files.unsynced, st.current_rin);
+  commit(notes, indiv, now, ahead, files.unsynced, files.reserved, gate.surveys());
+  if (!files.reserved.empty()) {
+    files.reserved.indiv_path = st.indiv_path;
+    files.reserved.notes_path = st.notes_path;
+  }
   gate.written();
   return AppendOutcome::extended;
 }

@@ -9,6 +9,10 @@
 // (note_commit.h). A refused individual gets no write at all.
 #pragma once
 
+#include <cstdint>
+#include <functional>
+#include <vector>
+
 #include "paf/file_error.h"
 #include "paf/file_system.h"
 #include "state/program_state.h"
@@ -44,6 +48,10 @@ class WriteGate {
   virtual bool notes_writable(double rin) = 0;
   // The individual's writes are done.
   virtual void written() = 0;
+  // How many times the survey has been taken: what was planned under one
+  // holds only while no other has been taken since (someone else changed
+  // the files).
+  virtual std::uint64_t surveys() const = 0;
 };
 
 // What the engine tells as it goes, in this order: started; line_read for
@@ -64,7 +72,15 @@ class AppendReporter {
   virtual void committing() = 0;
 };
 
-// Appends the text file to the notes of st.current_rin. Reads
+// The RINs that a run takes after st.current_rin, in order, as far as the
+// caller knows them (asked once last_rin is set); more than kMostAhead are
+// never looked at.
+inline constexpr std::size_t kMostAhead = 32;
+using UpcomingRins = std::function<std::vector<double>(const state::ProgramState&)>;
+
+// Appends the text file to the notes of st.current_rin. The new blocks of
+// the `upcoming` individuals may go out with this individual's (see
+// note_commit.h); their own turns then write only their links. Reads
 // indiv_path, data_dir, text_path, current_rin, target_kind and
 // group_stop_rin; sets notes_path, last_rin (the whole records of
 // INDIV2.DAT, in a "G" run at most group_stop_rin) and text_line_count.
@@ -73,7 +89,8 @@ class AppendReporter {
 // paf::FileError when a file operation fails, NotTextFile for a line
 // longer than the reader holds or with a foreign control byte.
 AppendOutcome extend_notes(paf::FileSystem& fs, state::OpenFiles& files, state::ProgramState& st,
-                           AppendReporter& report, WriteGate& gate);
+                           AppendReporter& report, WriteGate& gate,
+                           const UpcomingRins& upcoming = {});
 
 // Closes the engine's three files, if open.
 void close_engine_files(state::OpenFiles& files);

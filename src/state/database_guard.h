@@ -6,6 +6,7 @@
 // write, so that a change made by someone else since is seen.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -22,6 +23,7 @@ struct DatabaseGuard {
   std::optional<paf::NotesSurvey> survey;
   paf::FileStamp indiv_stamp;
   paf::FileStamp notes_stamp;
+  std::uint64_t surveys = 0;  // how many have been taken
 
   // Lets go of the locks and forgets the survey. Never fails: the files
   // were only read, so a failing close loses nothing.

@@ -15,6 +15,7 @@
 #include "state/commit_before.h"
 #include "state/database_guard.h"
 #include "state/program_state.h"
+#include "state/reserved_turns.h"
 #include "state/run_tally.h"
 #include "state/write_guard.h"
 
@@ -92,6 +93,9 @@ struct OpenFiles {
   paf::FoundNames found;
   // Kept from one individual to the next like `found`; close_all leaves it.
   UnsyncedLinks unsynced;
+  // The individuals whose blocks are written ahead of their turn; kept
+  // like `unsynced`.
+  ReservedTurns reserved;
 
   // Closes every open file. A failed close still lets go of the file; the
   // first failure is rethrown after all are closed.

@@ -155,12 +155,14 @@ TEST_F(EngineScreen, ARunFindsItsFilesOnce) {
   EXPECT_EQ(ss.last_step(), Step::finish_run);
   EXPECT_EQ(ss.fs.count(paf::FileOp::find), 3);
   EXPECT_EQ(ss.fs.count(paf::FileOp::remove), 3);
-  // Three opens for each individual, two for each REPEAT.$$$, and the two
-  // that hold the database's locks for the run.
-  EXPECT_EQ(ss.fs.count(paf::FileOp::open), 4 * 3 + 3 * 2 + 2);
-  // One sync of NOTES2.DAT for each individual; INDIV2.DAT, where each
-  // first note's link is, with the next individual's and at the end.
-  EXPECT_EQ(ss.fs.count(paf::FileOp::sync), 4 + 3 + 1);
+  // INDIV2.DAT and NOTES2.DAT for each individual, the text once (the
+  // first individual plans the three after it), two for each REPEAT.$$$,
+  // and the two that hold the database's locks for the run.
+  EXPECT_EQ(ss.fs.count(paf::FileOp::open), 4 * 2 + 1 + 3 * 2 + 2);
+  // One sync per individual: NOTES2.DAT for the blocks of all four, then
+  // INDIV2.DAT, where each first note's link is, before the next link and
+  // at the end.
+  EXPECT_EQ(ss.fs.count(paf::FileOp::sync), 1 + 3 + 1);
 }
 
 TEST_F(EngineScreen, IncompleteLastIndividualRecordIsNeverReached) {

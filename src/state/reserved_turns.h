@@ -1,0 +1,59 @@
+// The individuals of a run whose new blocks went out, and were synced,
+// ahead of their turn, together with those of an individual before them
+// (see src/import/note_commit.h): for each, what its own turn still
+// writes and tells, and what the files held before that turn, so that a
+// failure or a run that stops short puts back exactly what a run that
+// wrote one individual at a time would not have written yet.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "paf/individual_record.h"
+#include "paf/note_block.h"
+#include "state/commit_before.h"
+
+namespace quillet::state {
+
+struct ReservedTurn {
+  double rin = 0;
+  bool refused = false;     // its notes are damaged: its turn refuses it, writing nothing
+  double lines = 0;         // the text lines its turn tells as read
+  bool line_limit = false;  // ... the last of them being the one over the limit
+  // The link its turn writes: NOTES2.DAT records in chain order (with
+  // last_block_whole, the last two are the last block's halves, one
+  // write), and for a first note the individual's record with its new
+  // notes pointer.
+  std::vector<std::pair<std::uint32_t, paf::NoteRecord>> link;
+  bool last_block_whole = false;
+  std::optional<std::pair<std::uint32_t, paf::IndividualRecord>> individual;
+  // The files as they would stand before this turn had the individuals
+  // been written one at a time: its link's records, the header, the
+  // length; the region is the reservation's, from region_offset on.
+  CommitBefore before;
+  std::uint64_t region_offset = 0;  // byte offset of the first block reserved for this turn
+};
+
+struct ReservedTurns {
+  std::deque<ReservedTurn> turns;
+  // The survey the turns were planned under (WriteGate::surveys): when
+  // another has been taken since, someone else changed the files.
+  std::uint64_t survey = 0;
+  // What the reserved blocks overwrote inside NOTES2.DAT, from byte
+  // region_start on.
+  std::uint64_t region_start = 0;
+  std::vector<std::uint8_t> region;
+  // The files they are reserved in, for a run whose state is gone by the
+  // time they are taken back (a failure between two individuals).
+  std::string indiv_path;
+  std::string notes_path;
+
+  bool empty() const { return turns.empty(); }
+  void clear() { *this = {}; }
+};
+
+}  // namespace quillet::state
