@@ -1,8 +1,10 @@
 #include "console/console.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
+#include <cstdint>
+#include <iterator>
 #include <vector>
 
 #include "console/cp437.h"
@@ -105,15 +107,19 @@ void Console::erase_span(int row, int col, int count) {
   next_row();
 }
 
+// The screens show a RIN on every line a run reads, so the digits come
+// from to_chars (as printf's "%.0f" and "%.7g" would write them, but
+// without a format string to parse or a locale to consult).
 void Console::put_number(double value) {
   char digits[32];
-  if (value == std::floor(value) && std::fabs(value) < 1e15) {
-    std::snprintf(digits, sizeof digits, "%.0f", std::fabs(value));
-  } else {
-    std::snprintf(digits, sizeof digits, "%.7g", std::fabs(value));
-  }
+  const double size = std::fabs(value);
+  const std::to_chars_result r =
+      size == std::floor(size) && size < 1e15
+          ? std::to_chars(std::begin(digits), std::end(digits), static_cast<std::int64_t>(size))
+          : std::to_chars(std::begin(digits), std::end(digits), size, std::chars_format::general,
+                          7);
   put_text(value < 0 ? "-" : " ");
-  put_text(digits);
+  put_text(std::string_view(digits, r.ptr));
   put_text(" ");
 }
 

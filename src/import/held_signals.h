@@ -3,6 +3,10 @@
 // meanwhile is delivered when it goes. For the few steps that must not be
 // cut in two by a user's interrupt: an individual's commit, and the
 // REPEAT.$$$ round trip, which must never leave the file behind.
+//
+// Holds nest (the commit holds inside the append step's hold): only the
+// first hold of a thread changes its signal mask and only the last to end
+// restores it, so a hold inside another costs no system call.
 #pragma once
 
 #include <pthread.h>
@@ -13,17 +17,23 @@ namespace quillet::import {
 class HeldSignals {
  public:
   HeldSignals() {
+    if (depth_++ > 0) return;
     sigset_t held;
     sigemptyset(&held);
     for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&held, sig);
     pthread_sigmask(SIG_BLOCK, &held, &saved_);
   }
-  ~HeldSignals() { pthread_sigmask(SIG_SETMASK, &saved_, nullptr); }
+  ~HeldSignals() {
+    if (--depth_ == 0) pthread_sigmask(SIG_SETMASK, &saved_, nullptr);
+  }
   HeldSignals(const HeldSignals&) = delete;
   HeldSignals& operator=(const HeldSignals&) = delete;
 
  private:
-  sigset_t saved_;
+  // Kept per thread, not per hold, so that whichever hold ends last
+  // restores the mask as it was before the first.
+  static inline thread_local int depth_ = 0;
+  static inline thread_local sigset_t saved_;
 };
 
 }  // namespace quillet::import

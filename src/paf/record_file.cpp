@@ -41,31 +41,42 @@ double RecordFile::record_count() {
   return static_cast<double>(length()) / static_cast<double>(record_size_);
 }
 
+std::size_t RecordFile::window_size(std::uint64_t offset, std::size_t wanted) const {
+  const bool scan = last_asked_ > 0 && offset == last_end_;
+  const std::size_t size = scan ? 2 * last_asked_ : kFirstWindow - kFirstWindow % record_size_;
+  return std::min(capacity_, std::max({size, wanted, record_size_}));
+}
+
 std::size_t RecordFile::read(std::uint32_t first, std::span<std::uint8_t> out) {
   check_record(first, FileOp::read);
   const std::uint64_t offset = offset_of(first);
-  const std::size_t capacity = capacity_;
 
-  if (out.size() > capacity) {
+  if (out.size() > capacity_) {
     const std::size_t got = file_->read_at(offset, out);
     std::fill(out.begin() + static_cast<std::ptrdiff_t>(got), out.end(), std::uint8_t{0});
     return got;
   }
 
-  const bool inside =
-      window_valid_ && offset >= window_start_ && offset + out.size() <= window_start_ + capacity;
+  const bool inside = window_valid_ && offset >= window_start_ &&
+                      offset + out.size() <= window_start_ + window_asked_;
   if (!inside) {
     forget_window();
-    // Allocated at the first read, and not zeroed: only the bytes that
-    // came from the file are ever used.
-    if (!window_) window_ = std::make_unique_for_overwrite<std::uint8_t[]>(capacity);
-    window_filled_ = file_->read_at(offset, std::span(window_.get(), capacity));
+    const std::size_t size = window_size(offset, out.size());
+    if (allocated_ < size) {
+      // Not zeroed: only the bytes that came from the file are ever used.
+      window_ = std::make_unique_for_overwrite<std::uint8_t[]>(size);
+      allocated_ = size;
+    }
+    window_filled_ = file_->read_at(offset, std::span(window_.get(), size));
     window_start_ = offset;
+    window_asked_ = size;
     window_valid_ = true;
+    last_end_ = offset + size;
+    last_asked_ = size;
   }
 
-  // A window filled short of its capacity ended at the end of the file, so
-  // whatever lies behind window_filled_ is past the end.
+  // A window filled short of what it asked for ended at the end of the
+  // file, so whatever lies behind window_filled_ is past the end.
   const auto from = static_cast<std::size_t>(offset - window_start_);
   const std::size_t got = from >= window_filled_ ? 0 : std::min(out.size(), window_filled_ - from);
   std::memcpy(out.data(), window_.get() + from, got);
@@ -89,7 +100,7 @@ void RecordFile::write(std::uint32_t first, std::span<const std::uint8_t> bytes)
 
   if (!window_valid_) return;
   const std::uint64_t filled_end = window_start_ + window_filled_;
-  if (window_filled_ < capacity_ && end > filled_end) {
+  if (window_filled_ < window_asked_ && end > filled_end) {
     // The file grew where the window believed it ended.
     forget_window();
     return;

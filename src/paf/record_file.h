@@ -1,8 +1,13 @@
 // A file of fixed-length records numbered from 1 over the file interface,
 // with a read-ahead window so that a scan of every record costs a few
-// hundred File::read_at calls, not one per record. Writes go straight to
-// the file (one File::write_at per call, so a block of two records or a run
-// of new blocks is one write) and keep the window coherent with them.
+// hundred File::read_at calls, not one per record. The window adapts: a
+// read that lands somewhere new fills a small one (a run reads a single
+// record or header for each individual, and a 32 KiB read for 92 bytes is
+// waste), and each read that carries on where the last window ended
+// doubles it, up to the full size, so a scan still costs few reads.
+// Writes go straight to the file (one File::write_at per call, so a block
+// of two records or a run of new blocks is one write) and keep the window
+// coherent with them.
 //
 // A read that reaches past the end of the file is no failure: the missing
 // bytes read as zero and the result says so. Failures of the machine throw
@@ -31,6 +36,9 @@ struct RecordRead {
 class RecordFile {
  public:
   static constexpr std::size_t kDefaultWindow = 32 * 1024;
+  // What a read that does not carry on a scan fills: about a page, in
+  // whole records, and never less than the read itself.
+  static constexpr std::size_t kFirstWindow = 4 * 1024;
 
   // REQUIRES: file != nullptr, record_size > 0.
   RecordFile(std::unique_ptr<File> file, std::size_t record_size,
@@ -74,13 +82,21 @@ class RecordFile {
   void check_record(std::uint32_t record, FileOp op) const;
   void forget_window() { window_valid_ = false; }
 
+  std::size_t window_size(std::uint64_t offset, std::size_t wanted) const;
+
   std::unique_ptr<File> file_;
   std::size_t record_size_;
-  std::size_t capacity_;                    // bytes the window holds
-  std::unique_ptr<std::uint8_t[]> window_;  // allocated at the first read
+  std::size_t capacity_;                    // the most bytes a window holds
+  std::unique_ptr<std::uint8_t[]> window_;  // allocated as the window grows
+  std::size_t allocated_ = 0;               // bytes of window_
   std::uint64_t window_start_ = 0;
+  std::size_t window_asked_ = 0;   // bytes the window's read asked for
   std::size_t window_filled_ = 0;  // bytes of window_ that came from the file
   bool window_valid_ = false;
+  // Where the last window's read ended and what it asked for, kept after
+  // it is forgotten: a read that starts there carries on a scan.
+  std::uint64_t last_end_ = 0;
+  std::size_t last_asked_ = 0;
   std::uint64_t length_ = 0;
   bool length_known_ = false;
 };

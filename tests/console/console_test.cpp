@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -22,6 +24,42 @@ TEST_F(ConsoleTest, TabToLeftOfCursorStartsANewRow) {
   con.tab_to(10);
   con.put_text("next");
   EXPECT_EQ(con.grid().row_trimmed(4), std::string(9, ' ') + "next");
+}
+
+// A number on the screens: a blank or '-', the digits of a whole number,
+// or up to seven significant digits of any other, and a blank.
+TEST_F(ConsoleTest, NumbersShowAsTheScreensWriteThem) {
+  const struct {
+    double value;
+    const char* shown;
+  } cases[] = {
+      {0, " 0 "},
+      {-0.0, " 0 "},
+      {1, " 1 "},
+      {12, " 12 "},
+      {65535, " 65535 "},
+      {-3, "-3 "},
+      {1e6, " 1000000 "},
+      {999999999999999, " 999999999999999 "},
+      {1e15, " 1e+15 "},
+      {1.5, " 1.5 "},
+      {-2.25, "-2.25 "},
+      {0.1, " 0.1 "},
+      {1e-5, " 1e-05 "},
+      {123456.75, " 123456.8 "},
+      {1234567.5, " 1234568 "},
+      {12345678.5, " 1.234568e+07 "},
+      {std::numeric_limits<double>::infinity(), " inf "},
+      {-std::numeric_limits<double>::infinity(), "-inf "},
+      {std::nan(""), " nan "},
+  };
+  for (const auto& c : cases) {
+    con.place_cursor(5, 1);
+    con.put_number(c.value);
+    con.put_text("|");
+    EXPECT_EQ(con.grid().row_trimmed(5), std::string(c.shown) + "|") << c.value;
+    con.erase_span(5, 1, 80);
+  }
 }
 
 TEST_F(ConsoleTest, KeyPromptColoursKeyLettersBright) {

@@ -8,6 +8,7 @@
 
 #include "flow/flow_steps.h"
 #include "import/engine_fixture.h"
+#include "import/held_signals.h"
 #include "import/import_steps.h"
 
 namespace quillet::testing {
@@ -62,6 +63,38 @@ class MaskWatchingFileSystem : public paf::FileSystem {
  private:
   paf::FileSystem& real_;
 };
+
+volatile sig_atomic_t interrupts = 0;
+
+// A hold inside another changes nothing: the signals stay held until the
+// outer one ends, and an interrupt that came meanwhile arrives only then.
+TEST(NestedHolds, OnlyTheOutermostHoldLetsTheSignalsThrough) {
+  struct sigaction counting {};
+  counting.sa_handler = [](int) { interrupts = interrupts + 1; };
+  sigemptyset(&counting.sa_mask);
+  struct sigaction before {};
+  ASSERT_EQ(sigaction(SIGINT, &counting, &before), 0);
+  interrupts = 0;
+  ASSERT_FALSE(terminal_signals_held());
+  {
+    import::HeldSignals outer;
+    {
+      import::HeldSignals inner;
+      EXPECT_TRUE(terminal_signals_held());
+      raise(SIGINT);
+    }
+    EXPECT_TRUE(terminal_signals_held());
+    EXPECT_EQ(interrupts, 0);
+    {
+      import::HeldSignals again;  // a second inner hold, as two commits make
+    }
+    EXPECT_TRUE(terminal_signals_held());
+    EXPECT_EQ(interrupts, 0);
+  }
+  EXPECT_FALSE(terminal_signals_held());
+  EXPECT_EQ(interrupts, 1);
+  sigaction(SIGINT, &before, nullptr);
+}
 
 class HeldSignals : public EngineFixture {};
 

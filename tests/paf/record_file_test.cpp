@@ -25,6 +25,35 @@ RecordFile open_records(Disk& disk, const std::string& name, std::size_t size,
   return RecordFile(disk.fs.open(disk.dir.file(name), OpenMode::read_write), size, window);
 }
 
+// Notes how many bytes each read of the file asked for.
+class AskLog : public File {
+ public:
+  AskLog(std::unique_ptr<File> real, std::vector<std::size_t>& asked)
+      : real_(std::move(real)), asked_(asked) {}
+  std::size_t read_at(std::uint64_t offset, std::span<std::uint8_t> out) override {
+    asked_.push_back(out.size());
+    return real_->read_at(offset, out);
+  }
+  void write_at(std::uint64_t offset, std::span<const std::uint8_t> bytes) override {
+    real_->write_at(offset, bytes);
+  }
+  std::uint64_t length() override { return real_->length(); }
+  void sync() override { real_->sync(); }
+  void close() override { real_->close(); }
+  const std::string& path() const override { return real_->path(); }
+
+ private:
+  std::unique_ptr<File> real_;
+  std::vector<std::size_t>& asked_;
+};
+
+RecordFile logged_records(Disk& disk, const std::string& name, std::size_t size,
+                          std::vector<std::size_t>& asked) {
+  return RecordFile(
+      std::make_unique<AskLog>(disk.fs.open(disk.dir.file(name), OpenMode::read_write), asked),
+      size);
+}
+
 TEST(RecordFile, AScanOfEveryIndividualCostsFewReads) {
   Disk disk;
   PafFixture db;
@@ -44,6 +73,42 @@ TEST(RecordFile, AScanOfEveryIndividualCostsFewReads) {
   }
   EXPECT_TRUE(read_individual_at(f, count + 2).past_end);
   EXPECT_LT(disk.faulty.count(FileOp::read), 500);
+}
+
+// A run reads one record or header for each individual, in a file opened
+// afresh: a read that lands anywhere new asks for about a page, not for a
+// whole scan's window.
+TEST(RecordFile, AReadThatStartsNoScanAsksForAboutAPage) {
+  struct Case {
+    const char* what;
+    std::size_t record_size;
+    std::uint32_t first;
+    std::size_t records;  // read at once
+  } cases[] = {
+      {"an individual far into INDIV2.DAT", 92, 30000, 1}, {"the header of NOTES2.DAT", 128, 1, 1},
+      {"a block far into NOTES2.DAT", 128, 20001, 2},      {"a marriage", 28, 12345, 1},
+      {"a read larger than a page", 128, 500, 40},
+  };
+  for (const auto& c : cases) {
+    Disk disk;
+    const Bytes content = patterned(40000, c.record_size);
+    disk.put("R.DAT", content);
+    std::vector<std::size_t> asked;
+    RecordFile f = logged_records(disk, "R.DAT", c.record_size, asked);
+    Bytes out(c.records * c.record_size);
+    EXPECT_EQ(f.read(c.first, out), out.size()) << c.what;
+    const auto from = content.begin() + static_cast<std::ptrdiff_t>(f.offset_of(c.first));
+    EXPECT_TRUE(std::equal(out.begin(), out.end(), from)) << c.what;
+    ASSERT_EQ(asked.size(), 1u) << c.what;
+    EXPECT_GE(asked[0], out.size()) << c.what;
+    EXPECT_LE(asked[0], std::max<std::size_t>(4096, out.size())) << c.what;
+    EXPECT_EQ(asked[0] % c.record_size, 0u) << c.what;
+
+    // The record after a read smaller than a page comes from the same read.
+    if (out.size() >= 4096) continue;
+    f.read(c.first + static_cast<std::uint32_t>(c.records), std::span(out).first(c.record_size));
+    EXPECT_EQ(asked.size(), 1u) << c.what;
+  }
 }
 
 TEST(RecordFile, ReadsSeeTheFilesOwnWrites) {
