@@ -10,13 +10,14 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <span>
-#include <vector>
 
 #include "import/import_steps.h"
 #include "import/note_file_check.h"
 #include "paf/data_files.h"
 #include "paf/notes_file.h"
+#include "paf/zero_bytes.h"
 
 namespace quillet::import {
 namespace {
@@ -27,24 +28,21 @@ constexpr std::uint32_t kFirstChecked = 5;  // records 1-4: header and block 1
 // records goes out in one write within such a stretch.
 constexpr std::uint64_t kStretchRecords = 2048;
 
-bool any_set(std::span<const std::uint8_t> bytes) {
-  return std::any_of(bytes.begin(), bytes.end(), [](std::uint8_t b) { return b != 0; });
-}
+bool any_set(std::span<const std::uint8_t> bytes) { return !paf::all_zero(bytes); }
 
 // Zeroes `rec` from its first end marker (three zero bytes, searched from
 // character `start`) on. Returns whether an end marker was found, and sets
 // `changed` when a byte changed.
 bool trim_in_place(std::span<std::uint8_t> rec, int start, bool& changed) {
-  for (auto i = static_cast<std::size_t>(start - 1); i + 3 <= rec.size(); ++i) {
-    if (rec[i] == 0 && rec[i + 1] == 0 && rec[i + 2] == 0) {
-      const auto rest = rec.subspan(i + 3);
-      changed = any_set(rest);
-      if (changed) std::fill(rest.begin(), rest.end(), std::uint8_t{0});
-      return true;
-    }
+  const std::size_t q = paf::find_three_zeros(rec, static_cast<std::size_t>(start - 1));
+  if (q == rec.size()) {
+    changed = false;
+    return false;
   }
-  changed = false;
-  return false;
+  const auto rest = rec.subspan(q + 3);
+  changed = any_set(rest);
+  if (changed) std::fill(rest.begin(), rest.end(), std::uint8_t{0});
+  return true;
 }
 
 // Cleans one record in place: a second half after a first half that ends
@@ -75,13 +73,16 @@ std::uint64_t clear_behind_end_markers(paf::NotesFile& notes,
   const auto last = static_cast<std::uint64_t>(record_total);
   constexpr std::size_t kSize = paf::kNoteRecordSize;
 
-  std::vector<std::uint8_t> stretch;
-  if (last >= kFirstChecked) stretch.resize(std::min(kStretchRecords, last) * kSize);
+  // One buffer for the whole pass, not zeroed: each read fills the part
+  // that is cleaned and written.
+  const std::size_t stretch_bytes =
+      last >= kFirstChecked ? std::min(kStretchRecords, last) * kSize : 0;
+  const auto stretch = std::make_unique_for_overwrite<std::uint8_t[]>(stretch_bytes);
   bool clear_next = false;
   std::uint64_t changed_total = 0;
   for (std::uint64_t first = kFirstChecked; first <= last; first += kStretchRecords) {
     const std::uint64_t count = std::min(kStretchRecords, last - first + 1);
-    const std::span<std::uint8_t> bytes(stretch.data(), count * kSize);
+    const std::span<std::uint8_t> bytes(stretch.get(), count * kSize);
     notes.records.read(static_cast<std::uint32_t>(first), bytes);
 
     constexpr std::uint64_t kNoRun = std::numeric_limits<std::uint64_t>::max();

@@ -6,17 +6,15 @@
 #include <string_view>
 
 #include "paf/decimal_text.h"
+#include "paf/zero_bytes.h"
 
 namespace quillet::paf {
 
 int trim_at_end_marker(NoteRecord& record, int start) {
-  for (auto i = static_cast<std::size_t>(start - 1); i + 3 <= record.size(); ++i) {
-    if (record[i] == 0 && record[i + 1] == 0 && record[i + 2] == 0) {
-      std::fill(record.begin() + static_cast<std::ptrdiff_t>(i), record.end(), std::uint8_t{0});
-      return static_cast<int>(i) + 1;
-    }
-  }
-  return 0;
+  const std::size_t q = find_three_zeros(record, static_cast<std::size_t>(start - 1));
+  if (q == record.size()) return 0;
+  std::fill(record.begin() + static_cast<std::ptrdiff_t>(q), record.end(), std::uint8_t{0});
+  return static_cast<int>(q) + 1;
 }
 
 std::vector<std::uint8_t> strip_trailing_zeros(std::span<const std::uint8_t> bytes) {

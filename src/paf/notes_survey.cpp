@@ -2,9 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
+#include <memory>
 
 #include "paf/references.h"
+#include "paf/zero_bytes.h"
 
 namespace quillet::paf {
 namespace {
@@ -26,22 +27,15 @@ bool whole_in_form(const NoteRecord& header) {
   return i == end;
 }
 
-bool all_zero(const std::uint8_t* from, const std::uint8_t* end) {
-  return std::all_of(from, end, [](std::uint8_t b) { return b == 0; });
+// Where the end marker of the record at `rec` begins, searched from
+// 0-based `from` (the text start); nullptr when the record holds none.
+const std::uint8_t* end_marker(const std::uint8_t* rec, std::size_t from) {
+  const std::size_t q = find_three_zeros(std::span(rec, kNoteRecordSize), from);
+  return q == kNoteRecordSize ? nullptr : rec + q;
 }
 
-// Where the end marker of a record of `bytes` begins, searched from 0-based
-// `from` (the text start); nullptr when the record holds none.
-const std::uint8_t* end_marker(const std::uint8_t* rec, std::size_t from) {
-  const std::uint8_t* p = rec + from;
-  const std::uint8_t* end = rec + kNoteRecordSize;
-  while (end - p >= 3) {
-    p = static_cast<const std::uint8_t*>(std::memchr(p, 0, static_cast<std::size_t>(end - p - 2)));
-    if (p == nullptr) return nullptr;
-    if (p[1] == 0 && p[2] == 0) return p;
-    ++p;
-  }
-  return nullptr;
+bool all_zero_between(const std::uint8_t* from, const std::uint8_t* end) {
+  return all_zero(std::span(from, end));
 }
 
 // How many records of a block (at `b`, 256 bytes) the note file check
@@ -53,12 +47,12 @@ std::uint32_t stray_in(const std::uint8_t* b) {
   const std::uint8_t* second_end = second + kNoteRecordSize;
   std::uint32_t n = 0;
   if (const std::uint8_t* q = end_marker(b, kFirstHalfTextStart - 1)) {
-    if (!all_zero(q, second)) ++n;
-    if (!all_zero(second, second_end)) ++n;
+    if (!all_zero_between(q, second)) ++n;
+    if (!all_zero_between(second, second_end)) ++n;
     return n;
   }
   if (const std::uint8_t* q = end_marker(second, kSecondHalfTextStart - 1)) {
-    if (!all_zero(q, second_end)) ++n;
+    if (!all_zero_between(q, second_end)) ++n;
   }
   return n;
 }
@@ -78,10 +72,11 @@ BlockTable read_blocks(NotesFile& notes, std::uint64_t length) {
       static_cast<std::uint32_t>(std::min<std::uint64_t>((halves + 1) / 2, kBlockNumbers));
   t.next.assign(t.first_inside, 0);
   t.stray.assign(t.first_inside, 0);
-  std::vector<std::uint8_t> chunk(kChunkBlocks * kNoteBlockSize);
+  // Not zeroed: each read fills the part it hands on.
+  const auto chunk = std::make_unique_for_overwrite<std::uint8_t[]>(kChunkBlocks * kNoteBlockSize);
   for (std::uint32_t from = 1; from < t.first_inside; from += kChunkBlocks) {
     const std::uint32_t count = std::min<std::uint32_t>(kChunkBlocks, t.first_inside - from);
-    const std::span<std::uint8_t> bytes(chunk.data(), std::size_t{count} * kNoteBlockSize);
+    const std::span<std::uint8_t> bytes(chunk.get(), std::size_t{count} * kNoteBlockSize);
     notes.records.read(block_record(static_cast<std::uint16_t>(from)), bytes);
     for (std::uint32_t i = 0; i < count; ++i) {
       const std::uint8_t* at = bytes.data() + std::size_t{i} * kNoteBlockSize;
@@ -170,11 +165,12 @@ NotesSurvey survey_notes(IndividualFile& indiv, NotesFile& notes) {
   const auto records = static_cast<std::uint64_t>(std::floor(indiv.records.record_count()));
   s.individuals = records > 1 ? static_cast<std::uint32_t>(records - 1) : 0;
 
-  std::vector<std::uint8_t> chunk(1024 * IndividualRecord::kSize);
   const std::uint32_t per_chunk = 1024;
+  const auto chunk =
+      std::make_unique_for_overwrite<std::uint8_t[]>(per_chunk * IndividualRecord::kSize);
   for (std::uint32_t first = 1; first <= s.individuals; first += per_chunk) {
     const std::uint32_t count = std::min(per_chunk, s.individuals - first + 1);
-    const std::span<std::uint8_t> bytes(chunk.data(), std::size_t{count} * IndividualRecord::kSize);
+    const std::span<std::uint8_t> bytes(chunk.get(), std::size_t{count} * IndividualRecord::kSize);
     indiv.records.read(first + 1, bytes);
     for (std::uint32_t i = 0; i < count; ++i) {
       const std::uint32_t rin = first + i;

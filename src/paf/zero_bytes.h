@@ -1,0 +1,23 @@
+// Word-at-a-time scans for zero bytes: where the end marker of a note
+// record lies and whether a stretch is all zero. The note file check and
+// the notes survey run them over every record of NOTES2.DAT, where a
+// byte-at-a-time loop, or a memchr per zero (a stored line ends in two),
+// costs more than the reads.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+namespace quillet::paf {
+
+// 0-based index of the first of three consecutive zero bytes that lie
+// wholly inside `bytes` and start at or after 0-based `from`;
+// bytes.size() when there are none. Zeros before `from` are not looked
+// at, so three zeros that begin at from - 1 are no find.
+std::size_t find_three_zeros(std::span<const std::uint8_t> bytes, std::size_t from);
+
+// Whether every byte is zero (true for none).
+bool all_zero(std::span<const std::uint8_t> bytes);
+
+}  // namespace quillet::paf
