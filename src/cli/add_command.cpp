@@ -322,6 +322,16 @@ class CommandGate : public import::WriteGate {
   std::string refusal_;
 };
 
+// The RINs of `rins` after position `at`, as many as the engine plans
+// ahead.
+std::vector<double> rins_after(const std::vector<std::uint32_t>& rins, std::size_t at) {
+  std::vector<double> after;
+  for (std::size_t i = at + 1; i < rins.size() && after.size() < import::kMostAhead; ++i) {
+    after.push_back(rins[i]);
+  }
+  return after;
+}
+
 // A run that fails first takes back the blocks it reserved for the
 // individuals after, so that the files stand as a run that wrote one
 // individual at a time leaves them. Should that fail too, the blocks stay
@@ -532,10 +542,7 @@ int add_command(std::span<const std::string> args, CommandIo& io) {
     // The individuals after the one at `at`, for the engine to plan ahead.
     std::size_t at = 0;
     const import::UpcomingRins upcoming = [&](const state::ProgramState&) {
-      std::vector<double> rins;
-      for (std::size_t i = at + 1; i < plan->rins.size() && rins.size() < import::kMostAhead; ++i)
-        rins.push_back(plan->rins[i]);
-      return rins;
+      return rins_after(plan->rins, at);
     };
     for (; at < plan->rins.size(); ++at) {
       const std::uint32_t rin = plan->rins[at];

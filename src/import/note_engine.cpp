@@ -79,69 +79,86 @@ void read_text(paf::File& text, state::ProgramState& st, AppendReporter& report,
   }
 }
 
+// Where the turns planned so far leave the files.
+struct FilesAhead {
+  NoteRecord header{};
+  std::uint64_t next_free = 0;
+  std::uint64_t length = 0;
+};
+
+// The turn of RIN `rin`, planned on the files as `at` says, with the
+// text's lines; refused when its notes are damaged, nothing when it cannot
+// be planned ahead (not in the file, or the text would not fit). Chains
+// are taken as they were before the stretch: a block at or above
+// `chain_limit` is no block of theirs.
+std::optional<PlannedTurn> plan_turn(paf::IndividualFile& indiv, paf::NotesFile& notes,
+                                     WriteGate& gate, double rin, const KeptText& text,
+                                     const FilesAhead& at, std::uint64_t chain_limit) {
+  const std::uint32_t record = paf::rin_record(rin);
+  if (record < 2) return std::nullopt;
+  const paf::RecordRead<paf::IndividualRecord> individual = paf::read_individual_at(indiv, record);
+  if (individual.past_end) return std::nullopt;
+
+  PlannedTurn t;
+  t.rin = rin;
+  t.indiv_record = record;
+  t.individual = individual.record;
+  t.header_before = at.header;
+  t.length_before = at.length;
+  t.next_free_before = at.next_free;
+  std::optional<AppendPlanner> planner;
+  const std::uint16_t notes_ref = t.individual.notes_ref();
+  if (!gate.notes_writable(rin)) {
+    // Damaged: refused in its turn.
+  } else if (notes_ref == 0) {
+    planner.emplace(at.next_free, at.header);
+  } else if (const std::optional<ChainEnd> chain = find_chain(notes, notes_ref, chain_limit)) {
+    planner.emplace(at.next_free, at.header, *chain);
+  }
+  if (!planner) {
+    t.refused = true;
+    return t;
+  }
+  for (const std::string& line : text.lines) {
+    if (planner->full()) break;
+    planner->add_line(line);
+  }
+  t.plan = planner->finish();
+  if (t.plan.notes_full) return std::nullopt;
+  return t;
+}
+
 // The turns of the `upcoming` individuals, planned on the files as `now`
-// leaves them, as far as they go: not past an individual not in the file,
-// one that comes twice, or one whose text would not fit. A turn whose
-// notes are damaged is planned as refused. Chains are taken as they were
-// before `now`: a block at or above `chain_limit` is no block of theirs.
+// leaves them, as far as they go: not past one that cannot be planned, nor
+// past one that comes twice.
 std::vector<PlannedTurn> plan_ahead(paf::IndividualFile& indiv, paf::NotesFile& notes,
                                     WriteGate& gate, const PlannedTurn& now, const KeptText& text,
                                     const std::vector<double>& upcoming,
                                     std::uint64_t chain_limit) {
   std::vector<PlannedTurn> ahead;
   if (!text.whole) return ahead;
-  NoteRecord header = now.plan.header.value_or(now.header_before);
-  std::uint64_t next_free = now.next_free_before + now.plan.new_blocks.size();
-  std::uint64_t length = now.length_before;
-  if (!now.plan.new_blocks.empty()) length = std::max(length, next_free * paf::kNoteBlockSize);
+  FilesAhead at{now.plan.header.value_or(now.header_before),
+                now.next_free_before + now.plan.new_blocks.size(), now.length_before};
+  if (!now.plan.new_blocks.empty()) {
+    at.length = std::max(at.length, at.next_free * paf::kNoteBlockSize);
+  }
   std::uint64_t bytes = 0;
   std::vector<double> seen{now.rin};
   for (const double rin : upcoming) {
     if (ahead.size() >= kMostAhead || bytes >= kAheadBlockBytes) break;
     if (std::find(seen.begin(), seen.end(), rin) != seen.end()) break;
     seen.push_back(rin);
-    const std::uint32_t record = paf::rin_record(rin);
-    if (record < 2) break;
-    const paf::RecordRead<paf::IndividualRecord> individual =
-        paf::read_individual_at(indiv, record);
-    if (individual.past_end) break;
-
-    PlannedTurn t;
-    t.rin = rin;
-    t.indiv_record = record;
-    t.individual = individual.record;
-    t.header_before = header;
-    t.length_before = length;
-    t.next_free_before = next_free;
-    std::optional<AppendPlanner> planner;
-    const std::uint16_t notes_ref = t.individual.notes_ref();
-    if (gate.notes_writable(rin)) {
-      if (notes_ref == 0) {
-        planner.emplace(next_free, header);
-      } else if (const std::optional<ChainEnd> chain = find_chain(notes, notes_ref, chain_limit)) {
-        planner.emplace(next_free, header, *chain);
-      }
+    std::optional<PlannedTurn> t = plan_turn(indiv, notes, gate, rin, text, at, chain_limit);
+    if (!t) break;
+    t->lines = now.lines;
+    t->line_limit = now.line_limit;
+    if (t->plan.header) at.header = *t->plan.header;
+    if (!t->plan.new_blocks.empty()) {
+      at.next_free += t->plan.new_blocks.size();
+      at.length = std::max(at.length, at.next_free * paf::kNoteBlockSize);
+      bytes += t->plan.new_blocks.size() * paf::kNoteBlockSize;
     }
-    if (!planner) {
-      t.refused = true;
-      ahead.push_back(std::move(t));
-      continue;
-    }
-    for (const std::string& line : text.lines) {
-      if (planner->full()) break;
-      planner->add_line(line);
-    }
-    t.plan = planner->finish();
-    if (t.plan.notes_full) break;
-    t.lines = now.lines;
-    t.line_limit = now.line_limit;
-    if (t.plan.header) header = *t.plan.header;
-    if (!t.plan.new_blocks.empty()) {
-      next_free += t.plan.new_blocks.size();
-      length = std::max(length, next_free * paf::kNoteBlockSize);
-      bytes += t.plan.new_blocks.size() * paf::kNoteBlockSize;
-    }
-    ahead.push_back(std::move(t));
+    ahead.push_back(std::move(*t));
   }
   return ahead;
 }

@@ -449,7 +449,23 @@ TEST_F(Run, CtrlCInTheMiddleOfAnAllIndividualsRunLeavesNoIndividualHalfDone) {
   EXPECT_TRUE(resume_shown) << resume << "\n" << s.screen();
   EXPECT_EQ(read_file(dir.file("NAME2.DAT")), before.name);
   EXPECT_EQ(read_file(dir.file("MARR2.DAT")), before.marr);
-  expect_only_new_notes_refs(before.indiv, read_file(dir.file("INDIV2.DAT")));
+  const std::string indiv = read_file(dir.file("INDIV2.DAT"));
+  expect_only_new_notes_refs(before.indiv, indiv);
+  // Nothing stays reserved for the individuals the run did not reach: the
+  // header's last block is the last block in use, and the file ends there.
+  const std::string notes = read_file(dir.file("NOTES2.DAT"));
+  const std::vector<std::uint8_t> note_bytes(notes.begin(), notes.end());
+  std::uint16_t highest = 0;
+  for (std::size_t at = kIndividualBytes; at + kIndividualBytes <= indiv.size();
+       at += kIndividualBytes) {
+    const auto lo = static_cast<std::uint8_t>(indiv[at + kNotesRefOffset]);
+    const auto hi = static_cast<std::uint8_t>(indiv[at + kNotesRefOffset + 1]);
+    const auto ref = static_cast<std::uint16_t>(lo | hi << 8);
+    if (ref == 0) continue;
+    for (std::uint16_t b : chain_notes(note_bytes, ref).blocks) highest = std::max(highest, b);
+  }
+  EXPECT_EQ(std::stoul(notes.substr(1, 10)), highest);
+  EXPECT_EQ(notes.size(), (highest + 1u) * 256u);
 }
 
 // A write that fails (here the file size limit of the process, which no

@@ -1,10 +1,13 @@
 // The guard over the database written to: a run over a database with
 // cross-linked chains leaves every individual that shares a block alone
 // and extends the others; a database changed by someone else since it was
-// surveyed is surveyed again before it is written; a second program on a
+// surveyed is surveyed again before it is written, and what the run had
+// planned for the individuals after is not written over it; a second
+// program on a
 // locked database is refused and writes nothing.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -102,6 +105,45 @@ TEST(DatabaseGuard, ADatabaseChangedSinceItsSurveyIsSurveyedAgain) {
   EXPECT_EQ(ss.row(10),
             "  NOTES2.DAT is damaged: blocks up to 2 are in use but its header says 1;");
   EXPECT_EQ(read_file(ss.file("NOTES2.DAT")), notes_before);
+}
+
+// Bytes written in place, as another program writes the file.
+void patch(const std::string& path, std::size_t offset, const std::string& bytes) {
+  std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+  f.seekp(static_cast<std::streamoff>(offset));
+  f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// The first individual of a run plans the next ones; when another program
+// gives one of them a first note meanwhile, that note stays and the text
+// goes behind it.
+TEST(DatabaseGuard, AChangeByAnotherProgramDuringARunIsNotWrittenOver) {
+  ScreenSession ss;
+  PafFixture db;
+  for (const char* name : {"ONE", "TWO", "THREE", "FOUR"}) db.individual(name);
+  db.write(ss.dir.str());
+  ss.write("TEXT.TXT", "NEW\r\n");
+  locate(ss, "A");
+  ASSERT_EQ(import::append_notes(ss.session), Step::carry_over);
+
+  // The other program takes the block after last_block for RIN 3.
+  const int block = std::stoi(read_file(ss.file("NOTES2.DAT")).substr(1, 10)) + 1;
+  const paf::NoteBlock other = linked(0, std::string("\x01OTHER\0", 7));
+  patch(ss.file("NOTES2.DAT"), static_cast<std::size_t>(block) * 256,
+        std::string(other.first_half.begin(), other.first_half.end()) +
+            std::string(other.second_half.begin(), other.second_half.end()));
+  std::string header = std::to_string(block);
+  header.resize(10, ' ');
+  patch(ss.file("NOTES2.DAT"), 1, header);
+  patch(ss.file("INDIV2.DAT"), 3 * 92 + 90, std::string{static_cast<char>(block), '\0'});
+
+  for (int turn = 2; turn <= 4; ++turn) {
+    const Step next = import::append_notes(ss.session);
+    ASSERT_EQ(next, turn < 4 ? Step::carry_over : Step::finish_run) << ss.screen();
+  }
+  EXPECT_EQ(check_database(ss.dir.str()), std::vector<std::string>{});
+  EXPECT_EQ(all_notes(ss.dir.str()),
+            (std::vector<Lines>{{"", "NEW"}, {"", "NEW"}, {"", "OTHER", "", "NEW"}, {"", "NEW"}}));
 }
 
 TEST(DatabaseGuard, ASecondProgramOnALockedDatabaseIsRefusedUntilTheFirstLetsGo) {

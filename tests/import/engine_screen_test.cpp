@@ -144,25 +144,40 @@ TEST_F(EngineScreen, GroupRunEndsAfterItsLargestRin) {
 }
 
 // A run over several individuals looks up each of its files in the
-// directory once, not once per individual, and REPEAT.$$$ is only created
-// and deleted: nothing stands there to remove first.
-TEST_F(EngineScreen, ARunFindsItsFilesOnce) {
-  individuals({0, 0, 0, 0});
-  notes("0", {});
-  text("AB");
-  ss.fs.reset_counts();
-  EXPECT_EQ(run_from_engine(1, "A"), Stop::waiting_for_key);
-  EXPECT_EQ(ss.last_step(), Step::finish_run);
-  EXPECT_EQ(ss.fs.count(paf::FileOp::find), 3);
-  EXPECT_EQ(ss.fs.count(paf::FileOp::remove), 3);
-  // INDIV2.DAT and NOTES2.DAT for each individual, the text once (the
-  // first individual plans the three after it), two for each REPEAT.$$$,
-  // and the two that hold the database's locks for the run.
-  EXPECT_EQ(ss.fs.count(paf::FileOp::open), 4 * 2 + 1 + 3 * 2 + 2);
-  // One sync per individual: NOTES2.DAT for the blocks of all four, then
-  // INDIV2.DAT, where each first note's link is, before the next link and
-  // at the end.
-  EXPECT_EQ(ss.fs.count(paf::FileOp::sync), 1 + 3 + 1);
+// directory once, not once per individual, REPEAT.$$$ is only created and
+// deleted (nothing stands there to remove first), and each individual
+// costs one sync, whether its link is a first note's notes pointer in
+// INDIV2.DAT or the end of a chain in NOTES2.DAT.
+TEST_F(EngineScreen, ARunFindsItsFilesOnceAndSyncsOncePerIndividual) {
+  struct Case {
+    const char* name;
+    std::vector<std::uint16_t> notes_refs;
+    Records notes;
+  } cases[] = {
+      {"first notes only", {0, 0, 0, 0}, {}},
+      {"first notes and appends", {0, 1, 0, 2}, {{3, "00 00 01 'A' 00"}, {5, "00 00 01 'B' 00"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    individuals(c.notes_refs);
+    notes(std::to_string(c.notes.size()), c.notes);
+    text("AB");
+    ss.fs.reset_counts();
+    EXPECT_EQ(run_from_engine(1, "A"), Stop::waiting_for_key);
+    EXPECT_EQ(ss.last_step(), Step::finish_run);
+    EXPECT_EQ(ss.fs.count(paf::FileOp::find), 3);
+    EXPECT_EQ(ss.fs.count(paf::FileOp::remove), 3);
+    // INDIV2.DAT and NOTES2.DAT for each individual, the text once (the
+    // first individual plans the three after it), two for each REPEAT.$$$,
+    // and the two that hold the database's locks for the run.
+    EXPECT_EQ(ss.fs.count(paf::FileOp::open), 4 * 2 + 1 + 3 * 2 + 2);
+    // NOTES2.DAT for the new blocks of all four, then before each later
+    // individual's link the file that holds the link before it, and at
+    // the end the file that holds the last one.
+    EXPECT_EQ(ss.fs.count(paf::FileOp::sync), 1 + 3 + 1);
+    ss.session.files.close_all();
+    ss.session.database.release();
+  }
 }
 
 TEST_F(EngineScreen, IncompleteLastIndividualRecordIsNeverReached) {
