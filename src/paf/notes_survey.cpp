@@ -33,11 +33,12 @@ bool whole_in_form(const NoteRecord& header) {
 // trim_at_end_marker, without copying the records.
 std::uint32_t stray_in(const std::uint8_t* b) {
   const ZeroMap first(std::span(b, kNoteRecordSize));
-  const ZeroMap second(std::span(b + kNoteRecordSize, kNoteRecordSize));
+  const std::span<const std::uint8_t> second_half(b + kNoteRecordSize, kNoteRecordSize);
   const std::size_t q = first.three_zeros_from(kFirstHalfTextStart - 1);
   if (q < kNoteRecordSize) {
-    return std::uint32_t{!first.zero_from(q)} + std::uint32_t{!second.zero_from(0)};
+    return std::uint32_t{!first.zero_from(q)} + std::uint32_t{!all_zero(second_half)};
   }
+  const ZeroMap second(second_half);
   const std::size_t r = second.three_zeros_from(kSecondHalfTextStart - 1);
   return r < kNoteRecordSize && !second.zero_from(r) ? 1 : 0;
 }

@@ -32,53 +32,43 @@ std::uint32_t zero_bits(std::uint64_t w) {
   return static_cast<std::uint32_t>((zeros * 0x0102040810204080ULL) >> 56);
 }
 
-// Bit i set when p[i] is zero, for i < n. REQUIRES: n <= 64.
-std::uint64_t zero_mask(const std::uint8_t* p, std::size_t n) {
+// Bit i set when p[i] is zero, for the 64 bytes from p: straight-line
+// code, as a whole note record takes two of these.
+std::uint64_t zero_mask_64(const std::uint8_t* p) {
   std::uint64_t m = 0;
-  std::size_t i = 0;
 #ifdef __SSE2__
   // Sixteen bytes a step where the machine has it.
   const __m128i zero = _mm_setzero_si128();
-  for (; i + 16 <= n; i += 16) {
+  for (std::size_t i = 0; i < 64; i += 16) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
     const auto bits = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, zero)));
     m |= std::uint64_t{bits} << i;
   }
+#else
+  for (std::size_t i = 0; i < 64; i += 8) m |= std::uint64_t{zero_bits(load_word(p + i))} << i;
 #endif
+  return m;
+}
+
+// Bit i set when p[i] is zero, for i < n. REQUIRES: n <= 64.
+std::uint64_t zero_mask(const std::uint8_t* p, std::size_t n) {
+  std::uint64_t m = 0;
+  std::size_t i = 0;
   for (; i + 8 <= n; i += 8) m |= std::uint64_t{zero_bits(load_word(p + i))} << i;
   for (; i < n; ++i) m |= std::uint64_t{p[i] == 0} << i;
   return m;
 }
 
-// Bits from `from` on (none from 64 on).
-std::uint64_t bits_from(std::size_t from) { return from >= 64 ? 0 : ~std::uint64_t{0} << from; }
-
 }  // namespace
 
 ZeroMap::ZeroMap(std::span<const std::uint8_t> bytes) : size_(bytes.size()) {
+  if (size_ == kMaxSize) {  // a whole note record
+    low_ = zero_mask_64(bytes.data());
+    high_ = zero_mask_64(bytes.data() + 64);
+    return;
+  }
   low_ = zero_mask(bytes.data(), std::min<std::size_t>(size_, 64));
   if (size_ > 64) high_ = zero_mask(bytes.data() + 64, size_ - 64);
-}
-
-std::size_t ZeroMap::three_zeros_from(std::size_t from) const {
-  // Bit i of `starts`: bytes i, i + 1 and i + 2 are zero. Bytes past the
-  // end have no bit, so three zeros found lie wholly inside.
-  const std::uint64_t low_starts =
-      low_ & ((low_ >> 1) | (high_ << 63)) & ((low_ >> 2) | (high_ << 62)) & bits_from(from);
-  if (low_starts != 0) return static_cast<std::size_t>(std::countr_zero(low_starts));
-  const std::uint64_t high_starts =
-      high_ & (high_ >> 1) & (high_ >> 2) & bits_from(from < 64 ? 0 : from - 64);
-  if (high_starts != 0) return 64 + static_cast<std::size_t>(std::countr_zero(high_starts));
-  return size_;
-}
-
-bool ZeroMap::zero_from(std::size_t from) const {
-  const std::uint64_t low_inside = size_ >= 64 ? ~std::uint64_t{0} : ~bits_from(size_);
-  const std::uint64_t high_inside =
-      size_ >= 128 ? ~std::uint64_t{0} : ~bits_from(size_ < 64 ? 0 : size_ - 64);
-  const std::uint64_t low_set = ~low_ & low_inside & bits_from(from);
-  const std::uint64_t high_set = ~high_ & high_inside & bits_from(from < 64 ? 0 : from - 64);
-  return (low_set | high_set) == 0;
 }
 
 std::size_t find_three_zeros(std::span<const std::uint8_t> bytes, std::size_t from) {
@@ -96,10 +86,16 @@ std::size_t find_three_zeros(std::span<const std::uint8_t> bytes, std::size_t fr
 }
 
 bool all_zero(std::span<const std::uint8_t> bytes) {
-  // No early exit: the loop stays one the compiler can vectorise, and
-  // the stretches it is given are short.
+  // Sixteen bytes a step, stopping at the first that are not all zero: a
+  // record to clean has its stray bytes right at the start.
+  const std::uint8_t* p = bytes.data();
+  const std::size_t n = bytes.size();
+  std::size_t i = 0;
+  for (; i + 16 <= n; i += 16) {
+    if ((load_word(p + i) | load_word(p + i + 8)) != 0) return false;
+  }
   std::uint8_t any = 0;
-  for (const std::uint8_t b : bytes) any |= b;
+  for (; i < n; ++i) any |= p[i];
   return any == 0;
 }
 
