@@ -9,6 +9,7 @@
 // that says where to start again up to date in the terminal.
 #include <signal.h>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -151,10 +152,15 @@ Step append_notes(Session& s) {
     // A run that reached its end leaves nothing to resume.
     s.con.set_exit_note(next == Step::carry_over ? resume_note(s.tally, s.st.current_rin) : "");
   }
-  // The program ends once the hold ends: the blocks reserved for the
-  // individuals after this one are taken back first, so that the files
-  // stand as a run that wrote one individual at a time leaves them.
-  if (!s.files.reserved.empty() && stop_pending()) sync_unsynced(s.fs, s.files, s.st);
+  // While turns are reserved, the terminal's signals stay held between
+  // individuals too, and one that came is taken here, at the end of an
+  // individual: the blocks reserved for the individuals after this one
+  // are taken back first, so that the files stand as a run that wrote one
+  // individual at a time leaves them.
+  if (!s.files.reserved.empty()) {
+    if (!s.files.reserved.keep) s.files.reserved.keep = std::make_shared<HeldSignals>();
+    if (stop_pending()) sync_unsynced(s.fs, s.files, s.st);
+  }
   screens.release();
   return next;
 }

@@ -34,14 +34,15 @@ bool any_set(std::span<const std::uint8_t> bytes) { return !paf::all_zero(bytes)
 // character `start`) on. Returns whether an end marker was found, and sets
 // `changed` when a byte changed.
 bool trim_in_place(std::span<std::uint8_t> rec, int start, bool& changed) {
-  const std::size_t q = paf::find_three_zeros(rec, static_cast<std::size_t>(start - 1));
+  const paf::ZeroMap zeros(rec);
+  const std::size_t q = zeros.three_zeros_from(static_cast<std::size_t>(start - 1));
   if (q == rec.size()) {
     changed = false;
     return false;
   }
-  const auto rest = rec.subspan(q + 3);
-  changed = any_set(rest);
-  if (changed) std::fill(rest.begin(), rest.end(), std::uint8_t{0});
+  changed = !zeros.zero_from(q + 3);
+  if (changed)
+    std::fill(rec.begin() + static_cast<std::ptrdiff_t>(q + 3), rec.end(), std::uint8_t{0});
   return true;
 }
 

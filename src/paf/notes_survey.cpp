@@ -27,34 +27,19 @@ bool whole_in_form(const NoteRecord& header) {
   return i == end;
 }
 
-// Where the end marker of the record at `rec` begins, searched from
-// 0-based `from` (the text start); nullptr when the record holds none.
-const std::uint8_t* end_marker(const std::uint8_t* rec, std::size_t from) {
-  const std::size_t q = find_three_zeros(std::span(rec, kNoteRecordSize), from);
-  return q == kNoteRecordSize ? nullptr : rec + q;
-}
-
-bool all_zero_between(const std::uint8_t* from, const std::uint8_t* end) {
-  return all_zero(std::span(from, end));
-}
-
 // How many records of a block (at `b`, 256 bytes) the note file check
 // would change: bytes behind an end marker, or a second half that is not
 // all zero behind a first half that ends the text. The same rule as
 // trim_at_end_marker, without copying the records.
 std::uint32_t stray_in(const std::uint8_t* b) {
-  const std::uint8_t* second = b + kNoteRecordSize;
-  const std::uint8_t* second_end = second + kNoteRecordSize;
-  std::uint32_t n = 0;
-  if (const std::uint8_t* q = end_marker(b, kFirstHalfTextStart - 1)) {
-    if (!all_zero_between(q, second)) ++n;
-    if (!all_zero_between(second, second_end)) ++n;
-    return n;
+  const ZeroMap first(std::span(b, kNoteRecordSize));
+  const ZeroMap second(std::span(b + kNoteRecordSize, kNoteRecordSize));
+  const std::size_t q = first.three_zeros_from(kFirstHalfTextStart - 1);
+  if (q < kNoteRecordSize) {
+    return std::uint32_t{!first.zero_from(q)} + std::uint32_t{!second.zero_from(0)};
   }
-  if (const std::uint8_t* q = end_marker(second, kSecondHalfTextStart - 1)) {
-    if (!all_zero_between(q, second_end)) ++n;
-  }
-  return n;
+  const std::size_t r = second.three_zeros_from(kSecondHalfTextStart - 1);
+  return r < kNoteRecordSize && !second.zero_from(r) ? 1 : 0;
 }
 
 // Every block's link and whether its first half lies wholly inside the

@@ -50,17 +50,47 @@ std::uint64_t zero_mask(const std::uint8_t* p, std::size_t n) {
   return m;
 }
 
+// Bits from `from` on (none from 64 on).
+std::uint64_t bits_from(std::size_t from) { return from >= 64 ? 0 : ~std::uint64_t{0} << from; }
+
 }  // namespace
+
+ZeroMap::ZeroMap(std::span<const std::uint8_t> bytes) : size_(bytes.size()) {
+  low_ = zero_mask(bytes.data(), std::min<std::size_t>(size_, 64));
+  if (size_ > 64) high_ = zero_mask(bytes.data() + 64, size_ - 64);
+}
+
+std::size_t ZeroMap::three_zeros_from(std::size_t from) const {
+  // Bit i of `starts`: bytes i, i + 1 and i + 2 are zero. Bytes past the
+  // end have no bit, so three zeros found lie wholly inside.
+  const std::uint64_t low_starts =
+      low_ & ((low_ >> 1) | (high_ << 63)) & ((low_ >> 2) | (high_ << 62)) & bits_from(from);
+  if (low_starts != 0) return static_cast<std::size_t>(std::countr_zero(low_starts));
+  const std::uint64_t high_starts =
+      high_ & (high_ >> 1) & (high_ >> 2) & bits_from(from < 64 ? 0 : from - 64);
+  if (high_starts != 0) return 64 + static_cast<std::size_t>(std::countr_zero(high_starts));
+  return size_;
+}
+
+bool ZeroMap::zero_from(std::size_t from) const {
+  const std::uint64_t low_inside = size_ >= 64 ? ~std::uint64_t{0} : ~bits_from(size_);
+  const std::uint64_t high_inside =
+      size_ >= 128 ? ~std::uint64_t{0} : ~bits_from(size_ < 64 ? 0 : size_ - 64);
+  const std::uint64_t low_set = ~low_ & low_inside & bits_from(from);
+  const std::uint64_t high_set = ~high_ & high_inside & bits_from(from < 64 ? 0 : from - 64);
+  return (low_set | high_set) == 0;
+}
 
 std::size_t find_three_zeros(std::span<const std::uint8_t> bytes, std::size_t from) {
   const std::size_t size = bytes.size();
-  // Windows of 64 bytes, each starting 62 on from the last: three zeros
-  // that start in the last two bytes of a window are whole in the next.
-  // Bytes past a window's end count as not zero, so no find is false.
-  for (std::size_t at = from; at + 3 <= size; at += 62) {
-    const std::uint64_t m = zero_mask(bytes.data() + at, std::min<std::size_t>(64, size - at));
-    const std::uint64_t starts = m & (m >> 1) & (m >> 2);
-    if (starts != 0) return at + static_cast<std::size_t>(std::countr_zero(starts));
+  if (size <= ZeroMap::kMaxSize) return ZeroMap(bytes).three_zeros_from(from);
+  // Longer stretches in windows of 128 bytes, each starting 126 on from
+  // the last: three zeros that start in the last two bytes of a window
+  // are whole in the next.
+  for (std::size_t at = from; at + 3 <= size; at += ZeroMap::kMaxSize - 2) {
+    const ZeroMap window(bytes.subspan(at, std::min(ZeroMap::kMaxSize, size - at)));
+    const std::size_t q = window.three_zeros_from(0);
+    if (q < window.size()) return at + q;
   }
   return size;
 }

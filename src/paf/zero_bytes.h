@@ -20,4 +20,25 @@ std::size_t find_three_zeros(std::span<const std::uint8_t> bytes, std::size_t fr
 // Whether every byte is zero (true for none).
 bool all_zero(std::span<const std::uint8_t> bytes);
 
+// The zero bytes of one record of at most 128 bytes, found in one pass:
+// where its end marker lies and whether it is zero from a byte on, with
+// no second look at the bytes.
+class ZeroMap {
+ public:
+  static constexpr std::size_t kMaxSize = 128;
+  // REQUIRES: bytes.size() <= kMaxSize.
+  explicit ZeroMap(std::span<const std::uint8_t> bytes);
+
+  // As find_three_zeros over the record: size() when there are none.
+  std::size_t three_zeros_from(std::size_t from) const;
+  // Whether every byte from 0-based `from` on is zero (true from size() on).
+  bool zero_from(std::size_t from) const;
+  std::size_t size() const { return size_; }
+
+ private:
+  std::uint64_t low_ = 0;   // bit i: byte i is zero
+  std::uint64_t high_ = 0;  // bit i: byte 64 + i is zero
+  std::size_t size_ = 0;
+};
+
 }  // namespace quillet::paf

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -51,6 +52,10 @@ struct ReservedTurns {
   // time they are taken back (a failure between two individuals).
   std::string indiv_path;
   std::string notes_path;
+  // What a front end keeps for as long as turns are reserved (the
+  // interactive program: the terminal's signals held back, so that a
+  // Ctrl-C is taken only once what is reserved has been taken back).
+  std::shared_ptr<void> keep;
 
   bool empty() const { return turns.empty(); }
   void clear() { *this = {}; }

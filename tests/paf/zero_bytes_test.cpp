@@ -1,6 +1,7 @@
 // The word-at-a-time zero scans: the end marker search (the first three
 // zero bytes from a given byte, wholly inside the stretch) at every place
-// a word or window boundary could hide it, and the all-zero test.
+// a word or window boundary could hide it, a record's zeros from a byte
+// on, and the all-zero test.
 #include "paf/zero_bytes.h"
 
 #include <gtest/gtest.h>
@@ -49,6 +50,10 @@ TEST(FindThreeZeros, FindsTheFirstThreeZerosFromTheGivenByte) {
       {"nothing", Bytes{}, 0, 0},
       {"far into a longer stretch", with_zeros(300, {199, 200, 250, 251, 252}), 0, 250},
       {"at the end of a longer stretch", with_zeros(300, {297, 298, 299}), 10, 297},
+      {"at the end of a longer stretch's first 128 bytes", with_zeros(300, {125, 126, 127}), 0,
+       125},
+      {"across a longer stretch's first 128 bytes", with_zeros(300, {126, 127, 128}), 0, 126},
+      {"two bytes past a longer stretch's first 128", with_zeros(300, {127, 128, 129}), 0, 127},
   };
   for (const auto& c : cases) EXPECT_EQ(find_three_zeros(c.bytes, c.from), c.found) << c.what;
 }
@@ -60,6 +65,34 @@ TEST(FindThreeZeros, FindsThreeZerosAtEveryPlaceOfARecordFromEveryStart) {
       EXPECT_EQ(find_three_zeros(record, from), from <= at ? at : 128)
           << "zeros at " << at << ", from " << from;
     }
+  }
+}
+
+TEST(ZeroMap, SaysWhetherARecordIsZeroFromAByteOn) {
+  // `size` zero bytes with 0x2A at `set` (0-based).
+  const auto zeros_but = [](std::size_t size, std::initializer_list<std::size_t> set) {
+    Bytes b(size, 0);
+    for (std::size_t i : set) b[i] = 0x2A;
+    return b;
+  };
+  struct Case {
+    Bytes bytes;
+    std::size_t from;
+    bool zero;
+  } cases[] = {
+      {zeros_but(128, {}), 0, true},       {zeros_but(128, {127}), 0, false},
+      {zeros_but(128, {127}), 127, false}, {zeros_but(128, {127}), 128, true},
+      {zeros_but(128, {63}), 63, false},   {zeros_but(128, {63}), 64, true},
+      {zeros_but(128, {64}), 10, false},   {zeros_but(128, {64}), 64, false},
+      {zeros_but(128, {64}), 65, true},    {zeros_but(128, {0}), 0, false},
+      {zeros_but(128, {0}), 1, true},      {zeros_but(100, {99}), 99, false},
+      {zeros_but(100, {99}), 100, true},   {zeros_but(100, {70}), 71, true},
+      {zeros_but(64, {}), 0, true},        {zeros_but(64, {63}), 0, false},
+      {zeros_but(5, {2}), 3, true},        {Bytes{}, 0, true},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ZeroMap(c.bytes).zero_from(c.from), c.zero)
+        << c.bytes.size() << " bytes, from " << c.from << ": " << ::testing::PrintToString(c.bytes);
   }
 }
 
