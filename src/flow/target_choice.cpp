@@ -1,7 +1,9 @@
 // The target choice: where the text goes (one individual, a group of RINs
 // or every individual). A newly chosen database has its notes file
 // locked, surveyed and checked first, so that the engine finds nothing but
-// zeros behind every end marker and writes only a sound database.
+// zeros behind every end marker and writes only a sound database. The
+// survey reads every record as the check does; when it finds none that
+// the check would change, the check does not read them again.
 #include "flow/flow_steps.h"
 #include "import/database_guard.h"
 #include "import/import_steps.h"
@@ -30,8 +32,13 @@ Step target_choice(Session& s) {
   // database in use or damaged is not written at all.
   if (s.st.repeat_choice == 3 || s.st.repeat_choice == 4) {
     FailingStep scope(s, Charge::check_notes_file);
+    const std::uint64_t surveys = s.database.surveys;
     if (!import::guard_database(s)) return Step::restart_or_quit;
-    import::check_notes_file(s);
+    // A survey taken just now has read every record: when it found none
+    // that the check would change, reading them again finds nothing.
+    const bool surveyed_clean =
+        s.database.surveys != surveys && s.database.survey && s.database.survey->notes_clean;
+    import::check_notes_file(s, surveyed_clean);
     import::restamp_database(s);
   }
 

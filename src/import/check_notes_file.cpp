@@ -5,7 +5,9 @@
 // records whose bytes change are written. The file is read in stretches of
 // 256 KiB, cleaned in place, and each run of consecutive changed records
 // goes out in one write, so a large file costs a few dozen reads and
-// writes even when every record changes.
+// writes even when every record changes. When the survey of the database
+// has just read every record and found nothing to change, the file is not
+// read again.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -109,11 +111,15 @@ std::uint64_t clear_behind_end_markers(paf::NotesFile& notes,
   return changed_total;
 }
 
-void check_notes_file(Session& s) {
+void check_notes_file(Session& s, bool surveyed_clean) {
   auto& con = s.con;
   con.place_cursor(10, 14);
   con.put_line("  ***  STANDBY  Checking Note File ****");
   con.refresh();
+  if (surveyed_clean) {
+    con.erase_span(10, 14, 42);
+    return;
+  }
 
   // A missing notes file is refused, not created: creating one would
   // invent the header bytes that PAF keeps there. The trap tells it.

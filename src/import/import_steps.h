@@ -15,7 +15,10 @@ Step append_notes(Session& s);
 // Brings NOTES2.DAT into the state the engine relies on (called by the
 // target choice when a database has just been entered). A notes file that
 // is not there throws paf::FileError like any failure; it is not created.
-void check_notes_file(Session& s);
+// `surveyed_clean`: a survey taken just now has read every record and
+// found none that the check would change; the check's standby line is
+// shown as always, but the file is not read a second time.
+void check_notes_file(Session& s, bool surveyed_clean = false);
 
 // Looks at the text file once, right after its location is confirmed, and
 // warns of a file large enough to reach the note line limit and of lines

@@ -48,6 +48,7 @@ struct BlockTable {
   std::vector<std::uint16_t> next;  // [block], for blocks wholly or partly inside
   std::uint32_t first_inside = 0;   // blocks whose first half is wholly inside
   std::vector<std::uint8_t> stray;  // [block]: records the check would change
+  bool all_clean = false;           // nothing for the check in any record from 5 on
 };
 
 BlockTable read_blocks(NotesFile& notes, std::uint64_t length) {
@@ -69,6 +70,13 @@ BlockTable read_blocks(NotesFile& notes, std::uint64_t length) {
       t.stray[from + i] = static_cast<std::uint8_t>(stray_in(at));
     }
   }
+  // The check starts at record 5, block 2, and reads every whole record:
+  // the blocks read here hold them all unless the file reaches past block
+  // 65,535. Only whole records count for the check; a partial last record
+  // that counts here makes it run, which changes nothing.
+  const bool covered = halves <= 2 * std::uint64_t{kBlockNumbers};
+  t.all_clean = covered && std::all_of(t.stray.begin() + std::min<std::size_t>(2, t.stray.size()),
+                                       t.stray.end(), [](std::uint8_t n) { return n == 0; });
   return t;
 }
 
@@ -143,6 +151,7 @@ NotesSurvey survey_notes(IndividualFile& indiv, NotesFile& notes) {
     s.last_block = parse_last_block(header);
   }
   const BlockTable table = read_blocks(notes, s.notes_length);
+  s.notes_clean = table.all_clean;
   s.whole_blocks = static_cast<std::uint32_t>(
       std::min<std::uint64_t>(s.notes_length / kNoteBlockSize, kBlockNumbers));
 

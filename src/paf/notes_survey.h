@@ -75,6 +75,10 @@ struct NotesSurvey {
   // end marker, or a second half that is not all zero although its first
   // half holds the end marker (what the note file check clears).
   std::uint32_t stray_records = 0;
+  // Every whole record from 5 on, in a chain or not, is as the note file
+  // check leaves it: the check would write nothing. False when the file
+  // reaches past the blocks the survey reads.
+  bool notes_clean = false;
 
   // Every fault found, by RIN; an individual may have more than one.
   std::vector<ChainFinding> findings;

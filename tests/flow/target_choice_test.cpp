@@ -135,6 +135,32 @@ TEST_F(TargetChoiceTest, ChecksTheNotesFileOnlyWhenTheDatabaseIsNew) {
   }
 }
 
+TEST_F(TargetChoiceTest, ANotesFileTheSurveyFoundCleanIsNotReadAgain) {
+  // Record 5 starts with its end marker and is zero behind it: clean.
+  const std::string clean(5 * 128, '\0');
+  std::string cleaned = dirty_notes();
+  cleaned[4 * 128 + 7] = '\0';
+  struct Case {
+    std::string notes, after;
+    int opens;  // INDIV2.DAT and NOTES2.DAT for the lock and survey, then the check's
+    int writes;
+  };
+  const Case cases[] = {{clean, clean, 2, 0}, {dirty_notes(), cleaned, 3, 1}};
+  for (const auto& c : cases) {
+    ScreenSession s;
+    s.write("PAF/INDIV2.DAT", std::string(2 * 92, '\0'));
+    s.write("PAF/NOTES2.DAT", c.notes);
+    s.state().data_dir = "PAF\\";
+    s.state().indiv_path = "PAF\\indiv2.dat";
+    s.state().repeat_choice = 3;
+    s.type("A");
+    EXPECT_EQ(target_choice(s.session), Step::confirm_all) << c.opens;
+    EXPECT_EQ(s.fs.count(paf::FileOp::open), c.opens);
+    EXPECT_EQ(s.fs.count(paf::FileOp::write), c.writes);
+    EXPECT_EQ(testing::read_file(s.file("PAF/NOTES2.DAT")), c.after) << c.opens;
+  }
+}
+
 TEST_F(TargetChoiceTest, AFailingCheckIsChargedToTheCheck) {
   t.write("PAF/INDIV2.DAT", std::string(2 * 92, '\0'));
   t.write("PAF/NOTES2.DAT", dirty_notes());

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -197,6 +198,56 @@ TEST(NotesSurvey, RecordsTheBlocksOfEachChainAndCountsWhatTheCheckWouldClear) {
   EXPECT_EQ(s.highest_named, 5u);
   EXPECT_EQ(s.whole_blocks, 6u);
   EXPECT_TRUE(s.refused.empty());
+}
+
+TEST(NotesSurvey, SaysWhetherTheNoteCheckWouldChangeAnyRecord) {
+  // Text behind an end marker, and a second half that is not zero behind
+  // a first half that ends the text: what the check clears in any block.
+  Bytes behind_marker = {0, 'c', 0, 0, 0, 'z'};
+  Bytes second_half_set(200, 0);
+  second_half_set[190] = 'q';
+  struct Case {
+    const char* what;
+    std::function<void(PafFixture&)> build;
+    std::uint64_t grow_to;  // NOTES2.DAT made this long (zeros), if not 0
+    bool clean;
+  } cases[] = {
+      {"sound chains only",
+       [](PafFixture& db) {
+         db.individual("A").notes({std::string(300, 'a'), "b"});
+       },
+       0, true},
+      {"text behind the end marker of a block in no chain",
+       [&](PafFixture& db) {
+         db.individual("A").notes({"a"});
+         db.raw_block(3, linked(0, behind_marker)).last_block(3);
+       },
+       0, false},
+      {"a second half that is not zero behind an end marker, in no chain",
+       [&](PafFixture& db) {
+         db.individual("A").notes({"a"});
+         db.raw_block(2, linked(0, second_half_set)).last_block(2);
+       },
+       0, false},
+      {"text behind an end marker in block 1, which the check does not read",
+       [&](PafFixture& db) {
+         db.individual("A");
+         db.raw_block(1, linked(0, behind_marker)).last_block(1);
+       },
+       0, true},
+      {"a file that reaches past block 65,535, beyond what the survey reads",
+       [](PafFixture& db) { db.individual("A").notes({"a"}); }, 65536 * 256 + 128, false},
+  };
+  for (const auto& c : cases) {
+    Disk disk;
+    PafFixture db;
+    c.build(db);
+    db.write(disk.dir.str());
+    if (c.grow_to > 0) std::filesystem::resize_file(disk.dir.file("NOTES2.DAT"), c.grow_to);
+    const NotesSurvey s = survey(disk);
+    EXPECT_EQ(s.database_fault(), DatabaseFault::none) << c.what;
+    EXPECT_EQ(s.notes_clean, c.clean) << c.what;
+  }
 }
 
 TEST(NotesSurvey, RefusalMessagesSayWhatIsWrong) {
