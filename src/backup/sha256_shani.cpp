@@ -1,9 +1,9 @@
 // The SHA-256 block function on the x86 SHA extensions. SHA256RNDS2 does
 // two rounds on the state split as (A,B,E,F) and (C,D,G,H); SHA256MSG1 and
-// SHA256MSG2 give the next four words of the message schedule. Compiled for
-// those instructions alone, and only called once the processor has been
-// seen to have them (sha256.cpp), so the rest of the program stays plain
-// x86-64.
+// SHA256MSG2 give the next four words of the message schedule. Only the
+// functions here are compiled for those instructions, and they are called
+// only once the processor has been seen to have them (sha256.cpp), so the
+// rest of the program runs on any x86-64.
 #include "backup/sha256_blocks.h"
 
 #if defined(__x86_64__)
