@@ -1,10 +1,13 @@
 // SHA-256 (FIPS 180-4), for the manifest of a database backup: it tells
 // whether INDIV2.DAT and NOTES2.DAT are still exactly as a run left them
 // before an undo puts the old files back. Small and self-contained, so the
-// program needs no cryptography library.
+// program needs no cryptography library. Where the processor has the x86
+// SHA extensions the blocks go through them (sha256_shani.cpp), several
+// times faster; elsewhere through portable code giving the same digests.
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -21,8 +24,9 @@ class Sha256 {
   Digest finish();
 
  private:
-  void compress(const std::uint8_t* block);
-
+  // Hashes `count` whole 64-byte blocks into the state; chosen when the
+  // object is made (sha256_blocks.h).
+  void (*blocks_)(std::uint32_t* state, const std::uint8_t* data, std::size_t count);
   std::array<std::uint32_t, 8> state_;
   std::array<std::uint8_t, 64> buffer_{};
   std::size_t buffered_ = 0;

@@ -1,10 +1,17 @@
 // SHA-256 against known vectors (the 56-byte one needs a padding block of
-// its own), and fed in pieces of every size that crosses a 64-byte block.
+// its own) on whichever block function the machine takes and on the portable
+// one, fed in pieces of every size that crosses a 64-byte block, and the
+// fast path against the portable one over lengths around block boundaries.
 #include "backup/sha256.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <string>
+#include <vector>
+
+#include "backup/sha256_blocks.h"
 
 namespace quillet::backup {
 namespace {
@@ -47,6 +54,60 @@ TEST(Sha256, PiecesGiveTheDigestOfTheWhole) {
       h.update(bytes_of(text.substr(at, piece)));
     }
     EXPECT_EQ(to_hex(h.finish()), whole) << "pieces of " << piece;
+  }
+}
+
+// A Sha256 on the portable block function, whatever the machine has.
+class PortablePath {
+ public:
+  PortablePath() { sha256_force_portable_for_tests(true); }
+  ~PortablePath() { sha256_force_portable_for_tests(false); }
+  PortablePath(const PortablePath&) = delete;
+  PortablePath& operator=(const PortablePath&) = delete;
+};
+
+TEST(Sha256, KnownVectorsOnThePortablePath) {
+  const PortablePath portable;
+  for (const Vector& v : vectors()) {
+    EXPECT_EQ(to_hex(sha256(bytes_of(v.message))), v.digest) << v.message.size() << " bytes";
+  }
+}
+
+// Feeds `data` in pieces whose sizes cycle through awkward lengths, so that
+// partial blocks are carried between calls and whole runs of blocks are
+// handed over at once.
+Digest digest_in_uneven_pieces(std::span<const std::uint8_t> data) {
+  static constexpr std::size_t kPieces[] = {1, 63, 7, 64, 200, 0, 129, 3, 4096, 65, 31337};
+  Sha256 h;
+  std::size_t at = 0;
+  for (std::size_t k = 0; at < data.size(); ++k) {
+    const std::size_t n = std::min(kPieces[k % std::size(kPieces)], data.size() - at);
+    h.update(data.subspan(at, n));
+    at += n;
+  }
+  return h.finish();
+}
+
+TEST(Sha256, FastPathAgreesWithThePortableOne) {
+  if (!sha256_fast_path_available()) GTEST_SKIP() << "no SHA extensions on this processor";
+  std::vector<std::uint8_t> random(1 << 20);
+  std::uint64_t x = 0x9e3779b97f4a7c15;  // xorshift64, a fixed stream
+  for (std::uint8_t& b : random) {
+    x ^= x << 13;
+    x ^= x >> 7;
+    x ^= x << 17;
+    b = static_cast<std::uint8_t>(x >> 56);
+  }
+  for (std::size_t length : {0, 1, 55, 56, 63, 64, 65, 127, 128, 1000, 65537, 1 << 20}) {
+    const auto data = std::span<const std::uint8_t>(random).first(length);
+    const Digest fast = digest_in_uneven_pieces(data);
+    Digest portable;
+    {
+      const PortablePath forced;
+      portable = digest_in_uneven_pieces(data);
+    }
+    EXPECT_EQ(to_hex(fast), to_hex(portable)) << length << " bytes";
+    EXPECT_EQ(to_hex(fast), to_hex(sha256(data))) << length << " bytes in one piece";
   }
 }
 
