@@ -3,8 +3,9 @@
 // its time with the backup it makes by default is shown beside. Columns:
 // the program, the floor, the crash-safe floor (one fdatasync per
 // individual), the prefix-safe floor (that, plus the sync of INDIV2.DAT
-// that a first note's link needs before the next individual's link), the
-// program's ratios to the three, the program with its backup, its peak
+// that a first note's link needs before the next individual's link when
+// individuals are written one at a time; the program plans ahead and
+// needs no such sync), the program's ratios to the three, the program with its backup, its peak
 // memory. Builds seeded databases with
 // quillet_bench_database, then times each workload as a whole process through the program's normal
 // screens (a pseudo-terminal, every key typed ahead) beside its floor

@@ -14,8 +14,10 @@
 // each file at the end. With `prefix` it also syncs INDIV2.DAT at that
 // point when the individual before got its first note there, which is
 // what keeps the individuals that hold the text a prefix of the run
-// after a power loss: the link of one individual must be durable before
-// the next one's can be.
+// after a power loss when individuals are written one at a time: the
+// link of one individual must be durable before the next one's can be.
+// (The program plans several individuals ahead, and then each link's
+// sync is the one sync of the next individual.)
 //
 // The bytes it stores follow the note layout closely enough for sizes and
 // offsets to be right; nothing reads them afterwards.
