@@ -76,8 +76,9 @@ BlockTable read_blocks(NotesFile& notes, std::uint64_t length) {
   // 65,535. Only whole records count for the check; a partial last record
   // that counts here makes it run, which changes nothing.
   const bool covered = halves <= 2 * std::uint64_t{kBlockNumbers};
-  t.all_clean = covered && std::all_of(t.stray.begin() + std::min<std::size_t>(2, t.stray.size()),
-                                       t.stray.end(), [](std::uint8_t n) { return n == 0; });
+  const auto from = static_cast<std::ptrdiff_t>(std::min<std::size_t>(2, t.stray.size()));
+  t.all_clean = covered && std::all_of(t.stray.begin() + from, t.stray.end(),
+                                       [](std::uint8_t n) { return n == 0; });
   return t;
 }
 
