@@ -220,7 +220,12 @@ AppendOutcome extend_notes(paf::FileSystem& fs, state::OpenFiles& files, state::
   if (!individual || individual->past_end) return refuse(report, AppendOutcome::rin_not_in_file);
 
   files.notes = files.found.open(fs, st.notes_path, paf::OpenMode::read_write);
-  if (!gate.database_writable()) return AppendOutcome::database_refused;
+  if (!gate.database_writable()) {
+    // Nothing may be written now, not even the taking back of what was
+    // reserved: the files may be someone else's by now.
+    files.reserved.clear();
+    return AppendOutcome::database_refused;
+  }
   paf::NotesFile notes{paf::borrow_records(*files.notes, paf::kNoteRecordSize)};
   if (!files.reserved.empty()) {
     if (gate.surveys() != files.reserved.survey) {

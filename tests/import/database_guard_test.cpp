@@ -7,6 +7,7 @@
 // locked database is refused and writes nothing.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -144,6 +145,33 @@ TEST(DatabaseGuard, AChangeByAnotherProgramDuringARunIsNotWrittenOver) {
   EXPECT_EQ(check_database(ss.dir.str()), std::vector<std::string>{});
   EXPECT_EQ(all_notes(ss.dir.str()),
             (std::vector<Lines>{{"", "NEW"}, {"", "NEW"}, {"", "OTHER", "", "NEW"}, {"", "NEW"}}));
+}
+
+// When the database may no longer be written during a run (here another
+// program put a damaged NOTES2.DAT in its place), nothing is written to
+// it, not even the taking back of the blocks reserved ahead.
+TEST(DatabaseGuard, ADatabaseRefusedDuringARunIsNotWrittenAtAll) {
+  ScreenSession ss;
+  PafFixture db;
+  for (const char* name : {"ONE", "TWO", "THREE", "FOUR"}) db.individual(name);
+  db.write(ss.dir.str());
+  ss.write("TEXT.TXT", "NEW\r\n");
+  locate(ss, "A");
+  ASSERT_EQ(import::append_notes(ss.session), Step::carry_over);
+
+  // The same bytes with a header that says no block is in use.
+  std::string replaced = read_file(ss.file("NOTES2.DAT"));
+  replaced.replace(1, 10, "0         ");
+  ss.write("NOTES2.NEW", replaced);
+  std::filesystem::rename(ss.file("NOTES2.NEW"), ss.file("NOTES2.DAT"));
+  const std::string indiv = read_file(ss.file("INDIV2.DAT"));
+
+  EXPECT_EQ(import::append_notes(ss.session), Step::restart_or_quit);
+  const std::string notes = read_file(ss.file("NOTES2.DAT"));
+  EXPECT_TRUE(notes == replaced) << "NOTES2.DAT was written: its header now reads \""
+                                 << notes.substr(1, 10) << "\", its length is " << notes.size()
+                                 << " bytes, not " << replaced.size();
+  EXPECT_TRUE(read_file(ss.file("INDIV2.DAT")) == indiv) << "INDIV2.DAT was written";
 }
 
 TEST(DatabaseGuard, ASecondProgramOnALockedDatabaseIsRefusedUntilTheFirstLetsGo) {
