@@ -281,9 +281,11 @@ class CommandGate : public import::WriteGate {
     refusal_ = paf::database_fault_text(survey_);
     return false;
   }
-  void restamp() {
-    indiv_stamp_ = current(files_.indiv, indiv_lock_).stamp();
-    notes_stamp_ = current(files_.notes, notes_lock_).stamp();
+  // The stamps of the files this program wrote (both when not told), so
+  // that its own writes are not taken for someone else's.
+  void restamp(bool indiv = true, bool notes = true) {
+    if (indiv) indiv_stamp_ = current(files_.indiv, indiv_lock_).stamp();
+    if (notes) notes_stamp_ = current(files_.notes, notes_lock_).stamp();
   }
   const std::string& refusal() const { return refusal_; }
 
@@ -301,7 +303,7 @@ class CommandGate : public import::WriteGate {
     return survey();
   }
   bool notes_writable(double rin) override { return !survey_.is_refused(rin); }
-  void written() override { restamp(); }
+  void written(bool indiv, bool notes) override { restamp(indiv, notes); }
   std::uint64_t surveys() const override { return surveys_; }
 
  private:

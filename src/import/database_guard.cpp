@@ -140,11 +140,11 @@ bool guard_database(Session& s) {
   return true;
 }
 
-void restamp_database(Session& s) {
+void restamp_database(Session& s, bool indiv, bool notes) {
   auto& g = s.database;
   if (!g.indiv || !g.notes) return;
-  g.indiv_stamp = current(s.files.indiv, g.indiv)->stamp();
-  g.notes_stamp = current(s.files.notes, g.notes)->stamp();
+  if (indiv) g.indiv_stamp = current(s.files.indiv, g.indiv)->stamp();
+  if (notes) g.notes_stamp = current(s.files.notes, g.notes)->stamp();
 }
 
 bool SessionGate::notes_writable(double rin) {

@@ -17,9 +17,10 @@ using state::Session;
 // since. Returns false after showing why the database may not be written,
 // with the restart-or-quit prompt; the caller goes to restart_or_quit.
 bool guard_database(Session& s);
-// After this program's own writes: the files' stamps as they are now, so
-// that they are not taken for someone else's.
-void restamp_database(Session& s);
+// After this program's own writes: the stamps of the files written (both
+// when not told) as they are now, so that the writes are not taken for
+// someone else's. A file not written keeps the stamp it had.
+void restamp_database(Session& s, bool indiv = true, bool notes = true);
 
 // The guard as the note engine's gate, over the session's open files.
 class SessionGate : public WriteGate {
@@ -27,7 +28,7 @@ class SessionGate : public WriteGate {
   explicit SessionGate(Session& s) : s_(s) {}
   bool database_writable() override { return guard_database(s_); }
   bool notes_writable(double rin) override;
-  void written() override { restamp_database(s_); }
+  void written(bool indiv, bool notes) override { restamp_database(s_, indiv, notes); }
   std::uint64_t surveys() const override { return s_.database.surveys; }
 
  private:

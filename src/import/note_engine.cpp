@@ -183,9 +183,11 @@ AppendOutcome take_reserved_turn(state::OpenFiles& files, state::ProgramState& s
   }
   tell_lines(report, turn.lines, turn.line_limit);
   st.text_line_count = turn.lines;
+  const bool links_indiv = turn.individual.has_value();
+  const bool links_notes = !turn.link.empty();
   report.committing();
   commit_reserved(notes, indiv, files.unsynced, reserved);
-  gate.written();
+  gate.written(links_indiv, links_notes);
   return AppendOutcome::extended;
 }
 
@@ -278,7 +280,7 @@ AppendOutcome extend_notes(paf::FileSystem& fs, state::OpenFiles& files, state::
     files.reserved.indiv_path = st.indiv_path;
     files.reserved.notes_path = st.notes_path;
   }
-  gate.written();
+  gate.written(now.plan.new_notes_ref.has_value(), true);
   return AppendOutcome::extended;
 }
 

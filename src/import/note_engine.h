@@ -46,8 +46,9 @@ class WriteGate {
   virtual bool database_writable() = 0;
   // False: the notes of `rin` are damaged and stay as they are.
   virtual bool notes_writable(double rin) = 0;
-  // The individual's writes are done.
-  virtual void written() = 0;
+  // The individual's writes are done; they went to INDIV2.DAT, NOTES2.DAT
+  // or both, as the flags say.
+  virtual void written(bool indiv, bool notes) = 0;
   // How many times the survey has been taken: what was planned under one
   // holds only while no other has been taken since (someone else changed
   // the files).

@@ -45,6 +45,7 @@ class PosixFile : public File {
 
   void write_at(std::uint64_t offset, std::span<const std::uint8_t> bytes) override {
     opened_length_.reset();
+    measured_.reset();
     std::size_t done = 0;
     while (done < bytes.size()) {
       const ssize_t n = ::pwrite(fd_, bytes.data() + done, bytes.size() - done,
@@ -59,9 +60,9 @@ class PosixFile : public File {
 
   std::uint64_t length() override {
     if (opened_length_) return *opened_length_;
-    struct stat st {};
-    if (::fstat(fd_, &st) != 0) throw FileError(FileOp::length, path_, errno);
-    return static_cast<std::uint64_t>(st.st_size);
+    const FileStamp now = measure();
+    measured_ = now;
+    return now.size;
   }
 
   void sync() override {
@@ -74,11 +75,15 @@ class PosixFile : public File {
   }
 
   FileStamp stamp() override {
-    struct stat st {};
-    if (::fstat(fd_, &st) != 0) throw FileError(FileOp::length, path_, errno);
-    return {static_cast<std::uint64_t>(st.st_size), static_cast<std::uint64_t>(st.st_dev),
-            static_cast<std::uint64_t>(st.st_ino), nanoseconds(st.st_mtim),
-            nanoseconds(st.st_ctim)};
+    // The look that length() just took, if nothing was written since, is
+    // the stamp as it is now: a file is not looked at twice in a row. It
+    // serves once, so that a file held open for long is looked at afresh.
+    if (measured_) {
+      const FileStamp now = *measured_;
+      measured_.reset();
+      return now;
+    }
+    return measure();
   }
 
   bool try_lock() override {
@@ -109,6 +114,8 @@ class PosixFile : public File {
   const std::string& path() const override { return path_; }
 
   void truncate(std::uint64_t length) override {
+    opened_length_.reset();
+    measured_.reset();
     int rc;
     do {
       rc = ::ftruncate(fd_, static_cast<off_t>(length));
@@ -123,17 +130,28 @@ class PosixFile : public File {
   }
 
   void set_permissions(unsigned mode) override {
+    measured_.reset();
     if (::fchmod(fd_, static_cast<mode_t>(mode)) != 0) {
       throw FileError(FileOp::permissions, path_, errno);
     }
   }
 
  private:
+  FileStamp measure() const {
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0) throw FileError(FileOp::length, path_, errno);
+    return {static_cast<std::uint64_t>(st.st_size), static_cast<std::uint64_t>(st.st_dev),
+            static_cast<std::uint64_t>(st.st_ino), nanoseconds(st.st_mtim),
+            nanoseconds(st.st_ctim)};
+  }
+
   int fd_;
   std::string path_;
   // The size seen by the open's fstat, good until this file writes, so
   // that a file is not looked at twice in a row.
   std::optional<std::uint64_t> opened_length_;
+  // What length() saw, until this file writes or stamp() takes it.
+  std::optional<FileStamp> measured_;
 };
 
 bool same_ignoring_case(std::string_view a, std::string_view b) {

@@ -52,5 +52,24 @@ TEST(PosixFile, LengthFollowsTheFilesOwnWrites) {
   EXPECT_EQ(posix->open(disk.dir.file("NOTES2.DAT"), OpenMode::read_only)->length(), 384u);
 }
 
+// A stamp right after a look at the length is that look (the file is not
+// looked at twice in a row), but only once: the next stamp, or one after
+// the file's own write, looks afresh and sees what others wrote.
+TEST(PosixFile, AStampAfterTheLengthLooksAgainOnlyWhenItMayHaveChanged) {
+  Disk disk;
+  disk.put("INDIV2.DAT", Bytes(92, 0));
+  const auto posix = make_posix_file_system();
+  auto held = posix->open(disk.dir.file("INDIV2.DAT"), OpenMode::read_write);
+  auto other = posix->open(disk.dir.file("INDIV2.DAT"), OpenMode::read_write);
+  EXPECT_EQ(held->length(), 92u);
+  EXPECT_EQ(held->stamp().size, 92u);
+  other->write_at(92, Bytes(92, 1));
+  EXPECT_EQ(held->stamp().size, 184u);
+
+  EXPECT_EQ(held->length(), 184u);
+  held->write_at(184, Bytes(92, 2));
+  EXPECT_EQ(held->stamp().size, 276u);
+}
+
 }  // namespace
 }  // namespace quillet::paf
