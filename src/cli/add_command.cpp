@@ -334,21 +334,6 @@ std::vector<double> rins_after(const std::vector<std::uint32_t>& rins, std::size
   return after;
 }
 
-// A run that fails first takes back the blocks it reserved for the
-// individuals after, so that the files stand as a run that wrote one
-// individual at a time leaves them. Should that fail too, the blocks stay
-// reserved and unreached, which harms no notes; the failure told is the
-// first one.
-void take_back_reserved(paf::FileSystem& fs, state::OpenFiles& files,
-                        const state::ProgramState& st) {
-  if (files.reserved.empty()) return;
-  try {
-    import::sync_unsynced(fs, files, st);
-  } catch (const paf::FileError&) {
-    files.reserved.clear();
-  }
-}
-
 std::string base_name(const std::string& path) {
   const auto slash = path.find_last_of('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
@@ -566,7 +551,7 @@ int add_command(std::span<const std::string> args, CommandIo& io) {
         stopped = true;
         break;
       } catch (const paf::FileError&) {
-        take_back_reserved(io.fs, files, st);
+        import::take_back_reserved(io.fs, files, st);
         throw;
       }
       stopped =

@@ -43,24 +43,6 @@ StepFunction step_function(Step step) {
   std::abort();  // no other value is a Step
 }
 
-namespace {
-
-// A run that fails between two individuals first takes back the blocks it
-// reserved for those after, so that the files stand as a run that wrote
-// one individual at a time leaves them. Should that fail too, the blocks
-// stay reserved and unreached, which harms no notes (quillet check counts
-// them); the failure the trap shows is the first one.
-void take_back_reserved(Session& s) {
-  if (s.files.reserved.empty()) return;
-  try {
-    import::sync_unsynced(s.fs, s.files, s.st);
-  } catch (const paf::FileError&) {
-    s.files.reserved.clear();
-  }
-}
-
-}  // namespace
-
 void run_steps(Session& s, Step first, Step until) {
   Step step = first;
   while (step != Step::end) {
@@ -71,7 +53,8 @@ void run_steps(Session& s, Step first, Step until) {
       step = step_function(step)(s);
     } catch (const paf::FileError& e) {
       if (!s.trap_armed) throw;
-      take_back_reserved(s);
+      // What the run reserved ahead is taken back before the trap's screen.
+      import::take_back_reserved(s.fs, s.files, s.st);
       step = error_recovery(s, e, s.running, s.charge);
     }
   }

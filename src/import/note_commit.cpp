@@ -269,4 +269,14 @@ void sync_unsynced(paf::FileSystem& fs, state::OpenFiles& files, const state::Pr
   release_reserved(notes, indiv, files.reserved);
 }
 
+void take_back_reserved(paf::FileSystem& fs, state::OpenFiles& files,
+                        const state::ProgramState& st) {
+  if (files.reserved.empty()) return;
+  try {
+    sync_unsynced(fs, files, st);
+  } catch (const paf::FileError&) {
+    files.reserved.clear();
+  }
+}
+
 }  // namespace quillet::import

@@ -102,4 +102,12 @@ void release_reserved(paf::NotesFile& notes, paf::IndividualFile& indiv,
 // last commit back and throws (CommitUndoFailed when that fails).
 void sync_unsynced(paf::FileSystem& fs, state::OpenFiles& files, const state::ProgramState& st);
 
+// After a failure that ends a run between two individuals: sync_unsynced,
+// so that the files stand as a run that wrote one individual at a time
+// leaves them. Should that fail too, the blocks stay reserved and
+// unreached, which harms no notes (quillet check counts them); the
+// failure to tell is the first one, so this one is not thrown.
+void take_back_reserved(paf::FileSystem& fs, state::OpenFiles& files,
+                        const state::ProgramState& st);
+
 }  // namespace quillet::import
