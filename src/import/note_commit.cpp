@@ -140,7 +140,6 @@ void reserve(std::span<const PlannedTurn> ahead, const std::optional<NoteRecord>
     r.rin = t.rin;
     r.refused = t.refused;
     r.lines = t.lines;
-    r.line_limit = t.line_limit;
     r.region_offset = t.next_free_before * paf::kNoteBlockSize;
     r.before.rin = t.rin;
     r.before.notes_length = t.length_before;

@@ -61,9 +61,8 @@ class CommitUndoFailed : public paf::FileError {
 // One individual's turn as the engine planned it.
 struct PlannedTurn {
   double rin = 0;
-  bool refused = false;              // a turn ahead whose notes are damaged: nothing to write
-  double lines = 0;                  // the text lines the turn tells as read
-  bool line_limit = false;           // ... the last being the one over the limit
+  bool refused = false;  // a turn ahead whose notes are damaged: nothing to write
+  double lines = 0;  // the text lines the turn tells as read; past 704, the last is over the limit
   std::uint32_t indiv_record = 0;    // its record in INDIV2.DAT
   paf::IndividualRecord individual;  // as read; only its notes pointer changes
   AppendPlan plan;                   // REQUIRES: !plan.notes_full unless refused

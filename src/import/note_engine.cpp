@@ -43,7 +43,6 @@ struct KeptText {
   std::vector<std::string> lines;  // as the planner took them
   std::size_t bytes = 0;
   bool whole = true;  // false: too long to keep, nothing is planned ahead
-  bool limited = false;
 };
 
 // Reads the text file from its start into the plan, up to the line limit;
@@ -56,7 +55,6 @@ void read_text(paf::File& text, state::ProgramState& st, AppendReporter& report,
     st.text_line_count += 1;
     if (st.text_line_count == kLineLimit + 1) {
       report.line_limit();
-      kept.limited = true;
       break;
     }
     report.line_read(st.text_line_count);
@@ -151,7 +149,6 @@ std::vector<PlannedTurn> plan_ahead(paf::IndividualFile& indiv, paf::NotesFile& 
     std::optional<PlannedTurn> t = plan_turn(indiv, notes, gate, rin, text, at, chain_limit);
     if (!t) break;
     t->lines = now.lines;
-    t->line_limit = now.line_limit;
     if (t->plan.header) at.header = *t->plan.header;
     if (!t->plan.new_blocks.empty()) {
       at.next_free += t->plan.new_blocks.size();
@@ -164,10 +161,9 @@ std::vector<PlannedTurn> plan_ahead(paf::IndividualFile& indiv, paf::NotesFile& 
 }
 
 // The lines a turn planned ahead tells as read, as its own reading would.
-void tell_lines(AppendReporter& report, double lines, bool line_limit) {
-  const double told = line_limit ? lines - 1 : lines;
-  for (double n = 1; n <= told; ++n) report.line_read(n);
-  if (line_limit) report.line_limit();
+void tell_lines(AppendReporter& report, double lines) {
+  for (double n = 1; n <= std::min(lines, kLineLimit); ++n) report.line_read(n);
+  if (lines > kLineLimit) report.line_limit();
 }
 
 // The turn of an individual planned ahead: its link only.
@@ -181,7 +177,7 @@ AppendOutcome take_reserved_turn(state::OpenFiles& files, state::ProgramState& s
     if (reserved.empty()) reserved.clear();
     return refuse(report, AppendOutcome::chain_damaged);
   }
-  tell_lines(report, turn.lines, turn.line_limit);
+  tell_lines(report, turn.lines);
   st.text_line_count = turn.lines;
   const bool links_indiv = turn.individual.has_value();
   const bool links_notes = !turn.link.empty();
@@ -265,7 +261,6 @@ AppendOutcome extend_notes(paf::FileSystem& fs, state::OpenFiles& files, state::
   if (now.plan.notes_full) return refuse(report, AppendOutcome::notes_full);
   now.rin = st.current_rin;
   now.lines = st.text_line_count;
-  now.line_limit = text.limited;
   now.indiv_record = indiv_record;
   now.individual = individual->record;
   now.header_before = header;

@@ -22,9 +22,10 @@ namespace quillet::state {
 
 struct ReservedTurn {
   double rin = 0;
-  bool refused = false;     // its notes are damaged: its turn refuses it, writing nothing
-  double lines = 0;         // the text lines its turn tells as read
-  bool line_limit = false;  // ... the last of them being the one over the limit
+  bool refused = false;  // its notes are damaged: its turn refuses it, writing nothing
+  // The text lines its turn tells as read; past 704, the last one read
+  // is the one over the line limit.
+  double lines = 0;
   // The link its turn writes: NOTES2.DAT records in chain order (with
   // last_block_whole, the last two are the last block's halves, one
   // write), and for a first note the individual's record with its new
