@@ -115,17 +115,23 @@ void patch(const std::string& path, std::size_t offset, const std::string& bytes
   f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-// The first individual of a run plans the next ones; when another program
-// gives one of them a first note meanwhile, that note stays and the text
-// goes behind it.
-TEST(DatabaseGuard, AChangeByAnotherProgramDuringARunIsNotWrittenOver) {
-  ScreenSession ss;
+// Four individuals without notes, and an "A" run through its first
+// individual, which plans the three after it.
+void first_of_four(ScreenSession& ss) {
   PafFixture db;
   for (const char* name : {"ONE", "TWO", "THREE", "FOUR"}) db.individual(name);
   db.write(ss.dir.str());
   ss.write("TEXT.TXT", "NEW\r\n");
   locate(ss, "A");
   ASSERT_EQ(import::append_notes(ss.session), Step::carry_over);
+}
+
+// The first individual of a run plans the next ones; when another program
+// gives one of them a first note meanwhile, that note stays and the text
+// goes behind it.
+TEST(DatabaseGuard, AChangeByAnotherProgramDuringARunIsNotWrittenOver) {
+  ScreenSession ss;
+  ASSERT_NO_FATAL_FAILURE(first_of_four(ss));
 
   // The other program takes the block after last_block for RIN 3.
   const int block = std::stoi(read_file(ss.file("NOTES2.DAT")).substr(1, 10)) + 1;
@@ -152,12 +158,7 @@ TEST(DatabaseGuard, AChangeByAnotherProgramDuringARunIsNotWrittenOver) {
 // it, not even the taking back of the blocks reserved ahead.
 TEST(DatabaseGuard, ADatabaseRefusedDuringARunIsNotWrittenAtAll) {
   ScreenSession ss;
-  PafFixture db;
-  for (const char* name : {"ONE", "TWO", "THREE", "FOUR"}) db.individual(name);
-  db.write(ss.dir.str());
-  ss.write("TEXT.TXT", "NEW\r\n");
-  locate(ss, "A");
-  ASSERT_EQ(import::append_notes(ss.session), Step::carry_over);
+  ASSERT_NO_FATAL_FAILURE(first_of_four(ss));
 
   // The same bytes with a header that says no block is in use.
   std::string replaced = read_file(ss.file("NOTES2.DAT"));
