@@ -212,12 +212,14 @@ void commit_reserved(paf::NotesFile& notes, paf::IndividualFile& indiv,
   HeldSignals held;
   state::ReservedTurn turn = std::move(reserved.turns.front());
   reserved.turns.pop_front();
-  if (turn.refused) return;
+  assert(!turn.refused);
   state::CommitBefore before = before_of(turn, reserved);
   if (reserved.empty()) reserved.clear();
   try {
     sync_previous(notes, indiv, unsynced, false);
-    write_turn_link(notes, indiv, {turn.link, turn.last_block_whole, turn.individual}, unsynced);
+    write_turn_link(notes, indiv,
+                    {std::move(turn.link), turn.last_block_whole, std::move(turn.individual)},
+                    unsynced);
   } catch (const paf::FileError& failure) {
     unsynced = {};
     reserved.clear();

@@ -85,8 +85,9 @@ void commit(paf::NotesFile& notes, paf::IndividualFile& indiv, const PlannedTurn
             state::ReservedTurns& reserved, std::uint64_t survey);
 
 // The turn of the first individual of `reserved`, whose blocks are
-// durable: syncs the previous link and writes this one's. A refused turn
-// writes nothing. Throws as commit does.
+// durable: syncs the previous link and writes this one's. Throws as
+// commit does. REQUIRES: !reserved.empty(), and its first turn is not
+// refused (a refused turn is passed over without a commit).
 void commit_reserved(paf::NotesFile& notes, paf::IndividualFile& indiv,
                      state::UnsyncedLinks& unsynced, state::ReservedTurns& reserved);
 
