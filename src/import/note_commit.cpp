@@ -159,7 +159,7 @@ void reserve(std::span<const PlannedTurn> ahead, const std::optional<NoteRecord>
 
 void commit(paf::NotesFile& notes, paf::IndividualFile& indiv, const PlannedTurn& now,
             std::span<const PlannedTurn> ahead, state::UnsyncedLinks& unsynced,
-            state::ReservedTurns& reserved, std::uint64_t survey) {
+            state::ReservedTurns& reserved) {
   HeldSignals held;
   reserved.clear();
 
@@ -200,10 +200,7 @@ void commit(paf::NotesFile& notes, paf::IndividualFile& indiv, const PlannedTurn
     unsynced = {};
     undo_and_rethrow(notes, indiv, before, failure);
   }
-  if (!ahead.empty()) {
-    reserve(ahead, header, before, first_block * paf::kNoteBlockSize, reserved);
-    reserved.survey = survey;
-  }
+  if (!ahead.empty()) reserve(ahead, header, before, first_block * paf::kNoteBlockSize, reserved);
   if (unsynced.notes || unsynced.indiv) unsynced.last = std::move(before);
 }
 

@@ -77,12 +77,11 @@ struct PlannedTurn {
 // in order on the files as `now` leaves them) reserved beside its own;
 // `reserved` is left holding those turns. `unsynced` says which links of
 // the previous commit are not yet durable, and afterwards which of this
-// one's are. `survey` is the gate's survey the turns were planned under.
-// Throws the failure after a successful undo, CommitUndoFailed after a
+// one's are. Throws the failure after a successful undo, CommitUndoFailed after a
 // failed one.
 void commit(paf::NotesFile& notes, paf::IndividualFile& indiv, const PlannedTurn& now,
             std::span<const PlannedTurn> ahead, state::UnsyncedLinks& unsynced,
-            state::ReservedTurns& reserved, std::uint64_t survey);
+            state::ReservedTurns& reserved);
 
 // The turn of the first individual of `reserved`, whose blocks are
 // durable: syncs the previous link and writes this one's. Throws as

@@ -270,8 +270,10 @@ AppendOutcome extend_notes(paf::FileSystem& fs, state::OpenFiles& files, state::
   if (upcoming) ahead = plan_ahead(indiv, notes, gate, now, text, upcoming(st), *next_free);
 
   report.committing();
-  commit(notes, indiv, now, ahead, files.unsynced, files.reserved, gate.surveys());
+  commit(notes, indiv, now, ahead, files.unsynced, files.reserved);
   if (!files.reserved.empty()) {
+    // What the turns were planned under, and where they are reserved.
+    files.reserved.survey = gate.surveys();
     files.reserved.indiv_path = st.indiv_path;
     files.reserved.notes_path = st.notes_path;
   }
