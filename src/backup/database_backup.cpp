@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "backup/run_record_file.h"
 #include "paf/file_error.h"
 
 namespace quillet::backup {
@@ -41,7 +42,7 @@ std::string one_line(std::string s) {
 // folder. Anything else someone put inside keeps the folder in place.
 void remove_backup(paf::FileSystem& fs, const std::string& folder) {
   for (const std::string& name : fs.list(folder)) {
-    const bool ours = same_name(name, kManifestName) ||
+    const bool ours = same_name(name, kManifestName) || same_name(name, kRunRecordName) ||
                       same_name(name, std::string(kManifestName) + ".new") ||
                       std::any_of(std::begin(kBackedUpFiles), std::end(kBackedUpFiles),
                                   [&](const char* f) { return same_name(name, f); });

@@ -1,0 +1,83 @@
+#include "backup/run_record_file.h"
+
+#include <cerrno>
+#include <span>
+
+#include "backup/database_backup.h"
+#include "backup/file_copy.h"
+#include "paf/file_error.h"
+
+namespace quillet::backup {
+namespace {
+
+std::string directory_of(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? "." : path.substr(0, slash + 1);
+}
+
+std::optional<FoundRunRecord> read_record(paf::FileSystem& fs, const std::string& path) {
+  std::string text;
+  try {
+    text = read_whole(fs, path);
+  } catch (const paf::FileError& e) {
+    if (e.code() == ENOENT) return std::nullopt;
+    throw;
+  }
+  return FoundRunRecord{path, parse_run_record(text)};
+}
+
+}  // namespace
+
+std::string run_record_path(const std::string& data_dir, const std::string& backup_folder) {
+  if (backup_folder.empty()) return data_dir + kLooseRunRecordName;
+  return backup_folder + kRunRecordName;
+}
+
+std::optional<FoundRunRecord> latest_run_record(paf::FileSystem& fs, const std::string& data_dir) {
+  if (auto loose = read_record(fs, run_record_path(data_dir, ""))) return loose;
+  const std::vector<std::string> folders = backup_folders(fs, data_dir);
+  for (auto it = folders.rbegin(); it != folders.rend(); ++it) {
+    if (it->ends_with(kUndoneSuffix)) continue;
+    return read_record(fs, run_record_path(data_dir, backups_dir(data_dir) + *it + "/"));
+  }
+  return std::nullopt;
+}
+
+bool cut_short(const std::optional<FoundRunRecord>& found) {
+  return found && found->record && found->record->end != RunEnd::finished;
+}
+
+RunRecordWriter RunRecordWriter::create(paf::FileSystem& fs, const std::string& path,
+                                        const RunStart& s) {
+  fs.remove(path);
+  auto file = fs.open(path, paf::OpenMode::create_new);
+  file->set_permissions(0600);
+  RunRecordWriter w(std::move(file), path, 0);
+  w.append(format_start(s));
+  fs.sync_directory(directory_of(path));
+  return w;
+}
+
+void RunRecordWriter::add_group(const RecordedGroup& g) { append(format_group(g)); }
+
+void RunRecordWriter::end(RunEnd how, std::uint32_t stopped_at) {
+  append(format_end(how, stopped_at));
+}
+
+void RunRecordWriter::close() {
+  if (!file_) return;
+  auto file = std::move(file_);
+  try {
+    file->close();
+  } catch (const paf::FileError&) {
+  }
+}
+
+void RunRecordWriter::append(const std::string& part) {
+  file_->write_at(length_, std::span(reinterpret_cast<const std::uint8_t*>(part.data()),
+                                     part.size()));
+  file_->sync();
+  length_ += part.size();
+}
+
+}  // namespace quillet::backup
