@@ -34,8 +34,7 @@ bool same_but_last_block(const paf::NoteRecord& a, const paf::NoteRecord& b) {
 
 }  // namespace
 
-ResumeDecision decide_resume(const RunRecord& record, const NotesNow& now,
-                             const LinkProbe& probe) {
+ResumeDecision decide_resume(const RunRecord& record, const NotesNow& now, const LinkProbe& probe) {
   if (record.end == RunEnd::finished) return {};
   const std::vector<RecordedGroup>& groups = record.groups;
 

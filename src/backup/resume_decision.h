@@ -58,7 +58,6 @@ struct ResumeDecision {
   std::uint64_t length = 0;
 };
 
-ResumeDecision decide_resume(const RunRecord& record, const NotesNow& now,
-                             const LinkProbe& probe);
+ResumeDecision decide_resume(const RunRecord& record, const NotesNow& now, const LinkProbe& probe);
 
 }  // namespace quillet::backup

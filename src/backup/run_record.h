@@ -77,9 +77,9 @@ struct RecordedGroup {
 };
 
 struct RunStart {
-  std::string run;                 // what the run is, for people ("add TEXT.TXT to RIN 12")
-  std::vector<std::string> lines;  // the text's lines as the planner takes them
-  bool past_limit = false;         // the text went on past the line limit
+  std::string run;                  // what the run is, for people ("add TEXT.TXT to RIN 12")
+  std::vector<std::string> lines;   // the text's lines as the planner takes them
+  bool past_limit = false;          // the text went on past the line limit
   std::vector<std::uint32_t> rins;  // the RINs in the order the run visits them
   bool operator==(const RunStart&) const = default;
 };

@@ -74,8 +74,8 @@ void RunRecordWriter::close() {
 }
 
 void RunRecordWriter::append(const std::string& part) {
-  file_->write_at(length_, std::span(reinterpret_cast<const std::uint8_t*>(part.data()),
-                                     part.size()));
+  file_->write_at(length_,
+                  std::span(reinterpret_cast<const std::uint8_t*>(part.data()), part.size()));
   file_->sync();
   length_ += part.size();
 }

@@ -3,6 +3,8 @@
 #include <cerrno>
 
 #include "backup/database_backup.h"
+#include "backup/run_record_file.h"
+#include "backup/stop_check.h"
 #include "paf/file_error.h"
 
 namespace quillet::backup {
@@ -44,6 +46,32 @@ void restore(paf::FileSystem& fs, const std::string& data_dir, const std::string
   fs.sync_directory(data_dir.empty() ? "." : data_dir);
 }
 
+struct Step {
+  std::string name;
+  std::string target;
+  bool needed;
+};
+
+// Whether the run that made the backup in `folder` and recorded no end
+// changed the files only as its record says (stop_check.h).
+bool stop_explains(paf::FileSystem& fs, const std::string& folder, const std::vector<Step>& steps) {
+  BackedUpPair files;
+  for (const Step& s : steps) {
+    (same_name(s.name, kBackedUpFiles[0]) ? files.indiv_copy : files.notes_copy) = folder + s.name;
+    (same_name(s.name, kBackedUpFiles[0]) ? files.indiv : files.notes) = s.target;
+  }
+  if (files.indiv.empty() || files.notes.empty()) return false;
+  std::optional<RunRecord> record;
+  try {
+    // A start that did not survive was cut short before any note was
+    // written: as no record at all.
+    record = parse_run_record(read_whole(fs, folder + kRunRecordName));
+  } catch (const paf::FileError& e) {
+    if (e.code() != ENOENT) throw;
+  }
+  return !unexplained_change(fs, files, record);
+}
+
 }  // namespace
 
 UndoReport undo_latest(paf::FileSystem& fs, const std::string& data_dir) {
@@ -62,11 +90,6 @@ UndoReport undo_latest(paf::FileSystem& fs, const std::string& data_dir) {
 
   // Each file must be as the run left it (to be restored) or already as
   // the backup holds it.
-  struct Step {
-    std::string name;
-    std::string target;
-    bool needed;
-  };
   std::vector<Step> steps;
   for (const char* wanted : kBackedUpFiles) {
     for (const auto& [name, before] : m.before) {
@@ -78,6 +101,12 @@ UndoReport undo_latest(paf::FileSystem& fs, const std::string& data_dir) {
       if (!as_left && !(now == before)) r.files.push_back(name);
       steps.push_back({name, target, as_left && !(now == before)});
     }
+  }
+  if (!r.files.empty() && m.after.empty() && stop_explains(fs, r.folder, steps)) {
+    // The run recorded no end, but the files differ from the backup only
+    // where its record said it would write.
+    r.files.clear();
+    for (Step& s : steps) s.needed = !(measure(fs, s.target) == m.before.at(s.name));
   }
   if (!r.files.empty()) {
     r.outcome = m.after.empty() ? UndoReport::Outcome::unfinished : UndoReport::Outcome::changed;

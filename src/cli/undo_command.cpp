@@ -96,9 +96,9 @@ int undo_command(std::span<const std::string> args, CommandIo& io) {
         return kExitFailed;
       case Outcome::unfinished:
         complain(io, kWord,
-                 run + " did not finish, so it is not known how it left the files, and " +
-                     joined(r.files) +
-                     " no longer hold what the backup holds; nothing was put back.");
+                 run + " did not finish, and " + joined(r.files) +
+                     " hold changes that its record of what it was about to write does not "
+                     "account for; nothing was put back.");
         io.err << by_hand(r, data_dir);
         return kExitProblems;
       case Outcome::changed:

@@ -22,8 +22,8 @@ RecordedTurn pointer_turn(std::uint32_t pos, std::uint32_t rin, std::uint64_t fr
   return {pos, rin, from, to, {Kind::notes_pointer, rin + 1, 1, "0", std::to_string(from), {}}};
 }
 
-RecordedTurn chain_turn(std::uint32_t pos, std::uint32_t rin, std::uint64_t from,
-                        std::uint64_t to, std::vector<std::uint32_t> others = {}) {
+RecordedTurn chain_turn(std::uint32_t pos, std::uint32_t rin, std::uint64_t from, std::uint64_t to,
+                        std::vector<std::uint32_t> others = {}) {
   return {pos,
           rin,
           from,
@@ -53,7 +53,8 @@ RecordedGroup group(std::uint64_t next_free, std::vector<RecordedTurn> turns) {
 }
 
 const std::vector<RecordedGroup> kGroups = {
-    group(9, {pointer_turn(0, 1, 9, 10), chain_turn(1, 2, 10, 10), chain_turn(2, 3, 10, 12, {13, 17})}),
+    group(9, {pointer_turn(0, 1, 9, 10), chain_turn(1, 2, 10, 10),
+              chain_turn(2, 3, 10, 12, {13, 17})}),
     group(12, {chain_turn(3, 3, 12, 13)}),
 };
 
@@ -120,7 +121,8 @@ TEST(RunRecord, APartOutOfOrderEndsTheRecord) {
       {"a position past the run", group(12, {chain_turn(5, 9, 12, 13)})},
       {"one RIN twice", group(12, {chain_turn(3, 3, 12, 13), chain_turn(4, 3, 13, 13)})},
       {"blocks not after the group's", group(12, {chain_turn(3, 3, 11, 13)})},
-      {"blocks not after the turn before", group(12, {chain_turn(3, 3, 12, 13), chain_turn(4, 9, 14, 15)})},
+      {"blocks not after the turn before",
+       group(12, {chain_turn(3, 3, 12, 13), chain_turn(4, 9, 14, 15)})},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
