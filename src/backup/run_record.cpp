@@ -280,6 +280,7 @@ std::optional<RunRecord> parse_run_record(const std::string& text) {
     }
     lines.clear();
     part_from = at;
+    r.whole_bytes = at;
   }
   if (!started) return std::nullopt;
   return r;

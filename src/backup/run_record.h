@@ -95,6 +95,9 @@ struct RunRecord {
   std::vector<RecordedGroup> groups;
   RunEnd end = RunEnd::open;
   std::uint32_t stopped_at = 0;  // RunEnd::stopped: the next position to do
+  // The bytes of the text up to the end of the last whole part: where a
+  // part appended later goes, over whatever a crash left after it.
+  std::size_t whole_bytes = 0;
 };
 
 // The parts of a record, each ending in its digest line.

@@ -58,6 +58,15 @@ RunRecordWriter RunRecordWriter::create(paf::FileSystem& fs, const std::string& 
   return w;
 }
 
+RunRecordWriter RunRecordWriter::reopen(paf::FileSystem& fs, const std::string& path,
+                                        std::size_t whole_bytes) {
+  auto file = fs.open(path, paf::OpenMode::read_write);
+  // What a crash left after the last whole part goes, so that a part
+  // appended now is read.
+  if (file->length() > whole_bytes) file->truncate(whole_bytes);
+  return {std::move(file), path, whole_bytes};
+}
+
 void RunRecordWriter::add_group(const RecordedGroup& g) { append(format_group(g)); }
 
 void RunRecordWriter::end(RunEnd how, std::uint32_t stopped_at) {

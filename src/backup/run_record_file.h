@@ -47,6 +47,11 @@ class RunRecordWriter {
   // FileError, and nothing of the run may be written then.
   static RunRecordWriter create(paf::FileSystem& fs, const std::string& path, const RunStart& s);
 
+  // Goes on with the record at `path`, whose whole parts end at byte
+  // `whole_bytes` (RunRecord::whole_bytes): the next part goes there.
+  static RunRecordWriter reopen(paf::FileSystem& fs, const std::string& path,
+                                std::size_t whole_bytes);
+
   // Appends a part and syncs it; throws FileError.
   void add_group(const RecordedGroup& g);
   void end(RunEnd how, std::uint32_t stopped_at = 0);

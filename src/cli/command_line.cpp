@@ -17,6 +17,7 @@ constexpr std::array kCommands = {
     Command{"add", add_command},
     Command{"check", check_command},
     Command{"notes", notes_command},
+    Command{"resume", resume_command},
     Command{"undo", undo_command},
 };
 

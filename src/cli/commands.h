@@ -22,6 +22,7 @@ int run_command(std::span<const std::string> args, CommandIo& io);
 int add_command(std::span<const std::string> args, CommandIo& io);
 int check_command(std::span<const std::string> args, CommandIo& io);
 int notes_command(std::span<const std::string> args, CommandIo& io);
+int resume_command(std::span<const std::string> args, CommandIo& io);
 int undo_command(std::span<const std::string> args, CommandIo& io);
 
 }  // namespace quillet::cli

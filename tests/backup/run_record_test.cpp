@@ -189,6 +189,19 @@ TEST_F(RunRecordFile, TheLatestRunIsTheLooseRecordElseTheLatestBackupsThatWasNot
   EXPECT_TRUE(cut_short(latest_run_record(fs, dir())));
 }
 
+TEST_F(RunRecordFile, AnEndAppendedAfterACrashIsReadOverWhatTheCrashLeft) {
+  const std::string path = run_record_path(dir(), "");
+  RunRecordWriter::create(fs, path, start()).close();
+  testing::write_file(path, testing::read_file(path) + format_group(kGroups[0]).substr(0, 40));
+  const std::optional<RunRecord> torn = latest_run_record(fs, dir())->record;
+  ASSERT_TRUE(torn);
+  EXPECT_EQ(torn->whole_bytes, format_start(start()).size());
+  RunRecordWriter w = RunRecordWriter::reopen(fs, path, torn->whole_bytes);
+  w.end(RunEnd::finished);
+  w.close();
+  EXPECT_FALSE(cut_short(latest_run_record(fs, dir())));
+}
+
 TEST_F(RunRecordFile, GoesWithItsBackupWhenThatIsPruned) {
   testing::write_file(db.file("INDIV2.DAT"), "individuals");
   testing::write_file(db.file("NOTES2.DAT"), "notes");
