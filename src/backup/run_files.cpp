@@ -14,8 +14,12 @@ std::vector<std::uint8_t> joined(const std::vector<paf::NoteRecord>& records) {
 }  // namespace
 
 RecordedLink pointer_link(std::uint32_t record, std::uint16_t before, std::uint16_t after) {
-  return {RecordedLink::Kind::notes_pointer, record, 1, std::to_string(before),
-          std::to_string(after), {}};
+  return {RecordedLink::Kind::notes_pointer,
+          record,
+          1,
+          std::to_string(before),
+          std::to_string(after),
+          {}};
 }
 
 RecordedLink chain_link(const std::vector<ChainWrite>& writes, bool last_block_whole) {

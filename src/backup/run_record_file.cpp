@@ -48,12 +48,12 @@ bool cut_short(const std::optional<FoundRunRecord>& found) {
 }
 
 RunRecordWriter RunRecordWriter::create(paf::FileSystem& fs, const std::string& path,
-                                        const RunStart& s) {
+                                        const RunStart& s, const RecordedGroup* first) {
   fs.remove(path);
   auto file = fs.open(path, paf::OpenMode::create_new);
   file->set_permissions(0600);
   RunRecordWriter w(std::move(file), path, 0);
-  w.append(format_start(s));
+  w.append(format_start(s) + (first ? format_group(*first) : std::string()));
   fs.sync_directory(directory_of(path));
   return w;
 }

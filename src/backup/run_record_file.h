@@ -43,9 +43,11 @@ bool cut_short(const std::optional<FoundRunRecord>& found);
 class RunRecordWriter {
  public:
   // Starts the record at `path`, which is removed first if a run before
-  // left one there: writes and syncs its start and its directory. Throws
-  // FileError, and nothing of the run may be written then.
-  static RunRecordWriter create(paf::FileSystem& fs, const std::string& path, const RunStart& s);
+  // left one there: writes its start (and `first`, when given, in the same
+  // write), syncs it and its directory. Throws FileError, and nothing of
+  // the run may be written then.
+  static RunRecordWriter create(paf::FileSystem& fs, const std::string& path, const RunStart& s,
+                                const RecordedGroup* first = nullptr);
 
   // Goes on with the record at `path`, whose whole parts end at byte
   // `whole_bytes` (RunRecord::whole_bytes): the next part goes there.

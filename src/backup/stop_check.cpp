@@ -36,7 +36,8 @@ bool each_difference(paf::RecordFile& copy, paf::RecordFile& now, const Differs&
   std::vector<std::uint8_t> b(kChunkRecords * size);
   const std::uint64_t records = (now.length() + size - 1) / size;
   for (std::uint64_t first = 1; first <= records; first += kChunkRecords) {
-    const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(kChunkRecords, records - first + 1));
+    const std::size_t n =
+        static_cast<std::size_t>(std::min<std::uint64_t>(kChunkRecords, records - first + 1));
     const std::span<std::uint8_t> was(a.data(), n * size);
     const std::span<std::uint8_t> is(b.data(), n * size);
     copy.read(static_cast<std::uint32_t>(first), was);
@@ -61,7 +62,7 @@ bool cleared_at_end(Bytes was, Bytes now) {
 // What the record says the run writes.
 struct RunWrites {
   std::map<std::uint32_t, std::set<std::string>> pointers;  // by INDIV2.DAT record
-  std::set<std::uint32_t> link_records;                    // of NOTES2.DAT
+  std::set<std::uint32_t> link_records;                     // of NOTES2.DAT
 };
 
 RunWrites run_writes(const std::optional<RunRecord>& record) {
@@ -98,7 +99,8 @@ bool indiv_explained(const RunWrites& w, std::uint32_t record, Bytes was, Bytes 
 bool notes_explained(const RunWrites& w, bool recorded, std::uint64_t first_free_record,
                      std::uint32_t record, Bytes was, Bytes now) {
   if (record == 1) {
-    return recorded && was[0] == now[0] && std::equal(was.begin() + 11, was.end(), now.begin() + 11);
+    return recorded && was[0] == now[0] &&
+           std::equal(was.begin() + 11, was.end(), now.begin() + 11);
   }
   if (recorded && (record >= first_free_record || w.link_records.contains(record))) return true;
   return record >= 5 && cleared_at_end(was, now);

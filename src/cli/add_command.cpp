@@ -13,6 +13,8 @@
 #include <ostream>
 #include <vector>
 
+#include "backup/run_record_file.h"
+#include "backup/shell_word.h"
 #include "cli/add_progress.h"
 #include "cli/arguments.h"
 #include "cli/commands.h"
@@ -22,6 +24,7 @@
 #include "import/note_engine.h"
 #include "import/note_file_check.h"
 #include "import/run_backups.h"
+#include "import/run_recorder.h"
 #include "import/text_warnings.h"
 #include "paf/file_error.h"
 #include "paf/individual_file.h"
@@ -378,15 +381,19 @@ struct RunTally {
   std::optional<std::uint32_t> next_rin;  // the individual under way, if any
 };
 
-std::string where_to_resume(const AddArgs& a, const RunTally& t) {
+// Where the run stands, and, when it stopped short with a record of
+// itself, the command that finishes it.
+std::string where_to_resume(const AddArgs& a, const RunTally& t, bool recorded) {
   std::string s = t.last_extended ? "the last RIN whose notes were extended is " +
                                         std::to_string(*t.last_extended)
                                   : std::string("no notes were extended");
   if (!t.next_rin) return s;
   s += "; the next RIN to do is " + std::to_string(*t.next_rin);
-  if (a.target == AddArgs::Target::all) {
-    s += " (quillet add " + a.dir + " " + a.text + " --all --from " + std::to_string(*t.next_rin) +
-         " goes on from there)";
+  if (recorded) {
+    s += " (quillet resume " + backup::shell_word(a.dir) + " goes on from there)";
+  } else if (a.target == AddArgs::Target::all) {
+    s += " (quillet add " + backup::shell_word(a.dir) + " " + backup::shell_word(a.text) +
+         " --all --from " + std::to_string(*t.next_rin) + " goes on from there)";
   }
   return s;
 }
@@ -443,13 +450,25 @@ int exit_status(int interrupted, bool stopped, const RunTally& t) {
 void tell_backup_folder(CommandIo& io, const import::RunBackups& guard, const std::string& dir) {
   if (!guard.last_folder().empty()) {
     io.err << "The files as they were before this run are in " << guard.last_folder()
-           << "; quillet undo " << dir << " puts them back.\n";
+           << "; quillet undo " << backup::shell_word(dir) << " puts them back.\n";
   }
+}
+
+// The latest run on the database was cut short: said before this run
+// goes on, which then takes its place as the latest.
+void tell_cut_short(CommandIo& io, const DatabasePaths& paths, const std::string& dir) {
+  if (!backup::cut_short(backup::latest_run_record(io.fs, paths.data_dir))) return;
+  const std::string quoted = backup::shell_word(dir);
+  complain(io, kWord,
+           "the latest run on " + quoted + " was cut short; quillet resume " + quoted +
+               " finishes it, and a new run now takes its place as the one to resume");
 }
 
 }  // namespace
 
-int add_command(std::span<const std::string> args, CommandIo& io) {
+int add_command(std::span<const std::string> args, CommandIo& io) { return run_add(args, io, {}); }
+
+int run_add(std::span<const std::string> args, CommandIo& io, const AddOptions& options) {
   if (wants_help(args)) {
     io.out << kHelp;
     return kExitSound;
@@ -462,6 +481,7 @@ int add_command(std::span<const std::string> args, CommandIo& io) {
   // Described once the run's individuals are known.
   import::RunBackups guard(io.fs, "", a->backup);
   RunTally tally;
+  std::optional<import::RunRecorder> recorder;  // once the run's individuals are known
   try {
     // What the run will visit, and the names to show, read before anything
     // is written.
@@ -498,6 +518,7 @@ int add_command(std::span<const std::string> args, CommandIo& io) {
       complain(io, kWord, gate.refusal());
       return kExitFailed;
     }
+    if (!options.resuming) tell_cut_short(io, paths, a->dir);
 
     if (!a->yes && io.in_is_terminal &&
         !confirmed(io, "Add " + text_name + " to the notes of " + what + " in " + a->dir + "?")) {
@@ -523,6 +544,11 @@ int add_command(std::span<const std::string> args, CommandIo& io) {
     st.target_kind = plan->target_kind;
     st.group_stop_rin = plan->group_stop_rin;
     CommandReporter reporter(guard, paths.data_dir);
+    // The run's record, in its backup folder (beside the database without
+    // one), written before each commit's first write.
+    recorder.emplace(
+        io.fs, [&] { return backup::run_record_path(paths.data_dir, guard.last_folder()); },
+        "quillet add " + text_name + " to " + plan->what, plan->rins);
     AddProgress progress(io.out, plan->rins.size(), io.out_is_terminal);
     bool stopped = false;
     int interrupted = 0;
@@ -540,7 +566,7 @@ int add_command(std::span<const std::string> args, CommandIo& io) {
       const std::string who = "RIN " + std::to_string(rin) + "  " + name_of(rin);
       import::AppendOutcome outcome;
       try {
-        outcome = import::extend_notes(io.fs, files, st, reporter, gate, upcoming);
+        outcome = import::extend_notes(io.fs, files, st, reporter, gate, upcoming, &*recorder);
         import::close_engine_files(files);
       } catch (const import::NotTextFile&) {
         import::close_engine_files(files);
@@ -564,8 +590,15 @@ int add_command(std::span<const std::string> args, CommandIo& io) {
     // run is reported done.
     import::sync_unsynced(io.fs, files, st);
     if (!stopped) progress.finish();
+    // The files stand as the individuals done leave them: a clean end or
+    // a clean stop before the one at `at`.
+    const bool cut = stopped || interrupted != 0;
+    const std::string unrecorded =
+        cut ? recorder->stopped(static_cast<std::uint32_t>(at)) : recorder->finished();
+    if (!unrecorded.empty()) complain(io, kWord, unrecorded);
     if (interrupted != 0) {
-      complain(io, kWord, std::string("interrupted; ") + where_to_resume(*a, tally));
+      complain(io, kWord,
+               std::string("interrupted; ") + where_to_resume(*a, tally, recorder->recorded()));
     }
     guard.run_ended();
     if (!guard.failure().empty()) complain(io, kWord, guard.failure());
@@ -573,7 +606,8 @@ int add_command(std::span<const std::string> args, CommandIo& io) {
     return exit_status(interrupted, stopped, tally);
   } catch (const paf::FileError& e) {
     io.out.flush();
-    complain(io, kWord, failure_text(e) + "; " + where_to_resume(*a, tally));
+    complain(io, kWord,
+             failure_text(e) + "; " + where_to_resume(*a, tally, recorder && recorder->recorded()));
     guard.run_ended();
     tell_backup_folder(io, guard, a->dir);
     return kExitFailed;

@@ -25,4 +25,12 @@ int notes_command(std::span<const std::string> args, CommandIo& io);
 int resume_command(std::span<const std::string> args, CommandIo& io);
 int undo_command(std::span<const std::string> args, CommandIo& io);
 
+// quillet add with what only another command asks: `resuming` for the run
+// that quillet resume starts, which is not told that the run it finishes
+// was cut short.
+struct AddOptions {
+  bool resuming = false;
+};
+int run_add(std::span<const std::string> args, CommandIo& io, const AddOptions& options);
+
 }  // namespace quillet::cli

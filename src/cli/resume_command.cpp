@@ -138,8 +138,9 @@ int resume_command(std::span<const std::string> args, CommandIo& io) {
   CommandIo text_io{io.out, io.err, io.in, text_fs, io.in_is_terminal, io.out_is_terminal};
   std::vector<std::string> add_args = {args[0], kTextName, "--rins",
                                        rin_list(record.start.rins, d.resume_from), "--yes"};
-  if (found->path == backup::run_record_path(paths.data_dir, "")) add_args.emplace_back("--no-backup");
-  return add_command(add_args, text_io);
+  if (found->path == backup::run_record_path(paths.data_dir, ""))
+    add_args.emplace_back("--no-backup");
+  return run_add(add_args, text_io, {.resuming = true});
 }
 
 }  // namespace quillet::cli

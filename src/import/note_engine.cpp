@@ -12,6 +12,7 @@
 #include "import/append_plan.h"
 #include "import/find_chain.h"
 #include "import/note_commit.h"
+#include "import/run_recorder.h"
 #include "import/text_filter.h"
 #include "import/text_lines.h"
 #include "paf/data_files.h"
@@ -46,9 +47,10 @@ struct KeptText {
 };
 
 // Reads the text file from its start into the plan, up to the line limit;
-// stops early when the notes file is full.
+// stops early when the notes file is full. With `all`, every line goes
+// there too (the run's record).
 void read_text(paf::File& text, state::ProgramState& st, AppendReporter& report,
-               AppendPlanner& planner, KeptText& kept) {
+               AppendPlanner& planner, KeptText& kept, std::vector<std::string>* all) {
   TextLineReader lines(text);
   while (!lines.at_end() && !planner.full()) {
     const std::optional<TextLine> line = lines.next();
@@ -69,6 +71,7 @@ void read_text(paf::File& text, state::ProgramState& st, AppendReporter& report,
                         "a control byte that no text file holds");
     }
     planner.add_line(*cleaned);
+    if (all) all->push_back(*cleaned);
     if (kept.whole) {
       kept.bytes += cleaned->size() + 1;
       kept.whole = kept.bytes <= kAheadTextBytes;
@@ -199,7 +202,8 @@ void close_engine_files(state::OpenFiles& files) {
 }
 
 AppendOutcome extend_notes(paf::FileSystem& fs, state::OpenFiles& files, state::ProgramState& st,
-                           AppendReporter& report, WriteGate& gate, const UpcomingRins& upcoming) {
+                           AppendReporter& report, WriteGate& gate, const UpcomingRins& upcoming,
+                           RunRecorder* recorder) {
   close_engine_files(files);
   st.text_line_count = 0;
   report.started();
@@ -255,7 +259,9 @@ AppendOutcome extend_notes(paf::FileSystem& fs, state::OpenFiles& files, state::
   }
 
   KeptText text;
-  read_text(*files.text, st, report, *planner, text);
+  std::vector<std::string> all_lines;
+  const bool recording = recorder && recorder->wants_text();
+  read_text(*files.text, st, report, *planner, text, recording ? &all_lines : nullptr);
   PlannedTurn now;
   now.plan = planner->finish();
   if (now.plan.notes_full) return refuse(report, AppendOutcome::notes_full);
@@ -269,8 +275,11 @@ AppendOutcome extend_notes(paf::FileSystem& fs, state::OpenFiles& files, state::
   std::vector<PlannedTurn> ahead;
   if (upcoming) ahead = plan_ahead(indiv, notes, gate, now, text, upcoming(st), *next_free);
 
+  if (recording) recorder->take_text(std::move(all_lines), st.text_line_count > kLineLimit);
   report.committing();
-  commit(notes, indiv, now, ahead, files.unsynced, files.reserved);
+  std::function<void()> record;
+  if (recorder) record = [&] { recorder->record(now, ahead); };
+  commit(notes, indiv, now, ahead, files.unsynced, files.reserved, record);
   if (!files.reserved.empty()) {
     // What the turns were planned under, and where they are reserved.
     files.reserved.survey = gate.surveys();

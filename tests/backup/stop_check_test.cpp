@@ -99,10 +99,10 @@ TEST(StopCheck, PassesWhatTheRunRecordedAndRefusesAnyOtherChange) {
   const Case cases[] = {
       {"nothing written", [](Files&) {}, true, none},
       {"every recorded write", [](Files& f) { f = run_done(); }, true, none},
-      {"the note file check's clearing", [](Files& f) { f.notes.replace(6 * kRecord - 10, 10, std::string(10, '\0')); },
-       true, none},
-      {"the clearing, and no record", [](Files& f) { f.notes.replace(6 * kRecord - 10, 10, std::string(10, '\0')); },
-       false, none},
+      {"the note file check's clearing",
+       [](Files& f) { f.notes.replace(6 * kRecord - 10, 10, std::string(10, '\0')); }, true, none},
+      {"the clearing, and no record",
+       [](Files& f) { f.notes.replace(6 * kRecord - 10, 10, std::string(10, '\0')); }, false, none},
       {"a notes pointer set elsewhere", [](Files& f) { f.indiv[kIndiv + 90] = 9; }, true, indiv},
       {"another byte of that individual", [](Files& f) { f.indiv[kIndiv + 3] = 'z'; }, true, indiv},
       {"another individual", [](Files& f) { f.indiv[3 * kIndiv + 3] = 'z'; }, true, indiv},
@@ -112,7 +112,8 @@ TEST(StopCheck, PassesWhatTheRunRecordedAndRefusesAnyOtherChange) {
       {"a record of another chain", [](Files& f) { f.notes[2 * kRecord + 9] = 'z'; }, true, notes},
       {"a byte of the header besides last_block", [](Files& f) { f.notes[50] = 'z'; }, true, notes},
       {"NOTES2.DAT shorter", [](Files& f) { f.notes.pop_back(); }, true, notes},
-      {"a new block, and no record", [](Files& f) { f.notes += std::string(256, 'x'); }, false, notes},
+      {"a new block, and no record", [](Files& f) { f.notes += std::string(256, 'x'); }, false,
+       notes},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "backup/shell_word.h"
 #include "cli/command_run.h"
 #include "paf/file_error.h"
 #include "support/faulty_file_system.h"
@@ -242,17 +243,24 @@ TEST(AddCommand, AnInterruptedRunSaysWhereToGoOn) {
       run_cli(interrupting, {"add", dir.str(), dir.file("NEW.TXT"), "--all", "--no-backup"});
   EXPECT_EQ(r.status, 128 + SIGINT);
   EXPECT_EQ(r.out, "RIN 1  SMITH, John: added\nRIN 2  JONES, Mary: added\n");
-  EXPECT_NE(
-      r.err.find("interrupted; the last RIN whose notes were extended is 2; the next RIN to "
-                 "do is 3 (quillet add " +
-                 dir.str() + " " + dir.file("NEW.TXT") + " --all --from 3 goes on from there)"),
-      std::string::npos)
+  EXPECT_NE(r.err.find("interrupted; the last RIN whose notes were extended is 2; the next RIN "
+                       "to do is 3 (quillet resume " +
+                       backup::shell_word(dir.str()) + " goes on from there)"),
+            std::string::npos)
       << r.err;
 
-  const CommandResult rest =
-      run_cli({"add", dir.str(), dir.file("NEW.TXT"), "--all", "--from", "3"});
+  // The rest goes on from the run's record, with its text even when the
+  // file has changed since.
+  write_file(dir.file("NEW.TXT"), "another text\r\n");
+  const CommandResult rest = run_cli({"resume", dir.str()});
   EXPECT_EQ(rest.status, 0) << rest.err;
+  EXPECT_NE(rest.out.find("2 individuals hold the text already; 4 more to do, from RIN 3."),
+            std::string::npos)
+      << rest.out;
   EXPECT_EQ(files_in(dir.str()), files_in(whole.dir.str()));
+  const CommandResult again = run_cli({"resume", dir.str()});
+  EXPECT_EQ(again.status, 0) << again.err;
+  EXPECT_NE(again.out.find("Nothing to resume"), std::string::npos) << again.out;
 }
 
 TEST(AddCommand, ADamagedChainIsRefusedAndTheOthersGoOn) {

@@ -1,0 +1,66 @@
+// What a run keeps of itself for `quillet resume` and for an undo after a
+// kill (backup/run_record.h): the engine hands it the text as it read it
+// and, before the first write of each commit, the turns the commit plans;
+// the front end tells it how the run ended. The record's start goes out
+// with the first group, so a run that writes nothing leaves no record.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "backup/run_record.h"
+#include "backup/run_record_file.h"
+#include "import/note_commit.h"
+#include "paf/file_system.h"
+
+namespace quillet::import {
+
+// The group a commit of `now`, with the turns `ahead` planned after it,
+// records; `now` stands at `position` of the run, the turns ahead at the
+// positions after it (refused ones record nothing).
+backup::RecordedGroup recorded_group(const PlannedTurn& now, std::span<const PlannedTurn> ahead,
+                                     std::uint32_t position);
+
+class RunRecorder {
+ public:
+  // `where` names the record's file when the first group goes out (the
+  // run's backup folder exists by then); `run` describes the run and
+  // `rins` are the RINs it visits, in order.
+  RunRecorder(paf::FileSystem& fs, std::function<std::string()> where, std::string run,
+              std::vector<std::uint32_t> rins);
+
+  // The text as the planner took it for the first individual; later calls
+  // are ignored.
+  bool wants_text() const { return !text_; }
+  void take_text(std::vector<std::string> lines, bool past_limit);
+
+  // Before the first write of a commit of `now` and `ahead`: records the
+  // group, synced (the start too, with the first). Throws FileError, and
+  // then nothing of the commit may be written.
+  void record(const PlannedTurn& now, std::span<const PlannedTurn> ahead);
+
+  // The run reached its end, or stopped cleanly before position `next`,
+  // with its files synced. Once; a run that recorded nothing records no
+  // end either. A failure is told by the text returned (empty: none).
+  std::string finished();
+  std::string stopped(std::uint32_t next);
+  // Whether a record was started: `quillet resume` can take the run up.
+  bool recorded() const { return writer_.has_value(); }
+
+ private:
+  std::string end(backup::RunEnd how, std::uint32_t next);
+
+  paf::FileSystem& fs_;
+  std::function<std::string()> where_;
+  backup::RunStart start_;
+  std::optional<bool> text_;  // set once the text is taken: whether it went past the limit
+  std::optional<backup::RunRecordWriter> writer_;
+  std::uint32_t next_position_ = 0;  // where the next commit's individual is looked for
+  bool ended_ = false;
+};
+
+}  // namespace quillet::import
