@@ -43,19 +43,22 @@ TEST(CommandLine, ACommandWordRunsTheToolWithoutATerminal) {
 }
 
 // SIGKILL cannot be held back: wherever it meets the commit, the blocks
-// reserved so far are reached by nobody, and nothing is shared or torn.
-TEST(CommandLine, AnAddKilledMidRunLeavesADatabaseCheckFindsSound) {
+// reserved so far are reached by nobody, and nothing is shared or torn;
+// quillet resume then gives the text to exactly those who lack it.
+TEST(CommandLine, AnAddKilledMidRunLeavesASoundDatabaseThatResumeFinishes) {
   TempDir dir;
   PafFixture db;
-  for (int i = 1; i <= 3000; ++i) {
+  constexpr int kIndividuals = 3000;
+  for (int i = 1; i <= kIndividuals; ++i) {
     db.individual("PERSON" + std::to_string(i), "Given").notes({"Person of the parish."});
   }
   db.write(dir.str());
-  write_file(dir.file("TEXT.TXT"), "Baptised in the parish church.\r\nA second line.\r\n");
+  const std::string text = "Baptised in the parish church.\r\nA second line.\r\n";
+  write_file(dir.file("TEXT.TXT"), text);
 
   const std::string out = dir.file("add.out");
-  const pid_t pid = start_quillet({"add", dir.str(), dir.file("TEXT.TXT"), "--all", "--no-backup"},
-                                  dir.str(), out, "/dev/null");
+  const pid_t pid =
+      start_quillet({"add", dir.str(), dir.file("TEXT.TXT"), "--all"}, dir.str(), out, "/dev/null");
   ASSERT_GE(pid, 0);
 
   // Some individuals done, so that the kill meets a run under way.
@@ -72,6 +75,26 @@ TEST(CommandLine, AnAddKilledMidRunLeavesADatabaseCheckFindsSound) {
   const ProgramRun check = run_quillet({"check", dir.str()}, dir.str());
   EXPECT_EQ(check.status, 0) << check.out << check.err;
   EXPECT_NE(check.out.find("The database is sound."), std::string::npos) << check.out;
+
+  // The text file changed since: resume takes the text as the run had it.
+  write_file(dir.file("TEXT.TXT"), "Something else.\r\n");
+  const ProgramRun added = run_quillet({"add", dir.str(), "TEXT.TXT", "--rin", "1"}, dir.str());
+  EXPECT_NE(added.err.find("was cut short; quillet resume " + dir.str() + " finishes it"),
+            std::string::npos)
+      << added.err;
+  ASSERT_EQ(run_quillet({"undo", dir.str()}, dir.str()).status, 0) << "the warning's run undone";
+
+  const ProgramRun resumed = run_quillet({"resume", dir.str()}, dir.str());
+  EXPECT_EQ(resumed.status, 0) << resumed.out << resumed.err;
+  Lines expected = {"Person of the parish."};
+  for (const std::string& line : appended_lines(text)) expected.push_back(line);
+  const std::vector<Lines> notes = all_notes(dir.str());
+  ASSERT_EQ(notes.size(), static_cast<std::size_t>(kIndividuals));
+  for (int i = 0; i < kIndividuals; ++i) {
+    ASSERT_EQ(notes[static_cast<std::size_t>(i)], expected) << "RIN " << i + 1;
+  }
+  const ProgramRun after = run_quillet({"check", dir.str()}, dir.str());
+  EXPECT_NE(after.out.find("The database is sound."), std::string::npos) << after.out;
 }
 
 }  // namespace
