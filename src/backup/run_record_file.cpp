@@ -15,15 +15,12 @@ std::string directory_of(const std::string& path) {
   return slash == std::string::npos ? "." : path.substr(0, slash + 1);
 }
 
+// Looked up before it is opened: most databases have no record, and an
+// open that fails is no failure to tell.
 std::optional<FoundRunRecord> read_record(paf::FileSystem& fs, const std::string& path) {
-  std::string text;
-  try {
-    text = read_whole(fs, path);
-  } catch (const paf::FileError& e) {
-    if (e.code() == ENOENT) return std::nullopt;
-    throw;
-  }
-  return FoundRunRecord{path, parse_run_record(text)};
+  const paf::Found found = fs.find(path);
+  if (found.kind != paf::Found::Kind::file) return std::nullopt;
+  return FoundRunRecord{found.path, parse_run_record(read_whole(fs, found.path))};
 }
 
 }  // namespace
@@ -38,7 +35,12 @@ std::optional<FoundRunRecord> latest_run_record(paf::FileSystem& fs, const std::
   const std::vector<std::string> folders = backup_folders(fs, data_dir);
   for (auto it = folders.rbegin(); it != folders.rend(); ++it) {
     if (it->ends_with(kUndoneSuffix)) continue;
-    return read_record(fs, run_record_path(data_dir, backups_dir(data_dir) + *it + "/"));
+    // A backup without a record (or with a start cut short) is of a run
+    // that wrote no notes, only what the note file check clears: the run
+    // before it is still the one to resume.
+    std::optional<FoundRunRecord> found =
+        read_record(fs, run_record_path(data_dir, backups_dir(data_dir) + *it + "/"));
+    if (found && found->record) return found;
   }
   return std::nullopt;
 }
@@ -47,8 +49,14 @@ bool cut_short(const std::optional<FoundRunRecord>& found) {
   return found && found->record && found->record->end != RunEnd::finished;
 }
 
-RunRecordWriter RunRecordWriter::create(paf::FileSystem& fs, const std::string& path,
-                                        const RunStart& s, const RecordedGroup* first) {
+RunRecordWriter RunRecordWriter::create(paf::FileSystem& fs, const std::string& data_dir,
+                                        const std::string& path, const RunStart& s,
+                                        const RecordedGroup* first) {
+  const std::string loose = run_record_path(data_dir, "");
+  if (path != loose && fs.find(loose).kind == paf::Found::Kind::file) {
+    fs.remove(loose);
+    fs.sync_directory(directory_of(loose));
+  }
   fs.remove(path);
   auto file = fs.open(path, paf::OpenMode::create_new);
   file->set_permissions(0600);

@@ -25,11 +25,12 @@ inline constexpr const char* kLooseRunRecordName = "quillet-run-record.txt";
 // or beside the database when the folder is empty.
 std::string run_record_path(const std::string& data_dir, const std::string& backup_folder);
 
-// The record of the latest run on the database in `data_dir`, with its
-// path: the one beside the database when there is one (a run without a
-// backup since the last run with one), else the one in the latest backup
-// folder that has not been undone. Nothing when that run left none. A
-// record that cannot be read throws FileError.
+// The record of the latest run that wrote notes to the database in
+// `data_dir`, with its path: the one beside the database when there is
+// one (a run without a backup since the last run with one, which removes
+// it), else the one in the latest backup folder that has not been undone
+// and holds a record with its start (the later ones are of runs that wrote
+// no notes). A record that cannot be read throws FileError.
 struct FoundRunRecord {
   std::string path;
   std::optional<RunRecord> record;  // nothing: no start that can be read
@@ -44,9 +45,11 @@ class RunRecordWriter {
  public:
   // Starts the record at `path`, which is removed first if a run before
   // left one there: writes its start (and `first`, when given, in the same
-  // write), syncs it and its directory. Throws FileError, and nothing of
-  // the run may be written then.
-  static RunRecordWriter create(paf::FileSystem& fs, const std::string& path, const RunStart& s,
+  // write), syncs it and its directory. A record in a backup folder takes
+  // the place of the one beside the database in `data_dir`, which goes.
+  // Throws FileError, and nothing of the run may be written then.
+  static RunRecordWriter create(paf::FileSystem& fs, const std::string& data_dir,
+                                const std::string& path, const RunStart& s,
                                 const RecordedGroup* first = nullptr);
 
   // Goes on with the record at `path`, whose whole parts end at byte

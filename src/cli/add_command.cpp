@@ -547,7 +547,8 @@ int run_add(std::span<const std::string> args, CommandIo& io, const AddOptions& 
     // The run's record, in its backup folder (beside the database without
     // one), written before each commit's first write.
     recorder.emplace(
-        io.fs, [&] { return backup::run_record_path(paths.data_dir, guard.last_folder()); },
+        io.fs, paths.data_dir,
+        [&] { return backup::run_record_path(paths.data_dir, guard.last_folder()); },
         "quillet add " + text_name + " to " + plan->what, plan->rins);
     AddProgress progress(io.out, plan->rins.size(), io.out_is_terminal);
     bool stopped = false;

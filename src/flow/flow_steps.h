@@ -42,4 +42,10 @@ Step restart_or_quit(Session& s);
 // every file closed, with no screen drawn (reset_all and carry_over).
 void reset_state(Session& s);
 
+// Rows 15 and 16 of the location screen, which its own texts leave empty:
+// on choosing a database whose latest run was cut short, what says so and
+// names `quillet resume` for it (nothing otherwise).
+inline constexpr int kCutShortRow = 15;
+void show_cut_short_notice(Session& s);
+
 }  // namespace quillet::flow

@@ -40,9 +40,10 @@ backup::RecordedGroup recorded_group(const PlannedTurn& now, std::span<const Pla
   return g;
 }
 
-RunRecorder::RunRecorder(paf::FileSystem& fs, std::function<std::string()> where, std::string run,
+RunRecorder::RunRecorder(paf::FileSystem& fs, std::string data_dir,
+                         std::function<std::string()> where, std::string run,
                          std::vector<std::uint32_t> rins)
-    : fs_(fs), where_(std::move(where)) {
+    : fs_(fs), data_dir_(std::move(data_dir)), where_(std::move(where)) {
   start_.run = std::move(run);
   start_.rins = std::move(rins);
 }
@@ -68,7 +69,7 @@ void RunRecorder::record(const PlannedTurn& now, std::span<const PlannedTurn> ah
   if (writer_) {
     writer_->add_group(g);
   } else {
-    writer_ = backup::RunRecordWriter::create(fs_, where_(), start_, &g);
+    writer_ = backup::RunRecordWriter::create(fs_, data_dir_, where_(), start_, &g);
     start_.lines.clear();  // written; no longer held
   }
   next_position_ = position + 1 + static_cast<std::uint32_t>(ahead.size());

@@ -28,10 +28,11 @@ backup::RecordedGroup recorded_group(const PlannedTurn& now, std::span<const Pla
 class RunRecorder {
  public:
   // `where` names the record's file when the first group goes out (the
-  // run's backup folder exists by then); `run` describes the run and
-  // `rins` are the RINs it visits, in order.
-  RunRecorder(paf::FileSystem& fs, std::function<std::string()> where, std::string run,
-              std::vector<std::uint32_t> rins);
+  // run's backup folder exists by then), for the database in `data_dir`
+  // (a host path ending in '/'); `run` describes the run and `rins` are
+  // the RINs it visits, in order.
+  RunRecorder(paf::FileSystem& fs, std::string data_dir, std::function<std::string()> where,
+              std::string run, std::vector<std::uint32_t> rins);
 
   // The text as the planner took it for the first individual; later calls
   // are ignored.
@@ -55,6 +56,7 @@ class RunRecorder {
   std::string end(backup::RunEnd how, std::uint32_t next);
 
   paf::FileSystem& fs_;
+  std::string data_dir_;
   std::function<std::string()> where_;
   backup::RunStart start_;
   std::optional<bool> text_;  // set once the text is taken: whether it went past the limit

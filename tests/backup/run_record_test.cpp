@@ -148,7 +148,7 @@ class RunRecordFile : public ::testing::Test {
 TEST_F(RunRecordFile, EachPartIsSyncedBeforeTheWritesItDescribes) {
   const std::string path = run_record_path(dir(), "");
   fs.remember_syncs();
-  RunRecordWriter w = RunRecordWriter::create(fs, path, start());
+  RunRecordWriter w = RunRecordWriter::create(fs, dir(), path, start());
   EXPECT_EQ(fs.count(paf::FileOp::sync), 2);  // the file and its directory
   EXPECT_TRUE(fs.unsynced().empty());
   w.add_group(kGroups[0]);
@@ -171,27 +171,36 @@ TEST_F(RunRecordFile, TheLatestRunIsTheLooseRecordElseTheLatestBackupsThatWasNot
   EXPECT_FALSE(latest_run_record(fs, dir()));
   std::filesystem::create_directories(db.file("quillet-backups/2026-12-23_10-00-00"));
   std::filesystem::create_directories(db.file("quillet-backups/2026-12-23_11-00-00.undone"));
-  EXPECT_FALSE(latest_run_record(fs, dir())) << "the latest backup's run left no record";
+  EXPECT_FALSE(latest_run_record(fs, dir())) << "no run left a record";
 
   const std::string in_folder = dir() + "quillet-backups/2026-12-23_10-00-00/";
   EXPECT_EQ(run_record_path(dir(), in_folder), in_folder + kRunRecordName);
-  RunRecordWriter::create(fs, run_record_path(dir(), in_folder), start()).close();
+  RunRecordWriter::create(fs, dir(), run_record_path(dir(), in_folder), start()).close();
   EXPECT_EQ(latest_run_record(fs, dir())->path, in_folder + kRunRecordName);
 
-  RunRecordWriter loose = RunRecordWriter::create(fs, run_record_path(dir(), ""), start());
+  RunRecordWriter loose = RunRecordWriter::create(fs, dir(), run_record_path(dir(), ""), start());
   loose.end(RunEnd::finished);
   loose.close();
   const std::optional<FoundRunRecord> found = latest_run_record(fs, dir());
   EXPECT_EQ(found->path, dir() + kLooseRunRecordName);
   EXPECT_FALSE(cut_short(found));
   // A second run without a backup starts its record afresh.
-  RunRecordWriter::create(fs, run_record_path(dir(), ""), start()).close();
+  RunRecordWriter::create(fs, dir(), run_record_path(dir(), ""), start()).close();
   EXPECT_TRUE(cut_short(latest_run_record(fs, dir())));
+
+  // A run with a backup takes the place of the loose record; a later
+  // backup whose run wrote no notes leaves it the latest.
+  const std::string later = dir() + "quillet-backups/2026-12-23_12-00-00/";
+  std::filesystem::create_directories(later);
+  RunRecordWriter::create(fs, dir(), run_record_path(dir(), later), start()).close();
+  EXPECT_FALSE(std::filesystem::exists(dir() + kLooseRunRecordName));
+  std::filesystem::create_directories(db.file("quillet-backups/2026-12-23_13-00-00"));
+  EXPECT_EQ(latest_run_record(fs, dir())->path, later + kRunRecordName);
 }
 
 TEST_F(RunRecordFile, AnEndAppendedAfterACrashIsReadOverWhatTheCrashLeft) {
   const std::string path = run_record_path(dir(), "");
-  RunRecordWriter::create(fs, path, start()).close();
+  RunRecordWriter::create(fs, dir(), path, start()).close();
   testing::write_file(path, testing::read_file(path) + format_group(kGroups[0]).substr(0, 40));
   const std::optional<RunRecord> torn = latest_run_record(fs, dir())->record;
   ASSERT_TRUE(torn);
@@ -206,7 +215,7 @@ TEST_F(RunRecordFile, GoesWithItsBackupWhenThatIsPruned) {
   testing::write_file(db.file("INDIV2.DAT"), "individuals");
   testing::write_file(db.file("NOTES2.DAT"), "notes");
   const std::string oldest = RunBackup::make(fs, dir(), "run", 1766518812).folder();
-  RunRecordWriter::create(fs, run_record_path(dir(), oldest), start()).close();
+  RunRecordWriter::create(fs, dir(), run_record_path(dir(), oldest), start()).close();
   for (std::size_t t = 1; t <= kKeptBackups; ++t) {
     RunBackup::make(fs, dir(), "run", 1766518812 + static_cast<std::time_t>(t));
   }

@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <map>
 
+#include "backup/run_record.h"
+#include "backup/run_record_file.h"
 #include "flow/flow_fixture.h"
 #include "support/temp_dir.h"
 
@@ -489,6 +491,30 @@ TEST_F(LocationTest, TheChecksCreateDeleteAndChangeNothing) {
   s.run(Step::start_over);
   EXPECT_EQ(s.last_step(), Step::text_entry) << s.screen();
   EXPECT_EQ(contents(s.dir), before);
+}
+
+// A database whose latest run was cut short is told about, with the
+// command that finishes it, on rows the screen leaves empty; a finished
+// run is not.
+TEST_F(LocationTest, ADatabaseWithARunCutShortNamesTheCommandThatFinishesIt) {
+  for (const bool finished : {false, true}) {
+    testing::ScreenSession fresh;
+    fresh.write("MY PAF/INDIV2.DAT", std::string(2 * 92, '\0'));
+    fresh.write("MY PAF/NOTES2.DAT", std::string(4 * 128, '\0'));
+    backup::RunStart start;
+    start.rins = {1};
+    std::string record = backup::format_start(start);
+    if (finished) record += backup::format_end(backup::RunEnd::finished, 0);
+    fresh.write(std::string("MY PAF/") + backup::kLooseRunRecordName, record);
+    fresh.state().repeat_choice = 3;
+    fresh.enter("MY PAF");
+    fresh.run(Step::location_screen);
+    EXPECT_EQ(fresh.last_step(), Step::text_entry);
+    EXPECT_EQ(fresh.row(15),
+              finished ? "" : at_col(14, "The latest run on this database was cut short."));
+    EXPECT_EQ(fresh.row(16),
+              finished ? "" : at_col(14, "To finish it, quit and run: quillet resume 'MY PAF\\'"));
+  }
 }
 
 }  // namespace
