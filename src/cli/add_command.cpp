@@ -14,23 +14,23 @@
 #include <vector>
 
 #include "backup/run_record_file.h"
-#include "backup/shell_word.h"
 #include "cli/add_progress.h"
 #include "cli/arguments.h"
 #include "cli/commands.h"
 #include "cli/display_text.h"
 #include "cli/interrupt_flag.h"
+#include "cli/run_recorder.h"
 #include "import/note_commit.h"
 #include "import/note_engine.h"
 #include "import/note_file_check.h"
 #include "import/run_backups.h"
-#include "import/run_recorder.h"
 #include "import/text_warnings.h"
 #include "paf/file_error.h"
 #include "paf/individual_file.h"
 #include "paf/notes_file.h"
 #include "paf/notes_survey.h"
 #include "paf/record_file.h"
+#include "paf/shell_word.h"
 #include "select/candidate_lines.h"
 #include "select/rin_list.h"
 
@@ -390,9 +390,9 @@ std::string where_to_resume(const AddArgs& a, const RunTally& t, bool recorded) 
   if (!t.next_rin) return s;
   s += "; the next RIN to do is " + std::to_string(*t.next_rin);
   if (recorded) {
-    s += " (quillet resume " + backup::shell_word(a.dir) + " goes on from there)";
+    s += " (quillet resume " + paf::shell_word(a.dir) + " goes on from there)";
   } else if (a.target == AddArgs::Target::all) {
-    s += " (quillet add " + backup::shell_word(a.dir) + " " + backup::shell_word(a.text) +
+    s += " (quillet add " + paf::shell_word(a.dir) + " " + paf::shell_word(a.text) +
          " --all --from " + std::to_string(*t.next_rin) + " goes on from there)";
   }
   return s;
@@ -450,7 +450,7 @@ int exit_status(int interrupted, bool stopped, const RunTally& t) {
 void tell_backup_folder(CommandIo& io, const import::RunBackups& guard, const std::string& dir) {
   if (!guard.last_folder().empty()) {
     io.err << "The files as they were before this run are in " << guard.last_folder()
-           << "; quillet undo " << backup::shell_word(dir) << " puts them back.\n";
+           << "; quillet undo " << paf::shell_word(dir) << " puts them back.\n";
   }
 }
 
@@ -458,7 +458,7 @@ void tell_backup_folder(CommandIo& io, const import::RunBackups& guard, const st
 // goes on, which then takes its place as the latest.
 void tell_cut_short(CommandIo& io, const DatabasePaths& paths, const std::string& dir) {
   if (!backup::cut_short(backup::latest_run_record(io.fs, paths.data_dir))) return;
-  const std::string quoted = backup::shell_word(dir);
+  const std::string quoted = paf::shell_word(dir);
   complain(io, kWord,
            "the latest run on " + quoted + " was cut short; quillet resume " + quoted +
                " finishes it, and a new run now takes its place as the one to resume");
@@ -481,7 +481,7 @@ int run_add(std::span<const std::string> args, CommandIo& io, const AddOptions& 
   // Described once the run's individuals are known.
   import::RunBackups guard(io.fs, "", a->backup);
   RunTally tally;
-  std::optional<import::RunRecorder> recorder;  // once the run's individuals are known
+  std::optional<RunRecorder> recorder;  // once the run's individuals are known
   try {
     // What the run will visit, and the names to show, read before anything
     // is written.

@@ -9,7 +9,6 @@
 #include "backup/resume_decision.h"
 #include "backup/run_files.h"
 #include "backup/run_record_file.h"
-#include "backup/shell_word.h"
 #include "cli/arguments.h"
 #include "cli/commands.h"
 #include "cli/display_text.h"
@@ -18,6 +17,7 @@
 #include "paf/individual_file.h"
 #include "paf/notes_file.h"
 #include "paf/record_file.h"
+#include "paf/shell_word.h"
 
 namespace quillet::cli {
 namespace {
@@ -72,7 +72,7 @@ int resume_command(std::span<const std::string> args, CommandIo& io) {
     return kExitFailed;
   }
   const DatabasePaths paths = database_paths(args[0]);
-  const std::string dir = backup::shell_word(args[0]);
+  const std::string dir = paf::shell_word(args[0]);
   std::optional<backup::FoundRunRecord> found;
   backup::ResumeDecision d;
   try {

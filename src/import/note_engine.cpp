@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "import/append_plan.h"
+#include "import/commit_log.h"
 #include "import/find_chain.h"
 #include "import/note_commit.h"
-#include "import/run_recorder.h"
 #include "import/text_filter.h"
 #include "import/text_lines.h"
 #include "paf/data_files.h"
@@ -203,7 +203,7 @@ void close_engine_files(state::OpenFiles& files) {
 
 AppendOutcome extend_notes(paf::FileSystem& fs, state::OpenFiles& files, state::ProgramState& st,
                            AppendReporter& report, WriteGate& gate, const UpcomingRins& upcoming,
-                           RunRecorder* recorder) {
+                           CommitLog* log) {
   close_engine_files(files);
   st.text_line_count = 0;
   report.started();
@@ -260,7 +260,7 @@ AppendOutcome extend_notes(paf::FileSystem& fs, state::OpenFiles& files, state::
 
   KeptText text;
   std::vector<std::string> all_lines;
-  const bool recording = recorder && recorder->wants_text();
+  const bool recording = log && log->wants_text();
   read_text(*files.text, st, report, *planner, text, recording ? &all_lines : nullptr);
   PlannedTurn now;
   now.plan = planner->finish();
@@ -275,10 +275,10 @@ AppendOutcome extend_notes(paf::FileSystem& fs, state::OpenFiles& files, state::
   std::vector<PlannedTurn> ahead;
   if (upcoming) ahead = plan_ahead(indiv, notes, gate, now, text, upcoming(st), *next_free);
 
-  if (recording) recorder->take_text(std::move(all_lines), st.text_line_count > kLineLimit);
+  if (recording) log->take_text(std::move(all_lines), st.text_line_count > kLineLimit);
   report.committing();
   std::function<void()> record;
-  if (recorder) record = [&] { recorder->record(now, ahead); };
+  if (log) record = [&] { log->before_commit(now, ahead); };
   commit(notes, indiv, now, ahead, files.unsynced, files.reserved, record);
   if (!files.reserved.empty()) {
     // What the turns were planned under, and where they are reserved.

@@ -20,7 +20,7 @@
 
 namespace quillet::import {
 
-class RunRecorder;
+class CommitLog;
 
 // The text file holds a line too long to hold or a control byte that no
 // text file holds: it is taken for a file that is no text file.
@@ -91,11 +91,11 @@ using UpcomingRins = std::function<std::vector<double>(const state::ProgramState
 // then leaves the three open there for the caller to close. Throws
 // paf::FileError when a file operation fails, NotTextFile for a line
 // longer than the reader holds or with a foreign control byte.
-// With a `recorder`, the run's record takes the text and each commit's
-// group before the commit writes (run_recorder.h).
+// With a `log`, the run's log takes the text and each commit's turns
+// before the commit writes (commit_log.h).
 AppendOutcome extend_notes(paf::FileSystem& fs, state::OpenFiles& files, state::ProgramState& st,
                            AppendReporter& report, WriteGate& gate,
-                           const UpcomingRins& upcoming = {}, RunRecorder* recorder = nullptr);
+                           const UpcomingRins& upcoming = {}, CommitLog* log = nullptr);
 
 // Closes the engine's three files, if open.
 void close_engine_files(state::OpenFiles& files);

@@ -1,5 +1,6 @@
 #include "import/run_backups.h"
 
+#include "backup/run_record_file.h"
 #include "paf/dos_path.h"
 #include "paf/file_error.h"
 
@@ -11,10 +12,20 @@ RunBackups::RunBackups(paf::FileSystem& fs, std::string run, bool enabled,
 
 RunBackups::~RunBackups() { run_ended(); }
 
-void RunBackups::before_write(const std::string& data_dir) {
-  if (!enabled_ || current_) return;
+namespace {
+
+// The data directory as typed, as a host path ending in '/' (or empty).
+std::string host_dir(const std::string& data_dir) {
   std::string dir = paf::host_path(data_dir);
   if (!dir.empty() && dir.back() != '/') dir += '/';
+  return dir;
+}
+
+}  // namespace
+
+void RunBackups::before_write(const std::string& data_dir) {
+  if (!enabled_ || current_) return;
+  const std::string dir = host_dir(data_dir);
   try {
     current_ = backup::RunBackup::make(fs_, dir, run_, clock_());
   } catch (const paf::FileError& e) {
@@ -38,6 +49,14 @@ void RunBackups::run_ended() {
   } catch (const paf::FileError& e) {
     failure_ = std::string("could not record how the run left the files in ") + ending.folder() +
                ": " + e.what();
+  }
+}
+
+bool RunBackups::latest_run_cut_short(const std::string& data_dir) {
+  try {
+    return backup::cut_short(backup::latest_run_record(fs_, host_dir(data_dir)));
+  } catch (const paf::FileError&) {
+    return false;
   }
 }
 

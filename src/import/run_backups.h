@@ -31,6 +31,10 @@ class RunBackups : public state::WriteGuard {
   // Writes the manifest's after part. A failure there is kept for
   // failure() to tell; the backup stays, and an undo will refuse it.
   void run_ended() override;
+  // From the latest run's record (backup/run_record_file.h); a record
+  // that cannot be read counts as none, as the backup before the first
+  // write reads the same folder and tells its failure.
+  bool latest_run_cut_short(const std::string& data_dir) override;
 
   // Names the run for the manifests of the backups made from now on.
   void describe(std::string run) { run_ = std::move(run); }

@@ -20,6 +20,9 @@ class WriteGuard {
   // The run has ended: completed, quit, or left after a failure. Does
   // nothing when the run wrote nothing; never throws.
   virtual void run_ended() = 0;
+  // Whether the latest run on the database in `data_dir` was cut short,
+  // so that choosing it says how to finish that run. Never throws.
+  virtual bool latest_run_cut_short(const std::string& data_dir) = 0;
 };
 
 }  // namespace quillet::state

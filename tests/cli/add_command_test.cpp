@@ -9,9 +9,9 @@
 #include <filesystem>
 #include <functional>
 
-#include "backup/shell_word.h"
 #include "cli/command_run.h"
 #include "paf/file_error.h"
+#include "paf/shell_word.h"
 #include "support/faulty_file_system.h"
 #include "support/paf_decoder.h"
 #include "support/paf_fixture.h"
@@ -245,7 +245,7 @@ TEST(AddCommand, AnInterruptedRunSaysWhereToGoOn) {
   EXPECT_EQ(r.out, "RIN 1  SMITH, John: added\nRIN 2  JONES, Mary: added\n");
   EXPECT_NE(r.err.find("interrupted; the last RIN whose notes were extended is 2; the next RIN "
                        "to do is 3 (quillet resume " +
-                       backup::shell_word(dir.str()) + " goes on from there)"),
+                       paf::shell_word(dir.str()) + " goes on from there)"),
             std::string::npos)
       << r.err;
 

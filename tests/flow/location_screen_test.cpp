@@ -10,6 +10,7 @@
 #include "backup/run_record.h"
 #include "backup/run_record_file.h"
 #include "flow/flow_fixture.h"
+#include "import/run_backups.h"
 #include "support/temp_dir.h"
 
 namespace quillet::flow {
@@ -507,6 +508,8 @@ TEST_F(LocationTest, ADatabaseWithARunCutShortNamesTheCommandThatFinishesIt) {
     if (finished) record += backup::format_end(backup::RunEnd::finished, 0);
     fresh.write(std::string("MY PAF/") + backup::kLooseRunRecordName, record);
     fresh.state().repeat_choice = 3;
+    import::RunBackups guard(fresh.fs, "interactive run", true);
+    fresh.session.guard = &guard;
     fresh.enter("MY PAF");
     fresh.run(Step::location_screen);
     EXPECT_EQ(fresh.last_step(), Step::text_entry);

@@ -1,8 +1,9 @@
-// What a run keeps of itself for `quillet resume` and for an undo after a
-// kill (backup/run_record.h): the engine hands it the text as it read it
-// and, before the first write of each commit, the turns the commit plans;
-// the front end tells it how the run ended. The record's start goes out
-// with the first group, so a run that writes nothing leaves no record.
+// The run record (backup/run_record.h) as the engine's commit log: what a
+// run keeps of itself for `quillet resume` and for an undo after a kill.
+// The engine hands it the text as it read it and, before the first write
+// of each commit, the turns the commit plans; the front end tells it how
+// the run ended. The record's start goes out with the first group, so a
+// run that writes no notes leaves no record.
 #pragma once
 
 #include <cstdint>
@@ -14,18 +15,20 @@
 
 #include "backup/run_record.h"
 #include "backup/run_record_file.h"
+#include "import/commit_log.h"
 #include "import/note_commit.h"
 #include "paf/file_system.h"
 
-namespace quillet::import {
+namespace quillet::cli {
 
 // The group a commit of `now`, with the turns `ahead` planned after it,
 // records; `now` stands at `position` of the run, the turns ahead at the
 // positions after it (refused ones record nothing).
-backup::RecordedGroup recorded_group(const PlannedTurn& now, std::span<const PlannedTurn> ahead,
+backup::RecordedGroup recorded_group(const import::PlannedTurn& now,
+                                     std::span<const import::PlannedTurn> ahead,
                                      std::uint32_t position);
 
-class RunRecorder {
+class RunRecorder : public import::CommitLog {
  public:
   // `where` names the record's file when the first group goes out (the
   // run's backup folder exists by then), for the database in `data_dir`
@@ -36,13 +39,14 @@ class RunRecorder {
 
   // The text as the planner took it for the first individual; later calls
   // are ignored.
-  bool wants_text() const { return !text_; }
-  void take_text(std::vector<std::string> lines, bool past_limit);
+  bool wants_text() const override { return !text_; }
+  void take_text(std::vector<std::string> lines, bool past_limit) override;
 
   // Before the first write of a commit of `now` and `ahead`: records the
   // group, synced (the start too, with the first). Throws FileError, and
   // then nothing of the commit may be written.
-  void record(const PlannedTurn& now, std::span<const PlannedTurn> ahead);
+  void before_commit(const import::PlannedTurn& now,
+                     std::span<const import::PlannedTurn> ahead) override;
 
   // The run reached its end, or stopped cleanly before position `next`,
   // with its files synced. Once; a run that recorded nothing records no
@@ -65,4 +69,4 @@ class RunRecorder {
   bool ended_ = false;
 };
 
-}  // namespace quillet::import
+}  // namespace quillet::cli

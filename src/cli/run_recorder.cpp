@@ -1,14 +1,14 @@
-#include "import/run_recorder.h"
+#include "cli/run_recorder.h"
 
 #include <cassert>
 
 #include "backup/run_files.h"
 #include "paf/file_error.h"
 
-namespace quillet::import {
+namespace quillet::cli {
 namespace {
 
-backup::RecordedTurn recorded_turn(const PlannedTurn& t, std::uint32_t position) {
+backup::RecordedTurn recorded_turn(const import::PlannedTurn& t, std::uint32_t position) {
   backup::RecordedTurn r;
   r.position = position;
   r.rin = static_cast<std::uint32_t>(t.rin);
@@ -19,14 +19,15 @@ backup::RecordedTurn recorded_turn(const PlannedTurn& t, std::uint32_t position)
     return r;
   }
   std::vector<backup::ChainWrite> writes;
-  for (const RecordWrite& w : t.plan.chain) writes.push_back({w.record, w.before, w.bytes});
+  for (const import::RecordWrite& w : t.plan.chain) writes.push_back({w.record, w.before, w.bytes});
   r.link = backup::chain_link(writes, t.plan.last_block_whole);
   return r;
 }
 
 }  // namespace
 
-backup::RecordedGroup recorded_group(const PlannedTurn& now, std::span<const PlannedTurn> ahead,
+backup::RecordedGroup recorded_group(const import::PlannedTurn& now,
+                                     std::span<const import::PlannedTurn> ahead,
                                      std::uint32_t position) {
   backup::RecordedGroup g;
   g.header_before = now.header_before;
@@ -55,7 +56,8 @@ void RunRecorder::take_text(std::vector<std::string> lines, bool past_limit) {
   text_ = past_limit;
 }
 
-void RunRecorder::record(const PlannedTurn& now, std::span<const PlannedTurn> ahead) {
+void RunRecorder::before_commit(const import::PlannedTurn& now,
+                                std::span<const import::PlannedTurn> ahead) {
   // The individual's place in the run: the next one of its RIN from where
   // the last commit's turns ended.
   std::uint32_t position = next_position_;
@@ -91,4 +93,4 @@ std::string RunRecorder::end(backup::RunEnd how, std::uint32_t next) {
   return {};
 }
 
-}  // namespace quillet::import
+}  // namespace quillet::cli

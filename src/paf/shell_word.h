@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-namespace quillet::backup {
+namespace quillet::paf {
 
 std::string shell_word(std::string_view word);
 
-}  // namespace quillet::backup
+}  // namespace quillet::paf

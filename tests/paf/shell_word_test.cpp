@@ -1,9 +1,9 @@
 // A data directory named in advice reaches the shell unchanged.
-#include "backup/shell_word.h"
+#include "paf/shell_word.h"
 
 #include <gtest/gtest.h>
 
-namespace quillet::backup {
+namespace quillet::paf {
 namespace {
 
 TEST(ShellWord, QuotesWhatAShellWouldTakeApart) {
@@ -20,4 +20,4 @@ TEST(ShellWord, QuotesWhatAShellWouldTakeApart) {
 }
 
 }  // namespace
-}  // namespace quillet::backup
+}  // namespace quillet::paf

@@ -1,8 +1,8 @@
-#include "backup/shell_word.h"
+#include "paf/shell_word.h"
 
 #include <algorithm>
 
-namespace quillet::backup {
+namespace quillet::paf {
 
 std::string shell_word(std::string_view word) {
   auto plain = [](char c) {
@@ -21,4 +21,4 @@ std::string shell_word(std::string_view word) {
   return quoted + "'";
 }
 
-}  // namespace quillet::backup
+}  // namespace quillet::paf
