@@ -447,7 +447,13 @@ int exit_status(int interrupted, bool stopped, const RunTally& t) {
   return t.refused > 0 ? kExitProblems : kExitSound;
 }
 
+// Where the backup is, and that undo puts it back only when the run could
+// record how it left the files; otherwise why it could not.
 void tell_backup_folder(CommandIo& io, const import::RunBackups& guard, const std::string& dir) {
+  if (!guard.failure().empty()) {
+    complain(io, kWord, guard.failure());
+    return;
+  }
   if (!guard.last_folder().empty()) {
     io.err << "The files as they were before this run are in " << guard.last_folder()
            << "; quillet undo " << paf::shell_word(dir) << " puts them back.\n";
@@ -602,7 +608,6 @@ int run_add(std::span<const std::string> args, CommandIo& io, const AddOptions& 
                std::string("interrupted; ") + where_to_resume(*a, tally, recorder->recorded()));
     }
     guard.run_ended();
-    if (!guard.failure().empty()) complain(io, kWord, guard.failure());
     tell_backup_folder(io, guard, a->dir);
     return exit_status(interrupted, stopped, tally);
   } catch (const paf::FileError& e) {

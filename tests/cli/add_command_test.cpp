@@ -375,5 +375,19 @@ TEST(AddCommand, APowerLossAfterTheRunLosesNothing) {
   EXPECT_EQ(all_notes(dir.str()), done);
 }
 
+// A run that cannot record how it left the files says so, and does not
+// promise an undo that would refuse.
+TEST(AddCommand, ARunWhoseEndCannotBeRecordedPromisesNoUndo) {
+  TempDir dir;
+  database().write(dir.str());
+  write_file(dir.file("NEW.TXT"), kText);
+  const auto real = paf::make_posix_file_system(".");
+  FaultyFileSystem faulty(*real);
+  faulty.fail(paf::FileOp::rename, 2);  // the manifest's end; the first is its start
+  const CommandResult r = run_cli(faulty, {"add", dir.str(), dir.file("NEW.TXT"), "--rin", "2"});
+  EXPECT_NE(r.err.find("could not record how the run left the files"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("puts them back"), std::string::npos) << r.err;
+}
+
 }  // namespace
 }  // namespace quillet::testing
