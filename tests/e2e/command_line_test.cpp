@@ -1,7 +1,9 @@
 // The program as a command-line tool: a command word first runs it
 // without a terminal, and an add killed in the middle of a run leaves a
 // database that quillet check finds sound.
+#include <fcntl.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,6 +15,8 @@
 #include "e2e/run_support.h"
 #include "support/paf_fixture.h"
 #include "support/temp_dir.h"
+
+extern char** environ;  // not declared by every system's headers
 
 namespace quillet::testing {
 namespace {
@@ -95,6 +99,48 @@ TEST(CommandLine, AnAddKilledMidRunLeavesASoundDatabaseThatResumeFinishes) {
   }
   const ProgramRun after = run_quillet({"check", dir.str()}, dir.str());
   EXPECT_NE(after.out.find("The database is sound."), std::string::npos) << after.out;
+}
+
+// A reader of the output that goes away (quillet add ... | head -1) stops
+// the run as SIGTERM does: between two individuals, with what was reserved
+// taken back and the backup's record completed, so that undo works.
+TEST(CommandLine, AnAddWhoseReaderGoesAwayStopsCleanlyAndCanBeUndone) {
+  TempDir dir;
+  PafFixture db;
+  for (int i = 1; i <= 2000; ++i) db.individual("PERSON" + std::to_string(i), "Given");
+  db.write(dir.str());
+  const std::string indiv = read_file(dir.file("INDIV2.DAT"));
+  const std::string notes = read_file(dir.file("NOTES2.DAT"));
+  write_file(dir.file("TEXT.TXT"), "Baptised in the parish church.\r\n");
+
+  int pipe_ends[2];
+  ASSERT_EQ(pipe(pipe_ends), 0);
+  ::close(pipe_ends[0]);  // nobody reads
+  std::vector<std::string> words = {QUILLET_PROGRAM_PATH, "add", dir.str(), "TEXT.TXT", "--all"};
+  std::vector<char*> argv;
+  for (std::string& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, pipe_ends[1], 1);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addchdir_np(&actions, dir.str().c_str());
+  pid_t pid = -1;
+  ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(pipe_ends[1]);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status)) << "killed by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 128 + SIGPIPE);
+
+  const ProgramRun check = run_quillet({"check", dir.str()}, dir.str());
+  EXPECT_NE(check.out.find("The database is sound."), std::string::npos) << check.out;
+  EXPECT_EQ(check.out.find("reserved"), std::string::npos) << check.out;
+  const ProgramRun undo = run_quillet({"undo", dir.str()}, dir.str());
+  EXPECT_EQ(undo.status, 0) << undo.err;
+  EXPECT_EQ(read_file(dir.file("INDIV2.DAT")), indiv);
+  EXPECT_EQ(read_file(dir.file("NOTES2.DAT")), notes);
 }
 
 }  // namespace
