@@ -118,6 +118,7 @@ TEST(CommandLine, AnAddWhoseReaderGoesAwayStopsCleanlyAndCanBeUndone) {
   ::close(pipe_ends[0]);  // nobody reads
   std::vector<std::string> words = {QUILLET_PROGRAM_PATH, "add", dir.str(), "TEXT.TXT", "--all"};
   std::vector<char*> argv;
+  argv.reserve(words.size() + 1);
   for (std::string& w : words) argv.push_back(w.data());
   argv.push_back(nullptr);
   posix_spawn_file_actions_t actions;
