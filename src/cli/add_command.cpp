@@ -19,7 +19,6 @@
 #include "cli/commands.h"
 #include "cli/display_text.h"
 #include "cli/interrupt_flag.h"
-#include "cli/run_recorder.h"
 #include "import/note_commit.h"
 #include "import/note_engine.h"
 #include "import/note_file_check.h"
@@ -487,7 +486,6 @@ int run_add(std::span<const std::string> args, CommandIo& io, const AddOptions& 
   // Described once the run's individuals are known.
   import::RunBackups guard(io.fs, "", a->backup);
   RunTally tally;
-  std::optional<RunRecorder> recorder;  // once the run's individuals are known
   try {
     // What the run will visit, and the names to show, read before anything
     // is written.
@@ -552,10 +550,7 @@ int run_add(std::span<const std::string> args, CommandIo& io, const AddOptions& 
     CommandReporter reporter(guard, paths.data_dir);
     // The run's record, in its backup folder (beside the database without
     // one), written before each commit's first write.
-    recorder.emplace(
-        io.fs, paths.data_dir,
-        [&] { return backup::run_record_path(paths.data_dir, guard.last_folder()); },
-        "quillet add " + text_name + " to " + plan->what, plan->rins);
+    guard.record_run([&] { return plan->rins; });
     AddProgress progress(io.out, plan->rins.size(), io.out_is_terminal);
     bool stopped = false;
     int interrupted = 0;
@@ -573,7 +568,7 @@ int run_add(std::span<const std::string> args, CommandIo& io, const AddOptions& 
       const std::string who = "RIN " + std::to_string(rin) + "  " + name_of(rin);
       import::AppendOutcome outcome;
       try {
-        outcome = import::extend_notes(io.fs, files, st, reporter, gate, upcoming, &*recorder);
+        outcome = import::extend_notes(io.fs, files, st, reporter, gate, upcoming, &guard);
         import::close_engine_files(files);
       } catch (const import::NotTextFile&) {
         import::close_engine_files(files);
@@ -597,23 +592,18 @@ int run_add(std::span<const std::string> args, CommandIo& io, const AddOptions& 
     // run is reported done.
     import::sync_unsynced(io.fs, files, st);
     if (!stopped) progress.finish();
-    // The files stand as the individuals done leave them: a clean end or
-    // a clean stop before the one at `at`.
-    const bool cut = stopped || interrupted != 0;
-    const std::string unrecorded =
-        cut ? recorder->stopped(static_cast<std::uint32_t>(at)) : recorder->finished();
-    if (!unrecorded.empty()) complain(io, kWord, unrecorded);
+    // Every individual of the run is done: nothing is left to resume.
+    if (!stopped && interrupted == 0) guard.run_complete();
     if (interrupted != 0) {
       complain(io, kWord,
-               std::string("interrupted; ") + where_to_resume(*a, tally, recorder->recorded()));
+               std::string("interrupted; ") + where_to_resume(*a, tally, guard.recorded()));
     }
     guard.run_ended();
     tell_backup_folder(io, guard, a->dir);
     return exit_status(interrupted, stopped, tally);
   } catch (const paf::FileError& e) {
     io.out.flush();
-    complain(io, kWord,
-             failure_text(e) + "; " + where_to_resume(*a, tally, recorder && recorder->recorded()));
+    complain(io, kWord, failure_text(e) + "; " + where_to_resume(*a, tally, guard.recorded()));
     guard.run_ended();
     tell_backup_folder(io, guard, a->dir);
     return kExitFailed;

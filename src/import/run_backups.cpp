@@ -24,8 +24,9 @@ std::string host_dir(const std::string& data_dir) {
 }  // namespace
 
 void RunBackups::before_write(const std::string& data_dir) {
+  data_dir_ = host_dir(data_dir);
   if (!enabled_ || current_) return;
-  const std::string dir = host_dir(data_dir);
+  const std::string dir = data_dir_;
   try {
     current_ = backup::RunBackup::make(fs_, dir, run_, clock_());
   } catch (const paf::FileError& e) {
@@ -39,7 +40,37 @@ void RunBackups::before_write(const std::string& data_dir) {
   last_folder_ = current_->folder();
 }
 
+void RunBackups::record_run(std::function<std::vector<std::uint32_t>()> rins) {
+  complete_ = false;
+  recorded_ = false;
+  recorder_.emplace(
+      fs_,
+      [this] {
+        return RunRecorder::Place{
+            data_dir_, backup::run_record_path(data_dir_, current_ ? current_->folder() : "")};
+      },
+      run_, std::move(rins));
+}
+
+void RunBackups::take_text(std::vector<std::string> lines, bool past_limit) {
+  if (recorder_) recorder_->take_text(std::move(lines), past_limit);
+}
+
+void RunBackups::before_commit(const PlannedTurn& now, std::span<const PlannedTurn> ahead) {
+  if (!recorder_) return;
+  recorder_->before_commit(now, ahead);
+  recorded_ = true;
+}
+
 void RunBackups::run_ended() {
+  if (recorder_) {
+    // Once only, as the manifest below.
+    RunRecorder ending = std::move(*recorder_);
+    recorder_.reset();
+    const std::string failure = complete_ ? ending.finished() : std::string();
+    if (!failure.empty()) failure_ = failure;
+    complete_ = false;
+  }
   if (!current_) return;
   // Once only, whatever happens: a run's end must never fail twice.
   backup::RunBackup ending = std::move(*current_);

@@ -1,7 +1,9 @@
 // The write guard of the program: a backup of INDIV2.DAT and NOTES2.DAT
 // (backup/database_backup.h) before the first write of each run, and the
 // manifest's record of how the run left them when it ends. Turned off for
-// one run of the program with --no-backup.
+// one run of the program with --no-backup. It keeps the run's record too
+// (run_recorder.h), in the backup's folder or, without a backup, beside
+// the database: the engine's commit log.
 #pragma once
 
 #include <ctime>
@@ -10,12 +12,14 @@
 #include <string>
 
 #include "backup/database_backup.h"
+#include "import/commit_log.h"
+#include "import/run_recorder.h"
 #include "paf/file_system.h"
 #include "state/write_guard.h"
 
 namespace quillet::import {
 
-class RunBackups : public state::WriteGuard {
+class RunBackups : public state::WriteGuard, public CommitLog {
  public:
   // `run` describes the run in the manifest ("interactive run", "add
   // SAMPLE.TXT to RIN 12"). `clock` gives the local time (tests fix it).
@@ -39,6 +43,19 @@ class RunBackups : public state::WriteGuard {
   // Names the run for the manifests of the backups made from now on.
   void describe(std::string run) { run_ = std::move(run); }
 
+  // A run is about to start: its record will take the RINs that `rins`
+  // gives (asked at its first commit), in the order the run visits them.
+  void record_run(std::function<std::vector<std::uint32_t>()> rins);
+  // The commit log of the run's record; without record_run, nothing.
+  bool wants_text() const override { return recorder_ && recorder_->wants_text(); }
+  void take_text(std::vector<std::string> lines, bool past_limit) override;
+  void before_commit(const PlannedTurn& now, std::span<const PlannedTurn> ahead) override;
+  // The run reached its end: its record says so when the run ends, and no
+  // resume is offered for it. A run ended without this stays one to resume.
+  void run_complete() { complete_ = true; }
+  // Whether the current or the last run started a record.
+  bool recorded() const { return recorded_; }
+
   // The folder of the latest backup made (host path), empty when none.
   const std::string& last_folder() const { return last_folder_; }
   // What went wrong recording the end of a run, empty when nothing did.
@@ -50,6 +67,10 @@ class RunBackups : public state::WriteGuard {
   bool enabled_;
   std::function<std::time_t()> clock_;
   std::optional<backup::RunBackup> current_;
+  std::string data_dir_;  // host path ending in '/', of the latest write
+  std::optional<RunRecorder> recorder_;
+  bool complete_ = false;
+  bool recorded_ = false;
   std::string last_folder_;
   std::string failure_;
 };

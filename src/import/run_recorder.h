@@ -19,23 +19,26 @@
 #include "import/note_commit.h"
 #include "paf/file_system.h"
 
-namespace quillet::cli {
+namespace quillet::import {
 
 // The group a commit of `now`, with the turns `ahead` planned after it,
 // records; `now` stands at `position` of the run, the turns ahead at the
 // positions after it (refused ones record nothing).
-backup::RecordedGroup recorded_group(const import::PlannedTurn& now,
-                                     std::span<const import::PlannedTurn> ahead,
+backup::RecordedGroup recorded_group(const PlannedTurn& now, std::span<const PlannedTurn> ahead,
                                      std::uint32_t position);
 
-class RunRecorder : public import::CommitLog {
+class RunRecorder : public CommitLog {
  public:
-  // `where` names the record's file when the first group goes out (the
-  // run's backup folder exists by then), for the database in `data_dir`
-  // (a host path ending in '/'); `run` describes the run and `rins` are
-  // the RINs it visits, in order.
-  RunRecorder(paf::FileSystem& fs, std::string data_dir, std::function<std::string()> where,
-              std::string run, std::vector<std::uint32_t> rins);
+  // Where the record goes and for which database (host paths; the data
+  // directory ends in '/'): asked when the first group goes out, when the
+  // run's backup folder exists. `run` describes the run; `rins` gives the
+  // RINs it visits, in order, asked then too.
+  struct Place {
+    std::string data_dir;
+    std::string path;
+  };
+  RunRecorder(paf::FileSystem& fs, std::function<Place()> where, std::string run,
+              std::function<std::vector<std::uint32_t>()> rins);
 
   // The text as the planner took it for the first individual; later calls
   // are ignored.
@@ -45,23 +48,20 @@ class RunRecorder : public import::CommitLog {
   // Before the first write of a commit of `now` and `ahead`: records the
   // group, synced (the start too, with the first). Throws FileError, and
   // then nothing of the commit may be written.
-  void before_commit(const import::PlannedTurn& now,
-                     std::span<const import::PlannedTurn> ahead) override;
+  void before_commit(const PlannedTurn& now, std::span<const PlannedTurn> ahead) override;
 
-  // The run reached its end, or stopped cleanly before position `next`,
-  // with its files synced. Once; a run that recorded nothing records no
-  // end either. A failure is told by the text returned (empty: none).
+  // The run reached its end, with its files synced. Once; a run that
+  // recorded nothing records no end either. A failure is told by the text
+  // returned (empty: none). A run that does not reach its end records
+  // none: the files tell where it stopped.
   std::string finished();
-  std::string stopped(std::uint32_t next);
   // Whether a record was started: `quillet resume` can take the run up.
   bool recorded() const { return writer_.has_value(); }
 
  private:
-  std::string end(backup::RunEnd how, std::uint32_t next);
-
   paf::FileSystem& fs_;
-  std::string data_dir_;
-  std::function<std::string()> where_;
+  std::function<Place()> where_;
+  std::function<std::vector<std::uint32_t>()> rins_;
   backup::RunStart start_;
   std::optional<bool> text_;  // set once the text is taken: whether it went past the limit
   std::optional<backup::RunRecordWriter> writer_;
@@ -69,4 +69,4 @@ class RunRecorder : public import::CommitLog {
   bool ended_ = false;
 };
 
-}  // namespace quillet::cli
+}  // namespace quillet::import

@@ -1,14 +1,15 @@
-#include "cli/run_recorder.h"
+#include "import/run_recorder.h"
 
 #include <cassert>
+#include <cerrno>
 
 #include "backup/run_files.h"
 #include "paf/file_error.h"
 
-namespace quillet::cli {
+namespace quillet::import {
 namespace {
 
-backup::RecordedTurn recorded_turn(const import::PlannedTurn& t, std::uint32_t position) {
+backup::RecordedTurn recorded_turn(const PlannedTurn& t, std::uint32_t position) {
   backup::RecordedTurn r;
   r.position = position;
   r.rin = static_cast<std::uint32_t>(t.rin);
@@ -19,15 +20,14 @@ backup::RecordedTurn recorded_turn(const import::PlannedTurn& t, std::uint32_t p
     return r;
   }
   std::vector<backup::ChainWrite> writes;
-  for (const import::RecordWrite& w : t.plan.chain) writes.push_back({w.record, w.before, w.bytes});
+  for (const RecordWrite& w : t.plan.chain) writes.push_back({w.record, w.before, w.bytes});
   r.link = backup::chain_link(writes, t.plan.last_block_whole);
   return r;
 }
 
 }  // namespace
 
-backup::RecordedGroup recorded_group(const import::PlannedTurn& now,
-                                     std::span<const import::PlannedTurn> ahead,
+backup::RecordedGroup recorded_group(const PlannedTurn& now, std::span<const PlannedTurn> ahead,
                                      std::uint32_t position) {
   backup::RecordedGroup g;
   g.header_before = now.header_before;
@@ -41,12 +41,10 @@ backup::RecordedGroup recorded_group(const import::PlannedTurn& now,
   return g;
 }
 
-RunRecorder::RunRecorder(paf::FileSystem& fs, std::string data_dir,
-                         std::function<std::string()> where, std::string run,
-                         std::vector<std::uint32_t> rins)
-    : fs_(fs), data_dir_(std::move(data_dir)), where_(std::move(where)) {
+RunRecorder::RunRecorder(paf::FileSystem& fs, std::function<Place()> where, std::string run,
+                         std::function<std::vector<std::uint32_t>()> rins)
+    : fs_(fs), where_(std::move(where)), rins_(std::move(rins)) {
   start_.run = std::move(run);
-  start_.rins = std::move(rins);
 }
 
 void RunRecorder::take_text(std::vector<std::string> lines, bool past_limit) {
@@ -56,14 +54,18 @@ void RunRecorder::take_text(std::vector<std::string> lines, bool past_limit) {
   text_ = past_limit;
 }
 
-void RunRecorder::before_commit(const import::PlannedTurn& now,
-                                std::span<const import::PlannedTurn> ahead) {
+void RunRecorder::before_commit(const PlannedTurn& now, std::span<const PlannedTurn> ahead) {
+  std::optional<Place> place;
+  if (!writer_) {
+    place = where_();
+    start_.rins = rins_();
+  }
   // The individual's place in the run: the next one of its RIN from where
   // the last commit's turns ended.
   std::uint32_t position = next_position_;
   while (position < start_.rins.size() && start_.rins[position] != now.rin) ++position;
   if (position >= start_.rins.size() || !text_) {
-    throw paf::FileError(paf::FileOp::write, where_(), EINVAL,
+    throw paf::FileError(paf::FileOp::write, writer_ ? writer_->path() : place->path, EINVAL,
                          "RIN " + std::to_string(static_cast<std::uint32_t>(now.rin)) +
                              " is not where the run's record expects it");
   }
@@ -71,20 +73,17 @@ void RunRecorder::before_commit(const import::PlannedTurn& now,
   if (writer_) {
     writer_->add_group(g);
   } else {
-    writer_ = backup::RunRecordWriter::create(fs_, data_dir_, where_(), start_, &g);
+    writer_ = backup::RunRecordWriter::create(fs_, place->data_dir, place->path, start_, &g);
     start_.lines.clear();  // written; no longer held
   }
   next_position_ = position + 1 + static_cast<std::uint32_t>(ahead.size());
 }
 
-std::string RunRecorder::finished() { return end(backup::RunEnd::finished, 0); }
-std::string RunRecorder::stopped(std::uint32_t next) { return end(backup::RunEnd::stopped, next); }
-
-std::string RunRecorder::end(backup::RunEnd how, std::uint32_t next) {
+std::string RunRecorder::finished() {
   if (!writer_ || ended_) return {};
   ended_ = true;
   try {
-    writer_->end(how, next);
+    writer_->end(backup::RunEnd::finished);
     writer_->close();
   } catch (const paf::FileError& e) {
     writer_->close();
@@ -93,4 +92,4 @@ std::string RunRecorder::end(backup::RunEnd how, std::uint32_t next) {
   return {};
 }
 
-}  // namespace quillet::cli
+}  // namespace quillet::import
