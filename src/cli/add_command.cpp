@@ -30,7 +30,7 @@
 #include "paf/individual_file.h"
 #include "paf/notes_file.h"
 #include "paf/record_file.h"
-#include "select/candidate_lines.h"
+#include "select/name_line.h"
 #include "select/rin_list.h"
 
 namespace quillet::cli {

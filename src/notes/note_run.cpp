@@ -33,8 +33,8 @@ class GuardedReport : public AppendReporter {
 }  // namespace
 
 NoteRun::NoteRun(paf::FileSystem& fs, DatabaseGate& gate, Database db,
-                 std::unique_ptr<TextSource> text, Target target, std::vector<Rin> list, Rin group_stop, RunPosition start,
-                 WriteGuard* guard, RunHooks* hooks)
+                 std::unique_ptr<TextSource> text, Target target, std::vector<Rin> list,
+                 Rin group_stop, RunPosition start, WriteGuard* guard, RunHooks* hooks)
     : fs_(fs),
       gate_(gate),
       db_(std::move(db)),

@@ -46,9 +46,8 @@ class NoteRun {
   // `guard` (may be null) is asked before the first write of each commit;
   // `hooks` (may be null) between individuals.
   NoteRun(paf::FileSystem& fs, DatabaseGate& gate, Database db, std::unique_ptr<TextSource> text,
-          Target target,
-          std::vector<Rin> list, Rin group_stop, RunPosition start, WriteGuard* guard,
-          RunHooks* hooks);
+          Target target, std::vector<Rin> list, Rin group_stop, RunPosition start,
+          WriteGuard* guard, RunHooks* hooks);
   // Takes back what is still reserved (nothing when finish() has run).
   ~NoteRun();
   NoteRun(const NoteRun&) = delete;

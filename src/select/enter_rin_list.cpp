@@ -14,6 +14,9 @@
 namespace quillet::select {
 namespace {
 
+static_assert(kScreenListCapacity == state::kRinListCapacity,
+              "the list the screen parses fills rin_list");
+
 constexpr int kListRow = 8;
 constexpr int kLastListRow = 17;  // the question stands on row 18
 constexpr int kListCells = (kLastListRow - kListRow + 1) * console::kCols;

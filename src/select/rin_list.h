@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "notes/rin.h"
-#include "state/program_state.h"
 
 namespace quillet::select {
 
@@ -22,8 +21,9 @@ namespace quillet::select {
 // Nothing is checked against a database here: "-3" is the range -3 to 3
 // and "2.5" the entry 2.5. `capacity` replaces the screen's 200 for a list
 // typed on the command line.
+inline constexpr std::size_t kScreenListCapacity = 200;
 std::vector<double> parse_rin_list(std::string_view text,
-                                   std::size_t capacity = state::kRinListCapacity);
+                                   std::size_t capacity = kScreenListCapacity);
 
 // The entries a group run may visit, in the order it visits them, as
 // RINs: only whole numbers from 1 to `individuals` are kept, because the
