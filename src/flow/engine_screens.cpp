@@ -11,15 +11,13 @@ using console::kBrightWhite;
 using console::kWhite;
 using notes::AppendOutcome;
 
-bool multi_rin(const state::ProgramState& st) { return notes::multi_rin(st.target); }
-
 }  // namespace
 
 void EngineScreens::started() {
   con_.erase_span(10, 15, 64);
   con_.place_cursor(10, 30);
   con_.put_line("** STANDBY **");
-  if (multi_rin(st_)) {
+  if (notes::multi_rin(st_.target)) {
     con_.place_cursor(12, 26);
     con_.put_line("Adding file: " + console::typed_to_cp437(st_.text_name));
     con_.place_cursor(13, 26);
@@ -32,7 +30,7 @@ void EngineScreens::started() {
 }
 
 void EngineScreens::line_read(std::uint32_t count) {
-  if (multi_rin(st_)) {
+  if (notes::multi_rin(st_.target)) {
     con_.place_cursor(13, 44);
     con_.put_number(st_.current_rin);
   } else {

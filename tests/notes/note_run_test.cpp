@@ -48,8 +48,7 @@ std::unique_ptr<notes::NoteRun> every_individual(ScreenSession& ss) {
   EXPECT_EQ(gate.hold(db), std::nullopt);
   return std::make_unique<notes::NoteRun>(
       ss.fs, gate, db, std::make_unique<notes::TextFile>(ss.fs, gate.names(), "text.txt"),
-      notes::Target::all, std::vector<notes::Rin>{}, 0, notes::RunPosition{1, 0}, nullptr,
-      nullptr);
+      notes::Target::all, std::vector<notes::Rin>{}, 0, notes::RunPosition{1, 0}, nullptr, nullptr);
 }
 
 TEST(NoteRun, ARunLeftWithoutItsFinishTakesBackWhatItReserved) {
