@@ -15,6 +15,18 @@
 
 namespace quillet::notes {
 
+// A link: the writes that make an individual's new text reachable. The
+// changed records of NOTES2.DAT in chain order (with last_block_whole the
+// last two are the last block's halves, which go out in one write), and
+// for a first note the individual's record of INDIV2.DAT with its notes
+// pointer. A commit keeps the link as it was, to put it back, and as it
+// goes out.
+struct Link {
+  std::vector<std::pair<std::uint32_t, paf::NoteRecord>> records;
+  bool last_block_whole = false;
+  std::optional<std::pair<std::uint32_t, paf::IndividualRecord>> individual;
+};
+
 struct CommitBefore {
   Rin rin = 0;
   std::uint64_t notes_length = 0;  // NOTES2.DAT's length before the commit
@@ -23,14 +35,7 @@ struct CommitBefore {
   std::uint32_t region_record = 0;
   std::vector<std::uint8_t> region;
   std::optional<paf::NoteRecord> header;  // the header, when the commit changed it
-  // The link's records of NOTES2.DAT as they were, in chain order; with
-  // last_block_whole the last two are the last block's halves, put back
-  // in one write.
-  std::vector<std::pair<std::uint32_t, paf::NoteRecord>> records;
-  bool last_block_whole = false;
-  // The individual's record of INDIV2.DAT, when the commit set its
-  // notes pointer.
-  std::optional<std::pair<std::uint32_t, paf::IndividualRecord>> individual;
+  Link link;                              // the link as it was
 };
 
 }  // namespace quillet::notes

@@ -31,32 +31,27 @@ void keep_region(paf::NotesFile& notes, std::uint64_t first_block, std::size_t c
 // What the link of `turn` changes, as it was read.
 void keep_link(const PlannedTurn& turn, CommitBefore& b) {
   b.rin = turn.rin;
-  for (const RecordWrite& w : turn.plan.chain) b.records.emplace_back(w.record, w.before);
-  b.last_block_whole = turn.plan.last_block_whole;
-  if (turn.plan.new_notes_ref) b.individual.emplace(turn.indiv_record, turn.individual);
+  for (const RecordWrite& w : turn.plan.chain) b.link.records.emplace_back(w.record, w.before);
+  b.link.last_block_whole = turn.plan.last_block_whole;
+  if (turn.plan.new_notes_ref) b.link.individual.emplace(turn.indiv_record, turn.individual);
 }
 
-// The changed records of the chain, the last block in one write of both
+// The link's records of NOTES2.DAT, the last block in one write of both
 // halves when both change.
-void write_link(paf::NotesFile& notes, const Records& records, bool last_block_whole) {
-  assert(!last_block_whole || records.size() >= 2);
-  const std::size_t singles = last_block_whole ? records.size() - 2 : records.size();
+void write_chain(paf::NotesFile& notes, const Link& link) {
+  const Records& records = link.records;
+  assert(!link.last_block_whole || records.size() >= 2);
+  const std::size_t singles = link.last_block_whole ? records.size() - 2 : records.size();
   for (std::size_t i = 0; i < singles; ++i) {
     paf::write_note_record(notes, records[i].first, records[i].second);
   }
-  if (last_block_whole) {
+  if (link.last_block_whole) {
     const auto block = static_cast<std::uint16_t>(paf::record_block(records[singles].first));
     paf::write_block(notes, block, {records[singles].second, records[singles + 1].second});
   }
 }
 
 // A turn's link as it goes out: the chain's records, or the notes pointer.
-struct Link {
-  Records records;
-  bool last_block_whole = false;
-  std::optional<std::pair<std::uint32_t, paf::IndividualRecord>> individual;
-};
-
 Link link_of(const PlannedTurn& turn) {
   Link l;
   for (const RecordWrite& w : turn.plan.chain) l.records.emplace_back(w.record, w.bytes);
@@ -72,7 +67,7 @@ Link link_of(const PlannedTurn& turn) {
 // Writes the link, not synced, and says where it waits for its sync.
 void write_turn_link(paf::NotesFile& notes, paf::IndividualFile& indiv, const Link& link,
                      UnsyncedLinks& unsynced) {
-  write_link(notes, link.records, link.last_block_whole);
+  write_chain(notes, link);
   if (!link.records.empty()) unsynced.notes = true;
   if (link.individual) {
     paf::write_individual_at(indiv, link.individual->first, link.individual->second);
@@ -93,9 +88,12 @@ void sync_previous(paf::NotesFile& notes, paf::IndividualFile& indiv, UnsyncedLi
 // them; each stage is synced before the next. Both files are synced, so
 // that an earlier link still waiting for its sync gets it too.
 void put_back(paf::NotesFile& notes, paf::IndividualFile& indiv, const CommitBefore& b) {
-  if (b.individual) paf::write_individual_at(indiv, b.individual->first, b.individual->second);
+  const Link& link = b.link;
+  if (link.individual) {
+    paf::write_individual_at(indiv, link.individual->first, link.individual->second);
+  }
   indiv.records.sync();
-  write_link(notes, b.records, b.last_block_whole);
+  write_chain(notes, link);
   notes.records.sync();
   if (b.header) paf::write_note_record(notes, 1, *b.header);
   if (!b.region.empty()) notes.records.write(b.region_record, b.region);
@@ -143,10 +141,7 @@ void reserve(std::span<const PlannedTurn> ahead, const std::optional<NoteRecord>
     r.before.notes_length = t.length_before;
     if (header && *header != t.header_before) r.before.header = t.header_before;
     if (!t.refused) {
-      Link l = link_of(t);
-      r.link = std::move(l.records);
-      r.last_block_whole = l.last_block_whole;
-      r.individual = l.individual;
+      r.link = link_of(t);
       keep_link(t, r.before);
     }
     reserved.turns.push_back(std::move(r));
@@ -211,9 +206,7 @@ void commit_reserved(paf::NotesFile& notes, paf::IndividualFile& indiv, Unsynced
   if (reserved.empty()) reserved.clear();
   try {
     sync_previous(notes, indiv, unsynced, false);
-    write_turn_link(notes, indiv,
-                    {std::move(turn.link), turn.last_block_whole, std::move(turn.individual)},
-                    unsynced);
+    write_turn_link(notes, indiv, turn.link, unsynced);
   } catch (const paf::FileError& failure) {
     unsynced = {};
     reserved.clear();
@@ -225,9 +218,7 @@ void commit_reserved(paf::NotesFile& notes, paf::IndividualFile& indiv, Unsynced
 void release_reserved(paf::NotesFile& notes, paf::IndividualFile& indiv, ReservedTurns& reserved) {
   if (reserved.empty()) return;
   CommitBefore b = before_of(reserved.turns.front(), reserved);
-  b.records.clear();
-  b.last_block_whole = false;
-  b.individual.reset();
+  b.link = {};
   reserved.clear();
   HeldSignals held;
   put_back(notes, indiv, b);

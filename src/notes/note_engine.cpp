@@ -176,8 +176,8 @@ AppendOutcome take_reserved_turn(RunFiles& files, Turn& now, AppendReporter& rep
   }
   tell_lines(report, turn.lines);
   now.lines = turn.lines;
-  const bool links_indiv = turn.individual.has_value();
-  const bool links_notes = !turn.link.empty();
+  const bool links_indiv = turn.link.individual.has_value();
+  const bool links_notes = !turn.link.records.empty();
   report.committing();
   commit_reserved(notes, indiv, files.unsynced, reserved);
   gate.restamp(files.indiv.get(), files.notes.get(), links_indiv, links_notes);

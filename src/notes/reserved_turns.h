@@ -14,8 +14,6 @@
 #include <vector>
 
 #include "notes/commit_before.h"
-#include "paf/individual_record.h"
-#include "paf/note_block.h"
 
 namespace quillet::notes {
 
@@ -25,13 +23,7 @@ struct ReservedTurn {
   // The text lines its turn tells as read; past 704, the last one read
   // is the one over the line limit.
   std::uint32_t lines = 0;
-  // The link its turn writes: NOTES2.DAT records in chain order (with
-  // last_block_whole, the last two are the last block's halves, one
-  // write), and for a first note the individual's record with its new
-  // notes pointer.
-  std::vector<std::pair<std::uint32_t, paf::NoteRecord>> link;
-  bool last_block_whole = false;
-  std::optional<std::pair<std::uint32_t, paf::IndividualRecord>> individual;
+  Link link;  // the link its turn writes
   // The files as they would stand before this turn had the individuals
   // been written one at a time: its link's records, the header, the
   // length; the region is the reservation's, from region_offset on.
