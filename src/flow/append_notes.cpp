@@ -154,6 +154,11 @@ Step append_notes(Session& s) {
   // made durable, before the completion text can say that the text was
   // added.
   if (next != Step::carry_over) run.finish();
+  // Every individual of the run done: its record says so, and no resume
+  // is offered for it.
+  const bool stopped_short =
+      outcome == AppendOutcome::header_damaged || outcome == AppendOutcome::notes_full;
+  if (next == Step::finish_run && !stopped_short && s.guard != nullptr) s.guard->run_complete();
   // A run that stopped short keeps its resume line as it was.
   if (next != Step::carry_over && next != Step::finish_run) return next;
   if (outcome == AppendOutcome::header_damaged || outcome == AppendOutcome::notes_full) return next;

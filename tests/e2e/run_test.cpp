@@ -199,6 +199,10 @@ TEST_F(Run, AllIndividualsOnTheDemoDatabase) {
   expect_only_new_notes_refs(before.indiv, read_file(dir.file("INDIV2.DAT")));
   files.insert("quillet-backups");
   EXPECT_EQ(entries(dir.str()), files);  // no REPEAT.$$$ left behind
+  // The run reached its end, and its record says so.
+  const ProgramRun resume = run_quillet({"resume", "."}, dir.str());
+  EXPECT_EQ(resume.status, 0) << resume.err;
+  EXPECT_EQ(resume.out.rfind("Nothing to resume in .", 0), 0u) << resume.out;
 
   // The backup made before the run's first write gives the old files back.
   const ProgramRun undo = run_quillet({"undo", "."}, dir.str());
@@ -466,6 +470,14 @@ TEST_F(Run, CtrlCInTheMiddleOfAnAllIndividualsRunLeavesNoIndividualHalfDone) {
   }
   EXPECT_EQ(std::stoul(notes.substr(1, 10)), highest);
   EXPECT_EQ(notes.size(), (highest + 1u) * 256u);
+
+  // The signal ended the program before the backup's manifest could say
+  // how the run left the files; the run's record, made before it wrote,
+  // accounts for every change, so undo puts the files back.
+  const ProgramRun undo = run_quillet({"undo", dir.str()}, dir.str());
+  EXPECT_EQ(undo.status, 0) << undo.out << undo.err;
+  EXPECT_EQ(read_file(dir.file("INDIV2.DAT")), before.indiv);
+  EXPECT_EQ(all_notes(dir.str()), before.notes);
 }
 
 // A write that fails (here the file size limit of the process, which no
