@@ -14,7 +14,6 @@
 // not reported as a path that was not found.
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <string>
 #include <string_view>
 
@@ -23,6 +22,7 @@
 #include "flow/flow_steps.h"
 #include "flow/step_loop.h"
 #include "import/note_commit.h"
+#include "paf/decimal_text.h"
 
 namespace quillet::flow {
 namespace {
@@ -68,9 +68,7 @@ std::string failure_line(const paf::FileError& e) {
 std::string damage_line(const paf::FileError& e) {
   const auto* undo_failed = dynamic_cast<const import::CommitUndoFailed*>(&e);
   if (undo_failed == nullptr) return {};
-  char rin[32];
-  std::snprintf(rin, sizeof rin, "%.15g", undo_failed->rin());
-  return std::string("The notes of RIN # ") + rin + " may be damaged.";
+  return "The notes of RIN # " + paf::number_text(undo_failed->rin()) + " may be damaged.";
 }
 
 // Rows 23 and 24 hold the line (cut at 160 characters) or, after a failed

@@ -1,21 +1,16 @@
 // The rows that say what a run did (run_summary.h).
 #include "flow/run_summary.h"
 
-#include <cstdio>
-
 #include "console/grid.h"
+#include "paf/decimal_text.h"
 
 namespace quillet::flow {
 namespace {
 
+using paf::number_text;
+
 constexpr int kColumn = 11;
 constexpr std::size_t kRoom = console::kCols - kColumn + 1;
-
-std::string number_text(double n) {
-  char digits[32];
-  std::snprintf(digits, sizeof digits, "%.15g", n);
-  return digits;
-}
 
 std::string individuals(double n) {
   return number_text(n) + (n == 1 ? " individual" : " individuals");

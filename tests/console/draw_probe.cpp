@@ -59,9 +59,7 @@ void change(Grid& g, Cursor& cursor, std::mt19937& rng) {
   const int col = 1 + below(rng, kCols);
   const int len = 1 + below(rng, kCols - col + 1);
   switch (below(rng, 10)) {
-    case 0:
-      g.clear();
-      break;
+    case 0: g.clear(); break;
     case 1: {
       const int rows = 1 + below(rng, kRows - row + 1);
       for (int r = row; r < row + rows; ++r) {
@@ -75,9 +73,7 @@ void change(Grid& g, Cursor& cursor, std::mt19937& rng) {
       for (int c = col; c < col + len; ++c) g.at(row, c).colour = paint;
       break;
     }
-    case 4:
-      cursor = {row, 1 + below(rng, kCols + 1)};
-      break;
+    case 4: cursor = {row, 1 + below(rng, kCols + 1)}; break;
     default: {
       const std::uint8_t paint = colour(rng);
       for (int c = col; c < col + len; ++c) g.at(row, c) = Cell{byte(rng), paint};

@@ -97,8 +97,7 @@ std::vector<PtySession::Picture> pictures(unsigned seed, const std::string& mode
 }
 
 std::string describe(const PtySession::CellLook& c) {
-  return "\"" + c.text + "\"" + (c.bold ? " bold" : "") + " colour " +
-         std::to_string(c.foreground);
+  return "\"" + c.text + "\"" + (c.bold ? " bold" : "") + " colour " + std::to_string(c.foreground);
 }
 
 // The first difference between two pictures, for the failure message.

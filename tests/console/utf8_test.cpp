@@ -13,9 +13,9 @@ TEST(Utf8, EveryLengthRoundTripsAtItsEdges) {
   struct Case {
     char32_t cp;
     std::size_t length;
-  } cases[] = {{0x00, 1},    {0x7F, 1},     {0x80, 2},      {0x7FF, 2},     {0x800, 3},
-               {0xD7FF, 3},  {0xE000, 3},   {0xFFFF, 3},    {0x10000, 4},   {0x10FFFF, 4},
-               {0xE9, 2},    {0x2591, 3},   {0x263A, 3},    {0x1F600, 4}};
+  } cases[] = {{0x00, 1},   {0x7F, 1},   {0x80, 2},   {0x7FF, 2},   {0x800, 3},
+               {0xD7FF, 3}, {0xE000, 3}, {0xFFFF, 3}, {0x10000, 4}, {0x10FFFF, 4},
+               {0xE9, 2},   {0x2591, 3}, {0x263A, 3}, {0x1F600, 4}};
   for (const auto& c : cases) {
     Utf8Bytes bytes{};
     const std::size_t n = encode_utf8(c.cp, bytes);
@@ -23,7 +23,8 @@ TEST(Utf8, EveryLengthRoundTripsAtItsEdges) {
     EXPECT_EQ(utf8_length(static_cast<std::uint8_t>(bytes[0])), n) << static_cast<unsigned>(c.cp);
     if (n == 1) continue;  // ASCII, which decode_utf8 is not for
     const Utf8Char back = decode_utf8(std::string(bytes.data(), n) + "x");
-    EXPECT_EQ(static_cast<unsigned>(back.cp), static_cast<unsigned>(c.cp)) << static_cast<unsigned>(c.cp);
+    EXPECT_EQ(static_cast<unsigned>(back.cp), static_cast<unsigned>(c.cp))
+        << static_cast<unsigned>(c.cp);
     EXPECT_EQ(back.length, n) << static_cast<unsigned>(c.cp);
   }
 }

@@ -365,12 +365,7 @@ std::string PtySession::screen() {
       if (holds()) return ::testing::AssertionSuccess();
       break;  // nothing more will come
     }
-    if (output_closed_) {
-      pump(Timeout{20});
-    } else {
-      pollfd p{master_, POLLIN, 0};  // woken by the first output that comes
-      poll(&p, 1, 20);
-    }
+    pump(Timeout{20});
   }
   return ::testing::AssertionFailure() << "waited in vain for " << what << "; the screen:\n"
                                        << screen();
