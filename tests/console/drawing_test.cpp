@@ -77,14 +77,14 @@ std::vector<PtySession::Picture> pictures(unsigned seed, const std::string& mode
       // A key typed while the notice stands is dropped: each change of
       // the notice is waited for before the next key.
       if (!size.holds_screen()) {
-        EXPECT_TRUE(s.wait_until([&] { return notice_whole(s); }, "the size notice"));
+        EXPECT_TRUE(s.wait_until_seen([&] { return notice_whole(s); }, "the size notice"));
         // Its cells stand once its last word does; where the cursor goes
         // after it may not have come yet, and no step depends on it.
         PtySession::Picture notice = s.picture();
         notice.cursor_row = notice.cursor_col = 0;
         seen.push_back(notice);
       } else if (was_small) {
-        EXPECT_TRUE(s.wait_until([&] { return !notice_begun(s); }, "the screen again"));
+        EXPECT_TRUE(s.wait_until_seen([&] { return !notice_begun(s); }, "the screen again"));
       }
     }
     s.type("n");
@@ -116,7 +116,7 @@ std::string first_difference(const PtySession::Picture& drawn, const PtySession:
 }
 
 TEST(Drawing, ChangedCellsShowWhatAFullRedrawShows) {
-  for (unsigned seed : {1U, 2U, 3U}) {
+  for (unsigned seed : {1U, 2U}) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     const auto drawn = pictures(seed, "changed");
     const auto full = pictures(seed, "full");

@@ -14,6 +14,7 @@
 #include <util.h>  // macOS and the BSDs
 #endif
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -301,20 +302,25 @@ PtySession::Picture PtySession::picture() const {
   return p;
 }
 
-::testing::AssertionResult PtySession::wait_for_bells(int n, Timeout timeout) {
+::testing::AssertionResult PtySession::wait_until_seen(const std::function<bool()>& holds,
+                                                       std::string_view what, Timeout timeout) {
   const auto until = Clock::now() + timeout;
   for (;;) {
     pump();
-    if (bells_ >= n) return ::testing::AssertionSuccess();
+    if (holds()) return ::testing::AssertionSuccess();
     const auto left = std::chrono::duration_cast<Timeout>(until - Clock::now());
     if (left.count() <= 0 || output_closed_) break;
-    // Woken by the first output that comes, not at the end of a slice.
+    // Woken by the first output that comes; and a look at the screen in
+    // `holds` may have read some itself, so never asleep for long.
     pollfd p{master_, POLLIN, 0};
-    poll(&p, 1, static_cast<int>(left.count()));
+    poll(&p, 1, static_cast<int>(std::min<Timeout::rep>(left.count(), 5)));
   }
-  return ::testing::AssertionFailure()
-         << "waited in vain for tone " << n << " (" << bells_ << " sounded); the screen:\n"
-         << screen();
+  return ::testing::AssertionFailure() << "waited in vain for " << what << "; the screen:\n"
+                                       << screen();
+}
+
+::testing::AssertionResult PtySession::wait_for_bells(int n, Timeout timeout) {
+  return wait_until_seen([&] { return bells_ >= n; }, "tone " + std::to_string(n), timeout);
 }
 
 int PtySession::cursor_row() {

@@ -127,6 +127,12 @@ class PtySession {
   void on_bell(std::function<void()> hook) { bell_hook_ = std::move(hook); }
   // Waits until `n` tones have sounded in all.
   ::testing::AssertionResult wait_for_bells(int n, Timeout timeout = kDefaultTimeout);
+  // As wait_until, but looks again as soon as any output comes rather than
+  // after a slice of waiting, so it may return while the rest of a screen
+  // is still on its way: for a test that needs only what it waits for.
+  ::testing::AssertionResult wait_until_seen(const std::function<bool()>& holds,
+                                             std::string_view what,
+                                             Timeout timeout = kDefaultTimeout);
 
   // From now on, looks for `text` on every row the program changes, cell by
   // cell as the output is read, so a text drawn and cleared again between
