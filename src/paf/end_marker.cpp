@@ -31,17 +31,12 @@ TextEnd find_text_end(std::span<const std::uint8_t> first, std::span<const std::
 
 void clear_behind_text_end(std::span<std::uint8_t> first, std::span<std::uint8_t> second,
                            const TextEnd& end) {
+  // Only what is stray is written: a pass over a clean file stores nothing.
   const auto from = static_cast<std::ptrdiff_t>(end.at);
-  switch (end.in) {
-    case TextEnd::In::first_half:
-      std::fill(first.begin() + from, first.end(), std::uint8_t{0});
-      std::fill(second.begin(), second.end(), std::uint8_t{0});
-      break;
-    case TextEnd::In::second_half:
-      std::fill(second.begin() + from, second.end(), std::uint8_t{0});
-      break;
-    case TextEnd::In::neither: break;
-  }
+  if (end.first_stray) std::fill(first.begin() + from, first.end(), std::uint8_t{0});
+  if (!end.second_stray) return;
+  const std::ptrdiff_t second_from = end.in == TextEnd::In::first_half ? 0 : from;
+  std::fill(second.begin() + second_from, second.end(), std::uint8_t{0});
 }
 
 }  // namespace quillet::paf
