@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "fuzz_check.h"
-#include "import/note_file_check.h"
 #include "memory_file.h"
+#include "notes/note_file_check.h"
 #include "paf/individual_file.h"
 #include "paf/individual_record.h"
 #include "paf/note_block.h"
@@ -52,7 +52,7 @@ bool surveyed_clean(const Bytes& notes) {
 // it wrote.
 std::uint64_t run_check(Bytes& notes) {
   Files f = open_files(notes);
-  const std::uint64_t written = quillet::import::clear_behind_end_markers(f.notes, [] {});
+  const std::uint64_t written = quillet::notes::clear_behind_end_markers(f.notes, [] {});
   notes = f.notes_bytes->bytes();
   return written;
 }

@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "console/cp437.h"
-#include "console/utf8.h"
+#include "unicode/utf8.h"
 
 namespace quillet::console {
 namespace {
@@ -199,7 +199,7 @@ void KeyDecoder::ground(std::uint8_t byte, std::vector<Key>& out) {
     out.push_back(scan_key(kScanCtrlAt));
   } else if (byte < 0x80 || !utf8_) {
     out.push_back(char_key(static_cast<char>(byte)));
-  } else if (const std::size_t length = utf8_length(byte); length > 1) {
+  } else if (const std::size_t length = unicode::utf8_length(byte); length > 1) {
     state_ = State::utf8;
     held_.assign(1, static_cast<char>(byte));
     utf8_left_ = static_cast<int>(length) - 1;
@@ -236,7 +236,8 @@ void KeyDecoder::finish_ss3(std::uint8_t final, std::vector<Key>& out) {
 void KeyDecoder::finish_utf8(std::vector<Key>& out) {
   Key typed = held_;
   reset();
-  if (decode_utf8(typed).length != typed.size()) return;  // overlong, a surrogate, too high
+  if (unicode::decode_utf8(typed).length != typed.size())
+    return;  // overlong, a surrogate, too high
   out.push_back(std::move(typed));
 }
 

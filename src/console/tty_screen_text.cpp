@@ -1,7 +1,7 @@
 #include "console/tty_screen_text.h"
 
 #include "console/cp437.h"
-#include "console/utf8.h"
+#include "unicode/utf8.h"
 
 namespace quillet::console {
 namespace {
@@ -11,8 +11,8 @@ bool blank(std::uint8_t byte) { return byte == ' ' || byte == 0; }
 
 // Appends the UTF-8 form of `cp` if it fits; false when it does not.
 bool put_utf8(char32_t cp, std::span<char> out, std::size_t& n) {
-  Utf8Bytes bytes;
-  const std::size_t len = encode_utf8(cp, bytes);
+  unicode::Utf8Bytes bytes;
+  const std::size_t len = unicode::encode_utf8(cp, bytes);
   if (out.size() - n < len) return false;
   for (std::size_t i = 0; i < len; ++i) out[n++] = bytes[i];
   return true;

@@ -1,9 +1,6 @@
 #include "paf/decimal_text.h"
 
 #include <charconv>
-#include <cmath>
-#include <cstdint>
-#include <iterator>
 #include <limits>
 
 namespace quillet::paf {
@@ -55,17 +52,5 @@ NumberScan scan_number(std::string_view text) {
 }
 
 double read_number(std::string_view text) { return scan_number(text).value; }
-
-std::string number_text(double n) {
-  char digits[32];
-  char* const end = std::end(digits);
-  const double size = std::fabs(n);
-  if (size == std::floor(size) && size < 1e15) {
-    char* at = digits;
-    if (std::signbit(n)) *at++ = '-';
-    return std::string(digits, std::to_chars(at, end, static_cast<std::int64_t>(size)).ptr);
-  }
-  return std::string(digits, std::to_chars(digits, end, n, std::chars_format::general, 15).ptr);
-}
 
 }  // namespace quillet::paf

@@ -1,7 +1,4 @@
-// The one rule for reading a number from text, and the one for writing
-// one in a message.
-//
-// Reading: the rule is shared by typed RINs, the
+// The one rule for reading a number from text, shared by typed RINs, the
 // entries of a RIN list and the decimal counts in the PAF headers: leading
 // blanks are skipped, then an optional sign, digits and at most one decimal
 // point are taken; reading stops at the first character that cannot
@@ -10,7 +7,6 @@
 #pragma once
 
 #include <cstddef>
-#include <string>
 #include <string_view>
 
 namespace quillet::paf {
@@ -27,11 +23,5 @@ NumberScan scan_number(std::string_view text);
 // The value alone: "  1234     " gives 1234, "12-20" gives 12, "2.5" gives
 // 2.5, "abc" and "" give 0.
 double read_number(std::string_view text);
-
-// A number as the messages and the run's rows write it, the way printf's
-// "%.15g" does: whole numbers as their digits (1234, -0 for minus zero),
-// others with up to 15 significant digits (2.5, 1e+20). Without a format
-// string or a locale: a run writes one for every individual.
-std::string number_text(double n);
 
 }  // namespace quillet::paf

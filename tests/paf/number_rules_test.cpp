@@ -1,10 +1,8 @@
-// The shared rules for numbers: reading a decimal number from text,
-// writing one in a message, and turning references and RINs into record
-// numbers.
+// The shared rules for numbers: reading a decimal number from text, and
+// turning references and RINs into record numbers.
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
 #include <limits>
 #include <string>
 
@@ -64,25 +62,6 @@ TEST(ReadNumber, ScanSaysWhereTheNumberStopped) {
     const NumberScan s = scan_number(c.text);
     EXPECT_EQ(s.found, c.found) << c.text;
     EXPECT_EQ(s.end, c.end) << c.text;
-  }
-}
-
-TEST(NumberText, WritesANumberAsPrintfsPercent15gDoes) {
-  struct Case {
-    double n;
-    const char* text;
-  } cases[] = {
-      {0, "0"},         {-0.0, "-0"},
-      {7, "7"},         {-12, "-12"},
-      {65535, "65535"}, {2.5, "2.5"},
-      {1e15, "1e+15"},  {999999999999999, "999999999999999"},
-      {0.1, "0.1"},     {1.0 / 3, "0.333333333333333"},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(number_text(c.n), c.text) << c.text;
-    char printed[32];
-    std::snprintf(printed, sizeof printed, "%.15g", c.n);
-    EXPECT_EQ(number_text(c.n), printed) << c.text;
   }
 }
 
