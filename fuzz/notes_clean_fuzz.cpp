@@ -1,7 +1,9 @@
 // Fuzzes the end-marker rule as its users apply it, over any NOTES2.DAT:
 //  * the survey calls the file clean exactly when the note file check
 //    writes nothing (the check is skipped on the survey's word, so a
-//    drift between them would leave records uncleaned);
+//    drift between them would leave records uncleaned; inputs stay far
+//    below the 16 MiB past which the survey reads no longer every record
+//    and calls no file clean);
 //  * after the check the survey calls the file clean, and a second check
 //    writes nothing;
 //  * the check changes no individual's notes as the decoder reads them,
