@@ -57,8 +57,9 @@ struct Step {
 bool stop_explains(paf::FileSystem& fs, const std::string& folder, const std::vector<Step>& steps) {
   BackedUpPair files;
   for (const Step& s : steps) {
-    (same_name(s.name, kBackedUpFiles[0]) ? files.indiv_copy : files.notes_copy) = folder + s.name;
-    (same_name(s.name, kBackedUpFiles[0]) ? files.indiv : files.notes) = s.target;
+    (paf::same_file_name(s.name, kBackedUpFiles[0]) ? files.indiv_copy : files.notes_copy) =
+        folder + s.name;
+    (paf::same_file_name(s.name, kBackedUpFiles[0]) ? files.indiv : files.notes) = s.target;
   }
   if (files.indiv.empty() || files.notes.empty()) return false;
   std::optional<RunRecord> record;
@@ -93,7 +94,7 @@ UndoReport undo_latest(paf::FileSystem& fs, const std::string& data_dir) {
   std::vector<Step> steps;
   for (const char* wanted : kBackedUpFiles) {
     for (const auto& [name, before] : m.before) {
-      if (!same_name(name, wanted)) continue;
+      if (!paf::same_file_name(name, wanted)) continue;
       const std::string target = database_file(fs, data_dir, wanted);
       const FileState now = measure(fs, target);
       const auto after = m.after.find(name);
