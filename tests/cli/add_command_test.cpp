@@ -263,6 +263,40 @@ TEST(AddCommand, AnInterruptedRunSaysWhereToGoOn) {
   EXPECT_NE(again.out.find("Nothing to resume"), std::string::npos) << again.out;
 }
 
+// Resume refuses a database that someone else changed after the run was
+// cut short, names what changed, and writes nothing.
+TEST(AddCommand, ResumeRefusesFilesThatSomeoneElseChanged) {
+  struct Case {
+    const char* what;
+    std::size_t offset;  // a byte of NOTES2.DAT that someone else changes
+    std::string says;
+  };
+  const Case cases[] = {
+      {"the header besides last_block", 60, "the header or the length of NOTES2.DAT"},
+      {"the last block of RIN 1, which holds the text", 256 + 40, "the notes of RIN 1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    database().write(dir.str());
+    write_file(dir.file("NEW.TXT"), kText);
+    const auto real = paf::make_posix_file_system(".");
+    Meddling interrupting(*real, dir.str() + "/NOTES2.DAT", [] { ::raise(SIGINT); });
+    ASSERT_EQ(run_cli(interrupting, {"add", dir.str(), dir.file("NEW.TXT"), "--all"}).status,
+              128 + SIGINT);
+    std::string notes = read_file(dir.file("NOTES2.DAT"));
+    notes[c.offset] = static_cast<char>(notes[c.offset] ^ 0x55);
+    write_file(dir.file("NOTES2.DAT"), notes);
+    const Files changed = files_in(dir.str());
+
+    const CommandResult r = run_cli({"resume", dir.str()});
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find("have changed since"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    EXPECT_EQ(files_in(dir.str()), changed);
+  }
+}
+
 TEST(AddCommand, ADamagedChainIsRefusedAndTheOthersGoOn) {
   TempDir dir;
   PafFixture db;
