@@ -9,6 +9,7 @@
 #include <cmath>
 #include <functional>
 #include <istream>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <vector>
@@ -22,6 +23,7 @@
 #include "import/note_engine.h"
 #include "import/note_file_check.h"
 #include "import/run_backups.h"
+#include "import/text_source.h"
 #include "import/text_warnings.h"
 #include "paf/file_error.h"
 #include "paf/individual_file.h"
@@ -41,7 +43,7 @@ constexpr std::size_t kListCapacity = 1'000'000;
 
 constexpr std::string_view kHelp =
     "Usage: quillet add DIR TEXTFILE (--rin N | --rins LIST | --all) [--from N]\n"
-    "                   [--yes] [--no-backup]\n"
+    "                   [--encoding ENC] [--yes] [--no-backup]\n"
     "\n"
     "Adds the lines of TEXTFILE to the end of the notes of individuals in the\n"
     "PAF database in DIR, as the interactive program does:\n"
@@ -50,6 +52,8 @@ constexpr std::string_view kHelp =
     "               without its limit of 200; taken in ascending order, and\n"
     "               the run ends at the first entry equal to the largest\n"
     "  --all        every individual; --from N starts at RIN N (to resume)\n"
+    "  --encoding ENC  read TEXTFILE as utf-8, utf-16, windows-1252 or cp437\n"
+    "               (DOS text) instead of telling by its contents\n"
     "  --yes        do not ask for confirmation (nor is it asked when\n"
     "               standard input is not a terminal)\n"
     "  --no-backup  make no backup in DIR/quillet-backups/ before writing\n"
@@ -75,6 +79,8 @@ struct AddArgs {
   std::optional<std::uint32_t> from;
   bool yes = false;
   bool backup = true;
+  import::TextEncoding encoding = import::TextEncoding::automatic;
+  bool encoding_named = false;
 };
 
 // The value of an option given as "--opt VALUE" or "--opt=VALUE".
@@ -131,6 +137,17 @@ std::string take_from(std::span<const std::string> args, std::size_t& i, AddArgs
   return {};
 }
 
+std::string take_encoding(std::span<const std::string> args, std::size_t& i, AddArgs& a) {
+  std::string value;
+  if (!option_value(args, i, "--encoding", value)) return "--encoding needs an encoding";
+  if (a.encoding_named) return "--encoding is given twice";
+  const std::optional<import::TextEncoding> e = import::parse_text_encoding(value);
+  if (!e) return "\"" + value + "\" is no encoding: name utf-8, utf-16, windows-1252 or cp437";
+  a.encoding = *e;
+  a.encoding_named = true;
+  return {};
+}
+
 // Takes args[i] (and the value after it, when it has one) into `a` or
 // `positional`; returns why it is refused, empty when it is taken.
 std::string take_arg(std::span<const std::string> args, std::size_t& i, AddArgs& a,
@@ -148,6 +165,8 @@ std::string take_arg(std::span<const std::string> args, std::size_t& i, AddArgs&
     return take_rin(args, i, a);
   } else if (arg.starts_with("--from")) {
     return take_from(args, i, a);
+  } else if (arg == "--encoding" || arg.starts_with("--encoding=")) {
+    return take_encoding(args, i, a);
   } else if (arg.starts_with("-") && arg != "-") {
     return "unknown option " + arg;
   } else {
@@ -346,27 +365,31 @@ bool confirmed(CommandIo& io, const std::string& question) {
   return answer == "y" || answer == "Y" || answer == "yes" || answer == "YES" || answer == "Yes";
 }
 
-// The screens' checks of the text file: not empty, and the pre-scan's
-// warnings, here told and not asked about. False when it is empty.
-bool text_is_usable(CommandIo& io, const std::string& path) {
-  auto text = paf::open_found(io.fs, path, paf::OpenMode::read_only);
-  const import::TextWarnings w = import::text_warnings(*text);
-  text->close();
-  if (w.length == 0) {
-    complain(io, kWord, path + " is empty; there is nothing to add");
-    return false;
+// The screens' checks of the text file: a text that can be added, and
+// the pre-scan's warnings, here told and not asked about. The text is
+// read once, here, for the whole run; nothing when it is refused.
+std::shared_ptr<const state::RunText> usable_text(CommandIo& io, const AddArgs& a) {
+  std::shared_ptr<const state::RunText> text;
+  try {
+    paf::FoundNames found;
+    text = std::make_shared<const state::RunText>(
+        import::read_text_file(io.fs, found, a.text, a.encoding));
+  } catch (const import::NotTextFile& e) {
+    complain(io, kWord, a.text + " " + e.detail() + "; nothing was added");
+    return nullptr;
   }
+  const import::TextWarnings w = import::text_warnings(*text);
   if (w.large) {
     complain(io, kWord,
-             "warning: " + path + " is " + std::to_string(w.length) +
+             "warning: " + a.text + " is " + std::to_string(w.length) +
                  " bytes long; an individual's notes may reach the limit of 704 lines");
   }
   if (w.long_lines) {
     complain(
         io, kWord,
-        "warning: " + path + " has lines of more than 80 characters; PAF may not show them well");
+        "warning: " + a.text + " has lines of more than 80 characters; PAF may not show them well");
   }
-  return true;
+  return text;
 }
 
 // How far a run has come, for its exit status and for the line that says
@@ -472,7 +495,8 @@ int add_command(std::span<const std::string> args, CommandIo& io) {
         paf::open_found(io.fs, paths.names, paf::OpenMode::read_only), paf::NameRecord::kSize)};
     const auto count =
         static_cast<std::uint32_t>(std::floor(paf::individual_count_by_length(indiv)));
-    if (!text_is_usable(io, a->text)) return kExitFailed;
+    const std::shared_ptr<const state::RunText> text = usable_text(io, *a);
+    if (!text) return kExitFailed;
     const std::optional<RunPlan> plan = plan_run(*a, count, io);
     if (!plan) return kExitFailed;
     auto name_of = [&](std::uint32_t rin) {
@@ -493,6 +517,7 @@ int add_command(std::span<const std::string> args, CommandIo& io) {
       return kExitFailed;
     }
     state::OpenFiles files;
+    files.run_text = text;
     CommandGate gate(*indiv_lock, *notes_lock, files);
     if (!gate.survey()) {
       complain(io, kWord, gate.refusal());
@@ -542,12 +567,11 @@ int add_command(std::span<const std::string> args, CommandIo& io) {
       try {
         outcome = import::extend_notes(io.fs, files, st, reporter, gate, upcoming);
         import::close_engine_files(files);
-      } catch (const import::NotTextFile&) {
+      } catch (const import::NotTextFile& e) {
         import::close_engine_files(files);
         progress.finish();
         complain(io, kWord,
-                 a->text + " seems to be no text file (a line too long to hold); " + who +
-                     " is left unchanged, and the run stops");
+                 a->text + " " + e.detail() + "; " + who + " is left unchanged, and the run stops");
         stopped = true;
         break;
       } catch (const paf::FileError&) {

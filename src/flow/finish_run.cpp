@@ -30,6 +30,7 @@ Step finish_run(Session& s) {
 
 Step finish_run_closing(Session& s) {
   s.files.found.forget();
+  s.files.run_text.reset();
   s.files.reserved.clear();
   try {
     s.files.close_all();

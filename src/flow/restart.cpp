@@ -17,6 +17,7 @@ Step reset_all(Session& s) {
   state::run_ended(s);  // a restart ends the run that was going on
   reset_state(s);
   s.files.found.forget();
+  s.files.run_text.reset();
   s.files.reserved.clear();
   // A restart may choose another database: this one is let go of.
   s.database.release();
@@ -29,6 +30,7 @@ Step start_over(Session& s) {
   // it stays armed until the program ends.
   s.trap_armed = true;
   s.files.found.forget();
+  s.files.run_text.reset();
   s.files.reserved.clear();
   s.st.indiv_path.clear();
   s.st.notes_path.clear();

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,7 +14,7 @@
 #include "import/find_chain.h"
 #include "import/note_commit.h"
 #include "import/text_filter.h"
-#include "import/text_lines.h"
+#include "import/text_source.h"
 #include "paf/data_files.h"
 #include "paf/individual_file.h"
 #include "paf/notes_file.h"
@@ -45,35 +46,29 @@ struct KeptText {
   bool whole = true;  // false: too long to keep, nothing is planned ahead
 };
 
-// Reads the text file from its start into the plan, up to the line limit;
-// stops early when the notes file is full.
-void read_text(paf::File& text, state::ProgramState& st, AppendReporter& report,
-               AppendPlanner& planner, KeptText& kept) {
-  TextLineReader lines(text);
-  while (!lines.at_end() && !planner.full()) {
-    const std::optional<TextLine> line = lines.next();
+// Takes the run's text into the plan, up to the line limit; stops early
+// when the notes file is full.
+void read_text(const state::RunText& text, const std::string& path, state::ProgramState& st,
+               AppendReporter& report, AppendPlanner& planner, KeptText& kept) {
+  for (const state::RunText::Line& line : text.lines) {
+    if (planner.full()) return;
     st.text_line_count += 1;
-    if (st.text_line_count == kLineLimit + 1) {
-      report.line_limit();
-      break;
-    }
     report.line_read(st.text_line_count);
     // Nothing is written before the whole text is read, so a refused line
     // leaves this individual's notes as they were.
-    if (line->too_long) {
-      throw NotTextFile(paf::FileOp::convert, text.path(), 0, "line longer than 32767 bytes");
-    }
-    std::optional<std::string> cleaned = clean_line(line->bytes);
-    if (!cleaned) {
-      throw NotTextFile(paf::FileOp::convert, text.path(), 0,
-                        "a control byte that no text file holds");
-    }
+    if (line.too_long) throw NotTextFile(path, "holds a line longer than 32767 bytes, not text");
+    std::optional<std::string> cleaned = clean_line(line.text);
+    if (!cleaned) throw NotTextFile(path, "is a binary file, not a text file");
     planner.add_line(*cleaned);
     if (kept.whole) {
       kept.bytes += cleaned->size() + 1;
       kept.whole = kept.bytes <= kAheadTextBytes;
       kept.lines.push_back(std::move(*cleaned));
     }
+  }
+  if (text.beyond_limit && !planner.full()) {
+    st.text_line_count += 1;
+    report.line_limit();
   }
 }
 
@@ -237,7 +232,12 @@ AppendOutcome extend_notes(paf::FileSystem& fs, state::OpenFiles& files, state::
     }
   }
   if (!gate.notes_writable(st.current_rin)) return refuse(report, AppendOutcome::chain_damaged);
-  files.text = files.found.open(fs, st.text_path, paf::OpenMode::read_only);
+  // The run reads its text once, at its first individual: every one of
+  // them gets the same text, whatever happens to the file meanwhile.
+  if (!files.run_text) {
+    files.run_text = std::make_shared<const state::RunText>(
+        read_text_file(fs, files.found, st.text_path, TextEncoding::automatic));
+  }
 
   // Where the new text goes: a new chain, or the end of the old one.
   const NoteRecord header = paf::read_note_record(notes, 1).record;
@@ -255,7 +255,7 @@ AppendOutcome extend_notes(paf::FileSystem& fs, state::OpenFiles& files, state::
   }
 
   KeptText text;
-  read_text(*files.text, st, report, *planner, text);
+  read_text(*files.run_text, st.text_path, st, report, *planner, text);
   PlannedTurn now;
   now.plan = planner->finish();
   if (now.plan.notes_full) return refuse(report, AppendOutcome::notes_full);

@@ -13,19 +13,13 @@
 #include <functional>
 #include <vector>
 
+#include "import/not_text_file.h"
 #include "paf/file_error.h"
 #include "paf/file_system.h"
 #include "state/program_state.h"
 #include "state/step.h"
 
 namespace quillet::import {
-
-// The text file holds a line too long to hold or a control byte that no
-// text file holds: it is taken for a file that is no text file.
-class NotTextFile : public paf::FileError {
- public:
-  using paf::FileError::FileError;
-};
 
 enum class AppendOutcome {
   extended,          // the text went into the individual's notes
@@ -85,10 +79,12 @@ using UpcomingRins = std::function<std::vector<double>(const state::ProgramState
 // indiv_path, data_dir, text_path, current_rin, target_kind and
 // group_stop_rin; sets notes_path, last_rin (the whole records of
 // INDIV2.DAT, in a "G" run at most group_stop_rin) and text_line_count.
-// First closes what `files` holds of INDIV2.DAT, NOTES2.DAT and the text,
-// then leaves the three open there for the caller to close. Throws
-// paf::FileError when a file operation fails, NotTextFile for a line
-// longer than the reader holds or with a foreign control byte.
+// The text is files.run_text; when it is not there yet (the run's first
+// individual), the file is read into it (text_source.h). First closes
+// what `files` holds of INDIV2.DAT, NOTES2.DAT and the text, then leaves
+// the two data files open there for the caller to close. Throws
+// paf::FileError when a file operation fails, NotTextFile for a text
+// that is refused.
 AppendOutcome extend_notes(paf::FileSystem& fs, state::OpenFiles& files, state::ProgramState& st,
                            AppendReporter& report, WriteGate& gate,
                            const UpcomingRins& upcoming = {});

@@ -4,17 +4,17 @@
 // ten will not show well in PAF's note display. Each warning lets the user
 // go on or quit; nothing but the text file is read, and nothing is kept.
 //
-// The text file is held in the session's text slot while it is read, so a
-// failure part way leaves it where reset_all and finish_run close it.
+// It reads the text as the run will (text_source.h), and the file is
+// closed before any warning is shown.
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 
 #include "console/grid.h"
 #include "import/import_steps.h"
 #include "import/text_filter.h"
-#include "import/text_lines.h"
+#include "import/text_source.h"
 #include "import/text_warnings.h"
-#include "paf/record_file.h"
 
 namespace quillet::import {
 namespace {
@@ -24,9 +24,8 @@ using console::kBrightWhite;
 using console::kWhite;
 
 constexpr std::uint64_t kSizeWarningBytes = 20000;
-constexpr int kScanLineCount = 10;
-// Characters as read, line end not counted; a UTF-8 character counts as
-// the characters it is stored as.
+constexpr std::size_t kScanLineCount = 10;
+// Characters as decoded, line end not counted, a tab as one.
 constexpr std::size_t kLongLineLimit = 80;
 
 bool is_proceed(const console::Key& key) { return key == "P" || key == "p"; }
@@ -100,39 +99,37 @@ bool long_line_note(Session& s) {
 }
 
 // True when one of the first lines is longer than the display takes.
-bool has_long_line(paf::File& file) {
-  TextLineReader reader(file);
-  for (int n = 0; n < kScanLineCount; ++n) {
-    const std::optional<TextLine> line = reader.next();
-    if (!line) return false;
-    if (line->too_long || stored_width(line->bytes) > kLongLineLimit) return true;
+bool has_long_line(const state::RunText& text) {
+  const std::size_t scanned = std::min<std::size_t>(kScanLineCount, text.lines.size());
+  for (std::size_t n = 0; n < scanned; ++n) {
+    const state::RunText::Line& line = text.lines[n];
+    if (line.too_long || decoded_length(line.text) > kLongLineLimit) return true;
   }
   return false;
 }
 
 }  // namespace
 
-TextWarnings text_warnings(paf::File& file) {
+TextWarnings text_warnings(const state::RunText& text) {
   TextWarnings w;
-  w.length = file.length();
+  w.length = text.file_bytes;
   w.large = w.length >= kSizeWarningBytes;
-  w.long_lines = has_long_line(file);
+  w.long_lines = has_long_line(text);
   return w;
 }
 
 bool prescan_text_file(Session& s) {
-  s.files.text = paf::open_found(s.fs, s.st.text_path, paf::OpenMode::read_only);
-  paf::File& file = *s.files.text;
-  const std::uint64_t length = file.length();
-  const bool quit = (length >= kSizeWarningBytes && !size_warning_screen(s, length)) ||
-                    (has_long_line(file) && !long_line_note(s));
+  // The location screen's check has refused what is no text; a file
+  // changed since is refused here, before any warning.
+  paf::FoundNames found;
+  const TextWarnings w =
+      text_warnings(read_text_file(s.fs, found, s.st.text_path, TextEncoding::automatic));
+  const bool quit =
+      (w.large && !size_warning_screen(s, w.length)) || (w.long_lines && !long_line_note(s));
   if (quit) {
     s.files.close_all();
     return false;
   }
-  // Let go of the file even when its close fails.
-  const std::unique_ptr<paf::File> text = std::move(s.files.text);
-  text->close();
   return true;
 }
 

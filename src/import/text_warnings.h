@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "paf/file_system.h"
+#include "state/run_text.h"
 
 namespace quillet::import {
 
@@ -16,7 +16,7 @@ struct TextWarnings {
   bool long_lines = false;  // a line of more than 80 characters among the first ten
 };
 
-// Reads the length and the first ten lines of `file`.
-TextWarnings text_warnings(paf::File& file);
+// The warnings about `text`: its file's length and its first ten lines.
+TextWarnings text_warnings(const state::RunText& text);
 
 }  // namespace quillet::import

@@ -22,6 +22,10 @@ enum class OpenMode {
   create_new,  // a new file; fails if the name exists, never follows a link
 };
 
+// What stands under a name once it is open: only a regular file has
+// contents that can be read from its start to its end.
+enum class FileKind { regular, directory, device, fifo, socket, other };
+
 // What identifies a file's contents cheaply: when none of these changed,
 // nobody wrote the file in between.
 struct FileStamp {
@@ -60,6 +64,9 @@ class File {
   virtual void truncate(std::uint64_t length);
 
   virtual const std::string& path() const = 0;
+
+  // What the open found under the name. A file that cannot say is regular.
+  virtual FileKind kind() { return FileKind::regular; }
 
   // The permission bits (mode & 07777), read and set; a backup's copies
   // keep the originals' modes. A file that cannot say fails (ENOTSUP).
@@ -119,6 +126,7 @@ class BorrowedFile : public File {
   FileStamp stamp() override { return file_.stamp(); }
   bool try_lock() override { return file_.try_lock(); }
   const std::string& path() const override { return file_.path(); }
+  FileKind kind() override { return file_.kind(); }
   void truncate(std::uint64_t length) override { file_.truncate(length); }
   unsigned permissions() override { return file_.permissions(); }
   void set_permissions(unsigned mode) override { file_.set_permissions(mode); }

@@ -22,8 +22,8 @@ std::int64_t nanoseconds(const timespec& t) {
 class PosixFile : public File {
  public:
   // `length` is the size found at the open, if it was looked at then.
-  PosixFile(int fd, std::string path, std::optional<std::uint64_t> length)
-      : fd_(fd), path_(std::move(path)), opened_length_(length) {}
+  PosixFile(int fd, std::string path, std::optional<std::uint64_t> length, FileKind kind)
+      : fd_(fd), path_(std::move(path)), opened_length_(length), kind_(kind) {}
   ~PosixFile() override {
     if (fd_ >= 0) ::close(fd_);
   }
@@ -112,6 +112,7 @@ class PosixFile : public File {
   }
 
   const std::string& path() const override { return path_; }
+  FileKind kind() override { return kind_; }
 
   void truncate(std::uint64_t length) override {
     opened_length_.reset();
@@ -152,7 +153,17 @@ class PosixFile : public File {
   std::optional<std::uint64_t> opened_length_;
   // What length() saw, until this file writes or stamp() takes it.
   std::optional<FileStamp> measured_;
+  FileKind kind_;
 };
+
+FileKind kind_of(mode_t mode) {
+  if (S_ISREG(mode)) return FileKind::regular;
+  if (S_ISDIR(mode)) return FileKind::directory;
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return FileKind::device;
+  if (S_ISFIFO(mode)) return FileKind::fifo;
+  if (S_ISSOCK(mode)) return FileKind::socket;
+  return FileKind::other;
+}
 
 bool same_ignoring_case(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
@@ -166,7 +177,9 @@ class PosixFileSystem : public FileSystem {
   explicit PosixFileSystem(std::string base) : base_(std::move(base)) {}
 
   std::unique_ptr<File> open(const std::string& path, OpenMode mode) override {
-    int flags = O_CLOEXEC;
+    // Non-blocking, so that a FIFO without a writer (or a device that
+    // waits) cannot hold the open up: what it is gets looked at first.
+    int flags = O_CLOEXEC | O_NONBLOCK;
     switch (mode) {
       case OpenMode::read_only: flags |= O_RDONLY; break;
       case OpenMode::read_write: flags |= O_RDWR; break;
@@ -180,17 +193,21 @@ class PosixFileSystem : public FileSystem {
     // Only a read-only open can give a directory: the kernel refuses the
     // others (EISDIR, EEXIST).
     std::optional<std::uint64_t> length;
-    if (mode == OpenMode::read_only) {
-      struct stat st {};
-      if (::fstat(fd, &st) == 0) {
-        if (S_ISDIR(st.st_mode)) {
+    FileKind kind = FileKind::regular;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0) {
+      kind = kind_of(st.st_mode);
+      if (mode == OpenMode::read_only) {
+        if (kind == FileKind::directory) {
           ::close(fd);
           throw FileError(FileOp::open, path, EISDIR);
         }
         length = static_cast<std::uint64_t>(st.st_size);
       }
     }
-    return std::make_unique<PosixFile>(fd, path, length);
+    // Reads and writes of a regular file wait as they always do.
+    if (kind == FileKind::regular) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return std::make_unique<PosixFile>(fd, path, length, kind);
   }
 
   void remove(const std::string& path) override {

@@ -17,6 +17,7 @@
 #include "state/program_state.h"
 #include "state/reserved_turns.h"
 #include "state/run_tally.h"
+#include "state/run_text.h"
 #include "state/write_guard.h"
 
 namespace quillet::state {
@@ -96,6 +97,9 @@ struct OpenFiles {
   // The individuals whose blocks are written ahead of their turn; kept
   // like `unsynced`.
   ReservedTurns reserved;
+  // The text of the run, read at its first individual; kept like
+  // `found`, and forgotten with it.
+  std::shared_ptr<const RunText> run_text;
 
   // Closes every open file. A failed close still lets go of the file; the
   // first failure is rethrown after all are closed.

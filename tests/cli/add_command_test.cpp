@@ -289,7 +289,8 @@ TEST(AddCommand, TellsThePrescanWarningsAndRefusesAnEmptyText) {
   EXPECT_NE(r.err.find("has lines of more than 80 characters"), std::string::npos) << r.err;
   const CommandResult empty = run_cli({"add", dir.str(), dir.file("EMPTY.TXT"), "--rin", "2"});
   EXPECT_EQ(empty.status, 2);
-  EXPECT_NE(empty.err.find("is empty; there is nothing to add"), std::string::npos) << empty.err;
+  EXPECT_NE(empty.err.find("EMPTY.TXT holds no text; nothing was added"), std::string::npos)
+      << empty.err;
 }
 
 TEST(AddCommand, AsksOnATerminalAndShowsAProgressBar) {

@@ -1,0 +1,28 @@
+// The text a run adds, read and decoded once at the run's start, so that
+// every individual of the run gets the same text even when the file is
+// changed or replaced meanwhile. It holds no more than one individual can
+// take: the lines up to the note line limit, and whether another follows.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace quillet::state {
+
+// The lines of the text one individual takes in one run; reading the
+// next one ends the input.
+inline constexpr std::size_t kTextLineLimit = 704;
+
+struct RunText {
+  struct Line {
+    std::string text;       // UTF-8, line end removed, tabs still tabs
+    bool too_long = false;  // cut: longer than a line is held
+  };
+  std::vector<Line> lines;    // at most kTextLineLimit
+  bool beyond_limit = false;  // a line follows the last one kept
+  std::uint64_t file_bytes = 0;
+};
+
+}  // namespace quillet::state
