@@ -23,7 +23,8 @@ namespace quillet::import {
 namespace {
 
 constexpr std::size_t kChunkBytes = 64 * 1024;
-constexpr std::string_view kWordMain = "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
+constexpr std::string_view kWordMain =
+    "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
 constexpr std::string_view kCompatibility =
     "http://schemas.openxmlformats.org/markup-compatibility/2006";
 constexpr std::string_view kOdfText = "urn:oasis:names:tc:opendocument:xmlns:text:1.0";
@@ -70,18 +71,17 @@ zip_int64_t zip_input(void* user, void* data, zip_uint64_t len, zip_source_cmd_t
     case ZIP_SOURCE_ERROR: return zip_error_to_data(&in.error, data, len);
     case ZIP_SOURCE_FREE: return 0;
     case ZIP_SOURCE_SEEK: {
-      const zip_int64_t at = zip_source_seek_compute_offset(
-          in.pos, in.length, data, len, &in.error);
+      const zip_int64_t at =
+          zip_source_seek_compute_offset(in.pos, in.length, data, len, &in.error);
       if (at < 0) return -1;
       in.pos = static_cast<std::uint64_t>(at);
       return 0;
     }
     case ZIP_SOURCE_TELL: return static_cast<zip_int64_t>(in.pos);
     case ZIP_SOURCE_SUPPORTS:
-      return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE,
-                                            ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE,
-                                            ZIP_SOURCE_SEEK, ZIP_SOURCE_TELL, ZIP_SOURCE_SUPPORTS,
-                                            -1);
+      return zip_source_make_command_bitmap(
+          ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR,
+          ZIP_SOURCE_FREE, ZIP_SOURCE_SEEK, ZIP_SOURCE_TELL, ZIP_SOURCE_SUPPORTS, -1);
     default: zip_error_set(&in.error, ZIP_ER_OPNOTSUPP, 0); return -1;
   }
 }
@@ -103,9 +103,9 @@ struct Parse {
   Parse(Format f, LineCollector& l) : format(f), lines(l) {}
   Format format;
   LineCollector& lines;
-  int skipped = 0;    // depth inside an element whose content gives nothing
-  int runs = 0;       // depth inside runs (w:r) of a Word document
-  bool in_text = false;    // inside w:t, or inside an OpenDocument paragraph
+  int skipped = 0;       // depth inside an element whose content gives nothing
+  int runs = 0;          // depth inside runs (w:r) of a Word document
+  bool in_text = false;  // inside w:t, or inside an OpenDocument paragraph
   int paragraphs = 0;
   bool last_blank = true;  // OpenDocument: white space seen last
   bool damaged = false;
@@ -120,7 +120,8 @@ bool is(const xmlChar* s, std::string_view want) {
 std::string attribute(int count, const xmlChar** attrs, std::string_view name) {
   for (int i = 0; i < count; ++i) {
     const xmlChar** a = attrs + 5 * i;  // localname, prefix, URI, value, end
-    if (is(a[0], name)) return {reinterpret_cast<const char*>(a[3]), static_cast<std::size_t>(a[4] - a[3])};
+    if (is(a[0], name))
+      return {reinterpret_cast<const char*>(a[3]), static_cast<std::size_t>(a[4] - a[3])};
   }
   return {};
 }
@@ -219,7 +220,9 @@ void on_characters(void* ctx, const xmlChar* ch, int len) {
     if (p.skipped > 0 || !p.in_text) return;
     const std::string_view text(reinterpret_cast<const char*>(ch), static_cast<std::size_t>(len));
     for (std::size_t i = 0; i < text.size() && !p.lines.done();) {
-      const console::Utf8Char c = console::decode_utf8(text.substr(i));
+      const auto byte = static_cast<unsigned char>(text[i]);
+      const console::Utf8Char c =
+          byte < 0x80 ? console::Utf8Char{byte, 1} : console::decode_utf8(text.substr(i));
       const std::size_t used = c.length == 0 ? 1 : c.length;
       const char32_t cp = c.length == 0 ? U'\uFFFD' : c.cp;
       i += used;

@@ -50,7 +50,8 @@ class Converter {
 void emit(const char* utf32, std::size_t bytes, LineCollector& lines) {
   for (std::size_t i = 0; i + 4 <= bytes && !lines.done(); i += 4) {
     const auto* b = reinterpret_cast<const std::uint8_t*>(utf32 + i);
-    lines.put(static_cast<char32_t>(b[0] | (b[1] << 8) | (b[2] << 16) | (std::uint32_t{b[3]} << 24)));
+    lines.put(
+        static_cast<char32_t>(b[0] | (b[1] << 8) | (b[2] << 16) | (std::uint32_t{b[3]} << 24)));
   }
 }
 
@@ -123,7 +124,8 @@ void decode_text_file(paf::File& file, TextEncoding encoding, state::RunText& ou
   const bool utf8_mark = starts_with(head, n, {0xEF, 0xBB, 0xBF});
   const bool le_mark = starts_with(head, n, {0xFF, 0xFE});
   const bool be_mark = starts_with(head, n, {0xFE, 0xFF});
-  const Source utf16 = be_mark ? Source{"UTF-16BE", 2, 2} : Source{"UTF-16LE", le_mark ? 2u : 0u, 2};
+  const Source utf16 =
+      be_mark ? Source{"UTF-16BE", 2, 2} : Source{"UTF-16LE", le_mark ? 2u : 0u, 2};
   const Source utf8{"UTF-8", utf8_mark ? 3u : 0u, 1};
   const Source windows1252{"WINDOWS-1252", 0, 1};
 

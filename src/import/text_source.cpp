@@ -39,7 +39,9 @@ constexpr std::array<Magic, 9> kMagic{{
     {"\x89PNG", "is a PNG image, not a text file"},
     {"\xFF\xD8\xFF", "is a JPEG image, not a text file"},
     {"GIF8", "is a GIF image, not a text file"},
-    {"\x7F" "ELF", "is a program, not a text file"},
+    {"\x7F"
+     "ELF",
+     "is a program, not a text file"},
     {"\x1F\x8B", "is a gzip archive, not a text file"},
     {"%!PS", "is a PostScript document, not a text file"},
 }};
@@ -79,8 +81,8 @@ state::RunText read_run_text(paf::File& file, TextEncoding encoding) {
   return text;
 }
 
-state::RunText read_text_file(paf::FileSystem& fs, paf::FoundNames& found,
-                              const std::string& path, TextEncoding encoding) {
+state::RunText read_text_file(paf::FileSystem& fs, paf::FoundNames& found, const std::string& path,
+                              TextEncoding encoding) {
   std::unique_ptr<paf::File> file;
   try {
     file = found.open(fs, path, paf::OpenMode::read_only);

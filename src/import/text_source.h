@@ -31,7 +31,7 @@ state::RunText read_run_text(paf::File& file, TextEncoding encoding);
 // case, through `found`), reads it and closes it. Throws as read_run_text,
 // NotTextFile for a folder or a socket, and paf::FileError when it cannot
 // be found or opened.
-state::RunText read_text_file(paf::FileSystem& fs, paf::FoundNames& found,
-                              const std::string& path, TextEncoding encoding);
+state::RunText read_text_file(paf::FileSystem& fs, paf::FoundNames& found, const std::string& path,
+                              TextEncoding encoding);
 
 }  // namespace quillet::import

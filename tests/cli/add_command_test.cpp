@@ -276,6 +276,70 @@ TEST(AddCommand, ADamagedChainIsRefusedAndTheOthersGoOn) {
   EXPECT_EQ(notes_of(dir.str(), 2), (Lines{"", "AB"}));
 }
 
+TEST(AddCommand, ReadsTheTextInTheEncodingNamedOrRefusesItByItsKind) {
+  struct Case {
+    const char* what;
+    std::string bytes;  // of TEXT.TXT
+    std::vector<std::string> options;
+    int status;
+    Lines notes;               // of RIN 2 afterwards
+    std::string message = {};  // on standard error
+  };
+  const Case cases[] = {
+      {"told by its contents", "J\xfcrgen\tX", {}, 0, {"", "Jurgen  X"}},
+      {"code page 437 named", "J\x81rgen", {"--encoding", "cp437"}, 0, {"", "Jurgen"}},
+      {"code page 437 named with =", "J\x81rgen", {"--encoding=CP437"}, 0, {"", "Jurgen"}},
+      {"an encoding it does not know",
+       "x",
+       {"--encoding", "ebcdic"},
+       2,
+       {},
+       "\"ebcdic\" is no encoding: name utf-8, utf-16, windows-1252 or cp437"},
+      {"an encoding named twice",
+       "x",
+       {"--encoding", "utf-8", "--encoding", "cp437"},
+       2,
+       {},
+       "--encoding is given twice"},
+      {"a PDF",
+       "%PDF-1.4",
+       {},
+       2,
+       {},
+       "TEXT.TXT is a PDF document, not a text file; nothing was added"},
+      {"zero bytes only",
+       std::string(10, '\0'),
+       {},
+       2,
+       {},
+       "TEXT.TXT holds no text; nothing was added"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    database().write(dir.str());
+    write_file(dir.file("TEXT.TXT"), c.bytes);
+    std::vector<std::string> args = {"add", dir.str(), dir.file("TEXT.TXT"), "--rin", "2"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    const CommandResult r = run_cli(args);
+    EXPECT_EQ(r.status, c.status) << r.err;
+    if (!c.message.empty()) {
+      EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    }
+    EXPECT_EQ(notes_of(dir.str(), 2), c.notes);
+  }
+}
+
+TEST(AddCommand, RefusesADeviceAtOnce) {
+  TempDir dir;
+  database().write(dir.str());
+  const CommandResult r = run_cli({"add", dir.str(), "/dev/zero", "--rin", "2", "--yes"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("/dev/zero is a device, not a text file; nothing was added"),
+            std::string::npos)
+      << r.err;
+}
+
 TEST(AddCommand, TellsThePrescanWarningsAndRefusesAnEmptyText) {
   TempDir dir;
   database().write(dir.str());

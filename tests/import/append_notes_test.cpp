@@ -11,6 +11,7 @@
 
 #include "import/engine_fixture.h"
 #include "import/not_text_file.h"
+#include "support/paf_decoder.h"
 
 namespace quillet::testing {
 namespace {
@@ -285,6 +286,19 @@ TEST_F(AppendNotes, ATextThatHoldsNothingWritesNothing) {
       EXPECT_EQ(t.indiv_file(), t.indiv_before);
     }
   }
+}
+
+TEST_F(AppendNotes, ARunReadsItsTextOnceAtItsStart) {
+  EngineRun t;
+  t.individuals({0, 0, 0});
+  t.notes("2", kNotes);
+  t.text("OLD\r\n");
+  EXPECT_EQ(t.append(1, "A"), Step::carry_over);
+  t.text("NEW\r\n");  // replaced while the run goes on
+  t.ss.state().current_rin = 2;
+  EXPECT_EQ(t.append(2, "A"), Step::carry_over);
+  EXPECT_EQ(notes_of(t.ss.dir.str(), 1), (Lines{"", "OLD"}));
+  EXPECT_EQ(notes_of(t.ss.dir.str(), 2), (Lines{"", "OLD"}));
 }
 
 }  // namespace
