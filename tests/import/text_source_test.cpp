@@ -29,7 +29,8 @@ using Lines = std::vector<std::string>;
 using testing::TempDir;
 
 // A zip archive at `path` holding `entries` (name, contents).
-void write_zip(const std::string& path, const std::vector<std::pair<std::string, std::string>>& entries) {
+void write_zip(const std::string& path,
+               const std::vector<std::pair<std::string, std::string>>& entries) {
   int error = 0;
   zip_t* z = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
   ASSERT_NE(z, nullptr);
@@ -69,7 +70,7 @@ struct Made {
 struct Case {
   const char* what;
   std::function<Made(const TempDir&)> make;
-  Lines stored;             // the lines as the notes store them, when read
+  Lines stored;              // the lines as the notes store them, when read
   std::string refusal = {};  // or what follows the name
 };
 
@@ -90,25 +91,35 @@ std::vector<Case> cases() {
   const std::string utf16le(kLe, sizeof kLe - 1);
   const std::string utf16be(kBe, sizeof kBe - 1);
   return {
-      {"tabs", [](auto& d) { return plain(d, "Name:\tJohn\tSMITH\r\n\t\t\r\nx"); },
+      {"tabs",
+       [](auto& d) { return plain(d, "Name:\tJohn\tSMITH\r\n\t\t\r\nx"); },
        {"Name:   John    SMITH", "", "x"}},
       {"UTF-8 with a byte-order mark",
-       [](auto& d) { return plain(d, "\xef\xbb\xbfH\xc3\xa9l\xc3\xa8ne"); }, {"Helene"}},
+       [](auto& d) { return plain(d, "\xef\xbb\xbfH\xc3\xa9l\xc3\xa8ne"); },
+       {"Helene"}},
       {"UTF-16 little-endian", [=](auto& d) { return plain(d, utf16le); }, {"Jurgen", "        x"}},
       {"UTF-16 big-endian", [=](auto& d) { return plain(d, utf16be); }, {"Jurgen"}},
-      {"UTF-16 named, without a mark", [](auto& d) {
-         return plain(d, std::string("Z\0o\0\xeb\0", 6), TextEncoding::utf16);
-       }, {"Zoe"}},
+      {"UTF-16 named, without a mark",
+       [](auto& d) { return plain(d, std::string("Z\0o\0\xeb\0", 6), TextEncoding::utf16); },
+       {"Zoe"}},
       {"Windows-1252: not UTF-8, decided for the whole file",
-       [](auto& d) { return plain(d, "Andr\xc3\xa9\r\nH\xe9l\xe8ne \x93x\x94 \x81\x8d\x8f\x90\x9d!"); },
+       [](auto& d) {
+         return plain(d, "Andr\xc3\xa9\r\nH\xe9l\xe8ne \x93x\x94 \x81\x8d\x8f\x90\x9d!");
+       },
        {"AndrA", "Helene \"x\" !"}},  // the UTF-8 of the first line is read as two letters
-      {"code page 437 named", [](auto& d) {
-         return plain(d, "J\x81rgen, n\x82" "e", TextEncoding::cp437);
-       }, {"Jurgen, nee"}},
-      {"UTF-8 named: a stray byte is dropped", [](auto& d) {
-         return plain(d, "Caf\xc3\xa9 \xe9!", TextEncoding::utf8);
-       }, {"Cafe !"}},
-      {".docx", [](auto& d) {
+      {"code page 437 named",
+       [](auto& d) {
+         return plain(d,
+                      "J\x81rgen, n\x82"
+                      "e",
+                      TextEncoding::cp437);
+       },
+       {"Jurgen, nee"}},
+      {"UTF-8 named: a stray byte is dropped",
+       [](auto& d) { return plain(d, "Caf\xc3\xa9 \xe9!", TextEncoding::utf8); },
+       {"Cafe !"}},
+      {".docx",
+       [](auto& d) {
          return zipped(d, {{"[Content_Types].xml", "<Types/>"},
                            {"word/document.xml",
                             docx_body("<w:p><w:pPr><w:tabs><w:tab w:val=\"left\"/></w:tabs></w:pPr>"
@@ -121,47 +132,82 @@ std::vector<Case> cases() {
                                       "</w:r></w:p></mc:Choice><mc:Fallback><w:p><w:r>"
                                       "<w:t>box</w:t></w:r></w:p></mc:Fallback>"
                                       "</mc:AlternateContent>")}});
-       }, {"Name:   Jurgen M&M", "next", "", "end", "box"}},
-      {".odt", [](auto& d) {
-         return zipped(d, {{"mimetype", kOdtMime},
-                           {"content.xml",
-                            odt_body("<text:h>Title</text:h><text:p>  one\n  two<text:s text:c=\"3\"/>"
-                                     "x<text:tab/>y<text:line-break/>z<text:note><text:note-body>"
-                                     "<text:p>footnote</text:p></text:note-body></text:note></text:p>"
-                                     "<text:p/>")}});
-       }, {"Title", "one two   x     y", "z", ""}},
-      {"a spreadsheet", [](auto& d) { return zipped(d, {{"xl/workbook.xml", "<w/>"}}); }, {},
+       },
+       {"Name:   Jurgen M&M", "next", "", "end", "box"}},
+      {".odt",
+       [](auto& d) {
+         return zipped(d,
+                       {{"mimetype", kOdtMime},
+                        {"content.xml",
+                         odt_body("<text:h>Title</text:h><text:p>  one\n  two<text:s text:c=\"3\"/>"
+                                  "x<text:tab/>y<text:line-break/>z<text:note><text:note-body>"
+                                  "<text:p>footnote</text:p></text:note-body></text:note></text:p>"
+                                  "<text:p/>")}});
+       },
+       {"Title", "one two   x     y", "z", ""}},
+      {"a spreadsheet",
+       [](auto& d) {
+         return zipped(d, {{"xl/workbook.xml", "<w/>"}});
+       },
+       {},
        "is a spreadsheet or a presentation, not a text file"},
-      {"another zip archive", [](auto& d) { return zipped(d, {{"a.txt", "hello"}}); }, {},
+      {"another zip archive",
+       [](auto& d) {
+         return zipped(d, {{"a.txt", "hello"}});
+       },
+       {},
        "is a zip archive, not a text file"},
-      {"a damaged document", [](auto& d) {
+      {"a damaged document",
+       [](auto& d) {
          return zipped(d, {{"word/document.xml", "<w:document><w:body><w:p>"}});
-       }, {}, "is a damaged document"},
-      {"a document with a type declaration", [](auto& d) {
-         return zipped(d, {{"word/document.xml",
-                            "<!DOCTYPE d [<!ENTITY a \"aaaa\">]>" + docx_body("<w:p><w:r><w:t>&a;</w:t></w:r></w:p>")}});
-       }, {}, "is a damaged document"},
-      {"PDF", [](auto& d) { return plain(d, "%PDF-1.7\n%\xe2\xe3\xcf\xd3\n"); }, {},
+       },
+       {},
+       "is a damaged document"},
+      {"a document with a type declaration",
+       [](auto& d) {
+         return zipped(
+             d, {{"word/document.xml", "<!DOCTYPE d [<!ENTITY a \"aaaa\">]>" +
+                                           docx_body("<w:p><w:r><w:t>&a;</w:t></w:r></w:p>")}});
+       },
+       {},
+       "is a damaged document"},
+      {"PDF",
+       [](auto& d) { return plain(d, "%PDF-1.7\n%\xe2\xe3\xcf\xd3\n"); },
+       {},
        "is a PDF document, not a text file"},
-      {"RTF", [](auto& d) { return plain(d, "{\\rtf1\\ansi Hello}"); }, {},
+      {"RTF",
+       [](auto& d) { return plain(d, "{\\rtf1\\ansi Hello}"); },
+       {},
        "is an RTF document, not a text file; save it as plain text"},
-      {"a binary file", [](auto& d) { return plain(d, std::string("ab\x01\x02\x03", 5)); }, {},
+      {"a binary file",
+       [](auto& d) { return plain(d, std::string("ab\x01\x02\x03", 5)); },
+       {},
        "is a binary file, not a text file"},
       {"empty", [](auto& d) { return plain(d, ""); }, {}, "holds no text"},
       {"zeros", [](auto& d) { return plain(d, std::string(5000, '\0')); }, {}, "holds no text"},
-      {"blanks, tabs and line ends", [](auto& d) { return plain(d, " \t\r\n\r\n\x0c  \n"); }, {},
+      {"blanks, tabs and line ends",
+       [](auto& d) { return plain(d, " \t\r\n\r\n\x0c  \n"); },
+       {},
        "holds no text"},
-      {"a line too long to hold", [](auto& d) { return plain(d, std::string(40000, 'x')); }, {},
+      {"a line too long to hold",
+       [](auto& d) { return plain(d, std::string(40000, 'x')); },
+       {},
        "holds a line longer than 32767 bytes, not text"},
       {"device", [](auto&) { return Made{"/dev/zero"}; }, {}, "is a device, not a text file"},
-      {"FIFO", [](auto& d) {
+      {"FIFO",
+       [](auto& d) {
          ::mkfifo(d.file("PIPE").c_str(), 0600);
          return Made{"PIPE"};
-       }, {}, "is a pipe (FIFO), not a text file"},
-      {"folder", [](auto& d) {
+       },
+       {},
+       "is a pipe (FIFO), not a text file"},
+      {"folder",
+       [](auto& d) {
          std::filesystem::create_directory(d.file("SUB"));
          return Made{"SUB"};
-       }, {}, "is a folder, not a text file"},
+       },
+       {},
+       "is a folder, not a text file"},
   };
 }
 
@@ -228,10 +274,10 @@ TEST(TextSource, RefusesWhatWouldNotFitInMemoryInsteadOfReadingIt) {
   for (int i = 0; i < 100; ++i) big += std::string(30000, 'x') + "\n";
   testing::write_file(dir.file("BIG.TXT"), big);
   // A zip bomb: 65 MiB of one letter, packed to a few hundred KiB.
-  write_zip(dir.file("BOMB.DOCX"),
-            {{"word/document.xml", docx_body("<w:p><w:r><w:t>" +
-                                             std::string(65 * 1024 * 1024, 'x') +
-                                             "</w:t></w:r></w:p>")}});
+  write_zip(
+      dir.file("BOMB.DOCX"),
+      {{"word/document.xml",
+        docx_body("<w:p><w:r><w:t>" + std::string(65 * 1024 * 1024, 'x') + "</w:t></w:r></w:p>")}});
   auto fs = paf::make_posix_file_system(dir.str());
   paf::FoundNames found;
   const std::pair<const char*, const char*> cases[] = {
