@@ -74,6 +74,10 @@ state::RunText read_run_text(paf::File& file, TextEncoding encoding) {
   }
   if (looks_like_zip(std::span(head.data(), n))) {
     read_document(file, text);
+    // The size warning is about the text, not the archive that packs it:
+    // a document counts as the DOS text file of its lines would.
+    text.file_bytes = 0;
+    for (const state::RunText::Line& line : text.lines) text.file_bytes += line.text.size() + 2;
   } else {
     decode_text_file(file, encoding, text);
   }

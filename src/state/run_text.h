@@ -22,6 +22,8 @@ struct RunText {
   };
   std::vector<Line> lines;    // at most kTextLineLimit
   bool beyond_limit = false;  // a line follows the last one kept
+  // The file's length; for a document, the length of its lines as a DOS
+  // text file (CR LF after each).
   std::uint64_t file_bytes = 0;
 };
 

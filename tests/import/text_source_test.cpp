@@ -35,10 +35,8 @@ void write_zip(const std::string& path,
   zip_t* z = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
   ASSERT_NE(z, nullptr);
   for (const auto& [name, bytes] : entries) {
-    // libzip keeps the buffer until the archive is closed.
-    void* copy = std::malloc(bytes.size() + 1);
-    std::memcpy(copy, bytes.data(), bytes.size());
-    zip_source_t* src = zip_source_buffer(z, copy, bytes.size(), 1);
+    // libzip reads the bytes when the archive is closed, below.
+    zip_source_t* src = zip_source_buffer(z, bytes.data(), bytes.size(), 0);
     ASSERT_GE(zip_file_add(z, name.c_str(), src, ZIP_FL_OVERWRITE), 0);
   }
   ASSERT_EQ(zip_close(z), 0);
