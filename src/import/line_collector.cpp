@@ -70,7 +70,7 @@ void LineCollector::put(char32_t c) {
   }
   bytes_ += n;
   if (bytes_ > kMaxTextBytes) {
-    throw NotTextFile(path_, "is too large: its first 704 lines hold more than 2 MiB of text");
+    throw NotTextFile(path_, "is too large: its first 704 lines hold more than 1 MiB of text");
   }
   append_utf8(line.text, c);
 }

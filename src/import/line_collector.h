@@ -21,8 +21,9 @@ namespace quillet::import {
 
 // Far more than the notes of one individual ever hold (704 lines of PAF's
 // 80 columns are 56 KiB); a text whose first 704 lines are longer is
-// refused.
-inline constexpr std::size_t kMaxTextBytes = 2 * 1024 * 1024;
+// refused: what is held of a run stays a few MiB, the plan of its writes
+// included.
+inline constexpr std::size_t kMaxTextBytes = 1024 * 1024;
 
 class LineCollector {
  public:

@@ -267,7 +267,7 @@ TEST(TextSource, KeepsTheLinesOneIndividualTakesAndNoMore) {
 
 TEST(TextSource, RefusesWhatWouldNotFitInMemoryInsteadOfReadingIt) {
   TempDir dir;
-  // 3 MiB in 40 lines: more than the first 704 lines may hold.
+  // 3 MiB in 100 lines: more than the first 704 lines may hold.
   std::string big;
   for (int i = 0; i < 100; ++i) big += std::string(30000, 'x') + "\n";
   testing::write_file(dir.file("BIG.TXT"), big);
@@ -279,7 +279,7 @@ TEST(TextSource, RefusesWhatWouldNotFitInMemoryInsteadOfReadingIt) {
   auto fs = paf::make_posix_file_system(dir.str());
   paf::FoundNames found;
   const std::pair<const char*, const char*> cases[] = {
-      {"BIG.TXT", "is too large: its first 704 lines hold more than 2 MiB of text"},
+      {"BIG.TXT", "is too large: its first 704 lines hold more than 1 MiB of text"},
       {"BOMB.DOCX", "is too large: its text unpacks to over 64 MiB"},
   };
   for (const auto& [name, why] : cases) {
