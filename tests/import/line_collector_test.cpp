@@ -28,7 +28,7 @@ TEST(LineCollector, EndsLinesAsTextFilesDo) {
       {U"a\n\rb", {"a", "", "b"}},  // a CR after a lone LF is a line end of its own
       {U"a\r\r\nb", {"a", "", "b"}},
       {U"\r\n", {""}},
-      {std::u32string(U"\0a\0\r\0\nb\0", 9), {"a", "b"}},  // U+0000 is not there at all
+      {{0, U'a', 0, U'\r', 0, U'\n', U'b', 0}, {"a", "b"}},  // U+0000 is not there at all
       {U"\u00e9\u2026", {"\xc3\xa9\xe2\x80\xa6"}},
   };
   for (const auto& [text, want] : cases) {
