@@ -158,8 +158,8 @@ Step text_check(Session& s) {
   const int col = std::max(1, std::min(22, console::kCols + 1 - static_cast<int>(line.size())));
   con.place_cursor(10, col);
   con.set_colours(kBrightWhite, kBlack);
-  con.put_text(
-      std::string_view(line).substr(0, static_cast<std::size_t>(console::kCols - col + 1)));
+  const auto room = static_cast<std::size_t>(console::kCols - col) + 1;
+  con.put_text(std::string_view(line).substr(0, room));
   con.set_colours(kWhite, kBlack);
   show_reenter_or_quit(con);
   if (!is_reenter(con.choose_key("RrQq", st.last_key))) return Step::finish_run;

@@ -215,27 +215,31 @@ void on_end(void* ctx, const xmlChar* name, const xmlChar*, const xmlChar* uri) 
   });
 }
 
+// The characters of the text: a Word document's as they are, an
+// OpenDocument paragraph's with each run of white space one blank and
+// none at its start.
+void put_text(Parse& p, std::string_view text) {
+  for (std::size_t i = 0; i < text.size() && !p.lines.done();) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    const console::Utf8Char c =
+        byte < 0x80 ? console::Utf8Char{byte, 1} : console::decode_utf8(text.substr(i));
+    i += c.length == 0 ? 1 : c.length;
+    const char32_t cp = c.length == 0 ? U'\uFFFD' : c.cp;
+    if (p.format == Format::docx) {
+      p.lines.put(cp);
+      continue;
+    }
+    const bool blank = cp == U' ' || cp == U'\t' || cp == U'\n' || cp == U'\r';
+    if (blank && p.last_blank) continue;
+    p.last_blank = blank;
+    p.lines.put(blank ? U' ' : cp);
+  }
+}
+
 void on_characters(void* ctx, const xmlChar* ch, int len) {
   guarded(ctx, [&](Parse& p) {
     if (p.skipped > 0 || !p.in_text) return;
-    const std::string_view text(reinterpret_cast<const char*>(ch), static_cast<std::size_t>(len));
-    for (std::size_t i = 0; i < text.size() && !p.lines.done();) {
-      const auto byte = static_cast<unsigned char>(text[i]);
-      const console::Utf8Char c =
-          byte < 0x80 ? console::Utf8Char{byte, 1} : console::decode_utf8(text.substr(i));
-      const std::size_t used = c.length == 0 ? 1 : c.length;
-      const char32_t cp = c.length == 0 ? U'\uFFFD' : c.cp;
-      i += used;
-      if (p.format == Format::odt) {
-        // Runs of white space are one blank; at a paragraph's start, none.
-        const bool blank = cp == U' ' || cp == U'\t' || cp == U'\n' || cp == U'\r';
-        if (blank && p.last_blank) continue;
-        p.last_blank = blank;
-        p.lines.put(blank ? U' ' : cp);
-      } else {
-        p.lines.put(cp);
-      }
-    }
+    put_text(p, std::string_view(reinterpret_cast<const char*>(ch), static_cast<std::size_t>(len)));
   });
 }
 

@@ -34,6 +34,8 @@ struct Source {
 class Converter {
  public:
   explicit Converter(const char* from) : cd_(::iconv_open("UTF-32LE", from)) {
+    // (iconv_t)-1 is how iconv_open says it failed.
+    // NOLINTNEXTLINE(performance-no-int-to-ptr)
     if (cd_ == reinterpret_cast<iconv_t>(-1)) {
       throw paf::FileError(paf::FileOp::convert, from, errno, "no converter for the encoding");
     }
