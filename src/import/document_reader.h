@@ -6,13 +6,17 @@
 // nothing. An OpenDocument paragraph's runs of white space count as one
 // blank, as its readers show them.
 //
-// The archive is read through libzip and the XML through libxml2's SAX
-// parser, a chunk at a time: nothing is held whole, no entity is
-// expanded, and no more than kMaxDocumentXmlBytes are decompressed, so a
-// zip bomb is refused rather than unpacked.
+// The archive is read through minizip and the XML through expat, a chunk
+// at a time: nothing is held whole, a document type declaration (where
+// entity bombs live) is refused, no more than kMaxDocumentXmlBytes are
+// decompressed, so a zip bomb is refused rather than unpacked, and the
+// parser holds no more than kMaxXmlParserBytes, so a tag or a comment
+// of many megabytes is refused rather than held.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <span>
 
 #include "paf/file_system.h"
 #include "state/run_text.h"
@@ -20,6 +24,7 @@
 namespace quillet::import {
 
 inline constexpr std::uint64_t kMaxDocumentXmlBytes = 64 * 1024 * 1024;
+inline constexpr std::size_t kMaxXmlParserBytes = 2 * 1024 * 1024;
 
 // True when the file starts as a zip archive does.
 bool looks_like_zip(std::span<const std::uint8_t> head);

@@ -1,6 +1,6 @@
 // The text files people really have, each as the notes would store it or
 // with the refusal that names its kind: one table, through the real file
-// system. The documents are built here with libzip, small and readable.
+// system. The documents are built here with minizip, small and readable.
 #include "import/text_source.h"
 
 #include <gtest/gtest.h>
@@ -8,13 +8,15 @@
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
-#include <zip.h>
+#include <zip.h>  // minizip's writer
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -28,18 +30,45 @@ namespace {
 using Lines = std::vector<std::string>;
 using testing::TempDir;
 
-// A zip archive at `path` holding `entries` (name, contents).
-void write_zip(const std::string& path,
-               const std::vector<std::pair<std::string, std::string>>& entries) {
-  int error = 0;
-  zip_t* z = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+// A zip archive at `path` holding `entries` (name, contents), deflated.
+// An entry's contents may be given as a count of one letter, written a
+// piece at a time: a zip bomb need not be held to be made.
+struct Entry {
+  std::string name;
+  std::string before;
+  std::size_t repeats = 0;
+  char repeated = 0;
+  std::string after = {};
+  // Encrypts the entry, stored rather than deflated: nothing but the
+  // encryption keeps its bytes from being read as they are.
+  const char* password = nullptr;
+};
+
+void write_zip(const std::string& path, const std::vector<Entry>& entries) {
+  zipFile z = zipOpen64(path.c_str(), APPEND_STATUS_CREATE);
   ASSERT_NE(z, nullptr);
-  for (const auto& [name, bytes] : entries) {
-    // libzip reads the bytes when the archive is closed, below.
-    zip_source_t* src = zip_source_buffer(z, bytes.data(), bytes.size(), 0);
-    ASSERT_GE(zip_file_add(z, name.c_str(), src, ZIP_FL_OVERWRITE), 0);
+  const auto write = [&](std::string_view bytes) {
+    ASSERT_EQ(zipWriteInFileInZip(z, bytes.data(), static_cast<unsigned>(bytes.size())), ZIP_OK);
+  };
+  for (const Entry& e : entries) {
+    const zip_fileinfo info{};
+    // The one CRC that encryption asks for ahead: of the contents given whole.
+    const auto crc = static_cast<uLong>(::crc32(0, reinterpret_cast<const Bytef*>(e.before.data()),
+                                                static_cast<uInt>(e.before.size())));
+    ASSERT_EQ(
+        zipOpenNewFileInZip3_64(z, e.name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr,
+                                e.password != nullptr ? 0 : Z_DEFLATED, Z_DEFAULT_COMPRESSION, 0,
+                                -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, e.password, crc, 0),
+        ZIP_OK);
+    write(e.before);
+    const std::string piece(64 * 1024, e.repeated);
+    for (std::size_t left = e.repeats; left > 0; left -= std::min(left, piece.size())) {
+      write(std::string_view(piece).substr(0, std::min(left, piece.size())));
+    }
+    write(e.after);
+    ASSERT_EQ(zipCloseFileInZip(z), ZIP_OK);
   }
-  ASSERT_EQ(zip_close(z), 0);
+  ASSERT_EQ(zipClose(z, nullptr), ZIP_OK);
 }
 
 std::string docx_body(const std::string& paragraphs) {
@@ -78,7 +107,7 @@ Made plain(const TempDir& dir, const std::string& bytes,
   return {"TEXT.TXT", encoding};
 }
 
-Made zipped(const TempDir& dir, const std::vector<std::pair<std::string, std::string>>& entries) {
+Made zipped(const TempDir& dir, const std::vector<Entry>& entries) {
   write_zip(dir.file("DOC.BIN"), entries);  // by its contents, not its name
   return {"DOC.BIN"};
 }
@@ -161,6 +190,14 @@ std::vector<Case> cases() {
        },
        {},
        "is a damaged document"},
+      {"an encrypted document",
+       [](auto& d) {
+         return zipped(d, {{.name = "word/document.xml",
+                            .before = docx_body("<w:p><w:r><w:t>secret</w:t></w:r></w:p>"),
+                            .password = "pass"}});
+       },
+       {},
+       "is a document that cannot be read (damaged or encrypted)"},
       {"a document with a type declaration",
        [](auto& d) {
          return zipped(
@@ -272,15 +309,20 @@ TEST(TextSource, RefusesWhatWouldNotFitInMemoryInsteadOfReadingIt) {
   for (int i = 0; i < 100; ++i) big += std::string(30000, 'x') + "\n";
   testing::write_file(dir.file("BIG.TXT"), big);
   // A zip bomb: 65 MiB of one letter, packed to a few hundred KiB.
-  write_zip(
-      dir.file("BOMB.DOCX"),
-      {{"word/document.xml",
-        docx_body("<w:p><w:r><w:t>" + std::string(65 * 1024 * 1024, 'x') + "</w:t></w:r></w:p>")}});
+  const std::string doc = docx_body("<w:p><w:r><w:t>|</w:t></w:r></w:p>");
+  const std::size_t bar = doc.find('|');
+  write_zip(dir.file("BOMB.DOCX"), {{"word/document.xml", doc.substr(0, bar), 65 * 1024 * 1024, 'x',
+                                     doc.substr(bar + 1)}});
+  // A tag of 3 MiB: its text is short, but the parser would have to hold it.
+  const std::size_t p = doc.find("<w:p>") + 4;
+  write_zip(dir.file("TAG.DOCX"), {{"word/document.xml", doc.substr(0, p) + " w:x=\"",
+                                    3 * 1024 * 1024, 'x', "\"" + doc.substr(p)}});
   auto fs = paf::make_posix_file_system(dir.str());
   paf::FoundNames found;
   const std::pair<const char*, const char*> cases[] = {
       {"BIG.TXT", "is too large: its first 704 lines hold more than 1 MiB of text"},
       {"BOMB.DOCX", "is too large: its text unpacks to over 64 MiB"},
+      {"TAG.DOCX", "is too large: its XML needs more than 2 MiB to read"},
   };
   for (const auto& [name, why] : cases) {
     try {
