@@ -7,13 +7,13 @@
 #include <cstdint>
 #include <vector>
 
-#include "console/utf8.h"
 #include "fuzz_check.h"
-#include "import/line_collector.h"
-#include "import/not_text_file.h"
-#include "import/text_filter.h"
-#include "import/text_source.h"
 #include "memory_file.h"
+#include "notes/line_collector.h"
+#include "notes/not_text_file.h"
+#include "notes/read_text.h"
+#include "notes/text_filter.h"
+#include "unicode/utf8.h"
 
 namespace {
 
@@ -25,7 +25,7 @@ bool valid_utf8(const std::string& s) {
       ++i;
       continue;
     }
-    const console::Utf8Char c = console::decode_utf8(std::string_view(s).substr(i));
+    const unicode::Utf8Char c = unicode::decode_utf8(std::string_view(s).substr(i));
     if (c.length == 0) return false;
     i += c.length;
   }
@@ -37,20 +37,20 @@ bool valid_utf8(const std::string& s) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using quillet::fuzz::check;
   if (size == 0) return 0;
-  const auto encoding = static_cast<import::TextEncoding>(data[0] % 5);
+  const auto encoding = static_cast<notes::TextEncoding>(data[0] % 5);
   quillet::fuzz::MemoryFile file(std::vector<std::uint8_t>(data + 1, data + size));
-  state::RunText text;
+  notes::RunText text;
   try {
-    text = import::read_run_text(file, encoding);
-  } catch (const import::NotTextFile&) {
+    text = notes::read_run_text(file, encoding);
+  } catch (const notes::NotTextFile&) {
     return 0;
   }
-  check(text.lines.size() <= state::kTextLineLimit, "more lines than the limit");
+  check(text.lines.size() <= notes::kTextLineLimit, "more lines than the limit");
   bool holds_text = false;
   for (const auto& line : text.lines) {
-    check(line.text.size() <= import::kMaxLineBytes, "a line over its cap");
+    check(line.text.size() <= notes::kMaxLineBytes, "a line over its cap");
     check(valid_utf8(line.text), "a line that is no UTF-8");
-    const auto cleaned = import::clean_line(line.text);
+    const auto cleaned = notes::clean_line(line.text);
     check(cleaned.has_value() && !line.too_long, "a line no text holds was let through");
     if (cleaned && cleaned->find_first_not_of(' ') != std::string::npos) holds_text = true;
   }

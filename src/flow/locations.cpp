@@ -2,8 +2,8 @@
 
 #include <cerrno>
 
-#include "import/not_text_file.h"
-#include "import/text_source.h"
+#include "notes/not_text_file.h"
+#include "notes/read_text.h"
 #include "paf/dos_path.h"
 #include "paf/file_error.h"
 
@@ -41,8 +41,8 @@ std::string text_problem(paf::FileSystem& fs, const std::string& path) {
   }
   try {
     paf::FoundNames names;
-    import::read_text_file(fs, names, path, import::TextEncoding::automatic);
-  } catch (const import::NotTextFile& e) {
+    notes::read_text_file(fs, names, path, notes::TextEncoding::automatic);
+  } catch (const notes::NotTextFile& e) {
     return e.detail();
   }
   return {};

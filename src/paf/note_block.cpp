@@ -6,12 +6,13 @@
 #include <string_view>
 
 #include "paf/decimal_text.h"
+#include "paf/end_marker.h"
 #include "paf/zero_bytes.h"
 
 namespace quillet::paf {
 
 int trim_at_end_marker(NoteRecord& record, int start) {
-  const std::size_t q = find_three_zeros(record, static_cast<std::size_t>(start - 1));
+  const std::size_t q = end_marker_at(ZeroMap(record), start);
   if (q == record.size()) return 0;
   std::fill(record.begin() + static_cast<std::ptrdiff_t>(q), record.end(), std::uint8_t{0});
   return static_cast<int>(q) + 1;
@@ -38,6 +39,10 @@ std::optional<std::uint64_t> next_free_block(double last_block) {
   if (!(last_block >= 0) || std::floor(last_block) != last_block) return std::nullopt;
   constexpr double kFarAbove = 1099511627776.0;  // 2^40
   return static_cast<std::uint64_t>(std::min(last_block, kFarAbove)) + 1;
+}
+
+std::optional<std::uint64_t> header_next_free_block(const NoteRecord& header) {
+  return next_free_block(parse_last_block(header));
 }
 
 }  // namespace quillet::paf
