@@ -38,7 +38,7 @@ FileCheck check_file(paf::FileSystem& fs, const std::string& path, paf::OpenMode
 // What is wrong with the text file named by the DOS-style `path`, to
 // follow its name on the screen ("not found.", "holds no text", "is a PDF
 // document, not a text file"); empty when it can be used. It is read as a
-// run reads it (import/text_source.h) and changes nothing. Throws
+// run reads it (notes/read_text.h) and changes nothing. Throws
 // paf::FileError when the directory part does not exist or the file
 // cannot be looked up, opened or read.
 std::string text_problem(paf::FileSystem& fs, const std::string& path);

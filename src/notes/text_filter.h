@@ -21,7 +21,7 @@
 namespace quillet::notes {
 
 // True for the control bytes that no text file holds: 1 to 8, 11 and 14
-// to 31 except 26. (0, CR and LF never reach a line: see text_lines.h.)
+// to 31 except 26. (0, CR and LF never reach a line: see line_collector.h.)
 bool is_foreign_control(unsigned char byte);
 
 // The line as it is stored: UTF-8 folded to ASCII, then only codes 32 to
