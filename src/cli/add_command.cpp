@@ -18,6 +18,7 @@
 #include "cli/commands.h"
 #include "cli/display_text.h"
 #include "cli/interrupt_flag.h"
+#include "cli/printable.h"
 #include "import/note_commit.h"
 #include "import/note_engine.h"
 #include "import/note_file_check.h"
@@ -340,7 +341,7 @@ std::string base_name(const std::string& path) {
 }
 
 bool confirmed(CommandIo& io, const std::string& question) {
-  io.err << question << " [y/N] " << std::flush;
+  io.err << printable(question) << " [y/N] " << std::flush;
   std::string answer;
   if (!std::getline(io.in, answer)) return false;
   return answer == "y" || answer == "Y" || answer == "yes" || answer == "YES" || answer == "Yes";
@@ -385,8 +386,8 @@ std::string where_to_resume(const AddArgs& a, const RunTally& t) {
   if (!t.next_rin) return s;
   s += "; the next RIN to do is " + std::to_string(*t.next_rin);
   if (a.target == AddArgs::Target::all) {
-    s += " (quillet add " + a.dir + " " + a.text + " --all --from " + std::to_string(*t.next_rin) +
-         " goes on from there)";
+    s += " (quillet add " + shell_quoted(a.dir) + " " + shell_quoted(a.text) + " --all --from " +
+         std::to_string(*t.next_rin) + " goes on from there)";
   }
   return s;
 }
@@ -442,8 +443,8 @@ int exit_status(int interrupted, bool stopped, const RunTally& t) {
 
 void tell_backup_folder(CommandIo& io, const import::RunBackups& guard, const std::string& dir) {
   if (!guard.last_folder().empty()) {
-    io.err << "The files as they were before this run are in " << guard.last_folder()
-           << "; quillet undo " << dir << " puts them back.\n";
+    io.err << "The files as they were before this run are in " << printable(guard.last_folder())
+           << "; quillet undo " << shell_quoted(dir) << " puts them back.\n";
   }
 }
 

@@ -2,8 +2,7 @@
 
 #include <ostream>
 
-#include "paf/data_files.h"
-
+#include "cli/printable.h"
 #include "paf/data_files.h"
 
 namespace quillet::cli {
@@ -53,7 +52,7 @@ DatabasePaths database_paths(const std::string& dir) {
 }
 
 void complain(CommandIo& io, std::string_view word, std::string_view message) {
-  io.err << "quillet " << word << ": " << message << '\n';
+  io.err << "quillet " << word << ": " << printable(message) << '\n';
 }
 
 }  // namespace quillet::cli

@@ -41,7 +41,8 @@ struct DatabasePaths {
 };
 DatabasePaths database_paths(const std::string& dir);
 
-// Writes "quillet WORD: " and the message on standard error.
+// Writes "quillet WORD: " and the message on standard error, its control
+// characters escaped (a path in it may hold any).
 void complain(CommandIo& io, std::string_view word, std::string_view message);
 
 }  // namespace quillet::cli

@@ -9,6 +9,7 @@
 #include "cli/arguments.h"
 #include "cli/commands.h"
 #include "cli/display_text.h"
+#include "cli/printable.h"
 #include "paf/dos_path.h"
 #include "paf/file_error.h"
 #include "paf/record_file.h"
@@ -33,12 +34,6 @@ constexpr std::string_view kHelp =
     "Exit status: 0 when the files were put back, 1 when the undo was\n"
     "refused, 2 when there is no backup or the files cannot be read.\n";
 
-std::string quoted(const std::string& path) {
-  std::string q = "'";
-  for (char c : path) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
 std::string joined(const std::vector<std::string>& names) {
   std::string s;
   for (std::size_t i = 0; i < names.size(); ++i) s += (i == 0 ? "" : " and ") + names[i];
@@ -50,7 +45,7 @@ std::string by_hand(const backup::UndoReport& r, const std::string& data_dir) {
       "To put back the files as they were before that run all the same, and lose what "
       "changed since, copy them by hand:\n";
   for (const auto& [name, state] : r.manifest.before) {
-    s += "  cp -p " + quoted(r.folder + name) + " " + quoted(data_dir + name) + "\n";
+    s += "  cp -p " + shell_quoted(r.folder + name) + " " + shell_quoted(data_dir + name) + "\n";
   }
   return s;
 }
@@ -80,15 +75,17 @@ int undo_command(std::span<const std::string> args, CommandIo& io) {
       return kExitFailed;
     }
     const backup::UndoReport r = backup::undo_latest(io.fs, data_dir);
-    const std::string run = "the run of " + r.manifest.started + " (" + r.manifest.run + ")";
+    // The manifest is read from disk, and its run names a text file.
+    const std::string run =
+        printable("the run of " + r.manifest.started + " (" + r.manifest.run + ")");
     switch (r.outcome) {
       case Outcome::restored:
         if (r.files.empty()) {
-          io.out << "The files already hold what " << r.folder
+          io.out << "The files already hold what " << printable(r.folder)
                  << " holds; that backup is now marked as undone.\n";
         } else {
           io.out << "Put back " << joined(r.files) << " as they were before " << run << ", from "
-                 << r.folder << ".\n";
+                 << printable(r.folder) << ".\n";
         }
         return kExitSound;
       case Outcome::no_backup:

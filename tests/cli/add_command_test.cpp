@@ -313,6 +313,33 @@ TEST(AddCommand, AsksOnATerminalAndShowsAProgressBar) {
   }
 }
 
+// A folder or file name holding terminal controls reaches the terminal
+// escaped, and quoted where it is to be pasted into a shell.
+TEST(AddCommand, NamesFromOutsideArePrintedEscaped) {
+  TempDir top;
+  const std::string name = "db'\x1b]0;PWNED\a";
+  const std::string dir = top.file(name);
+  fs::create_directories(dir);
+  database().write(dir);
+  write_file(dir + "/NEW.TXT", kText);
+  const CommandResult r = run_cli({"add", dir, dir + "/NEW.TXT", "--rin", "1"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("; quillet undo '" + top.str() + "/db'\\'$'\\e'']0;PWNED'$'\\a' puts"),
+            std::string::npos)
+      << r.err;
+  EXPECT_NE(r.err.find("before this run are in " + top.str() + "/db'\\e]0;PWNED\\a/"),
+            std::string::npos)
+      << r.err;
+  const CommandResult missing = run_cli({"add", dir, dir + "/\x1b[2J.TXT", "--rin", "1"});
+  EXPECT_EQ(missing.status, 2);
+  EXPECT_NE(missing.err.find("/\\e[2J.TXT"), std::string::npos) << missing.err;
+  for (const CommandResult& each : {r, missing}) {
+    EXPECT_EQ(each.out.find('\x1b'), std::string::npos) << each.out;
+    EXPECT_EQ(each.err.find('\x1b'), std::string::npos) << each.err;
+    EXPECT_EQ(each.err.find('\a'), std::string::npos) << each.err;
+  }
+}
+
 TEST(AddCommand, BacksUpBeforeTheFirstWriteUnlessToldNot) {
   {
     CliRun run;

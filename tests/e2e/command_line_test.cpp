@@ -42,6 +42,33 @@ TEST(CommandLine, ACommandWordRunsTheToolWithoutATerminal) {
   }
 }
 
+// Results that never reached their reader are a failure, and so is a
+// mistake in the program's own options, told in one line.
+TEST(CommandLine, LostOutputAndUnknownOptionsFail) {
+  TempDir dir;
+  ASSERT_NO_FATAL_FAILURE(make_demo(dir.str()));
+  struct Case {
+    std::vector<std::string> args;
+    std::string out;  // where standard output goes; closed when empty
+    std::string err;  // all of standard error
+  } cases[] = {
+      {{"notes", "."}, "/dev/full", "quillet: could not write standard output\n"},
+      {{"check", "."}, "", "quillet: could not write standard output\n"},
+      {{"--help"}, "/dev/full", "quillet: could not write standard output\n"},
+      {{"--frobnicate"},
+       "/dev/null",
+       "quillet: unknown option \"--frobnicate\"; see quillet --help\n"},
+      {{"--version", "x"},
+       "/dev/null",
+       "quillet: --version takes no arguments; see quillet --help\n"},
+  };
+  for (const Case& c : cases) {
+    const ProgramRun r = run_quillet_to(c.args, dir.str(), c.out);
+    EXPECT_EQ(r.status, 2) << c.args[0] << " > " << c.out;
+    EXPECT_EQ(r.err, c.err) << c.args[0] << " > " << c.out;
+  }
+}
+
 // SIGKILL cannot be held back: wherever it meets the commit, the blocks
 // reserved so far are reached by nobody, and nothing is shared or torn.
 TEST(CommandLine, AnAddKilledMidRunLeavesADatabaseCheckFindsSound) {

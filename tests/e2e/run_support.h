@@ -30,9 +30,14 @@ struct ProgramRun {
   std::string err;
 };
 ProgramRun run_quillet(const std::vector<std::string>& args, const std::string& cwd);
+// As run_quillet, with standard output going to `out` instead (a device
+// such as /dev/full; closed when empty): `out` of the result stays empty.
+ProgramRun run_quillet_to(const std::vector<std::string>& args, const std::string& cwd,
+                          const std::string& out);
 // Starts build/quillet with `args` in `cwd`, standard input from /dev/null
-// and its output into the files `out` and `err`, without waiting for it;
-// the process id, or -1 when it cannot be started.
+// and its output into the files `out` (standard output closed when it is
+// empty) and `err`, without waiting for it; the process id, or -1 when it
+// cannot be started.
 pid_t start_quillet(const std::vector<std::string>& args, const std::string& cwd,
                     const std::string& out, const std::string& err);
 
