@@ -16,6 +16,7 @@
 #include "cli/add_progress.h"
 #include "cli/arguments.h"
 #include "cli/commands.h"
+#include "cli/database_files.h"
 #include "cli/display_text.h"
 #include "cli/interrupt_flag.h"
 #include "cli/printable.h"
@@ -24,6 +25,7 @@
 #include "import/note_file_check.h"
 #include "import/run_backups.h"
 #include "import/text_warnings.h"
+#include "paf/data_files.h"
 #include "paf/file_error.h"
 #include "paf/individual_file.h"
 #include "paf/notes_file.h"
@@ -457,13 +459,16 @@ int add_command(std::span<const std::string> args, CommandIo& io) {
   }
   const std::optional<AddArgs> a = parse_args(args, io);
   if (!a) return kExitFailed;
-  const DatabasePaths paths = database_paths(a->dir);
   const std::string text_name = base_name(a->text);
 
   // Described once the run's individuals are known.
   import::RunBackups guard(io.fs, "", a->backup);
   RunTally tally;
   try {
+    const std::optional<DatabasePaths> found = find_database(
+        io, kWord, a->dir, {paf::kIndivFileName, paf::kNameFileName, paf::kNotesFileName});
+    if (!found) return kExitFailed;
+    const DatabasePaths& paths = *found;
     // What the run will visit, and the names to show, read before anything
     // is written.
     paf::IndividualFile indiv{
@@ -471,8 +476,9 @@ int add_command(std::span<const std::string> args, CommandIo& io) {
                         paf::IndividualRecord::kSize)};
     paf::NameFile names{paf::RecordFile(
         paf::open_found(io.fs, paths.names, paf::OpenMode::read_only), paf::NameRecord::kSize)};
-    const auto count =
-        static_cast<std::uint32_t>(std::floor(paf::individual_count_by_length(indiv)));
+    const std::optional<std::uint32_t> individuals = individuals_in(io, kWord, a->dir, indiv);
+    if (!individuals) return kExitFailed;
+    const std::uint32_t count = *individuals;
     if (!text_is_usable(io, a->text)) return kExitFailed;
     const std::optional<RunPlan> plan = plan_run(*a, count, io);
     if (!plan) return kExitFailed;

@@ -8,8 +8,10 @@
 #include "backup/undo.h"
 #include "cli/arguments.h"
 #include "cli/commands.h"
+#include "cli/database_files.h"
 #include "cli/display_text.h"
 #include "cli/printable.h"
+#include "paf/data_files.h"
 #include "paf/dos_path.h"
 #include "paf/file_error.h"
 #include "paf/record_file.h"
@@ -64,10 +66,12 @@ int undo_command(std::span<const std::string> args, CommandIo& io) {
   const std::string data_dir = database_paths(args[0]).data_dir;
   using Outcome = backup::UndoReport::Outcome;
   try {
+    const std::optional<DatabasePaths> paths =
+        find_database(io, kWord, args[0], {paf::kIndivFileName, paf::kNotesFileName});
+    if (!paths) return kExitFailed;
     // No other program may write the database while its files are put back.
-    const DatabasePaths paths = database_paths(args[0]);
-    auto indiv_lock = paf::open_found(io.fs, paths.indiv, paf::OpenMode::read_write);
-    auto notes_lock = paf::open_found(io.fs, paths.notes, paf::OpenMode::read_write);
+    auto indiv_lock = paf::open_found(io.fs, paths->indiv, paf::OpenMode::read_write);
+    auto notes_lock = paf::open_found(io.fs, paths->notes, paf::OpenMode::read_write);
     if (!indiv_lock->try_lock() || !notes_lock->try_lock()) {
       complain(
           io, kWord,

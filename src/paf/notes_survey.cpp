@@ -197,7 +197,11 @@ std::string database_fault_text(const NotesSurvey& s) {
     case DatabaseFault::header_not_whole:
       return "NOTES2.DAT is damaged: its header holds no block number; nothing was added.";
     case DatabaseFault::empty_with_pointers:
-      return "NOTES2.DAT is damaged: it is empty but " + std::to_string(s.with_notes) +
+      return "NOTES2.DAT is damaged: " +
+             (s.notes_length == 0 ? std::string("it is empty")
+                                  : "it is " + std::to_string(s.notes_length) +
+                                        " bytes, too short for its header,") +
+             " but " + std::to_string(s.with_notes) +
              (s.with_notes == 1 ? " individual has" : " individuals have") +
              " notes; nothing was added.";
     case DatabaseFault::header_understates: {

@@ -137,7 +137,7 @@ TEST(NotesCommand, RefusesWrongCommandLinesAndUnreadableDatabases) {
       {{"notes", sound.str(), "0"}, "\"0\" is neither"},
       {{"notes", sound.str(), "3-2"}, "\"3-2\" is neither"},
       {{"notes", sound.str(), "2.5"}, "\"2.5\" is neither"},
-      {{"notes", empty.str()}, "could not open"},
+      {{"notes", empty.str()}, "holds no INDIV2.DAT"},
   };
   for (const Case& c : cases) {
     const CommandResult r = run_cli(c.args);

@@ -281,6 +281,14 @@ TEST(NotesSurvey, RefusalMessagesSayWhatIsWrong) {
          disk.put("NOTES2.DAT", {});
        },
        "NOTES2.DAT is damaged: it is empty but 2 individuals have notes; nothing was added."},
+      {[](Disk& disk) {
+         PafFixture db;
+         db.individual("A").notes({"a"});
+         db.write(disk.dir.str());
+         disk.put("NOTES2.DAT", Bytes(100, ' '));
+       },
+       "NOTES2.DAT is damaged: it is 100 bytes, too short for its header, but 1 individual has "
+       "notes; nothing was added."},
   };
   for (const auto& c : cases) {
     Disk disk;
