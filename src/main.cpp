@@ -14,6 +14,7 @@
 // standard error, and the program exits 2. Output that could not be
 // written (a full disk, a closed standard output) makes the exit status 2
 // too: a command whose results were lost has not done its work.
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -69,6 +70,8 @@ int run_command_line(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
   const auto fs = paf::make_posix_file_system(".");
   cli::CommandIo io{std::cout, std::cerr, std::cin, *fs, ::isatty(0) == 1, ::isatty(1) == 1};
+  winsize size{};
+  if (io.out_is_terminal && ::ioctl(1, TIOCGWINSZ, &size) == 0) io.out_columns = size.ws_col;
   try {
     return checked_output(cli::run_command(args, io));
   } catch (const std::exception& e) {

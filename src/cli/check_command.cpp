@@ -108,11 +108,14 @@ std::vector<std::string> size_findings(std::uint64_t indiv, std::uint64_t notes)
 
 }  // namespace
 
-int check_command(std::span<const std::string> args, CommandIo& io) {
-  if (wants_help(args)) {
+int check_command(std::span<const std::string> given, CommandIo& io) {
+  if (wants_help(given)) {
     io.out << kHelp;
     return kExitSound;
   }
+  const std::optional<std::vector<std::string>> operands = operands_of(given, io, kWord);
+  if (!operands) return kExitFailed;
+  const std::span<const std::string> args = *operands;
   if (args.size() != 1) {
     complain(io, kWord, "one database directory is needed; see quillet check --help");
     return kExitFailed;

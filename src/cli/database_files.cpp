@@ -63,7 +63,8 @@ std::optional<std::uint32_t> individuals_in(CommandIo& io, std::string_view word
   if (records < 2) {
     complain(io, word,
              "the database in " + dir + " holds no individuals: its INDIV2.DAT is " +
-                 bytes(length) + ", " + (records == 0 ? "not even a header record" : "a header only"));
+                 bytes(length) + ", " +
+                 (records == 0 ? "not even a header record" : "a header only"));
     return std::nullopt;
   }
   if (records - 1 > kMostIndividuals) {

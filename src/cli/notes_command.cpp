@@ -91,11 +91,14 @@ paf::RecordFile open_read_only(paf::FileSystem& fs, const std::string& path, std
 
 }  // namespace
 
-int notes_command(std::span<const std::string> args, CommandIo& io) {
-  if (wants_help(args)) {
+int notes_command(std::span<const std::string> given, CommandIo& io) {
+  if (wants_help(given)) {
     io.out << kHelp;
     return kExitSound;
   }
+  const std::optional<std::vector<std::string>> operands = operands_of(given, io, kWord);
+  if (!operands) return kExitFailed;
+  const std::span<const std::string> args = *operands;
   if (args.empty()) {
     complain(io, kWord, "a database directory is needed; see quillet notes --help");
     return kExitFailed;

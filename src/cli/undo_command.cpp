@@ -54,11 +54,14 @@ std::string by_hand(const backup::UndoReport& r, const std::string& data_dir) {
 
 }  // namespace
 
-int undo_command(std::span<const std::string> args, CommandIo& io) {
-  if (wants_help(args)) {
+int undo_command(std::span<const std::string> given, CommandIo& io) {
+  if (wants_help(given)) {
     io.out << kHelp;
     return kExitSound;
   }
+  const std::optional<std::vector<std::string>> operands = operands_of(given, io, kWord);
+  if (!operands) return kExitFailed;
+  const std::span<const std::string> args = *operands;
   if (args.size() != 1) {
     complain(io, kWord, "one database directory is needed; see quillet undo --help");
     return kExitFailed;

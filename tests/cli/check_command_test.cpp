@@ -187,6 +187,10 @@ TEST(CheckCommand, ADatabaseThatCannotBeReadGivesTwo) {
   EXPECT_NE(r.err.find("the folder " + dir.str() + " holds no NOTES2.DAT"), std::string::npos)
       << r.err;
   EXPECT_EQ(run_cli({"check"}).status, 2);
+  const CommandResult file = run_cli({"check", dir.file("INDIV2.DAT")});
+  EXPECT_EQ(file.status, 2);
+  EXPECT_EQ(file.err, "quillet check: " + dir.file("INDIV2.DAT") +
+                          " is a file, not a folder; name the folder that holds the PAF files\n");
 }
 
 // An add cut at the write that links the new blocks in is undone: the

@@ -138,6 +138,9 @@ TEST(NotesCommand, RefusesWrongCommandLinesAndUnreadableDatabases) {
       {{"notes", sound.str(), "3-2"}, "\"3-2\" is neither"},
       {{"notes", sound.str(), "2.5"}, "\"2.5\" is neither"},
       {{"notes", empty.str()}, "holds no INDIV2.DAT"},
+      {{"notes", sound.str(), "-x"}, "unknown option -x; see quillet notes --help"},
+      {{"notes", "--"}, "a database directory is needed"},
+      {{"notes", sound.str() + "/INDIV2.DAT"}, "/INDIV2.DAT is a file, not a folder"},
   };
   for (const Case& c : cases) {
     const CommandResult r = run_cli(c.args);
