@@ -28,8 +28,8 @@ void make_demo(const std::string& dir) {
 }
 
 pid_t start_quillet(const std::vector<std::string>& args, const std::string& cwd,
-                    const std::string& out, const std::string& err) {
-  std::vector<std::string> words = {QUILLET_PROGRAM_PATH};
+                    const std::string& out, const std::string& err, const std::string& program) {
+  std::vector<std::string> words = {program};
   words.insert(words.end(), args.begin(), args.end());
   std::vector<char*> argv;
   argv.reserve(words.size() + 1);
@@ -57,11 +57,12 @@ namespace {
 // Runs the program with standard output to `out`; `captured` says whether
 // that is a file of ours to read back.
 ProgramRun run_to(const std::vector<std::string>& args, const std::string& cwd,
-                  const std::string& out, bool captured) {
+                  const std::string& out, bool captured,
+                  const std::string& program = QUILLET_PROGRAM_PATH) {
   TempDir capture;
   const std::string err = capture.file("err");
   ProgramRun run;
-  const pid_t pid = start_quillet(args, cwd, out, err);
+  const pid_t pid = start_quillet(args, cwd, out, err, program);
   if (pid < 0) {
     ADD_FAILURE() << "cannot start " << QUILLET_PROGRAM_PATH;
     return run;
@@ -82,6 +83,11 @@ ProgramRun run_to(const std::vector<std::string>& args, const std::string& cwd,
 ProgramRun run_quillet(const std::vector<std::string>& args, const std::string& cwd) {
   TempDir capture;
   return run_to(args, cwd, capture.file("out"), true);
+}
+
+ProgramRun run_make_demo(const std::vector<std::string>& args, const std::string& cwd) {
+  TempDir capture;
+  return run_to(args, cwd, capture.file("out"), true, QUILLET_MAKE_DEMO);
 }
 
 ProgramRun run_quillet_to(const std::vector<std::string>& args, const std::string& cwd,
