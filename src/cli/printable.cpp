@@ -49,11 +49,22 @@ bool is_shell_safe(char c) {
          std::string_view("_@%+=:,./-").find(c) != std::string_view::npos;
 }
 
-void append_octal(std::string& out, unsigned char byte) {
-  out += '\\';
-  out += static_cast<char>('0' + (byte >> 6));
-  out += static_cast<char>('0' + ((byte >> 3) & 7));
-  out += static_cast<char>('0' + (byte & 7));
+// What stands for a piece that is not shown as it is: \e and the like by
+// their letters; any other, "?", or in `octal` its bytes as \ooo.
+void append_escape(std::string& out, const Piece& p, std::string_view bytes, bool octal) {
+  const char letter = p.well_formed ? escape_letter(p.cp) : '\0';
+  if (letter != '\0') {
+    out += '\\';
+    out += letter;
+  } else if (!octal) {
+    out += '?';
+  } else {
+    for (const char b : bytes) {
+      const auto byte = static_cast<unsigned char>(b);
+      out += '\\';
+      for (const int shift : {6, 3, 0}) out += static_cast<char>('0' + ((byte >> shift) & 7));
+    }
+  }
 }
 
 }  // namespace
@@ -65,11 +76,8 @@ std::string printable(std::string_view text) {
     const Piece p = piece_at(text, at);
     if (p.well_formed && !is_control(p.cp)) {
       out.append(text.substr(at, p.length));
-    } else if (const char letter = p.well_formed ? escape_letter(p.cp) : 0; letter != 0) {
-      out += '\\';
-      out += letter;
     } else {
-      out += '?';
+      append_escape(out, p, text.substr(at, p.length), false);
     }
     at += p.length;
   }
@@ -102,15 +110,7 @@ std::string shell_quoted(std::string_view text) {
       // $'...' gives back the exact bytes, controls included.
       quote(false);
       out += "$'";
-      const char letter = p.well_formed ? escape_letter(p.cp) : 0;
-      if (letter != 0) {
-        out += '\\';
-        out += letter;
-      } else {
-        for (std::size_t i = 0; i < p.length; ++i) {
-          append_octal(out, static_cast<unsigned char>(text[at + i]));
-        }
-      }
+      append_escape(out, p, text.substr(at, p.length), true);
       out += '\'';
     }
     at += p.length;

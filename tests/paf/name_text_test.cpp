@@ -17,7 +17,7 @@ TEST(TrimName, RemovesCodesBelow33AndTheNoBreakSpaceFromTheEnd) {
       {"SMITH" + std::string(12, ' '), "SMITH"},
       {"ABCDEFGHIJKLMNOPQ", "ABCDEFGHIJKLMNOPQ"},  // seventeen letters stay whole
       {std::string("  \0 \0\0       \0   \0", 17), ""},
-      {"VAN DYKE\x01\xFF\x00 ", "VAN DYKE"},  // inner blanks stay
+      {std::string("VAN DYKE\x01\xFF\0 ", 12), "VAN DYKE"},  // inner blanks stay
       // A last letter above 127 is kept: Andre and Zoe with their accents.
       {"ANDR\x82" + std::string(12, ' '), "ANDR\x82"},
       {"Zo\x89\xFF\xFF", "Zo\x89"},
