@@ -357,6 +357,11 @@ std::string where_to_resume(const AddArgs& a, const RunTally& t) {
   if (a.target == AddArgs::Target::all) {
     s += " (quillet add " + shell_quoted(a.dir) + " " + shell_quoted(a.text) + " --all --from " +
          std::to_string(*t.next_rin) + " goes on from there)";
+  } else if (a.target == AddArgs::Target::rins) {
+    const std::vector<std::uint32_t>& rins = a.rins.rins;
+    const auto next = std::find(rins.begin(), rins.end(), *t.next_rin);
+    s += " (quillet add " + shell_quoted(a.dir) + " " + shell_quoted(a.text) + " --rins " +
+         rin_ranges_text({next, rins.end()}, ",") + " does the rest)";
   }
   return s;
 }

@@ -74,12 +74,12 @@ std::optional<RinList> parse_rin_list_strictly(std::string_view text, std::strin
   return list;
 }
 
-std::string rin_ranges_text(const std::vector<std::uint32_t>& sorted) {
+std::string rin_ranges_text(std::span<const std::uint32_t> sorted, std::string_view separator) {
   std::string s;
   for (std::size_t i = 0; i < sorted.size();) {
     std::size_t j = i;
     while (j + 1 < sorted.size() && sorted[j + 1] == sorted[j] + 1) ++j;
-    if (!s.empty()) s += ", ";
+    if (!s.empty()) s += separator;
     s += std::to_string(sorted[i]);
     if (j > i) s += "-" + std::to_string(sorted[j]);
     i = j + 1;

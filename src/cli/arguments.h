@@ -42,8 +42,9 @@ struct RinList {
 };
 std::optional<RinList> parse_rin_list_strictly(std::string_view text, std::string& why);
 
-// "5-10, 12": sorted RINs written as ranges.
-std::string rin_ranges_text(const std::vector<std::uint32_t>& sorted);
+// RINs in their order, each stretch that runs upwards by one written as a
+// range: "5-10, 12, 3" (with `separator` ", ").
+std::string rin_ranges_text(std::span<const std::uint32_t> rins, std::string_view separator = ", ");
 
 // An option a command takes: "--name" (or its short `alias`, "-y"), with a
 // value ("--name VALUE" or "--name=VALUE") when `value` names it.

@@ -345,6 +345,29 @@ TEST(AddCommand, AnInterruptedRunSaysWhereToGoOn) {
   EXPECT_EQ(files_in(dir.str()), files_in(whole.dir.str()));
 }
 
+// A list stopped by Ctrl-C names the list of the RINs not yet done.
+TEST(AddCommand, AnInterruptedListSaysWhatIsLeft) {
+  CliRun whole;
+  cli_run(whole, {"--rins", "5,1,3-4"});
+  ASSERT_EQ(whole.result.status, 0);
+
+  TempDir dir;
+  database().write(dir.str());
+  write_file(dir.file("NEW.TXT"), kText);
+  const auto real = paf::make_posix_file_system(".");
+  Meddling interrupting(*real, dir.str() + "/NOTES2.DAT", [] { ::raise(SIGINT); });
+  const CommandResult r = run_cli(
+      interrupting, {"add", dir.str(), dir.file("NEW.TXT"), "--rins", "5,1,3-4", "--no-backup"});
+  EXPECT_EQ(r.status, 128 + SIGINT);
+  EXPECT_EQ(r.out, "RIN 5  LAVOIE, Paul: added\nRIN 1  SMITH, John: added\n");
+  EXPECT_NE(r.err.find("extended is 1; the next RIN to do is 3 (quillet add " + dir.str() + " " +
+                       dir.file("NEW.TXT") + " --rins 3-4 does the rest)"),
+            std::string::npos)
+      << r.err;
+  EXPECT_EQ(run_cli({"add", dir.str(), dir.file("NEW.TXT"), "--rins", "3-4"}).status, 0);
+  EXPECT_EQ(files_in(dir.str()), files_in(whole.dir.str()));
+}
+
 TEST(AddCommand, ADamagedChainIsRefusedAndTheOthersGoOn) {
   TempDir dir;
   PafFixture db;
