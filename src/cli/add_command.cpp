@@ -355,12 +355,12 @@ std::string where_to_resume(const AddArgs& a, const RunTally& t) {
   if (!t.next_rin) return s;
   s += "; the next RIN to do is " + std::to_string(*t.next_rin);
   if (a.target == AddArgs::Target::all) {
-    s += " (quillet add " + shell_quoted(a.dir) + " " + shell_quoted(a.text) + " --all --from " +
+    s += " (quillet add " + shell_path(a.dir) + " " + shell_path(a.text) + " --all --from " +
          std::to_string(*t.next_rin) + " goes on from there)";
   } else if (a.target == AddArgs::Target::rins) {
     const std::vector<std::uint32_t>& rins = a.rins.rins;
     const auto next = std::find(rins.begin(), rins.end(), *t.next_rin);
-    s += " (quillet add " + shell_quoted(a.dir) + " " + shell_quoted(a.text) + " --rins " +
+    s += " (quillet add " + shell_path(a.dir) + " " + shell_path(a.text) + " --rins " +
          rin_ranges_text({next, rins.end()}, ",") + " does the rest)";
   }
   return s;
@@ -429,7 +429,7 @@ void tell_line_limit(CommandIo& io, const RunTally& t) {
 void tell_backup_folder(CommandIo& io, const import::RunBackups& guard, const std::string& dir) {
   if (!guard.last_folder().empty()) {
     io.err << "The files as they were before this run are in " << printable(guard.last_folder())
-           << "; quillet undo " << shell_quoted(dir) << " puts them back.\n";
+           << "; quillet undo " << shell_path(dir) << " puts them back.\n";
   }
 }
 

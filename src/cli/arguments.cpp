@@ -74,14 +74,14 @@ std::optional<RinList> parse_rin_list_strictly(std::string_view text, std::strin
   return list;
 }
 
-std::string rin_ranges_text(std::span<const std::uint32_t> sorted, std::string_view separator) {
+std::string rin_ranges_text(std::span<const std::uint32_t> rins, std::string_view separator) {
   std::string s;
-  for (std::size_t i = 0; i < sorted.size();) {
+  for (std::size_t i = 0; i < rins.size();) {
     std::size_t j = i;
-    while (j + 1 < sorted.size() && sorted[j + 1] == sorted[j] + 1) ++j;
+    while (j + 1 < rins.size() && rins[j + 1] == rins[j] + 1) ++j;
     if (!s.empty()) s += separator;
-    s += std::to_string(sorted[i]);
-    if (j > i) s += "-" + std::to_string(sorted[j]);
+    s += std::to_string(rins[i]);
+    if (j > i) s += "-" + std::to_string(rins[j]);
     i = j + 1;
   }
   return s;

@@ -119,4 +119,8 @@ std::string shell_quoted(std::string_view text) {
   return out;
 }
 
+std::string shell_path(std::string_view path) {
+  return path.starts_with('-') ? shell_quoted("./" + std::string(path)) : shell_quoted(path);
+}
+
 }  // namespace quillet::cli

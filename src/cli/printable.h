@@ -25,4 +25,8 @@ std::string printable(std::string_view text);
 // exactly the text. The result is printable.
 std::string shell_quoted(std::string_view text);
 
+// A path as shell_quoted gives it, with "./" before one that starts with
+// "-", so that no command takes the pasted path for an option.
+std::string shell_path(std::string_view path);
+
 }  // namespace quillet::cli

@@ -47,7 +47,7 @@ std::string by_hand(const backup::UndoReport& r, const std::string& data_dir) {
       "To put back the files as they were before that run all the same, and lose what "
       "changed since, copy them by hand:\n";
   for (const auto& [name, state] : r.manifest.before) {
-    s += "  cp -p " + shell_quoted(r.folder + name) + " " + shell_quoted(data_dir + name) + "\n";
+    s += "  cp -p " + shell_path(r.folder + name) + " " + shell_path(data_dir + name) + "\n";
   }
   return s;
 }

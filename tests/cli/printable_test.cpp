@@ -43,5 +43,12 @@ TEST(Printable, EscapesWhatATerminalWouldObey) {
   }
 }
 
+TEST(Printable, APathToPasteIsNeverAnOption) {
+  EXPECT_EQ(shell_path("-db"), "./-db");
+  EXPECT_EQ(shell_path("-my db"), "'./-my db'");
+  EXPECT_EQ(shell_path("/a/-db"), "/a/-db");
+  EXPECT_EQ(shell_path("db-"), "db-");
+}
+
 }  // namespace
 }  // namespace quillet::cli
