@@ -17,8 +17,7 @@
 
 namespace quillet::cli {
 
-// The most individuals a database can hold: a RIN is a 2-byte reference.
-inline constexpr std::uint32_t kMostIndividuals = 65535;
+using paf::kMostIndividuals;
 
 // The paths of the database in `dir` when it is a folder holding each of
 // `files` (names of paf/data_files.h); otherwise nothing, after telling

@@ -289,6 +289,14 @@ TEST(NotesSurvey, RefusalMessagesSayWhatIsWrong) {
        },
        "NOTES2.DAT is damaged: it is 100 bytes, too short for its header, but 1 individual has "
        "notes; nothing was added."},
+      {[](Disk& disk) {
+         PafFixture db;
+         db.individual("A").notes({"a"});
+         db.write(disk.dir.str());
+         std::filesystem::resize_file(disk.dir.file("INDIV2.DAT"), 65537 * 92 + 91);
+       },
+       "INDIV2.DAT is damaged: it holds 65536 individual records, more than the 65535 that RINs "
+       "can number; nothing was added."},
   };
   for (const auto& c : cases) {
     Disk disk;
