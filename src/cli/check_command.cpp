@@ -164,7 +164,8 @@ int check_command(std::span<const std::string> given, CommandIo& io) {
       problem("NOTES2.DAT: the file holds no header, but " + std::to_string(s.with_notes) +
               " individuals have notes pointers");
       break;
-    case paf::DatabaseFault::too_many_individuals: break;  // told with the sizes, not surveyed
+    case paf::DatabaseFault::no_individuals:
+    case paf::DatabaseFault::too_many_individuals: break;  // told with the sizes
     case paf::DatabaseFault::header_understates:
       problem("NOTES2.DAT: blocks up to " + std::to_string(s.highest_named) +
               " are in use but the header's last_block says " + std::to_string(last_block));

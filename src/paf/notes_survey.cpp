@@ -131,6 +131,7 @@ void order_findings(NotesSurvey& s) {
 }  // namespace
 
 DatabaseFault NotesSurvey::database_fault() const {
+  if (individual_records == 0) return DatabaseFault::no_individuals;
   if (individual_records > std::uint64_t{kMostIndividuals} + 1) {
     return DatabaseFault::too_many_individuals;
   }
@@ -161,7 +162,8 @@ NotesSurvey survey_notes(IndividualFile& indiv, NotesFile& notes) {
       std::min<std::uint64_t>(s.notes_length / kNoteBlockSize, kBlockNumbers));
 
   s.owner.assign(kBlockNumbers, 0);
-  const std::uint64_t records = indiv.records.length() / IndividualRecord::kSize;
+  s.indiv_length = indiv.records.length();
+  const std::uint64_t records = s.indiv_length / IndividualRecord::kSize;
   s.individual_records = records;
   if (records > 1 && records - 1 <= kMostIndividuals) {
     s.individuals = static_cast<std::uint32_t>(records - 1);
@@ -210,6 +212,10 @@ std::string database_fault_text(const NotesSurvey& s) {
              " but " + std::to_string(s.with_notes) +
              (s.with_notes == 1 ? " individual has" : " individuals have") +
              " notes; nothing was added.";
+    case DatabaseFault::no_individuals:
+      return "INDIV2.DAT is damaged: it is " + std::to_string(s.indiv_length) +
+             " bytes, not even its header record, so the database holds no individuals; nothing "
+             "was added.";
     case DatabaseFault::too_many_individuals:
       return "INDIV2.DAT is damaged: it holds " + std::to_string(s.individual_records - 1) +
              " individual records, more than the " + std::to_string(kMostIndividuals) +

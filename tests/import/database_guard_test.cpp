@@ -108,6 +108,30 @@ TEST(DatabaseGuard, ADatabaseChangedSinceItsSurveyIsSurveyedAgain) {
   EXPECT_EQ(read_file(ss.file("NOTES2.DAT")), notes_before);
 }
 
+// An INDIV2.DAT too short for its header, or longer than RINs can number,
+// is refused when the database is chosen: no count comes from its size.
+TEST(DatabaseGuard, AnIndividualFileOfAnImpossibleSizeIsRefused) {
+  struct Case {
+    std::uintmax_t length;
+    std::string row10;
+  } cases[] = {
+      {50, "  INDIV2.DAT is damaged: it is 50 bytes, not even its header record, so the"},
+      {65537 * 92, "  INDIV2.DAT is damaged: it holds 65536 individual records, more than the"},
+  };
+  for (const Case& c : cases) {
+    ScreenSession ss;
+    PafFixture db;
+    db.individual("ONE").notes({"one"});
+    db.write(ss.dir.str());
+    std::filesystem::resize_file(ss.file("INDIV2.DAT"), c.length);
+    locate(ss, "A");
+    ss.fs.reset_counts();
+    EXPECT_FALSE(import::guard_database(ss.session)) << c.length;
+    EXPECT_EQ(ss.row(10), c.row10) << c.length;
+    EXPECT_LT(ss.fs.count(paf::FileOp::read), 5) << "its records are not read";
+  }
+}
+
 // Bytes written in place, as another program writes the file.
 void patch(const std::string& path, std::size_t offset, const std::string& bytes) {
   std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);

@@ -297,6 +297,14 @@ TEST(NotesSurvey, RefusalMessagesSayWhatIsWrong) {
        },
        "INDIV2.DAT is damaged: it holds 65536 individual records, more than the 65535 that RINs "
        "can number; nothing was added."},
+      {[](Disk& disk) {
+         PafFixture db;
+         db.individual("A");
+         db.write(disk.dir.str());
+         std::filesystem::resize_file(disk.dir.file("INDIV2.DAT"), 50);
+       },
+       "INDIV2.DAT is damaged: it is 50 bytes, not even its header record, so the database holds "
+       "no individuals; nothing was added."},
   };
   for (const auto& c : cases) {
     Disk disk;
