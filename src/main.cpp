@@ -29,10 +29,10 @@
 
 #include "cli/commands.h"
 #include "cli/printable.h"
+#include "cli/run_backups.h"
 #include "console/console.h"
 #include "console/tty_terminal.h"
 #include "flow/step_loop.h"
-#include "import/run_backups.h"
 #include "paf/file_system.h"
 #include "state/step.h"
 
@@ -84,7 +84,7 @@ int run_command_line(int argc, char** argv) {
 int run_interactive(bool backups) {
   using namespace quillet;
   const auto fs = paf::make_posix_file_system(".");
-  import::RunBackups guard(*fs, "interactive run", backups);
+  cli::RunBackups guard(*fs, "interactive run", backups);
   try {
     console::TtyTerminal terminal;
     console::Console con(terminal);

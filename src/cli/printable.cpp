@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "console/utf8.h"
+#include "unicode/utf8.h"
 
 namespace quillet::cli {
 namespace {
@@ -39,7 +39,7 @@ struct Piece {
 Piece piece_at(std::string_view text, std::size_t at) {
   const auto byte = static_cast<unsigned char>(text[at]);
   if (byte < 0x80) return {byte, 1, true};
-  const console::Utf8Char c = console::decode_utf8(text.substr(at));
+  const unicode::Utf8Char c = unicode::decode_utf8(text.substr(at));
   if (c.length == 0) return {byte, 1, false};
   return {c.cp, c.length, true};
 }
