@@ -91,8 +91,8 @@ int undo_command(std::span<const std::string> given, CommandIo& io) {
           io.out << "The files already hold what " << printable(r.folder)
                  << " holds; that backup is now marked as undone.\n";
         } else {
-          io.out << "Put back " << joined(r.files) << " as they were before " << run << ", from "
-                 << printable(r.folder) << ".\n";
+          io.out << "Put back " << printable(joined(r.files)) << " as they were before " << run
+                 << ", from " << printable(r.folder) << ".\n";
         }
         return kExitSound;
       case Outcome::no_backup:
