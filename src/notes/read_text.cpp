@@ -14,10 +14,10 @@
 namespace quillet::notes {
 namespace {
 
+constexpr std::string_view kFolder = "is a folder, not a text file";
+
 std::string_view kind_refusal(paf::FileKind kind) {
   switch (kind) {
-    case paf::FileKind::regular: return {};
-    case paf::FileKind::directory: return "is a folder, not a text file";
     case paf::FileKind::device: return "is a device, not a text file";
     case paf::FileKind::fifo: return "is a pipe (FIFO), not a text file";
     case paf::FileKind::socket: return "is a socket, not a text file";
@@ -61,9 +61,6 @@ void check_lines(const RunText& text, const std::string& path) {
 }  // namespace
 
 RunText read_run_text(paf::File& file, TextEncoding encoding) {
-  if (const std::string_view why = kind_refusal(file.kind()); !why.empty()) {
-    throw NotTextFile(file.path(), why);
-  }
   RunText text;
   text.file_bytes = file.length();
   std::array<std::uint8_t, 16> head{};
@@ -90,8 +87,10 @@ RunText read_text_file(paf::FileSystem& fs, paf::FoundNames& found, const std::s
   std::unique_ptr<paf::File> file;
   try {
     file = found.open(fs, path, paf::OpenMode::read_only);
+  } catch (const paf::NotRegularFile& e) {
+    throw NotTextFile(path, kind_refusal(e.kind()));
   } catch (const paf::FileError& e) {
-    if (e.code() == EISDIR) throw NotTextFile(path, kind_refusal(paf::FileKind::directory));
+    if (e.code() == EISDIR) throw NotTextFile(path, kFolder);
     // What open(2) says of a socket.
     if (e.code() == ENXIO) throw NotTextFile(path, kind_refusal(paf::FileKind::socket));
     throw;

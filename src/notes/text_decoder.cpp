@@ -120,6 +120,17 @@ std::optional<TextEncoding> parse_text_encoding(std::string_view name) {
   return std::nullopt;
 }
 
+std::string_view text_encoding_name(TextEncoding encoding) {
+  switch (encoding) {
+    case TextEncoding::automatic: break;
+    case TextEncoding::utf8: return "utf-8";
+    case TextEncoding::utf16: return "utf-16";
+    case TextEncoding::windows1252: return "windows-1252";
+    case TextEncoding::cp437: return "cp437";
+  }
+  return {};
+}
+
 void decode_text_file(paf::File& file, TextEncoding encoding, RunText& out) {
   std::array<std::uint8_t, 3> head{};
   const std::size_t n = file.read_at(0, head);

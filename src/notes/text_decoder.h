@@ -24,6 +24,8 @@ enum class TextEncoding { automatic, utf8, utf16, windows1252, cp437 };
 // The encoding named on the command line: "utf-8", "utf-16",
 // "windows-1252" or "cp437", in any case; nothing for another name.
 std::optional<TextEncoding> parse_text_encoding(std::string_view name);
+// The name parse_text_encoding takes for `encoding`; empty for automatic.
+std::string_view text_encoding_name(TextEncoding encoding);
 
 // How many bytes of a file are read at most before the line after the
 // limit begins: a file of zero bytes alone, or of a text too long to use,

@@ -23,10 +23,6 @@ enum class OpenMode {
   create_new,  // a new file; fails if the name exists, never follows a link
 };
 
-// What stands under a name once it is open: only a regular file has
-// contents that can be read from its start to its end.
-enum class FileKind { regular, directory, device, fifo, socket, other };
-
 // What identifies a file's contents cheaply: when none of these changed,
 // nobody wrote the file in between.
 struct FileStamp {
@@ -66,9 +62,6 @@ class File {
 
   virtual const std::string& path() const = 0;
 
-  // What the open found under the name. A file that cannot say is regular.
-  virtual FileKind kind() { return FileKind::regular; }
-
   // The permission bits (mode & 07777), read and set; a backup's copies
   // keep the originals' modes. A file that cannot say fails (ENOTSUP).
   virtual unsigned permissions();
@@ -89,6 +82,10 @@ class FileSystem {
  public:
   virtual ~FileSystem() = default;
 
+  // Opens a regular file. Anything else (a directory: EISDIR; a device, a
+  // FIFO, a socket) is refused at once, before any read, and never waits:
+  // such a refusal is a FileError without a system code whose detail names
+  // the kind ("a FIFO, not a regular file").
   virtual std::unique_ptr<File> open(const std::string& path, OpenMode mode) = 0;
   // Removes a name (a link itself, not what it points to). A name that
   // does not exist is no failure.
@@ -131,7 +128,6 @@ class BorrowedFile : public File {
   FileStamp stamp() override { return file_.stamp(); }
   bool try_lock() override { return file_.try_lock(); }
   const std::string& path() const override { return file_.path(); }
-  FileKind kind() override { return file_.kind(); }
   void truncate(std::uint64_t length) override { file_.truncate(length); }
   unsigned permissions() override { return file_.permissions(); }
   void set_permissions(unsigned mode) override { file_.set_permissions(mode); }

@@ -22,8 +22,8 @@ std::int64_t nanoseconds(const timespec& t) {
 class PosixFile : public File {
  public:
   // `length` is the size found at the open, if it was looked at then.
-  PosixFile(int fd, std::string path, std::optional<std::uint64_t> length, FileKind kind)
-      : fd_(fd), path_(std::move(path)), opened_length_(length), kind_(kind) {}
+  PosixFile(int fd, std::string path, std::optional<std::uint64_t> length)
+      : fd_(fd), path_(std::move(path)), opened_length_(length) {}
   ~PosixFile() override {
     if (fd_ >= 0) ::close(fd_);
   }
@@ -112,7 +112,6 @@ class PosixFile : public File {
   }
 
   const std::string& path() const override { return path_; }
-  FileKind kind() override { return kind_; }
 
   void truncate(std::uint64_t length) override {
     opened_length_.reset();
@@ -153,14 +152,12 @@ class PosixFile : public File {
   std::optional<std::uint64_t> opened_length_;
   // What length() saw, until this file writes or stamp() takes it.
   std::optional<FileStamp> measured_;
-  FileKind kind_;
 };
 
+// What a name that is no regular file names, for the open that refuses it.
 FileKind kind_of(mode_t mode) {
-  if (S_ISREG(mode)) return FileKind::regular;
-  if (S_ISDIR(mode)) return FileKind::directory;
-  if (S_ISCHR(mode) || S_ISBLK(mode)) return FileKind::device;
   if (S_ISFIFO(mode)) return FileKind::fifo;
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return FileKind::device;
   if (S_ISSOCK(mode)) return FileKind::socket;
   return FileKind::other;
 }
@@ -170,8 +167,9 @@ class PosixFileSystem : public FileSystem {
   explicit PosixFileSystem(std::string base) : base_(std::move(base)) {}
 
   std::unique_ptr<File> open(const std::string& path, OpenMode mode) override {
-    // Non-blocking, so that a FIFO without a writer (or a device that
-    // waits) cannot hold the open up: what it is gets looked at first.
+    // Non-blocking, so that opening a FIFO with no writer (or a device that
+    // waits) returns at once, to be refused below before any read. On a
+    // regular file the flag changes nothing.
     int flags = O_CLOEXEC | O_NONBLOCK;
     switch (mode) {
       case OpenMode::read_only: flags |= O_RDONLY; break;
@@ -183,24 +181,28 @@ class PosixFileSystem : public FileSystem {
       fd = ::open(host(path).c_str(), flags, 0644);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) throw FileError(FileOp::open, path, errno);
-    // Only a read-only open can give a directory: the kernel refuses the
-    // others (EISDIR, EEXIST).
+    // Only regular files are read or written: a device, a FIFO or a socket
+    // has no length to trust and may never end. A directory can only come
+    // from a read-only open (the kernel refuses the others: EISDIR, EEXIST).
     std::optional<std::uint64_t> length;
-    FileKind kind = FileKind::regular;
-    struct stat st {};
-    if (::fstat(fd, &st) == 0) {
-      kind = kind_of(st.st_mode);
-      if (mode == OpenMode::read_only) {
-        if (kind == FileKind::directory) {
-          ::close(fd);
-          throw FileError(FileOp::open, path, EISDIR);
-        }
-        length = static_cast<std::uint64_t>(st.st_size);
+    if (mode != OpenMode::create_new) {
+      struct stat st {};
+      if (::fstat(fd, &st) != 0) {
+        const int code = errno;
+        ::close(fd);
+        throw FileError(FileOp::open, path, code);
       }
+      if (S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        throw FileError(FileOp::open, path, EISDIR);
+      }
+      if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        throw NotRegularFile(path, kind_of(st.st_mode));
+      }
+      if (mode == OpenMode::read_only) length = static_cast<std::uint64_t>(st.st_size);
     }
-    // Reads and writes of a regular file wait as they always do.
-    if (kind == FileKind::regular) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    return std::make_unique<PosixFile>(fd, path, length, kind);
+    return std::make_unique<PosixFile>(fd, path, length);
   }
 
   void remove(const std::string& path) override {

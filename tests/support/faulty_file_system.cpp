@@ -57,7 +57,6 @@ class FaultyFile : public paf::File {
     return real_->try_lock();
   }
   const std::string& path() const override { return real_->path(); }
-  paf::FileKind kind() override { return real_->kind(); }
   unsigned permissions() override {
     fs_.tick(FileOp::permissions, path());
     return real_->permissions();
