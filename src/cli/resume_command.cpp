@@ -12,12 +12,12 @@
 #include "cli/arguments.h"
 #include "cli/commands.h"
 #include "cli/display_text.h"
+#include "cli/printable.h"
 #include "cli/recorded_text.h"
 #include "paf/file_error.h"
 #include "paf/individual_file.h"
 #include "paf/notes_file.h"
 #include "paf/record_file.h"
-#include "paf/shell_word.h"
 
 namespace quillet::cli {
 namespace {
@@ -42,11 +42,11 @@ constexpr std::string_view kHelp =
     "Exit status: as quillet add; 0 also when there is nothing to resume, 1\n"
     "when the files have changed since the run.\n";
 
-// The RINs from position `from` on, as a list quillet add takes: in the
-// run's order, which is ascending, ranges where they run on.
-std::string rin_list(const std::vector<std::uint32_t>& rins, std::size_t from) {
+// The RINs as a list quillet add takes, in the run's order: ranges where
+// they run on upwards.
+std::string rin_list(const std::vector<std::uint32_t>& rins) {
   std::string s;
-  for (std::size_t i = from; i < rins.size();) {
+  for (std::size_t i = 0; i < rins.size();) {
     std::size_t j = i;
     while (j + 1 < rins.size() && rins[j + 1] == rins[j] + 1) ++j;
     s += (s.empty() ? "" : ",") + std::to_string(rins[i]);
@@ -72,7 +72,7 @@ int resume_command(std::span<const std::string> args, CommandIo& io) {
     return kExitFailed;
   }
   const DatabasePaths paths = database_paths(args[0]);
-  const std::string dir = paf::shell_word(args[0]);
+  const std::string dir = shell_path(args[0]);
   std::optional<backup::FoundRunRecord> found;
   backup::ResumeDecision d;
   try {
@@ -135,12 +135,16 @@ int resume_command(std::span<const std::string> args, CommandIo& io) {
   // The rest is a run of its own, with the text as recorded.
   const backup::RunRecord& record = *found->record;
   RecordedTextFileSystem text_fs(io.fs, kTextName, record.start.lines, record.start.past_limit);
-  CommandIo text_io{io.out, io.err, io.in, text_fs, io.in_is_terminal, io.out_is_terminal};
-  std::vector<std::string> add_args = {args[0], kTextName, "--rins",
-                                       rin_list(record.start.rins, d.resume_from), "--yes"};
-  if (found->path == backup::run_record_path(paths.data_dir, ""))
+  CommandIo text_io{io.out,        io.err, io.in, text_fs, io.in_is_terminal, io.out_is_terminal,
+                    io.out_columns};
+  AddOptions options{.resuming = true,
+                     .rins = {record.start.rins.begin() + d.resume_from, record.start.rins.end()}};
+  std::vector<std::string> add_args = {"--rins", rin_list(options.rins), "--yes"};
+  if (found->path == backup::run_record_path(paths.data_dir, "")) {
     add_args.emplace_back("--no-backup");
-  return run_add(add_args, text_io, {.resuming = true});
+  }
+  add_args.insert(add_args.end(), {"--", args[0], kTextName});
+  return run_add(add_args, text_io, options);
 }
 
 }  // namespace quillet::cli

@@ -1,6 +1,7 @@
 #include "cli/run_backups.h"
 
 #include "backup/run_record_file.h"
+#include "cli/printable.h"
 #include "paf/dos_path.h"
 #include "paf/file_error.h"
 
@@ -92,12 +93,13 @@ void RunBackups::run_ended() {
   }
 }
 
-bool RunBackups::latest_run_cut_short(const std::string& data_dir) {
+std::string RunBackups::resume_command(const std::string& data_dir) {
   try {
-    return backup::cut_short(backup::latest_run_record(fs_, host_dir(data_dir)));
+    if (!backup::cut_short(backup::latest_run_record(fs_, host_dir(data_dir)))) return {};
   } catch (const paf::FileError&) {
-    return false;
+    return {};
   }
+  return "quillet resume " + shell_path(data_dir.empty() ? "." : data_dir);
 }
 
 }  // namespace quillet::cli

@@ -38,7 +38,7 @@ class RunBackups : public notes::WriteGuard, public notes::CommitLog {
   // From the latest run's record (backup/run_record_file.h); a record
   // that cannot be read counts as none, as the backup before the first
   // write reads the same folder and tells its failure.
-  bool latest_run_cut_short(const std::string& data_dir) override;
+  std::string resume_command(const std::string& data_dir) override;
 
   // Names the run for the manifests of the backups made from now on.
   void describe(std::string run) { run_ = std::move(run); }

@@ -22,9 +22,10 @@ class WriteGuard {
   // The run has ended: completed, quit, or left after a failure. Does
   // nothing when the run wrote nothing; never throws.
   virtual void run_ended() = 0;
-  // Whether the latest run on the database in `data_dir` was cut short,
-  // so that choosing it says how to finish that run. Never throws.
-  virtual bool latest_run_cut_short(const std::string& data_dir) = 0;
+  // When the latest run on the database in `data_dir` was cut short, the
+  // command that finishes it, ready to paste into a shell; else nothing.
+  // Choosing the database names it. Never throws.
+  virtual std::string resume_command(const std::string& data_dir) = 0;
   // The run's record (commit_log.h), which the engine keeps before each
   // commit writes; nothing when there is none.
   virtual CommitLog* commit_log() = 0;

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <thread>
 
 #include "e2e/run_support.h"
@@ -44,6 +45,68 @@ TEST(CommandLine, ACommandWordRunsTheToolWithoutATerminal) {
     EXPECT_NE(r.err.find(c.err), std::string::npos) << c.args[0] << ": " << r.err;
     EXPECT_EQ(r.out.find('\x1b'), std::string::npos) << "no terminal controls in " << c.args[0];
   }
+}
+
+// Results that never reached their reader are a failure, and so is a
+// mistake in the program's own options, told in one line.
+TEST(CommandLine, LostOutputAndUnknownOptionsFail) {
+  TempDir dir;
+  ASSERT_NO_FATAL_FAILURE(make_demo(dir.str()));
+  struct Case {
+    std::vector<std::string> args;
+    std::string out;  // where standard output goes; closed when empty
+    std::string err;  // all of standard error
+  } cases[] = {
+      {{"notes", "."}, "/dev/full", "quillet: could not write standard output\n"},
+      {{"check", "."}, "", "quillet: could not write standard output\n"},
+      {{"--help"}, "/dev/full", "quillet: could not write standard output\n"},
+      {{"--frobnicate"},
+       "/dev/null",
+       "quillet: unknown option \"--frobnicate\"; see quillet --help\n"},
+      {{"--version", "x"},
+       "/dev/null",
+       "quillet: --version takes no arguments; see quillet --help\n"},
+  };
+  for (const Case& c : cases) {
+    const ProgramRun r = run_quillet_to(c.args, dir.str(), c.out);
+    EXPECT_EQ(r.status, 2) << c.args[0] << " > " << c.out;
+    EXPECT_EQ(r.err, c.err) << c.args[0] << " > " << c.out;
+  }
+}
+
+// The demo tool takes --help and a size, and refuses what it cannot take;
+// a large demo is a sound database of that size.
+TEST(CommandLine, TheDemoToolTakesHelpAndASize) {
+  TempDir dir;
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string out;  // the start of standard output
+    std::string err;  // all of standard error
+  } cases[] = {
+      {{"--help"}, 0, "Usage: quillet_make_demo [--people N] DIR\n", ""},
+      {{"--people", "0", "d"},
+       2,
+       "",
+       "quillet_make_demo: --people takes a number from 1 to 65535; see quillet_make_demo "
+       "--help\n"},
+      {{"--size", "3", "d"},
+       2,
+       "",
+       "quillet_make_demo: unknown option --size; see quillet_make_demo --help\n"},
+      {{"--people", "2000", "big"}, 0, "Demo database of 2000 individuals", ""},
+  };
+  for (const Case& c : cases) {
+    const ProgramRun r = run_make_demo(c.args, dir.str());
+    EXPECT_EQ(r.status, c.status) << c.args[0];
+    EXPECT_EQ(r.out.substr(0, c.out.size()), c.out) << c.args[0];
+    EXPECT_EQ(r.err, c.err) << c.args[0];
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir.file("--help")));
+  EXPECT_FALSE(std::filesystem::exists(dir.file("d")));
+  const ProgramRun check = run_quillet({"check", "big"}, dir.str());
+  EXPECT_EQ(check.status, 0) << check.out;
+  EXPECT_NE(check.out.find("Individuals: 2000; with notes: 655;"), std::string::npos) << check.out;
 }
 
 // SIGKILL cannot be held back: wherever it meets the commit, the blocks
@@ -103,7 +166,8 @@ TEST(CommandLine, AnAddKilledMidRunLeavesASoundDatabaseThatResumeFinishes) {
 
 // A reader of the output that goes away (quillet add ... | head -1) stops
 // the run as SIGTERM does: between two individuals, with what was reserved
-// taken back and the backup's record completed, so that undo works.
+// taken back and the backup's record completed, so that undo works; as
+// its output was lost, the exit status is 2.
 TEST(CommandLine, AnAddWhoseReaderGoesAwayStopsCleanlyAndCanBeUndone) {
   TempDir dir;
   PafFixture db;
@@ -133,7 +197,7 @@ TEST(CommandLine, AnAddWhoseReaderGoesAwayStopsCleanlyAndCanBeUndone) {
   int status = 0;
   ASSERT_EQ(waitpid(pid, &status, 0), pid);
   ASSERT_TRUE(WIFEXITED(status)) << "killed by signal " << WTERMSIG(status);
-  EXPECT_EQ(WEXITSTATUS(status), 128 + SIGPIPE);
+  EXPECT_EQ(WEXITSTATUS(status), 2) << "its output was lost";
 
   const ProgramRun check = run_quillet({"check", dir.str()}, dir.str());
   EXPECT_NE(check.out.find("The database is sound."), std::string::npos) << check.out;
