@@ -397,9 +397,19 @@ void tell_backup_folder(CommandIo& io, const RunBackups& guard, const std::strin
   }
 }
 
+// The run's end: the links not yet durable are synced and what is still
+// reserved taken back; a run with every individual done says so in its
+// record, and nothing is left to resume.
+void finish(notes::NoteRun& run, RunBackups& guard, bool complete) {
+  run.finish();
+  if (complete) guard.run_complete();
+}
+
 // The latest run on the database was cut short: said before this run
 // goes on, which then takes its place as the latest.
-void tell_cut_short(CommandIo& io, const DatabasePaths& paths, const std::string& dir) {
+void tell_cut_short(CommandIo& io, const DatabasePaths& paths, const std::string& dir,
+                    const AddOptions& options) {
+  if (options.resuming) return;  // the run that finishes it
   if (!backup::cut_short(backup::latest_run_record(io.fs, paths.data_dir))) return;
   const std::string quoted = shell_path(dir);
   complain(io, kWord,
@@ -462,7 +472,7 @@ int run_add(std::span<const std::string> args, CommandIo& io, const AddOptions& 
               : refusal->text);
       return kExitFailed;
     }
-    if (!options.resuming) tell_cut_short(io, paths, a->dir);
+    tell_cut_short(io, paths, a->dir, options);
 
     if (!a->yes && io.in_is_terminal &&
         !confirmed(io, "Add " + text_name + " to the notes of " + what + " in " + a->dir + "?")) {
@@ -515,10 +525,8 @@ int run_add(std::span<const std::string> args, CommandIo& io, const AddOptions& 
     // The last individual's link is not yet durable (the engine syncs it
     // with the next individual's commit): both files are synced before the
     // run is reported done.
-    run.finish();
+    finish(run, guard, !stopped && interrupted == 0);
     if (!stopped) progress.finish();
-    // Every individual of the run is done: nothing is left to resume.
-    if (!stopped && interrupted == 0) guard.run_complete();
     if (interrupted != 0) {
       complain(io, kWord,
                std::string("interrupted; ") + where_to_resume(*a, tally, guard.recorded()));
