@@ -209,8 +209,10 @@ TEST_F(Run, AllIndividualsOnTheDemoDatabase) {
 
 // Y after the completion text, then 1 (same database, same text): the
 // target choice comes back at once on a cleared screen, without the notes
-// check; a second run over all individuals adds the text once more, and a
-// key other than Y or N at the completion text ends on TERMINATED.
+// check; a second run over all individuals adds the text once more, and,
+// text having been added, a key other than Y or N at the completion text
+// ends as N does: the screen is cleared, and what each run did and where
+// its backup is stay in the terminal.
 TEST_F(Run, RepeatWithTheSameDatabaseAndText) {
   ASSERT_NO_FATAL_FAILURE(make_demo(dir.str()));
   const Lines added = appended_lines(read_file(dir.file("SAMPLE.TXT")));
@@ -240,11 +242,18 @@ TEST_F(Run, RepeatWithTheSameDatabaseAndText) {
   // none.
   ASSERT_NO_FATAL_FAILURE(choose_all(s, ""));
   ASSERT_NO_FATAL_FAILURE(wait_for_completion(s));
+  s.watch_for("TERMINATED");
   s.type("Q");
-  ASSERT_TRUE(s.wait_for_row(2, at(34, "* TERMINATED *")));
   const ExitStatus end = s.wait_exit();
   ASSERT_TRUE(end.finished) << s.screen();
   EXPECT_EQ(end.code, 0);
+  EXPECT_FALSE(s.seen("TERMINATED"));
+  const std::string backup = "Backup of the files before the run: quillet-backups/";
+  EXPECT_EQ(s.row(1), "Run 1: Notes extended: 50 individuals received the text") << s.screen();
+  EXPECT_EQ(s.row(2).rfind("Run 1: " + backup, 0), 0u) << s.screen();
+  EXPECT_EQ(s.row(3), "Run 2: Notes extended: 50 individuals received the text") << s.screen();
+  EXPECT_EQ(s.row(4).rfind("Run 2: " + backup, 0), 0u) << s.screen();
+  EXPECT_NE(s.row(2), s.row(4));
 
   EXPECT_EQ(check_database(dir.str()), std::vector<std::string>{});
   expect_notes(before.notes, all_notes(dir.str()), added, 2);

@@ -15,6 +15,16 @@ using testing::Stop;
 
 using RunEndTest = FlowTest;
 
+state::RunTally tally_of(std::uint64_t extended, std::vector<notes::Rin> unchanged = {},
+                         std::optional<notes::Rin> last = std::nullopt) {
+  state::RunTally t;
+  t.attempted = true;
+  t.extended = extended;
+  t.unchanged = std::move(unchanged);
+  t.last_extended = last;
+  return t;
+}
+
 bool shows_terminated(const testing::ScreenSession& s) {
   return s.row(2) == FlowTest::at_col(34, "* TERMINATED *") && s.all_colour(2, 34, 14, kBright) &&
          s.row(5) ==
@@ -25,7 +35,7 @@ bool shows_terminated(const testing::ScreenSession& s) {
 
 TEST_F(RunEndTest, ACompletedRunShowsTheCompletionTextAndAsks) {
   s.state().target = notes::Target::single;
-  s.session.tally = {true, 1, {}, 7};
+  s.session.tally = tally_of(1, {}, 7);
   ASSERT_EQ(s.run(Step::finish_run), Stop::waiting_for_key);
   EXPECT_EQ(s.last_step(), Step::finish_run);
   EXPECT_EQ(s.row(2), at_col(32, "** FINISHED **"));
@@ -61,24 +71,14 @@ TEST_F(RunEndTest, TheCompletionTextSaysWhatTheRunDid) {
   const char* kAdded = "You have just added an ASCII Text file to your PAF notes";
   const char* kNone = "You have added no text to your PAF notes";
   const Case cases[] = {
-      {"three extended",
-       {true, 3, {}, 9},
-       kAdded,
-       "Notes extended: 3 individuals received the text",
-       ""},
-      {"some left unchanged",
-       {true, 2, {4, 6}, 7},
-       kAdded,
+      {"three extended", tally_of(3, {}, 9), kAdded,
+       "Notes extended: 3 individuals received the text", ""},
+      {"some left unchanged", tally_of(2, {4, 6}, 7), kAdded,
        "Notes extended: 2 individuals received the text",
        "Left unchanged: 2 individuals, RIN # 4, 6"},
-      {"none received it",
-       {true, 0, {5}, std::nullopt},
-       kNone,
-       "Notes extended: 0 individuals received the text",
-       "Left unchanged: 1 individual, RIN # 5"},
-      {"more left unchanged than the row holds",
-       {true, 1, many, 1},
-       kAdded,
+      {"none received it", tally_of(0, {5}), kNone,
+       "Notes extended: 0 individuals received the text", "Left unchanged: 1 individual, RIN # 5"},
+      {"more left unchanged than the row holds", tally_of(1, many, 1), kAdded,
        "Notes extended: 1 individual received the text",
        "Left unchanged: 30 individuals, RIN # 1000, 1001, 1002 and 27 more"},
       {"the engine never ran", {}, kNone, "", ""},
