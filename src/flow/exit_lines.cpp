@@ -13,8 +13,7 @@ namespace {
 std::vector<std::string> rows_of(const state::RunTally& tally) {
   std::vector<std::string> rows = run_summary_rows(tally);
   if (!tally.backup_folder.empty()) {
-    rows.push_back("Backup of the files before the run: " +
-                   paf::printable(tally.backup_folder));
+    rows.push_back("Backup of the files before the run: " + paf::printable(tally.backup_folder));
   }
   return rows;
 }

@@ -60,7 +60,7 @@ TEST(Printable, AShellWordIsQuotedOnlyWhereItMustBe) {
 // $'...' is not in every /bin/sh).
 TEST(Printable, TheShellGivesBackTheExactText) {
   for (const std::string& text : {std::string("it's \"here\" $x"), std::string("a\x1b[2Jb\xe9"),
-                                 std::string("line\nbreak"), std::string("\xe2\x80\xae")}) {
+                                  std::string("line\nbreak"), std::string("\xe2\x80\xae")}) {
     const std::string command = "bash -c " + shell_quoted("printf %s " + shell_quoted(text));
     FILE* shell = ::popen(command.c_str(), "r");
     ASSERT_NE(shell, nullptr);
