@@ -12,6 +12,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace quillet::paf {
@@ -67,6 +68,10 @@ class File {
   virtual void set_permissions(unsigned mode);
 };
 
+// File names compared as PAF's are, without regard to the case of the
+// letters a-z: the one rule behind find and the backups' names.
+bool same_file_name(std::string_view a, std::string_view b);
+
 struct Found {
   enum class Kind { file, no_file, no_directory };
   Kind kind = Kind::no_directory;
@@ -77,6 +82,10 @@ class FileSystem {
  public:
   virtual ~FileSystem() = default;
 
+  // Opens a regular file. Anything else (a directory: EISDIR; a device, a
+  // FIFO, a socket) is refused at once, before any read, and never waits:
+  // such a refusal is a FileError without a system code whose detail names
+  // the kind ("a FIFO, not a regular file").
   virtual std::unique_ptr<File> open(const std::string& path, OpenMode mode) = 0;
   // Removes a name (a link itself, not what it points to). A name that
   // does not exist is no failure.
