@@ -7,9 +7,14 @@
 #include "console/grid.h"
 #include "console/key.h"
 
+#include <cstddef>
 #include <string_view>
 
 namespace quillet::console {
+
+// The most an exit note holds (see Terminal::set_exit_note); a longer one
+// is cut.
+inline constexpr std::size_t kExitNoteMax = 16384;
 
 class Terminal {
  public:

@@ -27,7 +27,7 @@ struct Buffer {
 };
 using Prepared = Buffer<kStringMax>;
 // An exit note's line ends become CR LF, at most doubling it.
-using Note = Buffer<2 * kNoteMax>;
+using Note = Buffer<2 * kExitNoteMax>;
 
 int g_fd = -1;
 termios g_termios{};
@@ -155,7 +155,7 @@ void keep_exit_note(std::string_view note) {
   // Each line ends in CR LF, the last one included, whatever the
   // terminal's output modes.
   std::size_t n = 0;
-  const std::string_view kept = note.substr(0, std::min(note.size(), kNoteMax));
+  const std::string_view kept = note.substr(0, std::min(note.size(), kExitNoteMax));
   for (const char c : kept) {
     if (c == '\n') to.text[n++] = '\r';
     to.text[n++] = c;

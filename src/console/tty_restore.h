@@ -19,6 +19,7 @@
 #include <string_view>
 
 #include "console/grid.h"
+#include "console/terminal.h"
 #include "console/tty_screen_text.h"
 
 namespace quillet::console::tty_restore {
@@ -37,8 +38,7 @@ void set_strings(std::string_view leave_curses, std::string_view clear_screen, T
 void keep_screen(const Grid& grid);
 
 // Keeps the lines to print below the screen left behind (empty: none),
-// separated by '\n', at most kNoteMax bytes; a longer note is cut.
-inline constexpr std::size_t kNoteMax = 8192;
+// separated by '\n', at most kExitNoteMax bytes; a longer note is cut.
 void keep_exit_note(std::string_view note);
 
 // The normal way out, once curses mode has been left (endwin): the termios

@@ -1,8 +1,10 @@
 // The lines left below the last screen (exit_lines.h).
 #include "flow/exit_lines.h"
 
+#include <algorithm>
 #include <vector>
 
+#include "console/terminal.h"
 #include "flow/run_summary.h"
 #include "paf/printable.h"
 
@@ -26,11 +28,23 @@ std::string exit_lines(const state::Session& s) {
     if (t.attempted) runs.push_back(&t);
   }
   if (s.tally.attempted) runs.push_back(&s.tally);
+  // The terminal keeps a note of bounded size: the resume lines whole, and
+  // the latest runs that fit beside them, a line saying how many earlier
+  // ones were left out.
+  const std::size_t room =
+      console::kExitNoteMax - std::min(console::kExitNoteMax, s.tally.resume.size() + 80);
   std::string lines;
-  for (std::size_t i = 0; i < runs.size(); ++i) {
+  std::size_t shown = runs.size();
+  for (; shown > 0; --shown) {
+    const std::size_t i = shown - 1;
     const std::string prefix = runs.size() > 1 ? "Run " + std::to_string(i + 1) + ": " : "";
-    for (const std::string& row : rows_of(*runs[i])) lines += prefix + row + "\n";
+    std::string run;
+    for (const std::string& row : rows_of(*runs[i])) run += prefix + row + "\n";
+    if (lines.size() + run.size() > room) break;
+    lines.insert(0, run);
   }
+  if (shown == 1) lines.insert(0, "Run 1 is not shown.\n");
+  if (shown > 1) lines.insert(0, "Runs 1 to " + std::to_string(shown) + " are not shown.\n");
   return lines + s.tally.resume;
 }
 

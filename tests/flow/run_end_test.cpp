@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
 
+#include "console/terminal.h"
 #include "flow/flow_fixture.h"
 
 namespace quillet::flow {
@@ -213,6 +215,26 @@ TEST_F(RunEndTest, WhatEachRunDidStaysInTheTerminal) {
     ASSERT_EQ(fresh.run(Step::finish_run), Stop::ended) << c.what;
     EXPECT_EQ(fresh.term.exit_note(), c.lines) << c.what;
   }
+}
+
+// However many runs there were, the terminal's note keeps the resume
+// lines whole and the latest runs that fit, and says which it left out.
+TEST_F(RunEndTest, ManyRunsLeaveOutTheEarliestAndKeepTheResumeLines) {
+  state::RunTally run = tally_of(1, {}, 1);
+  run.backup_folder = std::string(500, 'b') + "/";
+  s.session.earlier_runs.assign(100, run);
+  s.session.tally = tally_of(2, {}, 2);
+  s.session.tally.resume = "quillet: resume line\n";
+  s.type("x");
+  ASSERT_EQ(s.run(Step::finish_run), Stop::ended);
+  const std::string& note = s.term.exit_note();
+  EXPECT_LE(note.size(), console::kExitNoteMax);
+  EXPECT_EQ(note.rfind("Runs 1 to ", 0), 0u) << note.substr(0, 80);
+  const std::string last = "Run 101: Notes extended: 2 individuals received the text\n";
+  EXPECT_TRUE(note.ends_with(last + "quillet: resume line\n")) << note.substr(note.size() - 200);
+  const std::size_t first_kept = std::stoul(note.substr(10)) + 1;
+  EXPECT_NE(note.find("\nRun " + std::to_string(first_kept) + ": Notes"), std::string::npos);
+  EXPECT_EQ(note.find("\nRun " + std::to_string(first_kept - 1) + ": "), std::string::npos);
 }
 
 // A new run starts its tally afresh: the run before it is kept for the
