@@ -23,7 +23,6 @@
 #include "cli/database_files.h"
 #include "cli/display_text.h"
 #include "cli/interrupt_flag.h"
-#include "cli/printable.h"
 #include "cli/run_backups.h"
 #include "notes/database.h"
 #include "notes/database_gate.h"
@@ -39,6 +38,7 @@
 #include "paf/notes_file.h"
 #include "paf/record_file.h"
 #include "select/name_line.h"
+#include "unicode/printable.h"
 
 namespace quillet::cli {
 namespace {
@@ -249,7 +249,7 @@ std::string base_name(const std::string& path) {
 }
 
 bool confirmed(CommandIo& io, const std::string& question) {
-  io.err << printable(question) << " [y/N] " << std::flush;
+  io.err << unicode::printable(question) << " [y/N] " << std::flush;
   std::string answer;
   if (!std::getline(io.in, answer)) return false;
   return answer == "y" || answer == "Y" || answer == "yes" || answer == "YES" || answer == "Yes";
@@ -304,14 +304,15 @@ std::string where_to_resume(const AddArgs& a, const RunTally& t, bool recorded) 
   if (!t.next_rin) return s;
   s += "; the next RIN to do is " + std::to_string(*t.next_rin);
   // The command to go on reads the text as this one did.
-  std::string command = "quillet add " + shell_path(a.dir) + " " + shell_path(a.text);
+  std::string command =
+      "quillet add " + unicode::shell_path(a.dir) + " " + unicode::shell_path(a.text);
   if (a.encoding != notes::TextEncoding::automatic) {
     command += " --encoding " + std::string(notes::text_encoding_name(a.encoding));
   }
   // With a record of the run, resume goes on with the text as this run
   // read it; the command that names the rest reads the text file anew.
   const std::string resume =
-      recorded ? "quillet resume " + shell_path(a.dir) + " goes on from there; " : "";
+      recorded ? "quillet resume " + unicode::shell_path(a.dir) + " goes on from there; " : "";
   if (a.target == AddArgs::Target::all) {
     s += " (" + resume + command + " --all --from " + std::to_string(*t.next_rin) +
          (recorded ? " does the rest)" : " goes on from there)");
@@ -392,8 +393,9 @@ void tell_backup_folder(CommandIo& io, const RunBackups& guard, const std::strin
     return;
   }
   if (!guard.last_folder().empty()) {
-    io.err << "The files as they were before this run are in " << printable(guard.last_folder())
-           << "; quillet undo " << shell_path(dir) << " puts them back.\n";
+    io.err << "The files as they were before this run are in "
+           << unicode::printable(guard.last_folder()) << "; quillet undo "
+           << unicode::shell_path(dir) << " puts them back.\n";
   }
 }
 
@@ -411,7 +413,7 @@ void tell_cut_short(CommandIo& io, const DatabasePaths& paths, const std::string
                     const AddOptions& options) {
   if (options.resuming) return;  // the run that finishes it
   if (!backup::cut_short(backup::latest_run_record(io.fs, paths.data_dir))) return;
-  const std::string quoted = shell_path(dir);
+  const std::string quoted = unicode::shell_path(dir);
   complain(io, kWord,
            "the latest run on " + quoted + " was cut short; quillet resume " + quoted +
                " finishes it, and a new run now takes its place as the one to resume");

@@ -12,12 +12,12 @@
 #include "cli/arguments.h"
 #include "cli/commands.h"
 #include "cli/display_text.h"
-#include "cli/printable.h"
 #include "cli/recorded_text.h"
 #include "paf/file_error.h"
 #include "paf/individual_file.h"
 #include "paf/notes_file.h"
 #include "paf/record_file.h"
+#include "unicode/printable.h"
 
 namespace quillet::cli {
 namespace {
@@ -72,7 +72,7 @@ int resume_command(std::span<const std::string> args, CommandIo& io) {
     return kExitFailed;
   }
   const DatabasePaths paths = database_paths(args[0]);
-  const std::string dir = shell_path(args[0]);
+  const std::string dir = unicode::shell_path(args[0]);
   std::optional<backup::FoundRunRecord> found;
   backup::ResumeDecision d;
   try {

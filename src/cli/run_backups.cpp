@@ -1,9 +1,9 @@
 #include "cli/run_backups.h"
 
 #include "backup/run_record_file.h"
-#include "cli/printable.h"
 #include "paf/dos_path.h"
 #include "paf/file_error.h"
+#include "unicode/printable.h"
 
 namespace quillet::cli {
 
@@ -99,7 +99,7 @@ std::string RunBackups::resume_command(const std::string& data_dir) {
   } catch (const paf::FileError&) {
     return {};
   }
-  return "quillet resume " + shell_path(data_dir.empty() ? "." : data_dir);
+  return "quillet resume " + unicode::shell_path(data_dir.empty() ? "." : data_dir);
 }
 
 }  // namespace quillet::cli

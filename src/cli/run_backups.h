@@ -39,6 +39,7 @@ class RunBackups : public notes::WriteGuard, public notes::CommitLog {
   // that cannot be read counts as none, as the backup before the first
   // write reads the same folder and tells its failure.
   std::string resume_command(const std::string& data_dir) override;
+  std::string backup_folder() const override { return current_ ? current_->folder() : ""; }
 
   // Names the run for the manifests of the backups made from now on.
   void describe(std::string run) { run_ = std::move(run); }

@@ -32,6 +32,9 @@ class WriteGuard {
   // The run reached its end with every individual done and its files
   // synced: its record says so when it ends, and no resume is offered.
   virtual void run_complete() = 0;
+  // The folder of the backup the current run made (host path), for the
+  // run's summary; empty when it made none.
+  virtual std::string backup_folder() const { return {}; }
 };
 
 }  // namespace quillet::notes

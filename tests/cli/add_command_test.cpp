@@ -10,13 +10,13 @@
 #include <functional>
 
 #include "cli/command_run.h"
-#include "cli/printable.h"
 #include "paf/file_error.h"
 #include "support/faulty_file_system.h"
 #include "support/paf_decoder.h"
 #include "support/paf_fixture.h"
 #include "support/screen_session.h"
 #include "support/temp_dir.h"
+#include "unicode/printable.h"
 
 namespace quillet::testing {
 namespace {
@@ -335,7 +335,7 @@ TEST(AddCommand, AnInterruptedRunSaysWhereToGoOn) {
   EXPECT_EQ(r.out, "RIN 1  SMITH, John: added\nRIN 2  JONES, Mary: added\n");
   EXPECT_NE(r.err.find("interrupted; the last RIN whose notes were extended is 2; the next RIN "
                        "to do is 3 (quillet resume " +
-                       cli::shell_path(dir.str()) + " goes on from there; quillet add " +
+                       unicode::shell_path(dir.str()) + " goes on from there; quillet add " +
                        dir.str() + " " + dir.file("NEW.TXT") + " --all --from 3 does the rest)"),
             std::string::npos)
       << r.err;
