@@ -57,7 +57,9 @@ std::string rin_list(const std::vector<std::uint32_t>& rins) {
 }
 
 std::string run_of(const backup::RunRecord& r) {
-  return r.start.run.empty() ? std::string("the latest run") : "the run \"" + r.start.run + "\"";
+  // Read from disk: printed with its control characters escaped.
+  return r.start.run.empty() ? std::string("the latest run")
+                             : "the run \"" + unicode::printable(r.start.run) + "\"";
 }
 
 }  // namespace
