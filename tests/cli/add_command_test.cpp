@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <functional>
 
+#include "backup/run_record.h"
+#include "backup/run_record_file.h"
 #include "cli/command_run.h"
 #include "paf/file_error.h"
 #include "support/faulty_file_system.h"
@@ -413,6 +415,32 @@ TEST(AddCommand, AnInterruptedListSaysWhatIsLeft) {
                 .status,
             0);
   EXPECT_EQ(files_in(dir.str()), files_in(whole.dir.str()));
+}
+
+// A run of the screens may take a RIN twice (a list that repeats it);
+// resume gives the rest in the run's own order, the repeat included, with
+// the recorded text.
+TEST(AddCommand, ResumeKeepsTheRunsOrderWithARinTakenTwice) {
+  TempDir dir;
+  database().write(dir.str());
+  const std::string indiv_before = read_file(dir.file("INDIV2.DAT"));
+  backup::RunStart start;
+  start.run = "interactive run";
+  start.lines = {"AB"};
+  start.rins = {2, 2, 5};
+  const auto real = paf::make_posix_file_system(".");
+  backup::RunRecordWriter::create(*real, dir.str() + "/",
+                                  backup::run_record_path(dir.str() + "/", ""), start)
+      .close();
+
+  const CommandResult r = run_cli({"resume", dir.str()});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("0 individuals hold the text already; 3 more to do, from RIN 2."),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(notes_of(dir.str(), 2), (Lines{"", "AB", "", "AB"}));
+  EXPECT_EQ(notes_of(dir.str(), 5), (Lines{"", "AB"}));
+  EXPECT_NE(read_file(dir.file("INDIV2.DAT")), indiv_before);
 }
 
 TEST(AddCommand, ADamagedChainIsRefusedAndTheOthersGoOn) {
