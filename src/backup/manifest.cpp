@@ -1,5 +1,6 @@
 #include "backup/manifest.h"
 
+#include <algorithm>
 #include <sstream>
 
 namespace quillet::backup {
@@ -23,7 +24,22 @@ bool read_state(const std::string& rest, std::map<std::string, FileState>& into)
   return true;
 }
 
+// One entry for each file a run may write, named as a file in one folder.
+bool names_the_two_files(const std::map<std::string, FileState>& states) {
+  if (states.size() != std::size(kBackedUpFiles)) return false;
+  return std::all_of(std::begin(kBackedUpFiles), std::end(kBackedUpFiles), [&](const char* f) {
+    return std::any_of(states.begin(), states.end(),
+                       [&](const auto& entry) { return same_name(entry.first, f); });
+  });
+}
+
 }  // namespace
+
+bool same_name(std::string_view a, std::string_view b) {
+  auto up = [](char c) { return (c >= 'a' && c <= 'z') ? char(c - 32) : c; };
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return up(x) == up(y); });
+}
 
 std::string format_manifest(const Manifest& m) {
   std::string s = std::string(kTitle) + "\n";
@@ -57,7 +73,13 @@ std::optional<Manifest> parse_manifest(const std::string& text) {
       return std::nullopt;
     }
   }
-  if (m.before.empty()) return std::nullopt;
+  if (!names_the_two_files(m.before)) return std::nullopt;
+  if (!m.after.empty() &&
+      (m.after.size() != m.before.size() ||
+       !std::equal(m.after.begin(), m.after.end(), m.before.begin(),
+                   [](const auto& a, const auto& b) { return a.first == b.first; }))) {
+    return std::nullopt;
+  }
   return m;
 }
 

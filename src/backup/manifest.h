@@ -11,18 +11,29 @@
 //
 // "before" is what the copies hold; "after" is how the run left the
 // database, which an undo requires the files still to be. The names are
-// those the files have in the database directory.
+// those the files have in the database directory: one for each of the
+// two files a run may write, or the text is no manifest of this program.
+//
+// The folder holds nothing else of the program's but, while an undo of it
+// is under way, its journal (undo.h); a record of the run that made it
+// may be added beside them.
 #pragma once
 
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "backup/file_copy.h"
 
 namespace quillet::backup {
 
 inline constexpr const char* kManifestName = "manifest.txt";
+// The two files a run may write, as PAF names them.
+inline constexpr const char* kBackedUpFiles[] = {"INDIV2.DAT", "NOTES2.DAT"};
+
+// File names compared without regard to case, as PAF's names are.
+bool same_name(std::string_view a, std::string_view b);
 
 struct Manifest {
   std::string run;

@@ -13,6 +13,7 @@
 #include <ostream>
 #include <vector>
 
+#include "backup/undo.h"
 #include "cli/add_progress.h"
 #include "cli/arguments.h"
 #include "cli/commands.h"
@@ -440,11 +441,22 @@ int exit_status(int interrupted, bool stopped, const RunTally& t) {
   return t.refused > 0 ? kExitProblems : kExitSound;
 }
 
-void tell_backup_folder(CommandIo& io, const import::RunBackups& guard, const std::string& dir) {
+// Where the backup is and whether undo can use it. False when the run
+// could not record how it left the files: undo will refuse that backup.
+bool tell_backup_folder(CommandIo& io, const import::RunBackups& guard, const std::string& dir) {
+  if (!guard.failure().empty()) {
+    complain(io, kWord,
+             guard.failure() +
+                 "; quillet undo will refuse that backup: the files as they were "
+                 "before this run are in " +
+                 guard.last_folder());
+    return false;
+  }
   if (!guard.last_folder().empty()) {
     io.err << "The files as they were before this run are in " << guard.last_folder()
-           << "; quillet undo " << dir << " puts them back.\n";
+           << "; quillet undo " << shell_word(dir) << " puts them back.\n";
   }
+  return true;
 }
 
 }  // namespace
@@ -496,6 +508,11 @@ int add_command(std::span<const std::string> args, CommandIo& io) {
     CommandGate gate(*indiv_lock, *notes_lock, files);
     if (!gate.survey()) {
       complain(io, kWord, gate.refusal());
+      return kExitFailed;
+    }
+    if (const std::string why = backup::write_refusal(io.fs, paths.data_dir, shell_word(a->dir));
+        !why.empty()) {
+      complain(io, kWord, why + "; nothing was added");
       return kExitFailed;
     }
 
@@ -568,9 +585,9 @@ int add_command(std::span<const std::string> args, CommandIo& io) {
       complain(io, kWord, std::string("interrupted; ") + where_to_resume(*a, tally));
     }
     guard.run_ended();
-    if (!guard.failure().empty()) complain(io, kWord, guard.failure());
-    tell_backup_folder(io, guard, a->dir);
-    return exit_status(interrupted, stopped, tally);
+    const bool recorded = tell_backup_folder(io, guard, a->dir);
+    const int status = exit_status(interrupted, stopped, tally);
+    return status == kExitSound && !recorded ? kExitProblems : status;
   } catch (const paf::FileError& e) {
     io.out.flush();
     complain(io, kWord, failure_text(e) + "; " + where_to_resume(*a, tally));

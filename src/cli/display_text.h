@@ -21,4 +21,8 @@ std::string display_name(std::string_view cp437);
 // such file or directory".
 std::string failure_text(const paf::FileError& e);
 
+// `word` as a shell takes it back when pasted into a command: as it is when
+// it holds only letters, digits and "_./-+,:@%", else in single quotes.
+std::string shell_word(const std::string& word);
+
 }  // namespace quillet::cli

@@ -11,10 +11,12 @@
 #include <string>
 #include <string_view>
 
+#include "backup/undo.h"
 #include "console/cp437.h"
 #include "console/grid.h"
 #include "import/database_guard.h"
 #include "paf/data_files.h"
+#include "paf/dos_path.h"
 #include "paf/file_error.h"
 #include "paf/individual_file.h"
 #include "paf/notes_file.h"
@@ -77,6 +79,19 @@ bool lock_notes(Session& s, std::unique_ptr<paf::File>& slot) {
   }
 }
 
+// An undo of the database cut short, or a data file under two names that
+// differ only in case, refuses every write until it is put right.
+bool refuse_blocked(Session& s) {
+  std::string dir = paf::host_path(s.st.data_dir);
+  if (!dir.empty() && dir.back() != '/') dir += '/';
+  const std::string why =
+      backup::write_refusal(s.fs, dir, s.st.data_dir.empty() ? "." : s.st.data_dir);
+  if (why.empty()) return false;
+  s.database.release();
+  show_refusal(s, why + "; nothing was added.");
+  return true;
+}
+
 bool refuse_in_use(Session& s) {
   s.database.release();
   const std::string where = s.st.data_dir.empty() ? "the current directory" : s.st.data_dir;
@@ -124,6 +139,7 @@ bool guard_database(Session& s) {
   if (g.indiv_path != st.indiv_path || !g.indiv) {
     g.release();
     if (!lock(s, st.indiv_path, g.indiv)) return refuse_in_use(s);
+    if (refuse_blocked(s)) return false;
     g.indiv_path = st.indiv_path;
   }
   if (!g.notes) {
