@@ -5,6 +5,8 @@
 #include <cmath>
 #include <ostream>
 
+#include "backup/backup_folders.h"
+#include "backup/undo.h"
 #include "cli/arguments.h"
 #include "cli/commands.h"
 #include "cli/display_text.h"
@@ -29,7 +31,9 @@ constexpr std::string_view kHelp =
     "pointers past the end; then, counted and no error, the records with\n"
     "stray bytes behind their end markers (which the note file check clears\n"
     "before a run) and the blocks reserved but reached by no chain (what an\n"
-    "interrupted run leaves); and a summary.\n"
+    "interrupted run leaves); a data file under two names that differ only\n"
+    "in case, an undo that was cut short and a quillet-backups others could\n"
+    "control, each of which keeps every run from writing; and a summary.\n"
     "\n"
     "Exit status: 0 when the database is sound, 1 when it has problems, 2\n"
     "when it cannot be read.\n";
@@ -105,6 +109,12 @@ int check_command(std::span<const std::string> args, CommandIo& io) {
     case paf::DatabaseFault::none: break;
   }
   for (const paf::ChainFinding& f : s.findings) problem(finding_text(f));
+  try {
+    const std::string blocked = backup::write_refusal(io.fs, paths.data_dir, shell_word(args[0]));
+    if (!blocked.empty()) problem(blocked);
+  } catch (const backup::UntrustedBackups& e) {
+    problem(e.message());
+  }
 
   if (s.stray_records > 0) {
     io.out << "Stray bytes behind the end marker in " << s.stray_records
