@@ -65,7 +65,12 @@ int run_interactive(bool backups) {
     }
     con.refresh();  // the last screen is drawn before it is printed on exit
     guard.run_ended();
-    if (!guard.failure().empty()) std::fprintf(stderr, "quillet: %s\n", guard.failure().c_str());
+    if (!guard.failure().empty()) {
+      // The backup stays, but undo will refuse it: no silent success.
+      std::fprintf(stderr, "quillet: %s; quillet undo will refuse that backup\n",
+                   guard.failure().c_str());
+      return 1;
+    }
   } catch (const std::exception& e) {
     std::fprintf(stderr, "quillet: %s\n", e.what());
     return 1;

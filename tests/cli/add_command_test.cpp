@@ -373,6 +373,22 @@ TEST(AddCommand, BacksUpBeforeTheFirstWriteUnlessToldNot) {
         << r.err;
     EXPECT_EQ(files_in(dir.str()), before);
   }
+  {
+    // A run that cannot record how it left the files says so, never claims
+    // that undo will put them back, and does not exit as sound.
+    TempDir dir;
+    database().write(dir.str());
+    write_file(dir.file("NEW.TXT"), kText);
+    const auto real = paf::make_posix_file_system(".");
+    FaultyFileSystem faulty(*real);
+    faulty.fail(paf::FileOp::rename, 2, ENOSPC);  // the manifest at the run's end
+    const CommandResult r = run_cli(faulty, {"add", dir.str(), dir.file("NEW.TXT"), "--rin", "1"});
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find("could not record how the run left the files"), std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("quillet undo will refuse that backup"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("puts them back"), std::string::npos) << r.err;
+  }
 }
 
 // A power loss right after the command reports its run done loses
