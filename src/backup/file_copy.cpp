@@ -50,7 +50,7 @@ FileState measure(paf::File& file) {
 FileState measure(paf::FileSystem& fs, const std::string& path) {
   auto file = fs.open(path, paf::OpenMode::read_only);
   Closer closer{file};
-  const FileState state = measure(*file);
+  FileState state = measure(*file);
   file->close();
   return state;
 }
@@ -58,7 +58,7 @@ FileState measure(paf::FileSystem& fs, const std::string& path) {
 FileState measure(paf::Directory& dir, const std::string& name) {
   auto file = dir.open(name, paf::OpenMode::read_only);
   Closer closer{file};
-  const FileState state = measure(*file);
+  FileState state = measure(*file);
   file->close();
   return state;
 }
@@ -70,7 +70,7 @@ FileState copy_file(paf::FileSystem& fs, const std::string& from, paf::Directory
   auto target = dir.open(name, paf::OpenMode::create_new);
   Closer target_closer{target};
   target->set_permissions(mode);
-  const FileState copied = each_piece(
+  FileState copied = each_piece(
       *source, [&](std::uint64_t at, std::span<const std::uint8_t> p) { target->write_at(at, p); });
   target->sync();
   target->close();
@@ -83,7 +83,7 @@ FileState copy_file(paf::FileSystem& fs, const std::string& from, paf::Directory
 }
 
 FileState overwrite(paf::File& from, paf::File& to) {
-  const FileState written = each_piece(
+  FileState written = each_piece(
       from, [&](std::uint64_t at, std::span<const std::uint8_t> p) { to.write_at(at, p); });
   to.truncate(written.size);
   to.sync();

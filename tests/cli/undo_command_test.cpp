@@ -185,6 +185,58 @@ TEST(UndoCommand, WritesIntoTheFilesThroughTheirLinks) {
   }
 }
 
+enum class Cut { kill, power_loss, full_disk };
+
+// One undo cut at its nth operation, then the checks; false once the undo
+// had fewer operations than that and was not cut at all.
+bool cut_undo_at(Cut how, int nth) {
+  const std::string where = std::to_string(static_cast<int>(how)) + " at " + std::to_string(nth);
+  Db db;
+  db.run(1);
+  FaultyFileSystem faulty(*db.real);
+  faulty.remember_syncs();
+  faulty.forget_directory_entries();
+  faulty.skip_device_syncs();
+  if (how == Cut::full_disk) {
+    faulty.fail(paf::FileOp::write, nth, ENOSPC);
+  } else {
+    faulty.kill_at(nth);
+  }
+  const CommandResult cut = run_cli(faulty, {"undo", db.dir.str()});
+  const bool done =
+      how == Cut::full_disk ? faulty.count(paf::FileOp::write) < nth : !faulty.killed();
+  if (how == Cut::power_loss || done) faulty.crash();
+  if (done) {
+    EXPECT_EQ(cut.status, 0) << where << ": " << cut.err;
+    EXPECT_EQ(db.indiv(), "indiv 0") << where;
+    EXPECT_EQ(db.notes(), "notes 0") << where;
+    EXPECT_EQ(db.refusal(), "") << where;
+    EXPECT_EQ(run_cli({"undo", db.dir.str()}).status, 2) << where << ": marked as undone";
+    return false;
+  }
+  EXPECT_NE(cut.status, 0) << where;
+  const bool before = db.indiv() == "indiv 0" && db.notes() == "notes 0";
+  const bool after = db.indiv() == "indiv 1" && db.notes() == "notes 1 and more";
+  const std::string refusal = db.refusal();
+  if (!before && !after) {
+    EXPECT_EQ(refusal, "an undo of DIR was cut short: run quillet undo DIR again") << where;
+  }
+  if (!refusal.empty() && how == Cut::full_disk) {
+    EXPECT_NE(cut.err.find("an undo of " + db.dir.str() + " was cut short"), std::string::npos)
+        << where << ": " << cut.err;
+  }
+  // Cut after the backup was marked as undone there is nothing left to
+  // do; else the second undo finishes the work.
+  const CommandResult again = run_cli({"undo", db.dir.str()});
+  const bool marked = again.err.find("there is no backup to undo") != std::string::npos;
+  EXPECT_EQ(again.status, marked && before && refusal.empty() ? 2 : 0)
+      << where << ": " << cut.err << " then " << again.err;
+  EXPECT_EQ(db.indiv(), "indiv 0") << where;
+  EXPECT_EQ(db.notes(), "notes 0") << where;
+  EXPECT_EQ(db.refusal(), "") << where;
+  return true;
+}
+
 // An undo cut at every operation, by a kill (what was written stays), by
 // a kill and then a power loss (what was not synced, and names in a
 // directory not synced, are lost) or by a full disk: the files are never a
@@ -192,56 +244,9 @@ TEST(UndoCommand, WritesIntoTheFilesThroughTheirLinks) {
 // work, and once an undo has said it is done a power loss takes nothing
 // back.
 TEST(UndoCommand, ACutAnywhereIsFinishedByTheNextUndo) {
-  enum class Cut { kill, power_loss, full_disk };
   for (const Cut how : {Cut::kill, Cut::power_loss, Cut::full_disk}) {
-    for (int nth = 1;; ++nth) {
-      const std::string where =
-          std::to_string(static_cast<int>(how)) + " at " + std::to_string(nth);
-      Db db;
-      db.run(1);
-      FaultyFileSystem faulty(*db.real);
-      faulty.remember_syncs();
-      faulty.forget_directory_entries();
-      faulty.skip_device_syncs();
-      if (how == Cut::full_disk) {
-        faulty.fail(paf::FileOp::write, nth, ENOSPC);
-      } else {
-        faulty.kill_at(nth);
-      }
-      const CommandResult cut = run_cli(faulty, {"undo", db.dir.str()});
-      const bool done =
-          how == Cut::full_disk ? faulty.count(paf::FileOp::write) < nth : !faulty.killed();
-      if (how == Cut::power_loss || done) faulty.crash();
-      if (done) {
-        EXPECT_EQ(cut.status, 0) << where << ": " << cut.err;
-        EXPECT_EQ(db.indiv(), "indiv 0") << where;
-        EXPECT_EQ(db.notes(), "notes 0") << where;
-        EXPECT_EQ(db.refusal(), "") << where;
-        EXPECT_EQ(run_cli({"undo", db.dir.str()}).status, 2) << where << ": marked as undone";
-        break;
-      }
-      EXPECT_NE(cut.status, 0) << where;
-      const bool before = db.indiv() == "indiv 0" && db.notes() == "notes 0";
-      const bool after = db.indiv() == "indiv 1" && db.notes() == "notes 1 and more";
-      const std::string refusal = db.refusal();
-      if (!before && !after) {
-        EXPECT_EQ(refusal, "an undo of DIR was cut short: run quillet undo DIR again") << where;
-      }
-      if (!refusal.empty() && how == Cut::full_disk) {
-        EXPECT_NE(cut.err.find("an undo of " + db.dir.str() + " was cut short"), std::string::npos)
-            << where << ": " << cut.err;
-      }
-      // Cut after the backup was marked as undone there is nothing left to
-      // do; else the second undo finishes the work.
-      const CommandResult again = run_cli({"undo", db.dir.str()});
-      const bool marked = again.err.find("there is no backup to undo") != std::string::npos;
-      EXPECT_EQ(again.status, marked && before && refusal.empty() ? 2 : 0)
-          << where << ": " << cut.err << " then " << again.err;
-      EXPECT_EQ(db.indiv(), "indiv 0") << where;
-      EXPECT_EQ(db.notes(), "notes 0") << where;
-      EXPECT_EQ(db.refusal(), "") << where;
-      ASSERT_LT(nth, 300) << "the undo never ended";
-    }
+    int nth = 1;
+    while (cut_undo_at(how, nth)) ASSERT_LT(++nth, 300) << "the undo never ended";
   }
 }
 
