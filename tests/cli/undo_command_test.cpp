@@ -270,6 +270,36 @@ TEST(UndoCommand, WhileAnUndoIsCutShortNoRunWrites) {
   EXPECT_EQ(read_file(dir.file("INDIV2.DAT")), indiv);
 }
 
+// A script that runs quillet add seven times within a second: each run
+// keeps its own backup, the five latest stay, and five undos take the
+// database back run by run.
+TEST(UndoCommand, RunsOfAScriptAreUndoneOneByOne) {
+  TempDir dir;
+  PafFixture fixture;
+  for (const char* name : {"ONE", "TWO", "THREE", "FOUR", "FIVE", "SIX", "SEVEN"}) {
+    fixture.individual(name);
+  }
+  fixture.write(dir.str());
+  write_file(dir.file("TEXT.TXT"), "AB\r\n");
+  std::vector<std::string> states = {read_file(dir.file("INDIV2.DAT")) +
+                                     read_file(dir.file("NOTES2.DAT"))};
+  for (int rin = 1; rin <= 7; ++rin) {
+    const CommandResult r =
+        run_cli({"add", dir.str(), dir.file("TEXT.TXT"), "--rin", std::to_string(rin), "--yes"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("puts them back"), std::string::npos) << r.err;
+    states.push_back(read_file(dir.file("INDIV2.DAT")) + read_file(dir.file("NOTES2.DAT")));
+  }
+  for (int back = 6; back >= 2; --back) {
+    const CommandResult r = run_cli({"undo", dir.str()});
+    ASSERT_EQ(r.status, 0) << back << ": " << r.err;
+    EXPECT_EQ(read_file(dir.file("INDIV2.DAT")) + read_file(dir.file("NOTES2.DAT")),
+              states[static_cast<std::size_t>(back)])
+        << back;
+  }
+  EXPECT_EQ(run_cli({"undo", dir.str()}).status, 2);
+}
+
 TEST(UndoCommand, ARefusalSaysHowToRestoreByHand) {
   Db db;
   const std::string folder = db.run(1);
