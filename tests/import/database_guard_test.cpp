@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -173,6 +174,50 @@ TEST(DatabaseGuard, ADatabaseRefusedDuringARunIsNotWrittenAtAll) {
                                  << notes.substr(1, 10) << "\", its length is " << notes.size()
                                  << " bytes, not " << replaced.size();
   EXPECT_TRUE(read_file(ss.file("INDIV2.DAT")) == indiv) << "INDIV2.DAT was written";
+}
+
+// An undo of the database that was cut short, or INDIV2.DAT under two
+// names that differ only in case, refuses the database when it is chosen,
+// and nothing is written.
+TEST(DatabaseGuard, ADatabaseThatMayNotBeWrittenUntilPutRightIsRefused) {
+  struct Case {
+    const char* what;
+    std::function<void(ScreenSession&)> prepare;
+    std::string says;  // a piece of the rows from 10
+  } cases[] = {
+      {"an undo cut short",
+       [](ScreenSession& ss) {
+         const std::string folder = ss.file("quillet-backups/000001_2025-12-23_19-40-12Z");
+         std::filesystem::create_directories(folder);
+         std::filesystem::permissions(ss.file("quillet-backups"),
+                                      std::filesystem::perms::owner_all);
+         std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
+         ss.write("quillet-backups/000001_2025-12-23_19-40-12Z/undo.txt", "");
+       },
+       "an undo of . was cut short: run quillet undo . again; nothing was added."},
+      {"two names for INDIV2.DAT",
+       [](ScreenSession& ss) { ss.write("indiv2.dat", read_file(ss.file("INDIV2.DAT"))); },
+       "holds both INDIV2.DAT and indiv2.dat, whose names differ only in case"},
+  };
+  for (const Case& c : cases) {
+    ScreenSession ss;
+    PafFixture db;
+    db.individual("ONE").notes({"one"});
+    db.write(ss.dir.str());
+    ss.write("TEXT.TXT", "NEW\r\n");
+    c.prepare(ss);
+    const std::string notes_before = read_file(ss.file("NOTES2.DAT"));
+    locate(ss, "");
+    EXPECT_EQ(import::append_notes(ss.session), Step::restart_or_quit) << c.what;
+    std::string rows;
+    for (int row = 10; row <= 13; ++row) rows += ss.row(row) + " ";
+    std::string flat;  // the rows' words joined by single blanks
+    for (char ch : rows) {
+      if (ch != ' ' || (!flat.empty() && flat.back() != ' ')) flat += ch;
+    }
+    EXPECT_NE(flat.find(c.says), std::string::npos) << c.what << ": " << ss.screen();
+    EXPECT_EQ(read_file(ss.file("NOTES2.DAT")), notes_before) << c.what;
+  }
 }
 
 TEST(DatabaseGuard, ASecondProgramOnALockedDatabaseIsRefusedUntilTheFirstLetsGo) {
