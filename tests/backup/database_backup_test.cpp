@@ -129,6 +129,7 @@ TEST_F(Backup, RefusesAFolderSomeoneElseControls) {
     const char* what;
     std::function<void()> prepare;
     const char* says;
+    std::optional<std::uint32_t> user = std::nullopt;  // who runs it, if not who made it
   } cases[] = {
       {"writable by others", [&] { ::chmod(top().c_str(), 0777); }, "is writable by others"},
       {"writable by its group", [&] { ::chmod(top().c_str(), 0770); }, "is writable by others"},
@@ -140,14 +141,18 @@ TEST_F(Backup, RefusesAFolderSomeoneElseControls) {
          fs::create_directory_symlink(other.path(), top());
        },
        "is a symbolic link"},
+      {"run by another user than its owner", [] {}, "belongs to another user", 4242},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    // Only root can give a folder to another user.
+    if (std::string(c.what) == "another user's" && ::geteuid() != 0) continue;
     fs::remove_all(top());
     fs::create_directory(top());
     ::chmod(top().c_str(), 0700);
     c.prepare();
     testing::FaultyFileSystem faulty(*real);
+    if (c.user) faulty.pretend_user(*c.user);
     try {
       RunBackup::make(faulty, dir(), "run", kNow);
       ADD_FAILURE() << "made a backup";
@@ -161,8 +166,23 @@ TEST_F(Backup, RefusesAFolderSomeoneElseControls) {
       EXPECT_TRUE(fs::is_empty(top()));
     }
     // Undo trusts it no more than a run does.
-    EXPECT_THROW(undo_latest(*real, dir()), UntrustedBackups);
+    EXPECT_THROW(undo_latest(faulty, dir()), UntrustedBackups);
   }
+}
+
+// Root, working on another user's database, uses that user's
+// quillet-backups, and its undo puts back the backup root made there.
+TEST_F(Backup, RootUsesTheBackupsOfTheDatabasesOwner) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root";
+  fs::create_directory(top());
+  ::chmod(top().c_str(), 0700);
+  ASSERT_EQ(::chown(db.str().c_str(), 4242, 4242), 0);
+  ASSERT_EQ(::chown(top().c_str(), 4242, 4242), 0);
+  RunBackup b = RunBackup::make(*real, dir(), "run", kNow);
+  write_file(db.file("NOTES2.DAT"), "notes after");
+  b.finish(*real, kNow + 1);
+  EXPECT_EQ(undo_latest(*real, dir()).outcome, UndoReport::Outcome::restored);
+  EXPECT_EQ(read_file(db.file("NOTES2.DAT")), "notes before");
 }
 
 // Links planted among the backups lead nowhere: pruning removes a link

@@ -136,6 +136,8 @@ TEST(UndoCommand, RestoresOrRefusesAsTheFilesStand) {
       {"no backup", [](Db&) {}, 2, "there is no backup to undo", "indiv 0", "notes 0"},
   };
   for (const Case& c : cases) {
+    // Only root can give files to another user.
+    if (std::string(c.what) == "planted by another user" && ::geteuid() != 0) continue;
     Db db;
     c.prepare(db);
     const CommandResult r = run_cli({"undo", db.dir.str()});
@@ -166,8 +168,17 @@ TEST(UndoCommand, WritesIntoTheFilesThroughTheirLinks) {
   fs::create_symlink(elsewhere.file("real-indiv"), db.dir.file("INDIV2.DAT"));
   fs::create_hard_link(db.dir.file("NOTES2.DAT"), elsewhere.file("notes-link"));
   db.run(1);
+  // Root can give the files to another user, as root's undo of that
+  // user's database finds them.
+  const bool root = ::geteuid() == 0;
+  struct stat own {};
+  ::stat(db.dir.file("NOTES2.DAT").c_str(), &own);
+  const auto uid = root ? 4242u : own.st_uid;
+  const auto gid = root ? 4343u : own.st_gid;
   for (const std::string& f : {elsewhere.file("real-indiv"), db.dir.file("NOTES2.DAT")}) {
-    ASSERT_EQ(::chown(f.c_str(), 4242, 4343), 0);
+    if (root) {
+      ASSERT_EQ(::chown(f.c_str(), uid, gid), 0);
+    }
     ::chmod(f.c_str(), 0640);
   }
   const CommandResult r = run_cli({"undo", db.dir.str()});
@@ -179,8 +190,8 @@ TEST(UndoCommand, WritesIntoTheFilesThroughTheirLinks) {
   for (const std::string& f : {elsewhere.file("real-indiv"), db.dir.file("NOTES2.DAT")}) {
     struct stat st {};
     ASSERT_EQ(::stat(f.c_str(), &st), 0);
-    EXPECT_EQ(st.st_uid, 4242u) << f;
-    EXPECT_EQ(st.st_gid, 4343u) << f;
+    EXPECT_EQ(st.st_uid, uid) << f;
+    EXPECT_EQ(st.st_gid, gid) << f;
     EXPECT_EQ(st.st_mode & 07777u, 0640u) << f;
   }
 }
