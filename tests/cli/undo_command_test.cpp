@@ -32,18 +32,22 @@ struct Db {
   std::unique_ptr<paf::FileSystem> real = paf::make_posix_file_system(".");
   std::time_t clock = 1766518812;
 
+  // The backups of the runs, made without waiting for the device.
+  FaultyFileSystem quick{*real};
+
   Db() {
     write_file(dir.file("INDIV2.DAT"), "indiv 0");
     write_file(dir.file("NOTES2.DAT"), "notes 0");
+    quick.skip_device_syncs();
   }
   // One run that changes both files to generation `n`; `finish` false
   // leaves it as a killed run leaves it (no after part).
   std::string run(int n, bool finish = true) {
-    backup::RunBackup b = backup::RunBackup::make(*real, dir.str() + "/", "run", clock);
+    backup::RunBackup b = backup::RunBackup::make(quick, dir.str() + "/", "run", clock);
     clock += 60;
     overwrite("INDIV2.DAT", "indiv " + std::to_string(n));
     overwrite("NOTES2.DAT", "notes " + std::to_string(n) + " and more");
-    if (finish) b.finish(*real, clock);
+    if (finish) b.finish(quick, clock);
     return b.folder();
   }
   // Writes into the file as PAF does, keeping its inode.
@@ -222,7 +226,7 @@ bool cut_undo_at(Cut how, int nth) {
     EXPECT_EQ(db.indiv(), "indiv 0") << where;
     EXPECT_EQ(db.notes(), "notes 0") << where;
     EXPECT_EQ(db.refusal(), "") << where;
-    EXPECT_EQ(run_cli({"undo", db.dir.str()}).status, 2) << where << ": marked as undone";
+    EXPECT_EQ(run_cli(db.quick, {"undo", db.dir.str()}).status, 2) << where << ": marked as undone";
     return false;
   }
   EXPECT_NE(cut.status, 0) << where;
@@ -238,7 +242,7 @@ bool cut_undo_at(Cut how, int nth) {
   }
   // Cut after the backup was marked as undone there is nothing left to
   // do; else the second undo finishes the work.
-  const CommandResult again = run_cli({"undo", db.dir.str()});
+  const CommandResult again = run_cli(db.quick, {"undo", db.dir.str()});
   const bool marked = again.err.find("there is no backup to undo") != std::string::npos;
   EXPECT_EQ(again.status, marked && before && refusal.empty() ? 2 : 0)
       << where << ": " << cut.err << " then " << again.err;
