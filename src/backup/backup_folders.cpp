@@ -92,7 +92,12 @@ BackupsPlace open_backups(paf::FileSystem& fs, const std::string& data_dir, bool
     throw UntrustedBackups(path, untrusted_text(data_dir, "is writable by others"));
   }
   p.trust = {e.owner, user == 0};
+  if (user != e.owner) p.give_to.emplace(e.owner, e.group);
   return p;
+}
+
+void BackupsPlace::hand_over(paf::Directory& dir, const std::string& name) const {
+  if (give_to) dir.set_owner(name, give_to->first, give_to->second);
 }
 
 bool made_by_us(const paf::EntryStatus& e, const Trust& trust, bool directory, unsigned mode) {

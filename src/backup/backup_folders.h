@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "backup/manifest.h"
@@ -65,6 +66,12 @@ struct BackupsPlace {
   std::unique_ptr<paf::Directory> data;
   std::unique_ptr<paf::Directory> top;  // null when there is no quillet-backups
   Trust trust;
+  // Root working in another user's quillet-backups gives what it makes
+  // there to that user (and the folder's group), so that the user's own
+  // runs and undo trust it: no owner, no group otherwise.
+  std::optional<std::pair<std::uint32_t, std::uint32_t>> give_to;
+  // Gives the entry `name` of `dir` away as give_to says.
+  void hand_over(paf::Directory& dir, const std::string& name) const;
 };
 
 // Opens quillet-backups in `data_dir` (host path, empty or ending in '/'),

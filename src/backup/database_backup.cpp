@@ -50,10 +50,11 @@ std::string database_file(paf::FileSystem& fs, const std::string& data_dir, cons
   return found.path;
 }
 
-void store_manifest(paf::Directory& folder, const Manifest& m) {
+void store_manifest(const BackupsPlace& place, paf::Directory& folder, const Manifest& m) {
   const std::string fresh = std::string(kManifestName) + ".new";
   folder.remove(fresh);  // left by a run that was killed while writing it
   write_new_file(folder, fresh, format_manifest(m), kFileMode);
+  place.hand_over(folder, fresh);
   folder.rename(fresh, kManifestName);
   folder.sync();
 }
@@ -88,11 +89,13 @@ RunBackup RunBackup::make(paf::FileSystem& fs, const std::string& data_dir, cons
   m.run = one_line(run);
   m.started = local_time_text(now);
   try {
+    place.hand_over(top, name);
     auto folder = top.open_directory(name);
     for (const std::string& source : sources) {
       m.before[base_name(source)] = copy_file(fs, source, *folder, base_name(source), kFileMode);
+      place.hand_over(*folder, base_name(source));
     }
-    store_manifest(*folder, m);
+    store_manifest(place, *folder, m);
     // The folder's name is durable, and with it the backup.
     top.sync();
   } catch (const paf::FileError&) {
@@ -118,7 +121,7 @@ void RunBackup::finish(paf::FileSystem& fs, std::time_t now) {
   std::string name = folder_.substr(0, folder_.size() - 1);
   name = base_name(name);
   auto folder = place.top->open_directory(name);
-  store_manifest(*folder, m);
+  store_manifest(place, *folder, m);
   manifest_ = std::move(m);
 }
 

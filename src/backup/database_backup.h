@@ -54,8 +54,8 @@ class RunBackup {
 };
 
 // Writes the manifest into `folder` through a synced new file and a rename,
-// and makes its name durable.
-void store_manifest(paf::Directory& folder, const Manifest& m);
+// and makes its name durable; the file is handed over as `place` says.
+void store_manifest(const BackupsPlace& place, paf::Directory& folder, const Manifest& m);
 
 // "2026-12-23 19:40:12" for local time `t`.
 std::string local_time_text(std::time_t t);

@@ -129,6 +129,7 @@ UndoReport undo_latest(paf::FileSystem& fs, const std::string& data_dir) {
     write_new_file(*folder, kUndoJournal,
                    "quillet undo under way: run quillet undo on this database again\n", kFileMode,
                    false);
+    place.hand_over(*folder, kUndoJournal);
     folder->sync();
   }
   for (const Target& t : steps) {

@@ -83,6 +83,7 @@ struct EntryStatus {
   Kind kind = Kind::missing;
   unsigned mode = 0;        // the permission bits (mode & 07777)
   std::uint32_t owner = 0;  // the owner's user id
+  std::uint32_t group = 0;  // the group's id
   std::uint64_t size = 0;
   std::uint64_t links = 0;  // hard links
 };
@@ -119,6 +120,9 @@ class Directory {
   virtual void rename(const std::string& from, const std::string& to) = 0;
   // Makes its names (created, renamed or removed) durable.
   virtual void sync() = 0;
+  // Gives the entry `name` (never what a link points to) to `owner` and
+  // `group`: what root makes among another user's files is that user's.
+  virtual void set_owner(const std::string& name, std::uint32_t owner, std::uint32_t group) = 0;
 };
 
 class FileSystem {

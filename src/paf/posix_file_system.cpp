@@ -164,6 +164,7 @@ EntryStatus entry_status(const struct stat& st) {
   }
   e.mode = static_cast<unsigned>(st.st_mode) & 07777u;
   e.owner = static_cast<std::uint32_t>(st.st_uid);
+  e.group = static_cast<std::uint32_t>(st.st_gid);
   e.size = static_cast<std::uint64_t>(st.st_size);
   e.links = static_cast<std::uint64_t>(st.st_nlink);
   return e;
@@ -291,6 +292,14 @@ class PosixDirectory : public Directory {
 
   void sync() override {
     if (::fsync(fd_) != 0) throw FileError(FileOp::sync, path_, errno);
+  }
+
+  void set_owner(const std::string& name, std::uint32_t owner, std::uint32_t group) override {
+    check_name(path_, name, FileOp::permissions);
+    if (::fchownat(fd_, name.c_str(), static_cast<uid_t>(owner), static_cast<gid_t>(group),
+                   AT_SYMLINK_NOFOLLOW) != 0) {
+      throw FileError(FileOp::permissions, path_ + name, errno);
+    }
   }
 
  private:

@@ -171,7 +171,7 @@ TEST_F(Backup, RefusesAFolderSomeoneElseControls) {
 }
 
 // Root, working on another user's database, uses that user's
-// quillet-backups, and its undo puts back the backup root made there.
+// quillet-backups and gives what it makes there to that user.
 TEST_F(Backup, RootUsesTheBackupsOfTheDatabasesOwner) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root";
   fs::create_directory(top());
@@ -181,7 +181,16 @@ TEST_F(Backup, RootUsesTheBackupsOfTheDatabasesOwner) {
   RunBackup b = RunBackup::make(*real, dir(), "run", kNow);
   write_file(db.file("NOTES2.DAT"), "notes after");
   b.finish(*real, kNow + 1);
-  EXPECT_EQ(undo_latest(*real, dir()).outcome, UndoReport::Outcome::restored);
+  // What root made there is that user's, whose own undo would trust it.
+  for (const char* name : {"", "INDIV2.DAT", "NOTES2.DAT", "manifest.txt"}) {
+    struct stat st {};
+    ASSERT_EQ(::lstat((b.folder() + name).c_str(), &st), 0) << name;
+    EXPECT_EQ(st.st_uid, 4242u) << name;
+    EXPECT_EQ(st.st_gid, 4242u) << name;
+  }
+  testing::FaultyFileSystem as_owner(*real);
+  as_owner.pretend_user(4242);
+  EXPECT_EQ(undo_latest(as_owner, dir()).outcome, UndoReport::Outcome::restored);
   EXPECT_EQ(read_file(db.file("NOTES2.DAT")), "notes before");
 }
 

@@ -152,6 +152,10 @@ class FaultyDirectory : public paf::Directory {
     if (!fs_.skips_device_syncs()) real_->sync();
     fs_.directory_synced(path());
   }
+  void set_owner(const std::string& name, std::uint32_t owner, std::uint32_t group) override {
+    fs_.tick(FileOp::permissions, path() + name);
+    real_->set_owner(name, owner, group);
+  }
 
  private:
   FaultyFileSystem& fs_;
