@@ -113,6 +113,7 @@ UndoReport undo_latest(paf::FileSystem& fs, const std::string& data_dir) {
   const BackupFolder* chosen = choose(top, folders, cut_short);
   if (chosen == nullptr) return r;
   r.folder = backups_dir(data_dir) + chosen->name + "/";
+  r.cut_short = cut_short;
   if (!chosen->manifest) {
     r.outcome = Outcome::untrusted;
     r.files.push_back(kManifestName);
@@ -148,7 +149,6 @@ UndoReport undo_latest(paf::FileSystem& fs, const std::string& data_dir) {
   folder->remove(kUndoJournal);
   folder->sync();
   r.folder = backups_dir(data_dir) + done + "/";
-  r.finished_cut_short = cut_short;
   r.outcome = Outcome::restored;
   return r;
 }

@@ -40,7 +40,10 @@ struct UndoReport {
   // changed or damaged: those files; restored: those put back; untrusted:
   // the names in the folder that are not as this program makes them.
   std::vector<std::string> files;
-  bool finished_cut_short = false;  // restored: it finished an undo that was cut short
+  // An undo of this backup had been cut short: restored, it was finished;
+  // damaged or untrusted, it cannot be, and every run stays refused until
+  // the files are copied back by hand and the journal removed.
+  bool cut_short = false;
   std::vector<std::string> manifest_names() const {
     std::vector<std::string> names;
     for (const auto& [name, state] : manifest.before) names.push_back(name);

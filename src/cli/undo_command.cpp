@@ -54,6 +54,16 @@ std::string by_hand(const backup::UndoReport& r, const std::string& data_dir) {
   return s;
 }
 
+// An undo cut short whose backup cannot finish it: what is left to do by
+// hand before any run writes to the database again.
+void tell_stuck(CommandIo& io, const backup::UndoReport& r, const std::string& data_dir) {
+  if (!r.cut_short) return;
+  io.err << "An undo from that backup was cut short, and every run refuses the database until "
+            "the files are put right. ";
+  io.err << by_hand(r, data_dir);
+  io.err << "then remove " << shell_word(r.folder + backup::kUndoJournal) << ".\n";
+}
+
 }  // namespace
 
 int undo_command(std::span<const std::string> args, CommandIo& io) {
@@ -97,7 +107,7 @@ int undo_command(std::span<const std::string> args, CommandIo& io) {
     const std::string run = "the run of " + r.manifest.started + " (" + r.manifest.run + ")";
     switch (r.outcome) {
       case Outcome::restored:
-        if (r.finished_cut_short) {
+        if (r.cut_short) {
           io.out << "Finished the undo that was cut short: " << joined(r.manifest_names())
                  << " are as they were before " << run << ", from " << r.folder << ".\n";
         } else if (r.files.empty()) {
@@ -129,12 +139,14 @@ int undo_command(std::span<const std::string> args, CommandIo& io) {
         complain(io, kWord,
                  "the backup in " + r.folder + " is damaged: " + joined(r.files) +
                      " does not hold what its manifest says; nothing was put back.");
+        tell_stuck(io, r, data_dir);
         return kExitProblems;
       case Outcome::untrusted:
         complain(io, kWord,
                  "the backup in " + r.folder + " is not as this program makes its backups (" +
                      joined(r.files) +
                      " must be its owner's own files of mode 600); nothing was put back.");
+        tell_stuck(io, r, data_dir);
         return kExitProblems;
     }
   } catch (const paf::FileError& e) {

@@ -137,6 +137,13 @@ TEST(UndoCommand, RestoresOrRefusesAsTheFilesStand) {
          db.overwrite("INDIV2.DAT", "indiv 0");
        },
        0, "", "indiv 0", "notes 0"},
+      {"an undo cut short, then its copy damaged",
+       [](Db& db) {
+         const std::string folder = db.run(1);
+         write_file(folder + "undo.txt", "");
+         write_file(folder + "NOTES2.DAT", "notes x");
+       },
+       1, "/undo.txt.\n", "indiv 1", "notes 1 and more"},
       {"no backup", [](Db&) {}, 2, "there is no backup to undo", "indiv 0", "notes 0"},
   };
   for (const Case& c : cases) {
