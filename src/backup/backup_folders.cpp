@@ -13,9 +13,11 @@ constexpr std::size_t kSequenceDigits = 6;
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
-std::string untrusted_text(const std::string& data_dir, const char* what) {
-  return std::string(kBackupsFolder) + " in " + shown_dir(data_dir) + " " + what +
-         ": make it private with chmod 700, then run again";
+// "quillet-backups in DIR <what is wrong>: <what to do>, then run again".
+std::string untrusted_text(const std::string& data_dir, const char* what,
+                           const char* remedy = "make it private with chmod 700") {
+  return std::string(kBackupsFolder) + " in " + shown_dir(data_dir) + " " + what + ": " + remedy +
+         ", then run again";
 }
 
 }  // namespace
@@ -77,16 +79,18 @@ BackupsPlace open_backups(paf::FileSystem& fs, const std::string& data_dir, bool
   }
   const std::string path = backups_dir(data_dir);
   if (e.kind == paf::EntryStatus::Kind::symlink) {
-    throw UntrustedBackups(path, untrusted_text(data_dir, "is a symbolic link"));
+    throw UntrustedBackups(path, untrusted_text(data_dir, "is a symbolic link",
+                                                "replace it with a directory of your own"));
   }
   if (e.kind != paf::EntryStatus::Kind::directory) {
-    throw UntrustedBackups(path, untrusted_text(data_dir, "is not a directory"));
+    throw UntrustedBackups(path, untrusted_text(data_dir, "is not a directory", "move it away"));
   }
   p.top = p.data->open_directory(kBackupsFolder);
   e = p.top->status();  // the one opened, whatever the name holds now
   const bool owner_ok = e.owner == user || (user == 0 && e.owner == p.data->status().owner);
   if (!owner_ok) {
-    throw UntrustedBackups(path, untrusted_text(data_dir, "belongs to another user"));
+    throw UntrustedBackups(path,
+                           untrusted_text(data_dir, "belongs to another user", "move it away"));
   }
   if ((e.mode & 022u) != 0) {
     throw UntrustedBackups(path, untrusted_text(data_dir, "is writable by others"));

@@ -131,17 +131,25 @@ TEST_F(Backup, RefusesAFolderSomeoneElseControls) {
     const char* says;
     std::optional<std::uint32_t> user = std::nullopt;  // who runs it, if not who made it
   } cases[] = {
-      {"writable by others", [&] { ::chmod(top().c_str(), 0777); }, "is writable by others"},
-      {"writable by its group", [&] { ::chmod(top().c_str(), 0770); }, "is writable by others"},
+      {"writable by others", [&] { ::chmod(top().c_str(), 0777); },
+       "is writable by others: make it private with chmod 700"},
+      {"writable by its group", [&] { ::chmod(top().c_str(), 0770); },
+       "is writable by others: make it private with chmod 700"},
       {"another user's", [&] { ASSERT_EQ(::chown(top().c_str(), 4242, 4242), 0); },
-       "belongs to another user"},
+       "belongs to another user: move it away"},
       {"a link to a directory",
        [&] {
          fs::remove(top());
          fs::create_directory_symlink(other.path(), top());
        },
-       "is a symbolic link"},
-      {"run by another user than its owner", [] {}, "belongs to another user", 4242},
+       "is a symbolic link: replace it with a directory of your own"},
+      {"a file",
+       [&] {
+         fs::remove(top());
+         write_file(top(), "");
+       },
+       "is not a directory: move it away"},
+      {"run by another user than its owner", [] {}, "belongs to another user: move it away", 4242},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -157,12 +165,11 @@ TEST_F(Backup, RefusesAFolderSomeoneElseControls) {
       RunBackup::make(faulty, dir(), "run", kNow);
       ADD_FAILURE() << "made a backup";
     } catch (const UntrustedBackups& e) {
-      EXPECT_EQ(e.message(), "quillet-backups in " + db.str() + " " + c.says +
-                                 ": make it private with chmod 700, then run again");
+      EXPECT_EQ(e.message(), "quillet-backups in " + db.str() + " " + c.says + ", then run again");
     }
     EXPECT_EQ(faulty.count(paf::FileOp::make_directory), 0);
     EXPECT_TRUE(fs::is_empty(other.path()));
-    if (!fs::is_symlink(top())) {
+    if (fs::is_directory(top()) && !fs::is_symlink(top())) {
       EXPECT_TRUE(fs::is_empty(top()));
     }
     // Undo trusts it no more than a run does.
