@@ -19,8 +19,7 @@
 #include "console/grid.h"
 #include "flow/flow_steps.h"
 #include "flow/locations.h"
-#include "import/import_steps.h"
-#include "paf/data_files.h"
+#include "notes/database.h"
 
 namespace quillet::flow {
 namespace {
@@ -80,7 +79,7 @@ Step data_entry(Session& s) {
   } else if (st.data_dir != typed) {
     show_in_field(s.con, st.data_dir_field, st.data_dir);
   }
-  const paf::DataFilePaths paths = paf::data_file_paths(st.data_dir);
+  const notes::Database paths = notes::Database::in(st.data_dir);
   st.indiv_path = paths.indiv;
   st.name_path = paths.names;
   st.marr_path = paths.marriages;
@@ -184,7 +183,7 @@ Step confirm_locations(Session& s) {
     // A text file that cannot be read here gets the trap's plain
     // restart-or-quit wait, not the bad-filename recovery of the check.
     FailingStep prescan(s, Charge::prescan_text_file);
-    if (!import::prescan_text_file(s)) return Step::terminated_screen;
+    if (!prescan_text_file(s)) return Step::terminated_screen;
   }
   return Step::target_choice;
 }

@@ -18,10 +18,6 @@ std::string word(const auto& table, int index) {
   return table[static_cast<std::size_t>(index)];
 }
 
-std::string part_name(paf::NameFile& names, std::uint16_t ref) {
-  return ref == 0 ? std::string() : paf::entry_name(names, ref);
-}
-
 // The RIN of the relative to show, and how to label it; RIN 0 when there
 // is none. Reads at most the candidate's own and its parents' marriage.
 struct Relative {
@@ -90,12 +86,6 @@ PickedDate pick_date(const paf::IndividualRecord& individual, const state::Progr
 
 std::string_view date_label(const std::string& text, DateSource source) {
   return !text.empty() && source == DateSource::christening ? "Chr  : " : "Born : ";
-}
-
-std::string name_line(paf::NameFile& names, const paf::IndividualRecord& individual) {
-  return paf::fold_upper(part_name(names, individual.surname_ref())) + ", " +
-         part_name(names, individual.given1_ref()) + " " +
-         part_name(names, individual.given2_ref());
 }
 
 std::string relative_line(state::Session& s, paf::IndividualFile& indiv, paf::NameFile& names,

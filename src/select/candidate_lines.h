@@ -10,6 +10,7 @@
 #include "console/console.h"
 #include "paf/individual_file.h"
 #include "paf/packed_date.h"
+#include "select/name_line.h"
 #include "state/program_state.h"
 #include "state/step.h"
 
@@ -37,11 +38,6 @@ PickedDate pick_date(const paf::IndividualRecord& individual, const state::Progr
 
 // "Chr  : " for a christening date that gave a text, "Born : " otherwise.
 std::string_view date_label(const std::string& text, DateSource source);
-
-// surname (folded) + ", " + first given name + " " + second given name, the
-// separators kept when a part is empty; a name reference of 0 is an empty
-// part, and so is a reference past the end of NAME2.DAT.
-std::string name_line(paf::NameFile& names, const paf::IndividualRecord& individual);
 
 // The spouse ("Husband : ", "Wife : ", or no label for a spouse of neither
 // sex), else the father ("Father : "), by name; empty when there is none
