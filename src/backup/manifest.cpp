@@ -29,17 +29,11 @@ bool names_the_two_files(const std::map<std::string, FileState>& states) {
   if (states.size() != std::size(kBackedUpFiles)) return false;
   return std::all_of(std::begin(kBackedUpFiles), std::end(kBackedUpFiles), [&](const char* f) {
     return std::any_of(states.begin(), states.end(),
-                       [&](const auto& entry) { return same_name(entry.first, f); });
+                       [&](const auto& entry) { return paf::same_file_name(entry.first, f); });
   });
 }
 
 }  // namespace
-
-bool same_name(std::string_view a, std::string_view b) {
-  auto up = [](char c) { return (c >= 'a' && c <= 'z') ? char(c - 32) : c; };
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return up(x) == up(y); });
-}
 
 std::string format_manifest(const Manifest& m) {
   std::string s = std::string(kTitle) + "\n";

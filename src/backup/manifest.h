@@ -25,15 +25,13 @@
 #include <string_view>
 
 #include "backup/file_copy.h"
+#include "paf/file_system.h"
 
 namespace quillet::backup {
 
 inline constexpr const char* kManifestName = "manifest.txt";
 // The two files a run may write, as PAF names them.
 inline constexpr const char* kBackedUpFiles[] = {"INDIV2.DAT", "NOTES2.DAT"};
-
-// File names compared without regard to case, as PAF's names are.
-bool same_name(std::string_view a, std::string_view b);
 
 struct Manifest {
   std::string run;

@@ -69,7 +69,7 @@ std::vector<Target> targets(paf::FileSystem& fs, const std::string& data_dir, Un
   std::vector<Target> out;
   for (const char* wanted : kBackedUpFiles) {
     for (const auto& [name, before] : m.before) {
-      if (!same_name(name, wanted)) continue;
+      if (!paf::same_file_name(name, wanted)) continue;
       Target t{name, database_file(fs, data_dir, wanted), true};
       if (!cut_short) {
         const FileState now = measure(fs, t.path);
