@@ -14,7 +14,9 @@ RunBackups::RunBackups(paf::FileSystem& fs, std::string run, bool enabled,
 RunBackups::~RunBackups() { run_ended(); }
 
 void RunBackups::before_write(const std::string& data_dir) {
-  if (current_ || checked_ == data_dir) return;
+  // Once a run has its backup, or, without backups, once it has been let
+  // write this database, nothing more is asked before its writes.
+  if (current_ || (!enabled_ && checked_ == data_dir)) return;
   std::string dir = paf::host_path(data_dir);
   if (!dir.empty() && dir.back() != '/') dir += '/';
   // Whatever the backups: an undo of the database cut short, or a data

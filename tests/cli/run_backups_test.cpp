@@ -79,6 +79,18 @@ TEST(RunBackups, OneThatCannotBeMadeStopsTheRunBeforeAnyWrite) {
   EXPECT_EQ(read_file(r.t.file("PAF/NOTES2.DAT")), r.notes);
 }
 
+// A backup that failed is tried again before the next write of the run,
+// never skipped: no write of a backed-up run goes unprotected.
+TEST(RunBackups, AFailedBackupIsTriedAgainBeforeTheNextWrite) {
+  BackedUpRun r;
+  r.t.fs.fail(paf::FileOp::make_directory, 1, ENOSPC);
+  EXPECT_THROW(r.guard.before_write("PAF\\"), paf::FileError);
+  EXPECT_TRUE(r.guard.last_folder().empty());
+  r.guard.before_write("PAF\\");
+  EXPECT_FALSE(r.guard.last_folder().empty());
+  EXPECT_EQ(r.backups().size(), 1u);
+}
+
 // An undo of the database cut short, or INDIV2.DAT under two names that
 // differ only in case, stops a run before its first write, with backups
 // or without.
