@@ -1,7 +1,5 @@
 #include "cli/display_text.h"
 
-#include <algorithm>
-
 #include "console/cp437.h"
 
 namespace quillet::cli {
@@ -14,17 +12,12 @@ std::string display_name(std::string_view cp437) {
   return display_text(s);
 }
 
-std::string failure_text(const paf::FileError& e) { return std::string("could not ") + e.what(); }
-
-std::string shell_word(const std::string& word) {
-  const bool plain = !word.empty() && std::all_of(word.begin(), word.end(), [](char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-           std::string_view("_./-+,:@%").find(c) != std::string_view::npos;
-  });
-  if (plain) return word;
-  std::string q = "'";
-  for (char c : word) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
+std::string failure_text(const paf::FileError& e) {
+  // An open refused without a system code refused what the name is.
+  if (e.op() == paf::FileOp::open && e.code() == 0 && !e.detail().empty()) {
+    return e.path() + " is " + e.detail();
+  }
+  return std::string("could not ") + e.what();
 }
 
 }  // namespace quillet::cli

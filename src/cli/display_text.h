@@ -18,11 +18,8 @@ std::string display_text(std::string_view cp437);
 std::string display_name(std::string_view cp437);
 
 // A failure of the machine in words: "could not open pafdb/notes2.dat: No
-// such file or directory".
+// such file or directory", or for a name that is no regular file
+// "pafdb/notes2.dat is a FIFO, not a regular file".
 std::string failure_text(const paf::FileError& e);
-
-// `word` as a shell takes it back when pasted into a command: as it is when
-// it holds only letters, digits and "_./-+,:@%", else in single quotes.
-std::string shell_word(const std::string& word);
 
 }  // namespace quillet::cli

@@ -1,7 +1,7 @@
 #include "cli/run_backups.h"
 
 #include "backup/undo.h"
-#include "cli/display_text.h"
+#include "cli/printable.h"
 #include "paf/dos_path.h"
 #include "paf/file_error.h"
 
@@ -23,7 +23,7 @@ void RunBackups::before_write(const std::string& data_dir) {
   // file under two names, stops every run before its first write.
   std::string shown = dir;
   while (shown.size() > 1 && shown.back() == '/') shown.pop_back();
-  const std::string why = backup::write_refusal(fs_, dir, shell_word(shown.empty() ? "." : shown));
+  const std::string why = backup::write_refusal(fs_, dir, shell_path(shown.empty() ? "." : shown));
   if (!why.empty()) {
     throw paf::FileError(paf::FileOp::write, dir + backup::kBackedUpFiles[0], 0,
                          why + "; nothing was written");

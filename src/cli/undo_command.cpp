@@ -10,7 +10,10 @@
 #include "backup/undo.h"
 #include "cli/arguments.h"
 #include "cli/commands.h"
+#include "cli/database_files.h"
 #include "cli/display_text.h"
+#include "cli/printable.h"
+#include "paf/data_files.h"
 #include "paf/dos_path.h"
 #include "paf/file_error.h"
 #include "paf/record_file.h"
@@ -49,7 +52,7 @@ std::string by_hand(const backup::UndoReport& r, const std::string& data_dir) {
       "changed since, copy them by hand over the files (cp writes into them, which keep their "
       "owner and mode):\n";
   for (const auto& [name, state] : r.manifest.before) {
-    s += "  cp " + shell_word(r.folder + name) + " " + shell_word(data_dir + name) + "\n";
+    s += "  cp " + shell_path(r.folder + name) + " " + shell_path(data_dir + name) + "\n";
   }
   return s;
 }
@@ -61,16 +64,19 @@ void tell_stuck(CommandIo& io, const backup::UndoReport& r, const std::string& d
   io.err << "An undo from that backup was cut short, and every run refuses the database until "
             "the files are put right. ";
   io.err << by_hand(r, data_dir);
-  io.err << "then remove " << shell_word(r.folder + backup::kUndoJournal) << ".\n";
+  io.err << "then remove " << shell_path(r.folder + backup::kUndoJournal) << ".\n";
 }
 
 }  // namespace
 
-int undo_command(std::span<const std::string> args, CommandIo& io) {
-  if (wants_help(args)) {
+int undo_command(std::span<const std::string> given, CommandIo& io) {
+  if (wants_help(given)) {
     io.out << kHelp;
     return kExitSound;
   }
+  const std::optional<std::vector<std::string>> operands = operands_of(given, io, kWord);
+  if (!operands) return kExitFailed;
+  const std::span<const std::string> args = *operands;
   if (args.size() != 1) {
     complain(io, kWord, "one database directory is needed; see quillet undo --help");
     return kExitFailed;
@@ -78,17 +84,19 @@ int undo_command(std::span<const std::string> args, CommandIo& io) {
   const std::string data_dir = database_paths(args[0]).data_dir;
   using Outcome = backup::UndoReport::Outcome;
   try {
+    const std::optional<DatabasePaths> paths =
+        find_database(io, kWord, args[0], {paf::kIndivFileName, paf::kNotesFileName});
+    if (!paths) return kExitFailed;
     // No other program may write the database while its files are put back.
-    const DatabasePaths paths = database_paths(args[0]);
-    auto indiv_lock = paf::open_found(io.fs, paths.indiv, paf::OpenMode::read_write);
-    auto notes_lock = paf::open_found(io.fs, paths.notes, paf::OpenMode::read_write);
+    auto indiv_lock = paf::open_found(io.fs, paths->indiv, paf::OpenMode::read_write);
+    auto notes_lock = paf::open_found(io.fs, paths->notes, paf::OpenMode::read_write);
     if (!indiv_lock->try_lock() || !notes_lock->try_lock()) {
       complain(
           io, kWord,
           "the database in " + args[0] + " is in use by another program; nothing was put back");
       return kExitFailed;
     }
-    const std::string shown = shell_word(args[0]);
+    const std::string shown = shell_path(args[0]);
     backup::UndoReport r;
     try {
       r = backup::undo_latest(io.fs, data_dir);
@@ -104,18 +112,21 @@ int undo_command(std::span<const std::string> args, CommandIo& io) {
       complain(io, kWord, failure_text(e) + (advice.empty() ? "" : "; " + advice));
       return kExitFailed;
     }
-    const std::string run = "the run of " + r.manifest.started + " (" + r.manifest.run + ")";
+    // The manifest is read from disk, and its run names a text file.
+    const std::string run =
+        printable("the run of " + r.manifest.started + " (" + r.manifest.run + ")");
     switch (r.outcome) {
       case Outcome::restored:
         if (r.cut_short) {
-          io.out << "Finished the undo that was cut short: " << joined(r.manifest_names())
-                 << " are as they were before " << run << ", from " << r.folder << ".\n";
+          io.out << "Finished the undo that was cut short: "
+                 << printable(joined(r.manifest_names())) << " are as they were before " << run
+                 << ", from " << printable(r.folder) << ".\n";
         } else if (r.files.empty()) {
-          io.out << "The files already hold what " << r.folder
+          io.out << "The files already hold what " << printable(r.folder)
                  << " holds; that backup is now marked as undone.\n";
         } else {
-          io.out << "Put back " << joined(r.files) << " as they were before " << run << ", from "
-                 << r.folder << ".\n";
+          io.out << "Put back " << printable(joined(r.files)) << " as they were before " << run
+                 << ", from " << printable(r.folder) << ".\n";
         }
         return kExitSound;
       case Outcome::no_backup:

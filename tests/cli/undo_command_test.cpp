@@ -327,6 +327,7 @@ TEST(UndoCommand, ARefusalSaysHowToRestoreByHand) {
   const std::string folder = db.run(1);
   db.overwrite("INDIV2.DAT", "indiv changed");
   const CommandResult r = run_cli({"undo", db.dir.str()});
+  // Plain paths need no quotes to be pasted.
   EXPECT_NE(r.err.find("  cp " + folder + "INDIV2.DAT " + db.dir.str() + "/INDIV2.DAT\n"),
             std::string::npos)
       << r.err;
