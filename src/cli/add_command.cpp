@@ -369,6 +369,20 @@ bool tell_backup_folder(CommandIo& io, const RunBackups& guard, const std::strin
   return true;
 }
 
+// Why the run may not write the database, empty when it may: another
+// program holds it, the survey refuses it, or it must be put right first
+// (an undo cut short, a data file under two names).
+std::string why_not_written(notes::DatabaseGate& gate, const notes::Database& db, CommandIo& io,
+                            const std::string& dir) {
+  if (const auto refusal = gate.hold(db, /*notes_required=*/true)) {
+    return refusal->kind == notes::Refusal::Kind::in_use
+               ? "the database in " + dir + " is in use by another program; nothing was added"
+               : refusal->text;
+  }
+  const std::string why = backup::write_refusal(io.fs, db.data_dir, shell_path(dir));
+  return why.empty() ? why : why + "; nothing was added";
+}
+
 }  // namespace
 
 int add_command(std::span<const std::string> args, CommandIo& io) {
@@ -413,17 +427,8 @@ int add_command(std::span<const std::string> args, CommandIo& io) {
     // written at all.
     const notes::Database db = notes::Database::in(paths.data_dir);
     notes::DatabaseGate gate(io.fs);
-    if (const auto refusal = gate.hold(db, /*notes_required=*/true)) {
-      complain(
-          io, kWord,
-          refusal->kind == notes::Refusal::Kind::in_use
-              ? "the database in " + a->dir + " is in use by another program; nothing was added"
-              : refusal->text);
-      return kExitFailed;
-    }
-    if (const std::string why = backup::write_refusal(io.fs, paths.data_dir, shell_path(a->dir));
-        !why.empty()) {
-      complain(io, kWord, why + "; nothing was added");
+    if (const std::string why = why_not_written(gate, db, io, a->dir); !why.empty()) {
+      complain(io, kWord, why);
       return kExitFailed;
     }
 
