@@ -11,6 +11,7 @@
 #include <cmath>
 #include <functional>
 #include <istream>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <vector>
@@ -28,6 +29,7 @@
 #include "notes/database_gate.h"
 #include "notes/note_file_check.h"
 #include "notes/note_run.h"
+#include "notes/read_text.h"
 #include "notes/run_order.h"
 #include "notes/text_file.h"
 #include "notes/text_warnings.h"
@@ -44,7 +46,7 @@ namespace {
 constexpr std::string_view kWord = "add";
 constexpr std::string_view kHelp =
     "Usage: quillet add DIR TEXTFILE (--rin N | --rins LIST | --all) [--from N]\n"
-    "                   [--yes] [--no-backup]\n"
+    "                   [--encoding ENC] [--yes] [--no-backup]\n"
     "\n"
     "Adds the lines of TEXTFILE to the end of the notes of individuals in the\n"
     "PAF database in DIR, as the interactive program does:\n"
@@ -54,6 +56,8 @@ constexpr std::string_view kHelp =
     "               first named (a RIN named again is skipped, and said so);\n"
     "               a range runs upwards (5-3 is refused)\n"
     "  --all        every individual; --from N starts at RIN N (to resume)\n"
+    "  --encoding ENC  read TEXTFILE as utf-8, utf-16, windows-1252 or cp437\n"
+    "               (DOS text) instead of telling by its contents\n"
     "  --yes        do not ask for confirmation (nor is it asked when\n"
     "               standard input is not a terminal)\n"
     "  --no-backup  make no backup in DIR/quillet-backups/ before writing\n"
@@ -81,11 +85,17 @@ struct AddArgs {
   std::optional<std::uint32_t> from;
   bool yes = false;
   bool backup = true;
+  notes::TextEncoding encoding = notes::TextEncoding::automatic;
 };
 
 constexpr OptionSpec kOptions[] = {
-    {"--rin", "", "a RIN"},  {"--rins", "", "a list"}, {"--all", "", ""},
-    {"--from", "", "a RIN"}, {"--yes", "-y", ""},      {"--no-backup", "", ""},
+    {"--rin", "", "a RIN"},
+    {"--rins", "", "a list"},
+    {"--all", "", ""},
+    {"--from", "", "a RIN"},
+    {"--yes", "-y", ""},
+    {"--no-backup", "", ""},
+    {"--encoding", "", "an encoding"},
 };
 
 constexpr std::string_view kOneTarget = "name one of --rin, --rins and --all";
@@ -97,6 +107,16 @@ std::optional<std::uint32_t> rin_option(const CommandLine& line, std::string_vie
   const auto rin = parse_rin(value);
   if (!rin) why = "\"" + value + "\" is no RIN";
   return rin;
+}
+
+// The text's encoding that --encoding names; nothing, with `why` set, for
+// any other name.
+std::optional<notes::TextEncoding> encoding_option(const CommandLine& line, std::string& why) {
+  const std::string& value = line.options.find("--encoding")->second;
+  const auto encoding = notes::parse_text_encoding(value);
+  if (!encoding)
+    why = "\"" + value + "\" is no encoding: name utf-8, utf-16, windows-1252 or cp437";
+  return encoding;
 }
 
 // The command line's meaning; nothing, with `why` set, when it has none.
@@ -125,6 +145,11 @@ std::optional<AddArgs> read_args(const CommandLine& line, std::string& why) {
     const auto rin = rin_option(line, "--rin", why);
     if (!rin) return std::nullopt;
     a.rin = *rin;
+  }
+  if (line.has("--encoding")) {
+    const auto encoding = encoding_option(line, why);
+    if (!encoding) return std::nullopt;
+    a.encoding = *encoding;
   }
   if (line.has("--rins")) {
     a.target = AddArgs::Target::rins;
@@ -227,40 +252,34 @@ bool confirmed(CommandIo& io, const std::string& question) {
   return answer == "y" || answer == "Y" || answer == "yes" || answer == "YES" || answer == "Yes";
 }
 
-// The screens' checks of the text file: not empty, and the pre-scan's
-// warnings, here told and not asked about. False when it is empty.
-bool text_is_usable(CommandIo& io, const std::string& path) {
-  std::unique_ptr<paf::File> text;
+// The screens' checks of the text file: a text that can be added, and
+// the pre-scan's warnings, here told and not asked about. The text is
+// read once, here, for the whole run; nothing when it is refused.
+std::optional<notes::RunText> usable_text(CommandIo& io, const AddArgs& a) {
+  std::optional<notes::RunText> text;
   try {
-    text = paf::open_found(io.fs, path, paf::OpenMode::read_only);
+    paf::FoundNames found;
+    text = notes::read_text_file(io.fs, found, a.text, a.encoding);
+  } catch (const notes::NotTextFile& e) {
+    complain(io, kWord, a.text + " " + e.detail() + "; nothing was added");
+    return std::nullopt;
   } catch (const paf::FileError& e) {
-    if (e.code() == EISDIR) {
-      complain(io, kWord, path + " is a folder, not a text file");
-    } else if (e.code() == ENOENT) {
-      complain(io, kWord, "there is no file " + path);
-    } else {
-      throw;
-    }
-    return false;
+    if (e.code() != ENOENT) throw;
+    complain(io, kWord, "there is no file " + a.text);
+    return std::nullopt;
   }
-
   const notes::TextWarnings w = notes::text_warnings(*text);
-  text->close();
-  if (w.length == 0) {
-    complain(io, kWord, path + " is empty; there is nothing to add");
-    return false;
-  }
   if (w.large) {
     complain(io, kWord,
-             "warning: " + path + " is " + std::to_string(w.length) +
+             "warning: " + a.text + " is " + std::to_string(w.length) +
                  " bytes long; an individual's notes may reach the limit of 704 lines");
   }
   if (w.long_lines) {
     complain(
         io, kWord,
-        "warning: " + path + " has lines of more than 80 characters; PAF may not show them well");
+        "warning: " + a.text + " has lines of more than 80 characters; PAF may not show them well");
   }
-  return true;
+  return text;
 }
 
 // How far a run has come, for its exit status and for the line that says
@@ -279,14 +298,17 @@ std::string where_to_resume(const AddArgs& a, const RunTally& t) {
                                   : std::string("no notes were extended");
   if (!t.next_rin) return s;
   s += "; the next RIN to do is " + std::to_string(*t.next_rin);
+  // The command to go on reads the text as this one did.
+  std::string command = "quillet add " + shell_path(a.dir) + " " + shell_path(a.text);
+  if (a.encoding != notes::TextEncoding::automatic) {
+    command += " --encoding " + std::string(notes::text_encoding_name(a.encoding));
+  }
   if (a.target == AddArgs::Target::all) {
-    s += " (quillet add " + shell_path(a.dir) + " " + shell_path(a.text) + " --all --from " +
-         std::to_string(*t.next_rin) + " goes on from there)";
+    s += " (" + command + " --all --from " + std::to_string(*t.next_rin) + " goes on from there)";
   } else if (a.target == AddArgs::Target::rins) {
     const std::vector<std::uint32_t>& rins = a.rins.rins;
     const auto next = std::find(rins.begin(), rins.end(), *t.next_rin);
-    s += " (quillet add " + shell_path(a.dir) + " " + shell_path(a.text) + " --rins " +
-         rin_ranges_text({next, rins.end()}, ",") + " does the rest)";
+    s += " (" + command + " --rins " + rin_ranges_text({next, rins.end()}, ",") + " does the rest)";
   }
   return s;
 }
@@ -412,7 +434,8 @@ int add_command(std::span<const std::string> args, CommandIo& io) {
     const std::optional<std::uint32_t> individuals = individuals_in(io, kWord, a->dir, indiv);
     if (!individuals) return kExitFailed;
     const std::uint32_t count = *individuals;
-    if (!text_is_usable(io, a->text)) return kExitFailed;
+    std::optional<notes::RunText> text = usable_text(io, *a);
+    if (!text) return kExitFailed;
     const std::optional<RunPlan> plan = plan_run(*a, count, io);
     if (!plan) return kExitFailed;
     auto name_of = [&](std::uint32_t rin) {
@@ -450,10 +473,9 @@ int add_command(std::span<const std::string> args, CommandIo& io) {
 
     // What is reserved ahead when the run is left by a failure is taken
     // back as the run goes.
-    notes::NoteRun run(io.fs, gate, db,
-                       std::make_unique<notes::TextFile>(io.fs, gate.names(), a->text),
-                       plan->target, plan->list, plan->group_stop,
-                       notes::RunPosition{plan->rins.front(), 2}, &guard, nullptr);
+    notes::NoteRun run(
+        io.fs, gate, db, std::make_unique<notes::TextFile>(a->text, std::move(*text)), plan->target,
+        plan->list, plan->group_stop, notes::RunPosition{plan->rins.front(), 2}, &guard, nullptr);
     CommandReporter reporter;
     AddProgress progress(io.out, plan->rins.size(), io.out_is_terminal, io.out_columns);
     bool stopped = false;
@@ -467,12 +489,11 @@ int add_command(std::span<const std::string> args, CommandIo& io) {
       try {
         outcome = run.extend(rin, reporter);
         run.close_files();
-      } catch (const notes::NotTextFile&) {
+      } catch (const notes::NotTextFile& e) {
         run.close_files();
         progress.finish();
         complain(io, kWord,
-                 a->text + " seems to be no text file (a line too long to hold); " + who +
-                     " is left unchanged, and the run stops");
+                 a->text + " " + e.detail() + "; " + who + " is left unchanged, and the run stops");
         stopped = true;
         break;
       }
