@@ -81,6 +81,17 @@ int run_command_line(int argc, char** argv) {
   }
 }
 
+// The folder the program was started in, for messages about REPEAT.$$$
+// there; empty when the system cannot say (it was removed, say).
+std::string current_folder() {
+  std::vector<char> buf(4096);
+  for (;;) {
+    if (::getcwd(buf.data(), buf.size()) != nullptr) return buf.data();
+    if (errno != ERANGE || buf.size() > (1u << 20)) return {};
+    buf.resize(buf.size() * 2);
+  }
+}
+
 int run_interactive(bool backups) {
   using namespace quillet;
   const auto fs = paf::make_posix_file_system(".");
@@ -90,6 +101,7 @@ int run_interactive(bool backups) {
     console::Console con(terminal);
     state::Session session(con, *fs);
     session.guard = &guard;
+    session.current_folder = current_folder();
     try {
       flow::run_steps(session, state::Step::banner);
     } catch (...) {
