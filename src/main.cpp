@@ -28,13 +28,13 @@
 #include <vector>
 
 #include "cli/commands.h"
-#include "cli/printable.h"
 #include "cli/run_backups.h"
 #include "console/console.h"
 #include "console/tty_terminal.h"
 #include "flow/step_loop.h"
 #include "paf/file_system.h"
 #include "state/step.h"
+#include "unicode/printable.h"
 
 namespace {
 
@@ -62,7 +62,7 @@ int checked_output(int status) {
 
 // A failure's message, which may name a path holding any byte.
 void tell_failure(const char* message) {
-  std::fprintf(stderr, "quillet: %s\n", quillet::cli::printable(message).c_str());
+  std::fprintf(stderr, "quillet: %s\n", quillet::unicode::printable(message).c_str());
 }
 
 int run_command_line(int argc, char** argv) {
@@ -173,7 +173,7 @@ std::optional<int> run_option(int argc, char** argv, bool& backups) {
     backups = false;
     return std::nullopt;
   }
-  const std::string shown = quillet::cli::printable(option);
+  const std::string shown = quillet::unicode::printable(option);
   if (known) {
     std::fprintf(stderr, "quillet: %s takes no arguments; see quillet --help\n", shown.c_str());
   } else {

@@ -23,7 +23,6 @@
 #include "cli/database_files.h"
 #include "cli/display_text.h"
 #include "cli/interrupt_flag.h"
-#include "cli/printable.h"
 #include "cli/run_backups.h"
 #include "notes/database.h"
 #include "notes/database_gate.h"
@@ -39,6 +38,7 @@
 #include "paf/notes_file.h"
 #include "paf/record_file.h"
 #include "select/name_line.h"
+#include "unicode/printable.h"
 
 namespace quillet::cli {
 namespace {
@@ -246,7 +246,7 @@ std::string base_name(const std::string& path) {
 }
 
 bool confirmed(CommandIo& io, const std::string& question) {
-  io.err << printable(question) << " [y/N] " << std::flush;
+  io.err << unicode::printable(question) << " [y/N] " << std::flush;
   std::string answer;
   if (!std::getline(io.in, answer)) return false;
   return answer == "y" || answer == "Y" || answer == "yes" || answer == "YES" || answer == "Yes";
@@ -299,7 +299,8 @@ std::string where_to_resume(const AddArgs& a, const RunTally& t) {
   if (!t.next_rin) return s;
   s += "; the next RIN to do is " + std::to_string(*t.next_rin);
   // The command to go on reads the text as this one did.
-  std::string command = "quillet add " + shell_path(a.dir) + " " + shell_path(a.text);
+  std::string command =
+      "quillet add " + unicode::shell_path(a.dir) + " " + unicode::shell_path(a.text);
   if (a.encoding != notes::TextEncoding::automatic) {
     command += " --encoding " + std::string(notes::text_encoding_name(a.encoding));
   }
@@ -385,8 +386,9 @@ bool tell_backup_folder(CommandIo& io, const RunBackups& guard, const std::strin
     return false;
   }
   if (!guard.last_folder().empty()) {
-    io.err << "The files as they were before this run are in " << printable(guard.last_folder())
-           << "; quillet undo " << shell_path(dir) << " puts them back.\n";
+    io.err << "The files as they were before this run are in "
+           << unicode::printable(guard.last_folder()) << "; quillet undo "
+           << unicode::shell_path(dir) << " puts them back.\n";
   }
   return true;
 }
@@ -401,7 +403,7 @@ std::string why_not_written(notes::DatabaseGate& gate, const notes::Database& db
                ? "the database in " + dir + " is in use by another program; nothing was added"
                : refusal->text;
   }
-  const std::string why = backup::write_refusal(io.fs, db.data_dir, shell_path(dir));
+  const std::string why = backup::write_refusal(io.fs, db.data_dir, unicode::shell_path(dir));
   return why.empty() ? why : why + "; nothing was added";
 }
 

@@ -15,13 +15,13 @@
 #include "cli/commands.h"
 #include "cli/database_files.h"
 #include "cli/display_text.h"
-#include "cli/printable.h"
 #include "paf/data_files.h"
 #include "paf/file_error.h"
 #include "paf/individual_file.h"
 #include "paf/notes_file.h"
 #include "paf/notes_survey.h"
 #include "paf/record_file.h"
+#include "unicode/printable.h"
 
 namespace quillet::cli {
 namespace {
@@ -185,8 +185,8 @@ int check_command(std::span<const std::string> given, CommandIo& io) {
   }
   for (const paf::ChainFinding& f : s.findings) problem(finding_text(f));
   try {
-    const std::string blocked =
-        backup::write_refusal(io.fs, database_paths(args[0]).data_dir, shell_path(args[0]));
+    const std::string blocked = backup::write_refusal(io.fs, database_paths(args[0]).data_dir,
+                                                      unicode::shell_path(args[0]));
     if (!blocked.empty()) problem(blocked);
   } catch (const backup::UntrustedBackups& e) {
     problem(e.message());

@@ -1,9 +1,9 @@
 #include "cli/run_backups.h"
 
 #include "backup/undo.h"
-#include "cli/printable.h"
 #include "paf/dos_path.h"
 #include "paf/file_error.h"
+#include "unicode/printable.h"
 
 namespace quillet::cli {
 
@@ -23,7 +23,8 @@ void RunBackups::before_write(const std::string& data_dir) {
   // file under two names, stops every run before its first write.
   std::string shown = dir;
   while (shown.size() > 1 && shown.back() == '/') shown.pop_back();
-  const std::string why = backup::write_refusal(fs_, dir, shell_path(shown.empty() ? "." : shown));
+  const std::string why =
+      backup::write_refusal(fs_, dir, unicode::shell_path(shown.empty() ? "." : shown));
   if (!why.empty()) {
     throw paf::FileError(paf::FileOp::write, dir + backup::kBackedUpFiles[0], 0,
                          why + "; nothing was written");

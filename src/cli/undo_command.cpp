@@ -12,11 +12,11 @@
 #include "cli/commands.h"
 #include "cli/database_files.h"
 #include "cli/display_text.h"
-#include "cli/printable.h"
 #include "paf/data_files.h"
 #include "paf/dos_path.h"
 #include "paf/file_error.h"
 #include "paf/record_file.h"
+#include "unicode/printable.h"
 
 namespace quillet::cli {
 namespace {
@@ -52,7 +52,8 @@ std::string by_hand(const backup::UndoReport& r, const std::string& data_dir) {
       "changed since, copy them by hand over the files (cp writes into them, which keep their "
       "owner and mode):\n";
   for (const auto& [name, state] : r.manifest.before) {
-    s += "  cp " + shell_path(r.folder + name) + " " + shell_path(data_dir + name) + "\n";
+    s += "  cp " + unicode::shell_path(r.folder + name) + " " +
+         unicode::shell_path(data_dir + name) + "\n";
   }
   return s;
 }
@@ -64,7 +65,7 @@ void tell_stuck(CommandIo& io, const backup::UndoReport& r, const std::string& d
   io.err << "An undo from that backup was cut short, and every run refuses the database until "
             "the files are put right. ";
   io.err << by_hand(r, data_dir);
-  io.err << "then remove " << shell_path(r.folder + backup::kUndoJournal) << ".\n";
+  io.err << "then remove " << unicode::shell_path(r.folder + backup::kUndoJournal) << ".\n";
 }
 
 }  // namespace
@@ -96,7 +97,7 @@ int undo_command(std::span<const std::string> given, CommandIo& io) {
           "the database in " + args[0] + " is in use by another program; nothing was put back");
       return kExitFailed;
     }
-    const std::string shown = shell_path(args[0]);
+    const std::string shown = unicode::shell_path(args[0]);
     backup::UndoReport r;
     try {
       r = backup::undo_latest(io.fs, data_dir);
@@ -114,19 +115,19 @@ int undo_command(std::span<const std::string> given, CommandIo& io) {
     }
     // The manifest is read from disk, and its run names a text file.
     const std::string run =
-        printable("the run of " + r.manifest.started + " (" + r.manifest.run + ")");
+        unicode::printable("the run of " + r.manifest.started + " (" + r.manifest.run + ")");
     switch (r.outcome) {
       case Outcome::restored:
         if (r.cut_short) {
           io.out << "Finished the undo that was cut short: "
-                 << printable(joined(r.manifest_names())) << " are as they were before " << run
-                 << ", from " << printable(r.folder) << ".\n";
+                 << unicode::printable(joined(r.manifest_names())) << " are as they were before "
+                 << run << ", from " << unicode::printable(r.folder) << ".\n";
         } else if (r.files.empty()) {
-          io.out << "The files already hold what " << printable(r.folder)
+          io.out << "The files already hold what " << unicode::printable(r.folder)
                  << " holds; that backup is now marked as undone.\n";
         } else {
-          io.out << "Put back " << printable(joined(r.files)) << " as they were before " << run
-                 << ", from " << printable(r.folder) << ".\n";
+          io.out << "Put back " << unicode::printable(joined(r.files)) << " as they were before "
+                 << run << ", from " << unicode::printable(r.folder) << ".\n";
         }
         return kExitSound;
       case Outcome::no_backup:

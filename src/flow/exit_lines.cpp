@@ -6,7 +6,7 @@
 
 #include "console/terminal.h"
 #include "flow/run_summary.h"
-#include "paf/printable.h"
+#include "unicode/printable.h"
 
 namespace quillet::flow {
 namespace {
@@ -15,7 +15,8 @@ namespace {
 std::vector<std::string> rows_of(const state::RunTally& tally) {
   std::vector<std::string> rows = run_summary_rows(tally);
   if (!tally.backup_folder.empty()) {
-    rows.push_back("Backup of the files before the run: " + paf::printable(tally.backup_folder));
+    rows.push_back("Backup of the files before the run: " +
+                   unicode::printable(tally.backup_folder));
   }
   return rows;
 }

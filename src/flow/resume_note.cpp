@@ -2,7 +2,7 @@
 #include "flow/resume_note.h"
 
 #include "paf/dos_path.h"
-#include "paf/printable.h"
+#include "unicode/printable.h"
 
 namespace quillet::flow {
 namespace {
@@ -11,7 +11,7 @@ namespace {
 std::string host_word(std::string_view typed) {
   std::string path = paf::host_path(typed);
   while (path.size() > 1 && path.back() == '/') path.pop_back();
-  return paf::shell_path(path.empty() ? "." : path);
+  return unicode::shell_path(path.empty() ? "." : path);
 }
 
 }  // namespace
