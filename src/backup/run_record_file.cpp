@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <span>
+#include <vector>
 
 #include "backup/database_backup.h"
 #include "backup/file_copy.h"
@@ -15,12 +16,26 @@ std::string directory_of(const std::string& path) {
   return slash == std::string::npos ? "." : path.substr(0, slash + 1);
 }
 
+std::string read_text(paf::FileSystem& fs, const std::string& path) {
+  auto file = fs.open(path, paf::OpenMode::read_only);
+  std::string text;
+  std::vector<std::uint8_t> buffer(64 * 1024);
+  for (std::uint64_t at = 0;;) {
+    const std::size_t n = file->read_at(at, buffer);
+    if (n == 0) break;
+    text.append(reinterpret_cast<const char*>(buffer.data()), n);
+    at += n;
+  }
+  file->close();
+  return text;
+}
+
 // Looked up before it is opened: most databases have no record, and an
 // open that fails is no failure to tell.
 std::optional<FoundRunRecord> read_record(paf::FileSystem& fs, const std::string& path) {
   const paf::Found found = fs.find(path);
   if (found.kind != paf::Found::Kind::file) return std::nullopt;
-  return FoundRunRecord{found.path, parse_run_record(read_whole(fs, found.path))};
+  return FoundRunRecord{found.path, parse_run_record(read_text(fs, found.path))};
 }
 
 }  // namespace
@@ -32,6 +47,8 @@ std::string run_record_path(const std::string& data_dir, const std::string& back
 
 std::optional<FoundRunRecord> latest_run_record(paf::FileSystem& fs, const std::string& data_dir) {
   if (auto loose = read_record(fs, run_record_path(data_dir, ""))) return loose;
+  // Most databases have no backups: one look tells.
+  if (fs.find(data_dir + kBackupsFolder).kind != paf::Found::Kind::file) return std::nullopt;
   const std::vector<std::string> folders = backup_folders(fs, data_dir);
   for (auto it = folders.rbegin(); it != folders.rend(); ++it) {
     if (it->ends_with(kUndoneSuffix)) continue;

@@ -48,7 +48,7 @@ std::unique_ptr<paf::File> RecordedTextFileSystem::open(const std::string& path,
 }
 
 paf::Found RecordedTextFileSystem::find(const std::string& path) {
-  if (path == path_) return {paf::Found::Kind::file, path_};
+  if (path == path_) return {paf::Found::Kind::file, path_, {}};
   return real_.find(path);
 }
 

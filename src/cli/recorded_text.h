@@ -7,6 +7,7 @@
 // limit gets one line more, so that the limit falls where it fell.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -31,6 +32,10 @@ class RecordedTextFileSystem : public paf::FileSystem {
   void rename(const std::string& from, const std::string& to) override { real_.rename(from, to); }
   void remove_directory(const std::string& path) override { real_.remove_directory(path); }
   void sync_directory(const std::string& path) override { real_.sync_directory(path); }
+  std::unique_ptr<paf::Directory> open_directory(const std::string& path) override {
+    return real_.open_directory(path);
+  }
+  std::uint32_t user_id() override { return real_.user_id(); }
 
  private:
   paf::FileSystem& real_;

@@ -1,6 +1,7 @@
 #include "cli/run_backups.h"
 
 #include "backup/run_record_file.h"
+#include "backup/undo.h"
 #include "paf/dos_path.h"
 #include "paf/file_error.h"
 #include "unicode/printable.h"
@@ -25,9 +26,23 @@ std::string host_dir(const std::string& data_dir) {
 }  // namespace
 
 void RunBackups::before_write(const std::string& data_dir) {
+  // Once a run has its backup, or, without backups, once it has been let
+  // write this database, nothing more is asked before its writes.
   data_dir_ = host_dir(data_dir);
-  if (!enabled_ || current_) return;
+  if (current_ || (!enabled_ && checked_ == data_dir)) return;
   const std::string dir = data_dir_;
+  // Whatever the backups: an undo of the database cut short, or a data
+  // file under two names, stops every run before its first write.
+  std::string shown = dir;
+  while (shown.size() > 1 && shown.back() == '/') shown.pop_back();
+  const std::string why =
+      backup::write_refusal(fs_, dir, unicode::shell_path(shown.empty() ? "." : shown));
+  if (!why.empty()) {
+    throw paf::FileError(paf::FileOp::write, dir + backup::kBackedUpFiles[0], 0,
+                         why + "; nothing was written");
+  }
+  checked_ = data_dir;
+  if (!enabled_) return;
   try {
     current_ = backup::RunBackup::make(fs_, dir, run_, clock_());
   } catch (const paf::FileError& e) {
@@ -81,6 +96,7 @@ void RunBackups::run_ended() {
     if (!failure.empty()) failure_ = failure;
     complete_ = false;
   }
+  checked_.reset();
   if (!current_) return;
   // Once only, whatever happens: a run's end must never fail twice.
   backup::RunBackup ending = std::move(*current_);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include "backup/backup_folders.h"
 #include "backup/database_backup.h"
 #include "backup/run_record_file.h"
 #include "support/faulty_file_system.h"
@@ -167,21 +168,36 @@ TEST_F(RunRecordFile, EachPartIsSyncedBeforeTheWritesItDescribes) {
   EXPECT_TRUE(cut_short(found));
 }
 
+// A backup folder as the program makes it (0700, in a 0700
+// quillet-backups), numbered `sequence`; its host path.
+std::string backup_folder(const testing::TempDir& db, std::uint64_t sequence, bool undone = false) {
+  const std::string top = db.file(kBackupsFolder);
+  std::filesystem::create_directories(top);
+  ::chmod(top.c_str(), 0700);
+  const std::string name =
+      folder_name(sequence, 1766518812) + (undone ? std::string(kUndoneSuffix) : std::string());
+  const std::string folder = top + "/" + name;
+  std::filesystem::create_directories(folder);
+  ::chmod(folder.c_str(), 0700);
+  return folder + "/";
+}
+
 TEST_F(RunRecordFile, TheLatestRunIsTheLooseRecordElseTheLatestBackupsThatWasNotUndone) {
   EXPECT_FALSE(latest_run_record(fs, dir()));
-  std::filesystem::create_directories(db.file("quillet-backups/2026-12-23_10-00-00"));
-  std::filesystem::create_directories(db.file("quillet-backups/2026-12-23_11-00-00.undone"));
+  const std::string in_folder = backup_folder(db, 1);
+  backup_folder(db, 2, true);
   EXPECT_FALSE(latest_run_record(fs, dir())) << "no run left a record";
 
-  const std::string in_folder = dir() + "quillet-backups/2026-12-23_10-00-00/";
   EXPECT_EQ(run_record_path(dir(), in_folder), in_folder + kRunRecordName);
   RunRecordWriter::create(fs, dir(), run_record_path(dir(), in_folder), start()).close();
+  ASSERT_TRUE(latest_run_record(fs, dir()));
   EXPECT_EQ(latest_run_record(fs, dir())->path, in_folder + kRunRecordName);
 
   RunRecordWriter loose = RunRecordWriter::create(fs, dir(), run_record_path(dir(), ""), start());
   loose.end(RunEnd::finished);
   loose.close();
   const std::optional<FoundRunRecord> found = latest_run_record(fs, dir());
+  ASSERT_TRUE(found);
   EXPECT_EQ(found->path, dir() + kLooseRunRecordName);
   EXPECT_FALSE(cut_short(found));
   // A second run without a backup starts its record afresh.
@@ -190,11 +206,11 @@ TEST_F(RunRecordFile, TheLatestRunIsTheLooseRecordElseTheLatestBackupsThatWasNot
 
   // A run with a backup takes the place of the loose record; a later
   // backup whose run wrote no notes leaves it the latest.
-  const std::string later = dir() + "quillet-backups/2026-12-23_12-00-00/";
-  std::filesystem::create_directories(later);
+  const std::string later = backup_folder(db, 3);
   RunRecordWriter::create(fs, dir(), run_record_path(dir(), later), start()).close();
   EXPECT_FALSE(std::filesystem::exists(dir() + kLooseRunRecordName));
-  std::filesystem::create_directories(db.file("quillet-backups/2026-12-23_13-00-00"));
+  backup_folder(db, 4);
+  ASSERT_TRUE(latest_run_record(fs, dir()));
   EXPECT_EQ(latest_run_record(fs, dir())->path, later + kRunRecordName);
 }
 

@@ -117,7 +117,7 @@ TEST(ResumeCrash, AfterACrashAtEveryPointResumeGivesEveryoneTheTextExactlyOnce) 
 
           const CommandResult resumed = run_cli({"resume", dir});
           ASSERT_EQ(resumed.status, 0) << resumed.out << resumed.err;
-          if (resumed.out.starts_with("Nothing to resume")) {
+          if (resumed.out.starts_with("Nothing to resume") && crashed != after) {
             // Cut before the run recorded anything: it wrote no notes.
             EXPECT_EQ(crashed, before);
             ASSERT_EQ(run_cli(add_args(dir, sc)).status, 0);
