@@ -69,6 +69,12 @@ std::string relative_text(paf::MarriageFile& marriages, paf::IndividualFile& ind
 
 }  // namespace
 
+void fill_date_words(state::ProgramState& st) {
+  st.month_names = {"",    "Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                    "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  st.date_qualifiers = {"Bef", "Abt", "", "Aft"};
+}
+
 std::string format_date(const paf::PackedDate& date, const state::ProgramState& st) {
   const int year = date.year();
   if (year == 0 || year > latest_year) return {};
@@ -100,6 +106,12 @@ std::string name_line(paf::NameFile& names, const paf::IndividualRecord& individ
 
 std::string relative_line(state::Session& s, paf::IndividualFile& indiv, paf::NameFile& names,
                           const paf::IndividualRecord& candidate) {
+  return relative_line(s.fs, s.st.marr_path, indiv, names, candidate);
+}
+
+std::string relative_line(paf::FileSystem& fs, const std::string& marr_path,
+                          paf::IndividualFile& indiv, paf::NameFile& names,
+                          const paf::IndividualRecord& candidate) {
   RelativeMode mode = RelativeMode::none;
   if (candidate.own_marriage_ref() != 0) {
     mode = RelativeMode::spouse;
@@ -110,9 +122,9 @@ std::string relative_line(state::Session& s, paf::IndividualFile& indiv, paf::Na
 
   // Nothing checks for MARR2.DAT before this point, and a database without
   // marriages must still let the user pick an individual.
-  if (s.fs.find(paf::host_path(s.st.marr_path)).kind != paf::Found::Kind::file) return {};
+  if (fs.find(paf::host_path(marr_path)).kind != paf::Found::Kind::file) return {};
 
-  paf::MarriageFile marriages = paf::open_marriage_file(s.fs, s.st.marr_path);
+  paf::MarriageFile marriages = paf::open_marriage_file(fs, marr_path);
   std::string text;
   try {
     text = relative_text(marriages, indiv, names, candidate, mode);

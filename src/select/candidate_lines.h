@@ -21,6 +21,9 @@ inline constexpr int latest_year = 1991;
 enum class DateSource { birth, christening };
 enum class RelativeMode { none, spouse, father };
 
+// Fills in the month and qualifier words that dates are written with.
+void fill_date_words(state::ProgramState& st);
+
 // The display text of a date, from the month and qualifier words that the
 // target choice filled in `st`; empty when the date is not usable. Nothing
 // is trimmed: "Bef    1850" keeps the blanks of its empty day and month. A
@@ -55,6 +58,10 @@ std::string name_line(paf::NameFile& names, const paf::IndividualRecord& individ
 // there is one; a missing MARR2.DAT, a marriage entry past its end and a
 // relative's RIN past the end of INDIV2.DAT all give the empty text.
 std::string relative_line(state::Session& s, paf::IndividualFile& indiv, paf::NameFile& names,
+                          const paf::IndividualRecord& candidate);
+// The same without a session: MARR2.DAT at `marr_path`.
+std::string relative_line(paf::FileSystem& fs, const std::string& marr_path,
+                          paf::IndividualFile& indiv, paf::NameFile& names,
                           const paf::IndividualRecord& candidate);
 
 // Rows 5 and 6 from column 25 in the colours in effect: the date label and

@@ -1,0 +1,153 @@
+// `quillet find DIR SURNAME [GIVEN...] [--tsv]`: the individuals the
+// screens' name search offers for a last name and, when given, a first
+// name, one per line in the screens' order, with the name, date and
+// relative lines of the candidate screen. Its list of RINs is meant to be
+// fed to `quillet add --rins`. Reads only: every file is opened read-only.
+#include <optional>
+#include <ostream>
+#include <vector>
+
+#include "cli/arguments.h"
+#include "cli/commands.h"
+#include "cli/display_text.h"
+#include "console/cp437.h"
+#include "paf/file_error.h"
+#include "paf/individual_file.h"
+#include "paf/name_text.h"
+#include "paf/record_file.h"
+#include "select/candidate_lines.h"
+#include "select/name_candidates.h"
+#include "state/program_state.h"
+
+namespace quillet::cli {
+namespace {
+
+constexpr std::string_view kWord = "find";
+
+constexpr std::string_view kHelp =
+    "Usage: quillet find DIR SURNAME [GIVEN...] [--tsv]\n"
+    "\n"
+    "Lists the individuals of the PAF database in DIR that the interactive\n"
+    "program's name search offers: every individual with the surname SURNAME\n"
+    "and, when GIVEN is named, whose first given name is GIVEN (several words\n"
+    "are one name, as typed in the screen's first-name field), in RIN order.\n"
+    "Letter case does not matter; blanks at the end of a name are dropped.\n"
+    "Each line holds the RIN, the name, the date and the relative as the\n"
+    "candidate screen shows them, two blanks apart; with --tsv, the four\n"
+    "fields are separated by tabs, an empty field where there is none.\n"
+    "The database is only read.\n"
+    "\n"
+    "Exit status: 0 when someone was found, 1 when no one was, 2 when the\n"
+    "database cannot be read or the command line is wrong.\n";
+
+struct FindArgs {
+  std::string dir;
+  std::string surname;  // as typed, UTF-8
+  std::string given;    // the given-name words joined by blanks
+  bool tsv = false;
+};
+
+std::optional<FindArgs> parse_args(std::span<const std::string> args, CommandIo& io) {
+  FindArgs a;
+  std::vector<std::string> words;
+  bool options = true;
+  for (const std::string& arg : args) {
+    if (options && arg == "--") {
+      options = false;
+    } else if (options && arg == "--tsv") {
+      a.tsv = true;
+    } else if (options && arg.starts_with("-") && arg != "-") {
+      complain(io, kWord, "unknown option " + arg + "; see quillet find --help");
+      return std::nullopt;
+    } else {
+      words.push_back(arg);
+    }
+  }
+  if (words.size() < 2) {
+    complain(io, kWord, "a database directory and a surname are needed; see quillet find --help");
+    return std::nullopt;
+  }
+  a.dir = words[0];
+  a.surname = words[1];
+  for (std::size_t i = 2; i < words.size(); ++i) {
+    if (!a.given.empty()) a.given += ' ';
+    a.given += words[i];
+  }
+  return a;
+}
+
+// A typed name as the name tree's key: code page 437, trimmed as stored
+// names are, folded.
+std::string name_key(const std::string& typed) {
+  return paf::fold_upper(paf::trim_name(console::typed_to_cp437(typed)));
+}
+
+// The text of a candidate screen line as printed: UTF-8, without the
+// blanks at its end.
+std::string shown(const std::string& cp437) { return display_name(cp437); }
+
+paf::RecordFile open_read_only(paf::FileSystem& fs, const std::string& path, std::size_t size) {
+  return paf::RecordFile(paf::open_found(fs, path, paf::OpenMode::read_only), size);
+}
+
+}  // namespace
+
+int find_command(std::span<const std::string> args, CommandIo& io) {
+  if (wants_help(args)) {
+    io.out << kHelp;
+    return kExitSound;
+  }
+  const std::optional<FindArgs> a = parse_args(args, io);
+  if (!a) return kExitFailed;
+  const std::string surname_key = name_key(a->surname);
+  const std::string given_key = name_key(a->given);
+  if (surname_key.empty()) {
+    complain(io, kWord, "the surname is empty; see quillet find --help");
+    return kExitFailed;
+  }
+
+  const DatabasePaths paths = database_paths(a->dir);
+  try {
+    paf::IndividualFile indiv{open_read_only(io.fs, paths.indiv, paf::IndividualRecord::kSize)};
+    paf::NameFile names{open_read_only(io.fs, paths.names, paf::NameRecord::kSize)};
+    state::ProgramState words;
+    select::fill_date_words(words);
+
+    std::size_t found = 0;
+    if (const auto match = select::find_name_match(names, surname_key, given_key)) {
+      const double count = paf::individual_count(indiv);
+      for (const std::uint32_t rin : select::name_candidates(indiv, *match, count)) {
+        const paf::IndividualRecord person = paf::read_individual(indiv, rin).record;
+        const select::PickedDate date = select::pick_date(person, words);
+        const std::string date_line =
+            date.text.empty() ? std::string()
+                              : std::string(select::date_label(date.text, date.source)) + date.text;
+        const std::string fields[] = {
+            std::to_string(rin), shown(select::name_line(names, person)), shown(date_line),
+            shown(select::relative_line(io.fs, paths.marriages, indiv, names, person))};
+        if (a->tsv) {
+          io.out << fields[0] << '\t' << fields[1] << '\t' << fields[2] << '\t' << fields[3];
+        } else {
+          io.out << "RIN " << fields[0] << "  " << fields[1];
+          for (const std::string& f : {fields[2], fields[3]}) {
+            if (!f.empty()) io.out << "  " << f;
+          }
+        }
+        io.out << '\n';
+        ++found;
+      }
+    }
+    io.out.flush();
+    if (found > 0) return kExitSound;
+    std::string who = a->surname;
+    if (!a->given.empty()) who += ", " + a->given;
+    complain(io, kWord, "no individual in " + a->dir + " is named " + who);
+    return kExitProblems;
+  } catch (const paf::FileError& e) {
+    io.out.flush();
+    complain(io, kWord, failure_text(e));
+    return kExitFailed;
+  }
+}
+
+}  // namespace quillet::cli
