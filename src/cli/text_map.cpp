@@ -62,10 +62,9 @@ std::optional<std::vector<std::string>> split_line(std::string_view line) {
   csv_set_delim(&parser, tabs ? '\t' : ',');
   csv_set_space_func(&parser, tabs ? blank_beside_tab : blank_beside_comma);
   Fields fields;
-  const bool parsed =
-      csv_parse(&parser, line.data(), line.size(), Fields::field, Fields::row, &fields) ==
-          line.size() &&
-      csv_fini(&parser, Fields::field, Fields::row, &fields) == 0;
+  const bool parsed = csv_parse(&parser, line.data(), line.size(), Fields::field, Fields::row,
+                                &fields) == line.size() &&
+                      csv_fini(&parser, Fields::field, Fields::row, &fields) == 0;
   csv_free(&parser);
   if (!parsed) return std::nullopt;
   return fields.values;
@@ -82,8 +81,7 @@ bool is_header(const std::vector<std::string>& fields) {
 }
 
 std::string beside_map(std::string_view folder, const std::string& path) {
-  if (folder.empty() || path.starts_with('/') || path.starts_with('\\') ||
-      path.starts_with('~')) {
+  if (folder.empty() || path.starts_with('/') || path.starts_with('\\') || path.starts_with('~')) {
     return path;
   }
   std::string joined(folder);
@@ -104,7 +102,10 @@ class MapReader {
     if (!is_utf8(text)) return problem(number, "is not UTF-8 text");
     if (has_control(text)) return problem(number, "holds a control character");
     const std::optional<std::vector<std::string>> fields = split_line(text);
-    if (!fields) return problem(number, "is not CSV (a quoted field ends at its closing quote, and a quote inside it is written twice)");
+    if (!fields)
+      return problem(number,
+                     "is not CSV (a quoted field ends at its closing quote, and a quote inside it "
+                     "is written twice)");
     if (first && is_header(*fields)) return;
     if (fields->size() != 2) {
       return problem(number,

@@ -57,18 +57,22 @@ TEST(TextMap, RefusesBadLinesWithTheirNumbers) {
     std::string map;
     std::string problem;
   } cases[] = {
-      {"1,a.txt\n2\n", "line 2 is not a RIN and a file (a file name holding a comma must be quoted)"},
-      {"1,a.txt,b.txt\n", "line 1 is not a RIN and a file (a file name holding a comma must be quoted)"},
+      {"1,a.txt\n2\n",
+       "line 2 is not a RIN and a file (a file name holding a comma must be quoted)"},
+      {"1,a.txt,b.txt\n",
+       "line 1 is not a RIN and a file (a file name holding a comma must be quoted)"},
       {"rin,file\nrin,file\n", "line 2 begins with \"rin\", which is no RIN"},
       {"0,a.txt\n", "line 1 begins with \"0\", which is no RIN"},
       {"65536,a.txt\n", "line 1 begins with \"65536\", which is no RIN"},
       {"-3,a.txt\n", "line 1 begins with \"-3\", which is no RIN"},
       {"2.5,a.txt\n", "line 1 begins with \"2.5\", which is no RIN"},
       {"1,\n", "line 1 names no text file"},
-      {"1,\"a.txt\n", "line 1 is not CSV (a quoted field ends at its closing quote, and a quote "
-                      "inside it is written twice)"},
-      {"1,\"a\"b.txt\n", "line 1 is not CSV (a quoted field ends at its closing quote, and a "
-                         "quote inside it is written twice)"},
+      {"1,\"a.txt\n",
+       "line 1 is not CSV (a quoted field ends at its closing quote, and a quote "
+       "inside it is written twice)"},
+      {"1,\"a\"b.txt\n",
+       "line 1 is not CSV (a quoted field ends at its closing quote, and a "
+       "quote inside it is written twice)"},
       {"1,caf\xE9.txt\n", "line 1 is not UTF-8 text"},
       {"1,a\x1b[2J.txt\n", "line 1 holds a control character"},
       {"# only a comment\n\n", "the map names no individual"},
