@@ -1,5 +1,6 @@
 // `quillet add DIR TEXTFILE (--rin N | --rins LIST | --all) [--from N]
-// [--yes] [--no-backup]`: what the screens do, without them. The note
+// [--yes] [--no-backup] [--dry-run]`, or `quillet add DIR --map FILE ...`:
+// what the screens do, without them. The note
 // file check runs first, as when a database is chosen on the screens; then
 // the note engine runs for each individual in the order the interactive
 // run visits them, with the same refusals, so the bytes written are those
@@ -13,6 +14,8 @@
 #include <ostream>
 #include <vector>
 
+#include "cli/add_dry_run.h"
+#include "cli/add_map.h"
 #include "cli/add_progress.h"
 #include "cli/arguments.h"
 #include "cli/commands.h"
@@ -41,7 +44,8 @@ constexpr std::size_t kListCapacity = 1'000'000;
 
 constexpr std::string_view kHelp =
     "Usage: quillet add DIR TEXTFILE (--rin N | --rins LIST | --all) [--from N]\n"
-    "                   [--yes] [--no-backup]\n"
+    "                   [--yes] [--no-backup] [--dry-run]\n"
+    "       quillet add DIR --map FILE [--yes] [--no-backup] [--dry-run]\n"
     "\n"
     "Adds the lines of TEXTFILE to the end of the notes of individuals in the\n"
     "PAF database in DIR, as the interactive program does:\n"
@@ -50,6 +54,16 @@ constexpr std::string_view kHelp =
     "               without its limit of 200; taken in ascending order, and\n"
     "               the run ends at the first entry equal to the largest\n"
     "  --all        every individual; --from N starts at RIN N (to resume)\n"
+    "  --map FILE   a text of its own for each individual: each line of FILE\n"
+    "               is a RIN and the path of its text, separated by a comma or\n"
+    "               a tab, the path relative to FILE's folder; blank lines and\n"
+    "               lines starting with # are skipped, a first line rin,file\n"
+    "               is a header. The individuals are taken in FILE's order, in\n"
+    "               one run; every RIN and text is checked before anything is\n"
+    "               written, and a RIN named twice is refused\n"
+    "  --dry-run    write nothing: print, for each individual, the lines as\n"
+    "               they would be stored, and what would be refused and why;\n"
+    "               the exit status is the one the run would have\n"
     "  --yes        do not ask for confirmation (nor is it asked when\n"
     "               standard input is not a terminal)\n"
     "  --no-backup  make no backup in DIR/quillet-backups/ before writing\n"
@@ -69,12 +83,14 @@ constexpr std::string_view kHelp =
 struct AddArgs {
   std::string dir;
   std::string text;
-  enum class Target { none, rin, rins, all } target = Target::none;
+  enum class Target { none, rin, rins, all, map } target = Target::none;
   std::uint32_t rin = 0;
   std::string rins;
+  std::string map;
   std::optional<std::uint32_t> from;
   bool yes = false;
   bool backup = true;
+  bool dry_run = false;
 };
 
 // The value of an option given as "--opt VALUE" or "--opt=VALUE".
@@ -93,7 +109,7 @@ bool option_value(std::span<const std::string> args, std::size_t& i, std::string
   return false;
 }
 
-constexpr std::string_view kOneTarget = "name one of --rin, --rins and --all";
+constexpr std::string_view kOneTarget = "name one of --rin, --rins, --all and --map";
 
 // Sets the run's target; false when one was named already.
 bool set_target(AddArgs& a, AddArgs::Target t) {
@@ -123,6 +139,14 @@ std::string take_rin(std::span<const std::string> args, std::size_t& i, AddArgs&
   return {};
 }
 
+std::string take_map(std::span<const std::string> args, std::size_t& i, AddArgs& a) {
+  std::string value;
+  if (!option_value(args, i, "--map", value)) return "--map needs a file";
+  if (!set_target(a, AddArgs::Target::map)) return std::string(kOneTarget);
+  a.map = value;
+  return {};
+}
+
 std::string take_from(std::span<const std::string> args, std::size_t& i, AddArgs& a) {
   std::string value;
   if (!option_value(args, i, "--from", value)) return "--from needs a RIN";
@@ -142,6 +166,10 @@ std::string take_arg(std::span<const std::string> args, std::size_t& i, AddArgs&
     a.yes = true;
   } else if (arg == "--no-backup") {
     a.backup = false;
+  } else if (arg == "--dry-run") {
+    a.dry_run = true;
+  } else if (arg.starts_with("--map")) {
+    return take_map(args, i, a);
   } else if (arg.starts_with("--rins")) {
     return take_rins(args, i, a);
   } else if (arg.starts_with("--rin")) {
@@ -167,6 +195,12 @@ std::optional<AddArgs> parse_args(std::span<const std::string> args, CommandIo& 
     const std::string why = take_arg(args, i, a, positional);
     if (!why.empty()) return fail(why);
   }
+  if (a.target == AddArgs::Target::map) {
+    if (positional.size() != 1)
+      return fail("a database directory is needed, and no text beside --map");
+    a.dir = positional[0];
+    return a;
+  }
   if (positional.size() != 2) return fail("a database directory and a text file are needed");
   if (a.target == AddArgs::Target::none) return fail(std::string(kOneTarget));
   if (a.from && a.target != AddArgs::Target::all) return fail("--from goes with --all only");
@@ -180,9 +214,48 @@ std::optional<AddArgs> parse_args(std::span<const std::string> args, CommandIo& 
 struct RunPlan {
   std::string target_kind;  // "S", "G" or "A", as the target choice sets it
   std::vector<std::uint32_t> rins;
+  std::vector<std::string> texts;  // the text of rins[i]
+  bool own_texts = false;          // a map's: each individual has its own
   double group_stop_rin = 0;
   std::string what;  // "RIN 12", "7 individuals of the list", ...
 };
+
+// The screens' checks of the text file: not empty, and the pre-scan's
+// warnings, here told and not asked about. False when it is empty.
+bool text_is_usable(CommandIo& io, const std::string& path) {
+  auto text = paf::open_found(io.fs, path, paf::OpenMode::read_only);
+  const import::TextWarnings w = import::text_warnings(*text);
+  text->close();
+  if (w.length == 0) {
+    complain(io, kWord, path + " is empty; there is nothing to add");
+    return false;
+  }
+  if (w.large) {
+    complain(io, kWord,
+             "warning: " + path + " is " + std::to_string(w.length) +
+                 " bytes long; an individual's notes may reach the limit of 704 lines");
+  }
+  if (w.long_lines) {
+    complain(
+        io, kWord,
+        "warning: " + path + " has lines of more than 80 characters; PAF may not show them well");
+  }
+  return true;
+}
+
+// A map's individuals, each with its own text, checked whole.
+std::optional<RunPlan> plan_map(const AddArgs& a, std::uint32_t count, CommandIo& io) {
+  std::optional<MapTargets> map = read_map_targets(io, kWord, a.map, count, a.dir);
+  if (!map) return std::nullopt;
+  RunPlan p;
+  p.target_kind = "S";
+  p.rins = std::move(map->rins);
+  p.texts = std::move(map->texts);
+  p.own_texts = true;
+  p.what = std::to_string(p.rins.size()) + " individuals of the map";
+  if (p.rins.size() == 1) p.what = "RIN " + std::to_string(p.rins.front());
+  return p;
+}
 
 std::optional<RunPlan> plan_run(const AddArgs& a, std::uint32_t count, CommandIo& io) {
   RunPlan p;
@@ -234,9 +307,19 @@ std::optional<RunPlan> plan_run(const AddArgs& a, std::uint32_t count, CommandIo
       if (p.rins.size() == 1) p.what = "RIN " + std::to_string(p.rins.front());
       return p;
     }
+    case AddArgs::Target::map: return plan_map(a, count, io);
     case AddArgs::Target::none: break;
   }
   return std::nullopt;
+}
+
+// The run's plan with the text of each individual, once the text (or
+// each text of a map) is found usable.
+std::optional<RunPlan> prepare_run(const AddArgs& a, std::uint32_t count, CommandIo& io) {
+  if (a.target != AddArgs::Target::map && !text_is_usable(io, a.text)) return std::nullopt;
+  std::optional<RunPlan> plan = plan_run(a, count, io);
+  if (plan && plan->texts.empty()) plan->texts.assign(plan->rins.size(), a.text);
+  return plan;
 }
 
 // What the engine reports for one individual, and the backup before its
@@ -324,10 +407,13 @@ class CommandGate : public import::WriteGate {
   std::string refusal_;
 };
 
-// The RINs of `rins` after position `at`, as many as the engine plans
-// ahead.
-std::vector<double> rins_after(const std::vector<std::uint32_t>& rins, std::size_t at) {
+// The RINs of the plan after position `at`, as many as the engine plans
+// ahead. Turns are planned ahead with the text of the turn at hand: in a
+// map run each individual has its own, and none is planned ahead.
+std::vector<double> rins_after(const RunPlan& plan, std::size_t at) {
   std::vector<double> after;
+  if (plan.own_texts) return after;
+  const std::vector<std::uint32_t>& rins = plan.rins;
   for (std::size_t i = at + 1; i < rins.size() && after.size() < import::kMostAhead; ++i) {
     after.push_back(rins[i]);
   }
@@ -339,34 +425,17 @@ std::string base_name(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// What the run adds, as its messages name it.
+std::string run_text_name(const AddArgs& a) {
+  if (a.target == AddArgs::Target::map) return "the texts of " + base_name(a.map);
+  return base_name(a.text);
+}
+
 bool confirmed(CommandIo& io, const std::string& question) {
   io.err << question << " [y/N] " << std::flush;
   std::string answer;
   if (!std::getline(io.in, answer)) return false;
   return answer == "y" || answer == "Y" || answer == "yes" || answer == "YES" || answer == "Yes";
-}
-
-// The screens' checks of the text file: not empty, and the pre-scan's
-// warnings, here told and not asked about. False when it is empty.
-bool text_is_usable(CommandIo& io, const std::string& path) {
-  auto text = paf::open_found(io.fs, path, paf::OpenMode::read_only);
-  const import::TextWarnings w = import::text_warnings(*text);
-  text->close();
-  if (w.length == 0) {
-    complain(io, kWord, path + " is empty; there is nothing to add");
-    return false;
-  }
-  if (w.large) {
-    complain(io, kWord,
-             "warning: " + path + " is " + std::to_string(w.length) +
-                 " bytes long; an individual's notes may reach the limit of 704 lines");
-  }
-  if (w.long_lines) {
-    complain(
-        io, kWord,
-        "warning: " + path + " has lines of more than 80 characters; PAF may not show them well");
-  }
-  return true;
 }
 
 // How far a run has come, for its exit status and for the line that says
@@ -379,6 +448,7 @@ struct RunTally {
 };
 
 std::string where_to_resume(const AddArgs& a, const RunTally& t) {
+  if (a.dry_run) return "nothing was written";
   std::string s = t.last_extended ? "the last RIN whose notes were extended is " +
                                         std::to_string(*t.last_extended)
                                   : std::string("no notes were extended");
@@ -457,7 +527,7 @@ int add_command(std::span<const std::string> args, CommandIo& io) {
   const std::optional<AddArgs> a = parse_args(args, io);
   if (!a) return kExitFailed;
   const DatabasePaths paths = database_paths(a->dir);
-  const std::string text_name = base_name(a->text);
+  const std::string text_name = run_text_name(*a);
 
   // Described once the run's individuals are known.
   import::RunBackups guard(io.fs, "", a->backup);
@@ -472,12 +542,16 @@ int add_command(std::span<const std::string> args, CommandIo& io) {
         paf::open_found(io.fs, paths.names, paf::OpenMode::read_only), paf::NameRecord::kSize)};
     const auto count =
         static_cast<std::uint32_t>(std::floor(paf::individual_count_by_length(indiv)));
-    if (!text_is_usable(io, a->text)) return kExitFailed;
-    const std::optional<RunPlan> plan = plan_run(*a, count, io);
+    const std::optional<RunPlan> plan = prepare_run(*a, count, io);
     if (!plan) return kExitFailed;
     auto name_of = [&](std::uint32_t rin) {
       return display_name(select::name_line(names, paf::read_individual(indiv, rin).record));
     };
+    if (a->dry_run) {
+      return dry_run(io, kWord, {paths, a->dir, plan->rins, plan->texts, [&](std::uint32_t rin) {
+                                   return "RIN " + std::to_string(rin) + "  " + name_of(rin);
+                                 }});
+    }
     guard.describe("quillet add " + text_name + " to " + plan->what);
     std::string what = plan->what;
     if (plan->rins.size() == 1) what += " (" + name_of(plan->rins.front()) + ")";
@@ -529,13 +603,15 @@ int add_command(std::span<const std::string> args, CommandIo& io) {
     // The individuals after the one at `at`, for the engine to plan ahead.
     std::size_t at = 0;
     const import::UpcomingRins upcoming = [&](const state::ProgramState&) {
-      return rins_after(plan->rins, at);
+      return rins_after(*plan, at);
     };
     for (; at < plan->rins.size(); ++at) {
       const std::uint32_t rin = plan->rins[at];
       tally.next_rin = rin;
       if ((interrupted = interrupts.signal()) != 0) break;
       st.current_rin = rin;
+      st.text_path = plan->texts[at];
+      st.text_name = base_name(st.text_path);
       reporter.reset();
       const std::string who = "RIN " + std::to_string(rin) + "  " + name_of(rin);
       import::AppendOutcome outcome;
@@ -546,7 +622,7 @@ int add_command(std::span<const std::string> args, CommandIo& io) {
         import::close_engine_files(files);
         progress.finish();
         complain(io, kWord,
-                 a->text + " seems to be no text file (a line too long to hold); " + who +
+                 st.text_path + " seems to be no text file (a line too long to hold); " + who +
                      " is left unchanged, and the run stops");
         stopped = true;
         break;

@@ -99,25 +99,26 @@ class MapReader {
     if (bare.empty() || bare.front() == '#') return;
     const bool first = !seen_line_;
     seen_line_ = true;
-    if (!is_utf8(text)) return problem(number, "is not UTF-8 text");
-    if (has_control(text)) return problem(number, "holds a control character");
+    if (!is_utf8(text)) return problem(number, "it is not UTF-8 text");
+    if (has_control(text)) return problem(number, "it holds a control character");
     const std::optional<std::vector<std::string>> fields = split_line(text);
-    if (!fields)
+    if (!fields) {
       return problem(number,
-                     "is not CSV (a quoted field ends at its closing quote, and a quote inside it "
-                     "is written twice)");
+                     "it is not CSV (a quoted field ends at its closing quote, and a quote inside "
+                     "it is written twice)");
+    }
     if (first && is_header(*fields)) return;
     if (fields->size() != 2) {
       return problem(number,
-                     "is not a RIN and a file (a file name holding a comma must be quoted)");
+                     "it is not a RIN and a file (a file name holding a comma must be quoted)");
     }
     const std::optional<std::uint32_t> rin = parse_rin((*fields)[0]);
-    if (!rin) return problem(number, "begins with \"" + (*fields)[0] + "\", which is no RIN");
+    if (!rin) return problem(number, "\"" + (*fields)[0] + "\" is no RIN");
     const std::string& path = (*fields)[1];
-    if (path.empty()) return problem(number, "names no text file");
+    if (path.empty()) return problem(number, "it names no text file");
     const auto [at, added] = lines_of_rin_.emplace(*rin, number);
     if (!added) {
-      return problem(number, "names RIN " + std::to_string(*rin) + " again (line " +
+      return problem(number, "RIN " + std::to_string(*rin) + " is named again (line " +
                                  std::to_string(at->second) + " names it first)");
     }
     map_.entries.push_back({*rin, path, beside_map(folder_, path), number});
@@ -132,7 +133,7 @@ class MapReader {
 
  private:
   void problem(std::size_t number, std::string text) {
-    map_.problems.push_back({number, "line " + std::to_string(number) + " " + std::move(text)});
+    map_.problems.push_back({number, std::move(text)});
   }
 
   std::string_view folder_;

@@ -125,7 +125,7 @@ TEST(AddCommand, RefusesWhatTheScreensRefuseAndWrongCommandLines) {
     std::string out;
     std::string err;  // a piece of standard error
   } cases[] = {
-      {"no target", {}, 2, "", "name one of --rin, --rins and --all"},
+      {"no target", {}, 2, "", "name one of --rin, --rins, --all and --map"},
       {"two targets", {"--rin", "1", "--all"}, 2, "", "name one of"},
       {"--from without --all", {"--rin", "1", "--from", "2"}, 2, "", "--from goes with --all"},
       {"a RIN past the database", {"--rin", "7"}, 2, "", "RIN 7 is not in"},

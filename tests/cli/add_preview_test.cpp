@@ -18,14 +18,13 @@ paf::NoteRecord header_at(std::uint32_t last_block) {
 // A chain of block 1 holding a line of 125 w's that ends in its second
 // half, and a line of 97 x's after it: the next line starts 100 bytes into
 // the second half.
-import::ChainEnd chain_ending_in_text() {
-  import::ChainEnd chain;
-  paf::NoteRecord first{};
-  for (std::size_t i = 3; i < first.size(); ++i) first[i] = 'w';
-  chain.blocks.push_back({1, first});
-  for (std::size_t i = 2; i <= 98; ++i) chain.last_second[i] = 'x';
-  return chain;
-}
+import::ChainEnd chain_ending_in_text(){import::ChainEnd chain;
+paf::NoteRecord first{};
+for (std::size_t i = 3; i < first.size(); ++i) first[i] = 'w';
+chain.blocks.push_back({1, first});
+for (std::size_t i = 2; i <= 98; ++i) chain.last_second[i] = 'x';
+return chain;
+}  // namespace
 
 TEST(AddPreview, ShowsTheLinesAsTheyWouldBeStored) {
   const std::string e200(200, 'e');
@@ -54,11 +53,7 @@ TEST(AddPreview, ShowsTheLinesAsTheyWouldBeStored) {
        true,
        "RIN 1  SMITH, John: would be added, its first 704 lines only (the limit)\n\n  AB\n"
        "*** The limit of 704 lines: line 705 and those after it would not be added.\n"},
-      {"no line at all stores nothing",
-       false,
-       {},
-       false,
-       "RIN 1  SMITH, John: would be added\n"},
+      {"no line at all stores nothing", false, {}, false, "RIN 1  SMITH, John: would be added\n"},
   };
   for (const Case& c : cases) {
     const import::AppendPlanner planner =
@@ -86,10 +81,10 @@ TEST(AddPreview, PlansTheSameWritesAsTheEngine) {
 }
 
 TEST(AddPreview, TellsANotesFileThatIsFull) {
-  const TurnPreview p = preview_turn(import::AppendPlanner(65536, header_at(65535)),
-                                       std::vector<std::string>{"AB"});
+  const TurnPreview p =
+      preview_turn(import::AppendPlanner(65536, header_at(65535)), std::vector<std::string>{"AB"});
   EXPECT_TRUE(p.plan.notes_full);
 }
 
-}  // namespace
+}  // namespace quillet::cli
 }  // namespace quillet::cli

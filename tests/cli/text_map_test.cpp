@@ -23,9 +23,10 @@ std::vector<Entry> entries(const TextMap& m) {
   return out;
 }
 
+// Each problem as "line: text".
 std::vector<std::string> problems(const TextMap& m) {
   std::vector<std::string> out;
-  for (const MapProblem& p : m.problems) out.push_back(p.text);
+  for (const MapProblem& p : m.problems) out.push_back(std::to_string(p.line) + ": " + p.text);
   return out;
 }
 
@@ -53,30 +54,29 @@ TEST(TextMap, ReadsEachFormOfLine) {
 }
 
 TEST(TextMap, RefusesBadLinesWithTheirNumbers) {
+  const std::string kNotTwo =
+      "it is not a RIN and a file (a file name holding a comma must be quoted)";
+  const std::string kNotCsv =
+      "it is not CSV (a quoted field ends at its closing quote, and a quote inside it is written "
+      "twice)";
   struct Case {
     std::string map;
     std::string problem;
   } cases[] = {
-      {"1,a.txt\n2\n",
-       "line 2 is not a RIN and a file (a file name holding a comma must be quoted)"},
-      {"1,a.txt,b.txt\n",
-       "line 1 is not a RIN and a file (a file name holding a comma must be quoted)"},
-      {"rin,file\nrin,file\n", "line 2 begins with \"rin\", which is no RIN"},
-      {"0,a.txt\n", "line 1 begins with \"0\", which is no RIN"},
-      {"65536,a.txt\n", "line 1 begins with \"65536\", which is no RIN"},
-      {"-3,a.txt\n", "line 1 begins with \"-3\", which is no RIN"},
-      {"2.5,a.txt\n", "line 1 begins with \"2.5\", which is no RIN"},
-      {"1,\n", "line 1 names no text file"},
-      {"1,\"a.txt\n",
-       "line 1 is not CSV (a quoted field ends at its closing quote, and a quote "
-       "inside it is written twice)"},
-      {"1,\"a\"b.txt\n",
-       "line 1 is not CSV (a quoted field ends at its closing quote, and a "
-       "quote inside it is written twice)"},
-      {"1,caf\xE9.txt\n", "line 1 is not UTF-8 text"},
-      {"1,a\x1b[2J.txt\n", "line 1 holds a control character"},
-      {"# only a comment\n\n", "the map names no individual"},
-      {"", "the map names no individual"},
+      {"1,a.txt\n2\n", "2: " + kNotTwo},
+      {"1,a.txt,b.txt\n", "1: " + kNotTwo},
+      {"rin,file\nrin,file\n", "2: \"rin\" is no RIN"},
+      {"0,a.txt\n", "1: \"0\" is no RIN"},
+      {"65536,a.txt\n", "1: \"65536\" is no RIN"},
+      {"-3,a.txt\n", "1: \"-3\" is no RIN"},
+      {"2.5,a.txt\n", "1: \"2.5\" is no RIN"},
+      {"1,\n", "1: it names no text file"},
+      {"1,\"a.txt\n", "1: " + kNotCsv},
+      {"1,\"a\"b.txt\n", "1: " + kNotCsv},
+      {"1,caf\xE9.txt\n", "1: it is not UTF-8 text"},
+      {"1,a\x1b[2J.txt\n", "1: it holds a control character"},
+      {"# only a comment\n\n", "0: the map names no individual"},
+      {"", "0: the map names no individual"},
   };
   for (const Case& c : cases) {
     const TextMap m = parse_text_map(c.map, "");
@@ -87,9 +87,9 @@ TEST(TextMap, RefusesBadLinesWithTheirNumbers) {
 TEST(TextMap, RefusesARinNamedTwiceAndTellsEveryProblem) {
   const TextMap m = parse_text_map("4,a.txt\n5,b.txt\nx,c.txt\n4,d.txt\n5,b.txt\n", "");
   EXPECT_EQ(problems(m), (std::vector<std::string>{
-                             "line 3 begins with \"x\", which is no RIN",
-                             "line 4 names RIN 4 again (line 1 names it first)",
-                             "line 5 names RIN 5 again (line 2 names it first)",
+                             "3: \"x\" is no RIN",
+                             "4: RIN 4 is named again (line 1 names it first)",
+                             "5: RIN 5 is named again (line 2 names it first)",
                          }));
 }
 

@@ -1,0 +1,134 @@
+#include "cli/add_dry_run.h"
+
+#include <optional>
+#include <ostream>
+
+#include "cli/add_preview.h"
+#include "cli/run_text.h"
+#include "import/find_chain.h"
+#include "paf/individual_file.h"
+#include "paf/notes_file.h"
+#include "paf/notes_survey.h"
+#include "paf/record_file.h"
+#include "paf/references.h"
+
+namespace quillet::cli {
+namespace {
+
+// The text of the turn at hand: read again only when the path changes, so
+// that a run of one text reads it once and a map keeps one text at a time.
+class TextsRead {
+ public:
+  explicit TextsRead(paf::FileSystem& fs) : fs_(fs) {}
+  const RunText& text(const std::string& path) {
+    if (!text_ || path != path_) {
+      auto file = paf::open_found(fs_, path, paf::OpenMode::read_only);
+      text_ = read_run_text(*file, true);
+      file->close();
+      path_ = path;
+    }
+    return *text_;
+  }
+
+ private:
+  paf::FileSystem& fs_;
+  std::string path_;
+  std::optional<RunText> text_;
+};
+
+struct Tally {
+  std::uint64_t extended = 0;
+  std::uint64_t refused = 0;
+  bool stopped = false;
+};
+
+int status_of(const Tally& t) {
+  if (t.stopped) return t.extended > 0 ? kExitProblems : kExitFailed;
+  return t.refused > 0 ? kExitProblems : kExitSound;
+}
+
+}  // namespace
+
+int dry_run(CommandIo& io, std::string_view word, const DryRun& run) {
+  // Locked while read: a run of another program is not read half done.
+  auto indiv_file = paf::open_found(io.fs, run.paths.indiv, paf::OpenMode::read_write);
+  auto notes_file = paf::open_found(io.fs, run.paths.notes, paf::OpenMode::read_write);
+  if (!indiv_file->try_lock() || !notes_file->try_lock()) {
+    complain(io, word,
+             "the database in " + run.dir + " is in use by another program; nothing would be added");
+    return kExitFailed;
+  }
+  paf::IndividualFile indiv{paf::borrow_records(*indiv_file, paf::IndividualRecord::kSize)};
+  paf::NotesFile notes{paf::borrow_records(*notes_file, paf::kNoteRecordSize)};
+  const paf::NotesSurvey survey = paf::survey_notes(indiv, notes);
+  if (survey.database_fault() != paf::DatabaseFault::none) {
+    complain(io, word, paf::database_fault_text(survey));
+    return kExitFailed;
+  }
+  paf::NoteRecord header = paf::read_note_record(notes, 1).record;
+  const std::optional<std::uint64_t> first_free =
+      paf::next_free_block(paf::parse_last_block(header));
+  if (!first_free) {
+    complain(io, word, "the header of NOTES2.DAT is damaged; nothing would be added");
+    return kExitFailed;
+  }
+
+  // Where the turns before leave the files: the header and the next block
+  // to hand out. Chains are taken as they are: a block at or above the
+  // first free one is none of theirs.
+  std::uint64_t next_free = *first_free;
+  TextsRead texts(io.fs);
+  Tally tally;
+  for (std::size_t i = 0; i < run.rins.size(); ++i) {
+    const std::uint32_t rin = run.rins[i];
+    const std::string who = run.who(rin);
+    const paf::RecordRead<paf::IndividualRecord> person =
+        paf::read_individual_at(indiv, paf::rin_record(rin));
+    if (person.past_end) {
+      ++tally.refused;
+      io.out << who << ": would be refused, it is not in INDIV2.DAT\n";
+      continue;
+    }
+    std::optional<import::AppendPlanner> planner;
+    const std::uint16_t notes_ref = person.record.notes_ref();
+    if (survey.is_refused(rin)) {
+      // Damaged: refused below.
+    } else if (notes_ref == 0) {
+      planner.emplace(next_free, header);
+    } else if (const auto chain = import::find_chain(notes, notes_ref, *first_free)) {
+      planner.emplace(next_free, header, *chain);
+    }
+    if (!planner) {
+      ++tally.refused;
+      io.out << who << ": would be refused, its notes are damaged; left unchanged\n";
+      continue;
+    }
+    const RunText& text = texts.text(run.texts[i]);
+    if (!text.not_text.empty()) {
+      complain(io, word,
+               run.texts[i] + " seems to be no text file (line " + std::to_string(text.bad_line) +
+                   " holds " + text.not_text + "); " + who +
+                   " would be left unchanged, and the run would stop");
+      tally.stopped = true;
+      break;
+    }
+    const TurnPreview turn = preview_turn(std::move(*planner), text.lines);
+    if (turn.plan.notes_full) {
+      complain(io, word,
+               "NOTES2.DAT is full: the notes of " + who +
+                   " would be left unchanged, and the run would stop");
+      tally.stopped = true;
+      break;
+    }
+    ++tally.extended;
+    io.out << preview_text(who, turn.stored, text.cut);
+    if (turn.plan.header) header = *turn.plan.header;
+    next_free += turn.plan.new_blocks.size();
+  }
+  io.out.flush();
+  indiv_file->close();
+  notes_file->close();
+  return status_of(tally);
+}
+
+}  // namespace quillet::cli

@@ -1,0 +1,30 @@
+// A text file as a run of the note engine reads it for one individual:
+// its lines as the text filter leaves them, up to the line limit, and
+// whether it is text at all. The map's check and the dry run read texts
+// this way before anything is written.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "paf/file_system.h"
+
+namespace quillet::cli {
+
+inline constexpr std::size_t kLineLimit = 704;
+
+struct RunText {
+  std::vector<std::string> lines;  // the kept lines, when asked for
+  bool cut = false;                // a line after the limit follows
+  // Set when the engine would take the file for no text file: the line
+  // (from 1) and why.
+  std::size_t bad_line = 0;
+  std::string not_text;
+};
+
+// Reads `file` from its start as the engine does: line 705 and those after
+// it are never read. With `keep` the lines are kept.
+RunText read_run_text(paf::File& file, bool keep);
+
+}  // namespace quillet::cli

@@ -1,0 +1,201 @@
+// quillet add --map and --dry-run: a map is one run that leaves every
+// individual byte for byte as separate --rin runs would, with one backup;
+// a bad map writes nothing and says which line is wrong; a dry run shows
+// the lines as they would be stored and writes nothing at all.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "cli/command_run.h"
+#include "support/faulty_file_system.h"
+#include "support/paf_decoder.h"
+#include "support/paf_fixture.h"
+#include "support/temp_dir.h"
+
+namespace quillet::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Notes of several shapes (one chain whose last record is nearly full),
+// one individual without notes, and one whose chain loops.
+void database(const std::string& dir) {
+  PafFixture db;
+  db.individual("SMITH", "John").notes({"old"});
+  db.individual("JONES", "Mary");
+  db.individual("BROWN", "Ann").notes({"first", "", "second"});
+  db.individual("SMITH", "Anne").notes({std::string(200, 'x'), std::string(150, 'y')});
+  db.individual("LAVOIE", "Paul");
+  db.individual("LOOP").notes_ref(30);
+  paf::NoteBlock loop;
+  paf::put_next_block(loop.first_half, 30);
+  loop.first_half[2] = 0x00;
+  loop.first_half[3] = 'z';
+  db.raw_block(30, loop);
+  db.write(dir);
+}
+
+// Three texts: empty lines and a line the run splits, UTF-8 that the run
+// folds, and one longer than the line limit.
+const std::string kLetter = "Dear Sir,\r\n\r\n\r\n" + std::string(200, 'w') + "\r\nYours\r\n";
+const std::string kCensus = "1851: H\xC3\xA9l\xC3\xA8ne, n\xC3\xA9" "e \xC3\xA0 Qu\xC3\xA9" "bec\n";
+std::string long_text() {
+  std::string t;
+  for (int i = 1; i <= 705; ++i) t += "line " + std::to_string(i) + "\n";
+  return t;
+}
+
+struct Database {
+  TempDir dir;
+  Database() {
+    database(dir.str());
+    fs::create_directories(dir.file("texts"));
+    write_file(dir.file("texts/letter.txt"), kLetter);
+    write_file(dir.file("texts/census.txt"), kCensus);
+    write_file(dir.file("texts/long.txt"), long_text());
+  }
+  std::string files() const {
+    return read_file(dir.file("INDIV2.DAT")) + read_file(dir.file("NOTES2.DAT"));
+  }
+  int backups() const {
+    const fs::path folder = fs::path(dir.str()) / "quillet-backups";
+    if (!fs::exists(folder)) return 0;
+    int n = 0;
+    for (const auto& e : fs::directory_iterator(folder)) n += e.is_directory() ? 1 : 0;
+    return n;
+  }
+};
+
+// RIN and text (relative to texts/) of each individual, in the run's order.
+const std::vector<std::pair<std::string, std::string>> kMap = {
+    {"4", "letter.txt"}, {"2", "census.txt"}, {"1", "long.txt"}, {"5", "letter.txt"}};
+
+TEST(AddMap, LeavesTheBytesOfSeparateRuns) {
+  Database separate;
+  for (const auto& [rin, text] : kMap) {
+    const CommandResult r =
+        run_cli({"add", separate.dir.str(), separate.dir.file("texts/" + text), "--rin", rin});
+    ASSERT_EQ(r.status, 0) << rin << ": " << r.err;
+  }
+
+  Database mapped;
+  std::string map = "rin,file\n# in the order of the letters\n";
+  for (const auto& [rin, text] : kMap) map += rin + "," + text + "\n";
+  write_file(mapped.dir.file("texts/map.csv"), map);
+  const CommandResult r = run_cli({"add", mapped.dir.str(), "--map", mapped.dir.file("texts/map.csv")});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "RIN 4  SMITH, Anne: added\nRIN 2  JONES, Mary: added\n"
+            "RIN 1  SMITH, John: added, its first 704 lines only (the limit)\n"
+            "RIN 5  LAVOIE, Paul: added\n");
+  EXPECT_EQ(mapped.files(), separate.files());
+  EXPECT_EQ(mapped.backups(), 1);
+  EXPECT_EQ(check_database(mapped.dir.str()),
+            std::vector<std::string>{"RIN 6: the chain loops back to block 30"});
+
+  // One run, one undo: the files as they were before the whole map.
+  const Database untouched;
+  EXPECT_EQ(run_cli({"undo", mapped.dir.str()}).status, 0);
+  EXPECT_EQ(mapped.files(), untouched.files());
+}
+
+TEST(AddMap, RefusesABadMapAndWritesNothing) {
+  struct Case {
+    std::string map;
+    std::string err;
+  } cases[] = {
+      {"4,letter.txt\n9,census.txt\n", "map.csv, line 2: RIN 9 is not in "},
+      {"4,letter.txt\n2,missing.txt\n", "map.csv, line 2: missing.txt: could not "},
+      {"4,empty.txt\n", "map.csv, line 1: empty.txt is empty"},
+      {"4,letter.txt\n\n2,binary.txt\n",
+       "map.csv, line 3: binary.txt seems to be no text file (line 2 holds a control byte"},
+      {"4,letter.txt\n2,census.txt\n4,long.txt\n",
+       "map.csv, line 3: RIN 4 is named again (line 1 names it first)"},
+      {"4;letter.txt\n", "map.csv, line 1: it is not a RIN and a file"},
+      {"# nobody\n", "map.csv: the map names no individual"},
+  };
+  for (const Case& c : cases) {
+    Database db;
+    write_file(db.dir.file("texts/empty.txt"), "");
+    write_file(db.dir.file("texts/binary.txt"), "text\n\x01\x02\x03\n");
+    write_file(db.dir.file("texts/map.csv"), c.map);
+    const std::string before = db.files();
+    const CommandResult r = run_cli({"add", db.dir.str(), "--map", db.dir.file("texts/map.csv")});
+    EXPECT_EQ(r.status, 2) << c.map;
+    EXPECT_EQ(r.out, "") << c.map;
+    EXPECT_NE(r.err.find(c.err), std::string::npos) << c.map << "\n" << r.err;
+    EXPECT_NE(r.err.find("nothing was added"), std::string::npos) << r.err;
+    EXPECT_EQ(db.files(), before) << c.map;
+    EXPECT_EQ(db.backups(), 0) << c.map;
+  }
+  Database db;
+  const CommandResult none = run_cli({"add", db.dir.str(), "--map", db.dir.file("nowhere.csv")});
+  EXPECT_EQ(none.status, 2);
+  EXPECT_EQ(run_cli({"add", db.dir.str(), db.dir.file("texts/letter.txt"), "--map",
+                     db.dir.file("texts/map.csv")})
+                .status,
+            2);
+}
+
+TEST(AddDryRun, ShowsTheLinesAsTheyWouldBeStored) {
+  Database db;
+  write_file(db.dir.file("texts/map.csv"), "4,letter.txt\n6,census.txt\n2,census.txt\n");
+  const CommandResult r =
+      run_cli({"add", db.dir.str(), "--map", db.dir.file("texts/map.csv"), "--dry-run"});
+  EXPECT_EQ(r.status, 1) << r.err;  // RIN 6 would be refused, as the run refuses it
+  // After Anne's 150 y's a 200-character line does not fit whole: it is
+  // split after 80 characters, as the run splits it.
+  EXPECT_EQ(r.out, "RIN 4  SMITH, Anne: would be added\n\n  Dear Sir,\n\n  " +
+                       std::string(80, 'w') + "\n  " + std::string(120, 'w') +
+                       "\n  Yours\n"
+                       "RIN 6  LOOP,: would be refused, its notes are damaged; left unchanged\n"
+                       "RIN 2  JONES, Mary: would be added\n\n  1851: Helene, nee a Quebec\n");
+
+  const CommandResult cut =
+      run_cli({"add", db.dir.str(), db.dir.file("texts/long.txt"), "--rin", "5", "--dry-run"});
+  EXPECT_EQ(cut.status, 0) << cut.err;
+  EXPECT_TRUE(cut.out.starts_with(
+      "RIN 5  LAVOIE, Paul: would be added, its first 704 lines only (the limit)\n\n"
+      "  line 1\n  line 2\n"));
+  EXPECT_TRUE(cut.out.ends_with(
+      "  line 704\n*** The limit of 704 lines: line 705 and those after it would not be "
+      "added.\n"));
+}
+
+TEST(AddDryRun, WritesNothingAndExitsAsTheRunWould) {
+  // The target options, after the text (none for a map).
+  const std::vector<std::string> targets[] = {{"--rin", "2"}, {"--rins", "1-3,6"}, {"--all"}, {}};
+  for (const auto& target : targets) {
+    const std::string what = target.empty() ? "--map" : target.front();
+    auto run = [&](Database& db, paf::FileSystem& fs, bool dry) {
+      write_file(db.dir.file("texts/map.csv"), "5,letter.txt\n6,census.txt\n");
+      std::vector<std::string> args = {"add", db.dir.str()};
+      if (target.empty()) {
+        args.insert(args.end(), {"--map", db.dir.file("texts/map.csv")});
+      } else {
+        args.push_back(db.dir.file("texts/letter.txt"));
+        args.insert(args.end(), target.begin(), target.end());
+      }
+      if (dry) args.push_back("--dry-run");
+      return run_cli(fs, args);
+    };
+    Database dry;
+    const auto posix = paf::make_posix_file_system(".");
+    FaultyFileSystem counting(*posix);
+    const std::string before = dry.files();
+    const CommandResult preview = run(dry, counting, true);
+    EXPECT_EQ(counting.count(paf::FileOp::write), 0) << what;
+    EXPECT_EQ(counting.count(paf::FileOp::sync), 0) << what;
+    EXPECT_EQ(counting.count(paf::FileOp::make_directory), 0) << what;
+    EXPECT_EQ(dry.files(), before) << what;
+    EXPECT_EQ(dry.backups(), 0) << what;
+
+    Database real;
+    const CommandResult made = run(real, *posix, false);
+    EXPECT_EQ(preview.status, made.status) << what << "\n" << preview.err << made.err;
+    EXPECT_NE(real.files(), before) << what;
+  }
+}
+
+}  // namespace
+}  // namespace quillet::testing
