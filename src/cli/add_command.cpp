@@ -408,11 +408,9 @@ class CommandGate : public import::WriteGate {
 };
 
 // The RINs of the plan after position `at`, as many as the engine plans
-// ahead. Turns are planned ahead with the text of the turn at hand: in a
-// map run each individual has its own, and none is planned ahead.
+// ahead.
 std::vector<double> rins_after(const RunPlan& plan, std::size_t at) {
   std::vector<double> after;
-  if (plan.own_texts) return after;
   const std::vector<std::uint32_t>& rins = plan.rins;
   for (std::size_t i = at + 1; i < rins.size() && after.size() < import::kMostAhead; ++i) {
     after.push_back(rins[i]);
@@ -548,9 +546,10 @@ int add_command(std::span<const std::string> args, CommandIo& io) {
       return display_name(select::name_line(names, paf::read_individual(indiv, rin).record));
     };
     if (a->dry_run) {
-      return dry_run(io, kWord, {paths, a->dir, plan->rins, plan->texts, [&](std::uint32_t rin) {
-                                   return "RIN " + std::to_string(rin) + "  " + name_of(rin);
-                                 }});
+      return dry_run(
+          io, kWord,
+          {paths, a->dir, plan->rins, plan->texts, plan->own_texts,
+           [&](std::uint32_t rin) { return "RIN " + std::to_string(rin) + "  " + name_of(rin); }});
     }
     guard.describe("quillet add " + text_name + " to " + plan->what);
     std::string what = plan->what;
@@ -605,6 +604,16 @@ int add_command(std::span<const std::string> args, CommandIo& io) {
     const import::UpcomingRins upcoming = [&](const state::ProgramState&) {
       return rins_after(*plan, at);
     };
+    // In a map run each individual has its own text (and no RIN comes
+    // twice): the turns planned ahead are planned with theirs.
+    import::UpcomingText text_of;
+    if (plan->own_texts) {
+      text_of = [&](double rin) {
+        const auto it = std::find(plan->rins.begin() + static_cast<std::ptrdiff_t>(at),
+                                  plan->rins.end(), static_cast<std::uint32_t>(rin));
+        return plan->texts[static_cast<std::size_t>(it - plan->rins.begin())];
+      };
+    }
     for (; at < plan->rins.size(); ++at) {
       const std::uint32_t rin = plan->rins[at];
       tally.next_rin = rin;
@@ -616,7 +625,7 @@ int add_command(std::span<const std::string> args, CommandIo& io) {
       const std::string who = "RIN " + std::to_string(rin) + "  " + name_of(rin);
       import::AppendOutcome outcome;
       try {
-        outcome = import::extend_notes(io.fs, files, st, reporter, gate, upcoming);
+        outcome = import::extend_notes(io.fs, files, st, reporter, gate, upcoming, text_of);
         import::close_engine_files(files);
       } catch (const import::NotTextFile&) {
         import::close_engine_files(files);

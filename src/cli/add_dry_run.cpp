@@ -19,10 +19,11 @@ namespace {
 // that a run of one text reads it once and a map keeps one text at a time.
 class TextsRead {
  public:
-  explicit TextsRead(paf::FileSystem& fs) : fs_(fs) {}
+  TextsRead(paf::FileSystem& fs, bool found) : fs_(fs), found_(found) {}
   const RunText& text(const std::string& path) {
     if (!text_ || path != path_) {
-      auto file = paf::open_found(fs_, path, paf::OpenMode::read_only);
+      auto file = found_ ? fs_.open(path, paf::OpenMode::read_only)
+                         : paf::open_found(fs_, path, paf::OpenMode::read_only);
       text_ = read_run_text(*file, true);
       file->close();
       path_ = path;
@@ -32,6 +33,7 @@ class TextsRead {
 
  private:
   paf::FileSystem& fs_;
+  bool found_;
   std::string path_;
   std::optional<RunText> text_;
 };
@@ -54,8 +56,9 @@ int dry_run(CommandIo& io, std::string_view word, const DryRun& run) {
   auto indiv_file = paf::open_found(io.fs, run.paths.indiv, paf::OpenMode::read_write);
   auto notes_file = paf::open_found(io.fs, run.paths.notes, paf::OpenMode::read_write);
   if (!indiv_file->try_lock() || !notes_file->try_lock()) {
-    complain(io, word,
-             "the database in " + run.dir + " is in use by another program; nothing would be added");
+    complain(
+        io, word,
+        "the database in " + run.dir + " is in use by another program; nothing would be added");
     return kExitFailed;
   }
   paf::IndividualFile indiv{paf::borrow_records(*indiv_file, paf::IndividualRecord::kSize)};
@@ -77,7 +80,7 @@ int dry_run(CommandIo& io, std::string_view word, const DryRun& run) {
   // to hand out. Chains are taken as they are: a block at or above the
   // first free one is none of theirs.
   std::uint64_t next_free = *first_free;
-  TextsRead texts(io.fs);
+  TextsRead texts(io.fs, run.texts_found);
   Tally tally;
   for (std::size_t i = 0; i < run.rins.size(); ++i) {
     const std::uint32_t rin = run.rins[i];

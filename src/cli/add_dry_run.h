@@ -18,9 +18,10 @@ namespace quillet::cli {
 
 struct DryRun {
   const DatabasePaths& paths;
-  std::string dir;                 // as typed, for messages
+  std::string dir;  // as typed, for messages
   std::span<const std::uint32_t> rins;
   std::span<const std::string> texts;  // the text of rins[i]
+  bool texts_found = false;  // texts are host paths as found (a map's), opened as they are
   std::function<std::string(std::uint32_t)> who;  // "RIN 12  SMITH, John"
 };
 

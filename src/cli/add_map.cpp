@@ -1,12 +1,16 @@
 #include "cli/add_map.h"
 
+#include <algorithm>
 #include <array>
+#include <cerrno>
+#include <map>
 
 #include "cli/arguments.h"
 #include "cli/display_text.h"
 #include "cli/run_text.h"
 #include "cli/text_map.h"
 #include "import/text_warnings.h"
+#include "paf/dos_path.h"
 #include "paf/file_error.h"
 #include "paf/record_file.h"
 
@@ -32,12 +36,65 @@ std::string read_whole(paf::FileSystem& fs, const std::string& path) {
   return content;
 }
 
-// What is wrong with the text of `entry`, empty when nothing is; its
-// warnings go to `warnings`.
-std::string text_problem(paf::FileSystem& fs, const MapEntry& entry,
+std::string upper(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return out;
+}
+
+// The texts' names as the file system's find finds them (without regard
+// to case, an exact match first), each folder listed once: a map of a
+// thousand texts in one folder is not scanned a thousand times.
+class FolderNames {
+ public:
+  explicit FolderNames(paf::FileSystem& fs) : fs_(fs) {}
+
+  // The host path of the file that the DOS-style `path` names; nothing
+  // when there is none.
+  std::optional<std::string> find(const std::string& path) {
+    const std::string host = paf::host_path(path);
+    const auto slash = host.rfind('/');
+    const std::string dir = slash == std::string::npos ? "" : host.substr(0, slash + 1);
+    const std::string name = slash == std::string::npos ? host : host.substr(slash + 1);
+    const Listing& listing = list(dir);
+    const auto it = listing.find(upper(name));
+    if (name.empty() || it == listing.end()) return std::nullopt;
+    const std::vector<std::string>& names = it->second;
+    const bool exact = std::find(names.begin(), names.end(), name) != names.end();
+    return dir + (exact ? name : names.front());
+  }
+
+ private:
+  using Listing = std::map<std::string, std::vector<std::string>>;  // by upper-case name, sorted
+
+  const Listing& list(const std::string& dir) {
+    const auto known = folders_.find(dir);
+    if (known != folders_.end()) return known->second;
+    Listing& listing = folders_[dir];
+    try {
+      for (std::string& n : fs_.list(dir.empty() ? "." : dir)) {
+        listing[upper(n)].push_back(std::move(n));
+      }
+    } catch (const paf::FileError& e) {
+      // A folder that is not there holds no text; any other failure is told.
+      if (e.code() != ENOENT && e.code() != ENOTDIR) throw;
+    }
+    for (auto& [key, names] : listing) std::sort(names.begin(), names.end());
+    return listing;
+  }
+
+  paf::FileSystem& fs_;
+  std::map<std::string, Listing> folders_;
+};
+
+// What is wrong with the text of `entry` at `found` (its host path), empty
+// when nothing is; its warnings go to `warnings`.
+std::string text_problem(paf::FileSystem& fs, const MapEntry& entry, const std::string& found,
                          std::vector<std::string>& warnings) {
   try {
-    auto file = paf::open_found(fs, entry.text_path, paf::OpenMode::read_only);
+    auto file = fs.open(found, paf::OpenMode::read_only);
     const import::TextWarnings w = import::text_warnings(*file);
     const RunText text = w.length == 0 ? RunText{} : read_run_text(*file, false);
     file->close();
@@ -69,19 +126,23 @@ std::optional<MapTargets> read_map_targets(CommandIo& io, std::string_view word,
   bool sound = map.problems.empty();
   for (const MapProblem& p : map.problems) {
     complain(io, word,
-             map_path + (p.line == 0 ? std::string() : ", line " + std::to_string(p.line)) +
-                 ": " + p.text);
+             map_path + (p.line == 0 ? std::string() : ", line " + std::to_string(p.line)) + ": " +
+                 p.text);
   }
   MapTargets targets;
+  FolderNames names(io.fs);
   for (const MapEntry& e : map.entries) {
     const std::string at = map_path + ", line " + std::to_string(e.line) + ": ";
     std::vector<std::string> warnings;
     std::string problem;
+    const std::optional<std::string> found = names.find(e.text_path);
     if (e.rin > count) {
       problem = "RIN " + std::to_string(e.rin) + " is not in " + dir + ", which holds " +
                 std::to_string(count) + " individuals";
+    } else if (!found) {
+      problem = e.path + " is not there";
     } else {
-      problem = text_problem(io.fs, e, warnings);
+      problem = text_problem(io.fs, e, *found, warnings);
     }
     for (const std::string& w : warnings) complain(io, word, "warning: " + at + w);
     if (!problem.empty()) {
@@ -89,7 +150,7 @@ std::optional<MapTargets> read_map_targets(CommandIo& io, std::string_view word,
       sound = false;
     }
     targets.rins.push_back(e.rin);
-    targets.texts.push_back(e.text_path);
+    targets.texts.push_back(found.value_or(e.text_path));
   }
   if (!sound) {
     complain(io, word, "nothing was added");

@@ -15,7 +15,7 @@ namespace quillet::cli {
 
 struct MapTargets {
   std::vector<std::uint32_t> rins;  // in the map's order
-  std::vector<std::string> texts;   // the text of rins[i], as a path to open
+  std::vector<std::string> texts;   // the text of rins[i]: the host path it was found at
 };
 
 // Reads the map at `map_path` for a database of `count` individuals in

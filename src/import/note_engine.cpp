@@ -43,7 +43,32 @@ struct KeptText {
   std::vector<std::string> lines;  // as the planner took them
   std::size_t bytes = 0;
   bool whole = true;  // false: too long to keep, nothing is planned ahead
+  double read = 0;    // lines read, the one over the limit included
 };
+
+// The text at `path` as a turn of its own would read it, for a turn
+// planned ahead; nothing when it is too long to keep or would be refused
+// as no text (its own turn then reads it and says so).
+std::optional<KeptText> read_kept_text(paf::FileSystem& fs, const std::string& path) {
+  auto file = fs.open(path, paf::OpenMode::read_only);
+  TextLineReader lines(*file);
+  KeptText kept;
+  while (!lines.at_end()) {
+    const std::optional<TextLine> line = lines.next();
+    kept.read += 1;
+    if (kept.read == kLineLimit + 1) break;
+    std::optional<std::string> cleaned;
+    if (!line->too_long) cleaned = clean_line(line->bytes);
+    kept.bytes += cleaned ? cleaned->size() + 1 : 0;
+    if (!cleaned || kept.bytes > kAheadTextBytes) {
+      file->close();
+      return std::nullopt;
+    }
+    kept.lines.push_back(std::move(*cleaned));
+  }
+  file->close();
+  return kept;
+}
 
 // Reads the text file from its start into the plan, up to the line limit;
 // stops early when the notes file is full.
@@ -126,15 +151,22 @@ std::optional<PlannedTurn> plan_turn(paf::IndividualFile& indiv, paf::NotesFile&
   return t;
 }
 
+// What plan_ahead reads the upcoming texts with, when each individual
+// has its own.
+struct OwnTexts {
+  paf::FileSystem& fs;
+  const UpcomingText& text_of;
+};
+
 // The turns of the `upcoming` individuals, planned on the files as `now`
 // leaves them, as far as they go: not past one that cannot be planned, nor
 // past one that comes twice.
 std::vector<PlannedTurn> plan_ahead(paf::IndividualFile& indiv, paf::NotesFile& notes,
                                     WriteGate& gate, const PlannedTurn& now, const KeptText& text,
-                                    const std::vector<double>& upcoming,
-                                    std::uint64_t chain_limit) {
+                                    const std::vector<double>& upcoming, std::uint64_t chain_limit,
+                                    const OwnTexts& own) {
   std::vector<PlannedTurn> ahead;
-  if (!text.whole) return ahead;
+  if (!own.text_of && !text.whole) return ahead;
   FilesAhead at{now.plan.header.value_or(now.header_before),
                 now.next_free_before + now.plan.new_blocks.size(), now.length_before};
   if (!now.plan.new_blocks.empty()) {
@@ -146,9 +178,15 @@ std::vector<PlannedTurn> plan_ahead(paf::IndividualFile& indiv, paf::NotesFile& 
     if (ahead.size() >= kMostAhead || bytes >= kAheadBlockBytes) break;
     if (std::find(seen.begin(), seen.end(), rin) != seen.end()) break;
     seen.push_back(rin);
-    std::optional<PlannedTurn> t = plan_turn(indiv, notes, gate, rin, text, at, chain_limit);
+    std::optional<KeptText> its_own;
+    if (own.text_of) {
+      its_own = read_kept_text(own.fs, own.text_of(rin));
+      if (!its_own) break;
+    }
+    const KeptText& its_text = its_own ? *its_own : text;
+    std::optional<PlannedTurn> t = plan_turn(indiv, notes, gate, rin, its_text, at, chain_limit);
     if (!t) break;
-    t->lines = now.lines;
+    t->lines = its_own ? its_own->read : now.lines;
     if (t->plan.header) at.header = *t->plan.header;
     if (!t->plan.new_blocks.empty()) {
       at.next_free += t->plan.new_blocks.size();
@@ -199,7 +237,8 @@ void close_engine_files(state::OpenFiles& files) {
 }
 
 AppendOutcome extend_notes(paf::FileSystem& fs, state::OpenFiles& files, state::ProgramState& st,
-                           AppendReporter& report, WriteGate& gate, const UpcomingRins& upcoming) {
+                           AppendReporter& report, WriteGate& gate, const UpcomingRins& upcoming,
+                           const UpcomingText& text_of) {
   close_engine_files(files);
   st.text_line_count = 0;
   report.started();
@@ -267,7 +306,9 @@ AppendOutcome extend_notes(paf::FileSystem& fs, state::OpenFiles& files, state::
   now.length_before = notes.records.length();
   now.next_free_before = *next_free;
   std::vector<PlannedTurn> ahead;
-  if (upcoming) ahead = plan_ahead(indiv, notes, gate, now, text, upcoming(st), *next_free);
+  if (upcoming) {
+    ahead = plan_ahead(indiv, notes, gate, now, text, upcoming(st), *next_free, {fs, text_of});
+  }
 
   report.committing();
   commit(notes, indiv, now, ahead, files.unsynced, files.reserved);

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "paf/file_error.h"
@@ -78,10 +79,15 @@ class AppendReporter {
 // never looked at.
 inline constexpr std::size_t kMostAhead = 32;
 using UpcomingRins = std::function<std::vector<double>(const state::ProgramState&)>;
+// The text file of an upcoming RIN when each individual has a text of its
+// own (quillet add --map), as a host path that names it exactly (it is
+// opened as it is); without it every individual gets st.text_path.
+using UpcomingText = std::function<std::string(double rin)>;
 
 // Appends the text file to the notes of st.current_rin. The new blocks of
 // the `upcoming` individuals may go out with this individual's (see
-// note_commit.h); their own turns then write only their links. Reads
+// note_commit.h), each with its text (`text_of`); their own turns then
+// write only their links. Reads
 // indiv_path, data_dir, text_path, current_rin, target_kind and
 // group_stop_rin; sets notes_path, last_rin (the whole records of
 // INDIV2.DAT, in a "G" run at most group_stop_rin) and text_line_count.
@@ -91,7 +97,7 @@ using UpcomingRins = std::function<std::vector<double>(const state::ProgramState
 // longer than the reader holds or with a foreign control byte.
 AppendOutcome extend_notes(paf::FileSystem& fs, state::OpenFiles& files, state::ProgramState& st,
                            AppendReporter& report, WriteGate& gate,
-                           const UpcomingRins& upcoming = {});
+                           const UpcomingRins& upcoming = {}, const UpcomingText& text_of = {});
 
 // Closes the engine's three files, if open.
 void close_engine_files(state::OpenFiles& files);

@@ -38,7 +38,10 @@ void database(const std::string& dir) {
 // Three texts: empty lines and a line the run splits, UTF-8 that the run
 // folds, and one longer than the line limit.
 const std::string kLetter = "Dear Sir,\r\n\r\n\r\n" + std::string(200, 'w') + "\r\nYours\r\n";
-const std::string kCensus = "1851: H\xC3\xA9l\xC3\xA8ne, n\xC3\xA9" "e \xC3\xA0 Qu\xC3\xA9" "bec\n";
+const std::string kCensus =
+    "1851: H\xC3\xA9l\xC3\xA8ne, n\xC3\xA9"
+    "e \xC3\xA0 Qu\xC3\xA9"
+    "bec\n";
 std::string long_text() {
   std::string t;
   for (int i = 1; i <= 705; ++i) t += "line " + std::to_string(i) + "\n";
@@ -82,7 +85,8 @@ TEST(AddMap, LeavesTheBytesOfSeparateRuns) {
   std::string map = "rin,file\n# in the order of the letters\n";
   for (const auto& [rin, text] : kMap) map += rin + "," + text + "\n";
   write_file(mapped.dir.file("texts/map.csv"), map);
-  const CommandResult r = run_cli({"add", mapped.dir.str(), "--map", mapped.dir.file("texts/map.csv")});
+  const CommandResult r =
+      run_cli({"add", mapped.dir.str(), "--map", mapped.dir.file("texts/map.csv")});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out,
             "RIN 4  SMITH, Anne: added\nRIN 2  JONES, Mary: added\n"
@@ -105,7 +109,7 @@ TEST(AddMap, RefusesABadMapAndWritesNothing) {
     std::string err;
   } cases[] = {
       {"4,letter.txt\n9,census.txt\n", "map.csv, line 2: RIN 9 is not in "},
-      {"4,letter.txt\n2,missing.txt\n", "map.csv, line 2: missing.txt: could not "},
+      {"4,letter.txt\n2,missing.txt\n", "map.csv, line 2: missing.txt is not there"},
       {"4,empty.txt\n", "map.csv, line 1: empty.txt is empty"},
       {"4,letter.txt\n\n2,binary.txt\n",
        "map.csv, line 3: binary.txt seems to be no text file (line 2 holds a control byte"},
