@@ -15,7 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using quillet::fuzz::check;
   const std::string_view content(reinterpret_cast<const char*>(data), size);
   const quillet::cli::TextMap map = quillet::cli::parse_text_map(content, "maps");
-  const std::size_t lines = static_cast<std::size_t>(std::count(content.begin(), content.end(), '\n')) + 1;
+  const std::size_t lines =
+      static_cast<std::size_t>(std::count(content.begin(), content.end(), '\n')) + 1;
 
   std::set<std::uint32_t> rins;
   std::size_t previous = 0;

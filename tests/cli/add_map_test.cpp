@@ -168,7 +168,7 @@ TEST(AddDryRun, ShowsTheLinesAsTheyWouldBeStored) {
 
 TEST(AddDryRun, WritesNothingAndExitsAsTheRunWould) {
   // The target options, after the text (none for a map).
-  const std::vector<std::string> targets[] = {{"--rin", "2"}, {"--rins", "1-3,6"}, {"--all"}, {}};
+  const std::vector<std::string> targets[] = {{"--rin", "2"}, {"--rins", "1-3,2,6"}, {"--all"}, {}};
   for (const auto& target : targets) {
     const std::string what = target.empty() ? "--map" : target.front();
     auto run = [&](Database& db, paf::FileSystem& fs, bool dry) {
