@@ -8,8 +8,8 @@
 
 #include "console/console.h"
 #include "console/memory_terminal.h"
-#include "import/append_plan.h"
-#include "import/import_steps.h"
+#include "flow/flow_steps.h"
+#include "notes/append_plan.h"
 #include "paf/file_system.h"
 #include "state/step.h"
 #include "support/paf_fixture.h"
@@ -48,16 +48,16 @@ void BM_PlanAppend(benchmark::State& state) {
   const int lines = static_cast<int>(state.range(0));
   std::vector<std::string> text;
   for (int i = 0; i < lines; ++i) text.push_back(i % 10 == 9 ? "" : std::string(60, 'p'));
-  import::ChainEnd chain;
-  import::NoteRecord first{};
+  notes::ChainEnd chain;
+  notes::NoteRecord first{};
   first[2] = 1;
   for (std::size_t i = 3; i < first.size(); ++i) first[i] = 'n';
   chain.blocks.push_back({7, first});
   for (std::size_t i = 0; i < 64; ++i) chain.last_second[i] = 'n';
-  import::NoteRecord header{};
+  notes::NoteRecord header{};
   header[1] = '9';
   for (auto _ : state) {
-    import::AppendPlanner planner(10, header, chain);
+    notes::AppendPlanner planner(10, header, chain);
     for (const auto& line : text) planner.add_line(line);
     benchmark::DoNotOptimize(planner.finish());
   }
@@ -91,7 +91,7 @@ void BM_AppendNotesStep(benchmark::State& state) {
     }
     s.st.current_rin = kIndividuals / 2;
     state.ResumeTiming();
-    benchmark::DoNotOptimize(import::append_notes(s));
+    benchmark::DoNotOptimize(flow::append_notes(s));
     s.files.close_all();
   }
   state.SetItemsProcessed(state.iterations() * lines);

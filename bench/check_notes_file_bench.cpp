@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "import/import_steps.h"
+#include "flow/flow_steps.h"
 #include "support/screen_session.h"
 #include "support/temp_dir.h"
 
@@ -36,7 +36,7 @@ std::string notes_file(bool dirty) {
 void BM_CheckCleanNotes(benchmark::State& state) {
   ScreenSession t;
   t.write("NOTES2.DAT", notes_file(false));
-  for (auto _ : state) quillet::import::check_notes_file(t.session);
+  for (auto _ : state) quillet::flow::check_notes_file(t.session);
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * 2 * kRecord *
                           (kBlocks + 1));
 }
@@ -49,7 +49,7 @@ void BM_CheckDirtyNotes(benchmark::State& state) {
     state.PauseTiming();
     t.write("NOTES2.DAT", dirty);
     state.ResumeTiming();
-    quillet::import::check_notes_file(t.session);
+    quillet::flow::check_notes_file(t.session);
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * 2 * kRecord *
                           (kBlocks + 1));

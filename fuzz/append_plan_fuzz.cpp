@@ -20,9 +20,9 @@
 #include <vector>
 
 #include "fuzz_check.h"
-#include "import/append_plan.h"
-#include "import/find_chain.h"
 #include "memory_file.h"
+#include "notes/append_plan.h"
+#include "notes/find_chain.h"
 #include "paf/note_block.h"
 #include "paf/notes_file.h"
 #include "paf/record_file.h"
@@ -31,8 +31,8 @@
 namespace {
 
 using quillet::fuzz::check;
-using quillet::import::AppendPlan;
-using quillet::import::AppendPlanner;
+using quillet::notes::AppendPlan;
+using quillet::notes::AppendPlanner;
 using quillet::paf::NoteRecord;
 using quillet::testing::ChainNotes;
 using quillet::testing::Lines;
@@ -142,7 +142,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (notes_ref == 0) {
     planner.emplace(*next_free, header);
   } else {
-    const auto chain = quillet::import::find_chain(notes, notes_ref, *next_free);
+    const auto chain = quillet::notes::find_chain(notes, notes_ref, *next_free);
     if (!chain) return 0;  // the engine refuses a damaged chain
     for (const auto& b : chain->blocks) chain_blocks.push_back(b.block);
     planner.emplace(*next_free, header, *chain);

@@ -21,12 +21,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::vector<double> entries = quillet::select::parse_rin_list(line);
   check(!entries.empty() && entries.size() <= 200, "not 1 to 200 entries");
 
-  const std::vector<double> rins = quillet::select::runnable_rins(entries, individuals);
+  const std::vector<quillet::notes::Rin> rins =
+      quillet::select::runnable_rins(entries, individuals);
   check(std::is_sorted(rins.begin(), rins.end()), "runnable RINs not ascending");
   std::vector<double> left = entries;
-  for (double r : rins) {
-    check(r >= 1 && r <= individuals && r == std::trunc(r), "a RIN outside the database");
-    const auto at = std::find(left.begin(), left.end(), r);
+  for (const quillet::notes::Rin r : rins) {
+    check(r >= 1 && r <= individuals, "a RIN outside the database");
+    const auto at = std::find(left.begin(), left.end(), static_cast<double>(r));
     check(at != left.end(), "a runnable RIN that is no entry of the list");
     left.erase(at);
   }

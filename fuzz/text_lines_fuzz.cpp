@@ -8,13 +8,13 @@
 #include <vector>
 
 #include "fuzz_check.h"
-#include "import/text_lines.h"
 #include "memory_file.h"
+#include "notes/text_lines.h"
 
 namespace {
 
-using quillet::import::kMaxLineBytes;
-using quillet::import::TextLine;
+using quillet::notes::kMaxLineBytes;
+using quillet::notes::TextLine;
 
 // The rules of text_lines.h, read as plainly as they are written.
 std::vector<TextLine> expected_lines(const std::vector<std::uint8_t>& file) {
@@ -51,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t chunk = data[0] == 0 ? 64 * 1024 : data[0];
   const std::vector<std::uint8_t> file(data + 1, data + size);
   quillet::fuzz::MemoryFile f(file);
-  quillet::import::TextLineReader reader(f, chunk);
+  quillet::notes::TextLineReader reader(f, chunk);
 
   const std::vector<TextLine> want = expected_lines(file);
   for (const TextLine& w : want) {

@@ -23,10 +23,10 @@
 #include <vector>
 
 #include "cli/commands.h"
+#include "cli/run_backups.h"
 #include "console/console.h"
 #include "console/tty_terminal.h"
 #include "flow/step_loop.h"
-#include "import/run_backups.h"
 #include "paf/file_system.h"
 #include "state/step.h"
 
@@ -51,7 +51,7 @@ int run_command_line(int argc, char** argv) {
 int run_interactive(bool backups) {
   using namespace quillet;
   const auto fs = paf::make_posix_file_system(".");
-  import::RunBackups guard(*fs, "interactive run", backups);
+  cli::RunBackups guard(*fs, "interactive run", backups);
   try {
     console::TtyTerminal terminal;
     console::Console con(terminal);

@@ -21,17 +21,20 @@
 #include "cli/commands.h"
 #include "cli/display_text.h"
 #include "cli/interrupt_flag.h"
-#include "import/note_commit.h"
-#include "import/note_engine.h"
-#include "import/note_file_check.h"
-#include "import/run_backups.h"
-#include "import/text_warnings.h"
+#include "cli/map_texts.h"
+#include "cli/run_backups.h"
+#include "notes/database.h"
+#include "notes/database_gate.h"
+#include "notes/note_file_check.h"
+#include "notes/note_run.h"
+#include "notes/run_order.h"
+#include "notes/text_file.h"
+#include "notes/text_warnings.h"
 #include "paf/file_error.h"
 #include "paf/individual_file.h"
 #include "paf/notes_file.h"
-#include "paf/notes_survey.h"
 #include "paf/record_file.h"
-#include "select/candidate_lines.h"
+#include "select/name_line.h"
 #include "select/rin_list.h"
 
 namespace quillet::cli {
@@ -209,46 +212,31 @@ std::optional<AddArgs> parse_args(std::span<const std::string> args, CommandIo& 
   return a;
 }
 
-// The individuals a run visits, in the order the interactive run visits
-// them, and how the engine is told the run's kind.
+// The individuals a run visits, in the run's order (the order of the
+// interactive run), and what decides that order.
 struct RunPlan {
-  std::string target_kind;  // "S", "G" or "A", as the target choice sets it
-  std::vector<std::uint32_t> rins;
+  notes::Target target = notes::Target::none;
+  std::vector<notes::Rin> list;  // a group run's sorted entries
+  notes::Rin group_stop = 0;
+  std::vector<notes::Rin> rins;
   std::vector<std::string> texts;  // the text of rins[i]
-  bool own_texts = false;          // a map's: each individual has its own
-  double group_stop_rin = 0;
-  std::string what;  // "RIN 12", "7 individuals of the list", ...
+  bool own_texts = false;          // a map's: each individual has its own, in the map's order
+  std::string what;                // "RIN 12", "7 individuals of the list", ...
 };
 
 // The screens' checks of the text file: not empty, and the pre-scan's
 // warnings, here told and not asked about. False when it is empty.
-bool text_is_usable(CommandIo& io, const std::string& path) {
-  auto text = paf::open_found(io.fs, path, paf::OpenMode::read_only);
-  const import::TextWarnings w = import::text_warnings(*text);
-  text->close();
-  if (w.length == 0) {
-    complain(io, kWord, path + " is empty; there is nothing to add");
-    return false;
-  }
-  if (w.large) {
-    complain(io, kWord,
-             "warning: " + path + " is " + std::to_string(w.length) +
-                 " bytes long; an individual's notes may reach the limit of 704 lines");
-  }
-  if (w.long_lines) {
-    complain(
-        io, kWord,
-        "warning: " + path + " has lines of more than 80 characters; PAF may not show them well");
-  }
-  return true;
-}
+bool text_is_usable(CommandIo& io, const std::string& path);
 
-// A map's individuals, each with its own text, checked whole.
+// A map's individuals, each with its own text, checked whole, taken in
+// the map's order.
 std::optional<RunPlan> plan_map(const AddArgs& a, std::uint32_t count, CommandIo& io) {
   std::optional<MapTargets> map = read_map_targets(io, kWord, a.map, count, a.dir);
   if (!map) return std::nullopt;
   RunPlan p;
-  p.target_kind = "S";
+  p.target = notes::Target::group;
+  p.list = map->rins;
+  p.group_stop = *std::max_element(p.list.begin(), p.list.end());
   p.rins = std::move(map->rins);
   p.texts = std::move(map->texts);
   p.own_texts = true;
@@ -268,15 +256,15 @@ std::optional<RunPlan> plan_run(const AddArgs& a, std::uint32_t count, CommandIo
   switch (a.target) {
     case AddArgs::Target::rin:
       if (a.rin > count) return not_in(a.rin);
-      p.target_kind = "S";
+      p.target = notes::Target::single;
       p.rins = {a.rin};
       p.what = "RIN " + std::to_string(a.rin);
       return p;
     case AddArgs::Target::all: {
       const std::uint32_t from = a.from.value_or(1);
       if (from > count) return not_in(from);
-      p.target_kind = "A";
-      for (std::uint32_t r = from; r <= count; ++r) p.rins.push_back(r);
+      p.target = notes::Target::all;
+      p.rins = notes::run_rins({p.target, {}, 0}, from, count);
       p.what = "every individual from RIN " + std::to_string(from) + " to " + std::to_string(count);
       return p;
     }
@@ -295,14 +283,11 @@ std::optional<RunPlan> plan_run(const AddArgs& a, std::uint32_t count, CommandIo
         }
         if (e > count) return not_in(static_cast<std::uint32_t>(e));
       }
-      std::vector<double> sorted = select::runnable_rins(entries, count);
-      p.target_kind = "G";
-      p.group_stop_rin = sorted.back();
+      p.target = notes::Target::group;
+      p.list = select::runnable_rins(entries, count);
+      p.group_stop = p.list.back();
       // The run stops after the first entry equal to the largest.
-      for (double e : sorted) {
-        p.rins.push_back(static_cast<std::uint32_t>(e));
-        if (e >= p.group_stop_rin) break;
-      }
+      p.rins = notes::run_rins({p.target, p.list, p.group_stop}, p.list.front(), count);
       p.what = std::to_string(p.rins.size()) + " individuals of the list";
       if (p.rins.size() == 1) p.what = "RIN " + std::to_string(p.rins.front());
       return p;
@@ -322,101 +307,18 @@ std::optional<RunPlan> prepare_run(const AddArgs& a, std::uint32_t count, Comman
   return plan;
 }
 
-// What the engine reports for one individual, and the backup before its
-// writes.
-class CommandReporter : public import::AppendReporter {
+// What the engine reports for one individual.
+class CommandReporter : public notes::AppendReporter {
  public:
-  CommandReporter(import::RunBackups& guard, std::string data_dir)
-      : guard_(guard), data_dir_(std::move(data_dir)) {}
   void reset() { limited = false; }
   void started() override {}
-  void line_read(double) override {}
+  void line_read(std::uint32_t) override {}
   void line_limit() override { limited = true; }
-  void refused(import::AppendOutcome) override {}
-  void committing() override { guard_.before_write(data_dir_); }
+  void refused(notes::AppendOutcome) override {}
+  void committing() override {}
 
   bool limited = false;
-
- private:
-  import::RunBackups& guard_;
-  std::string data_dir_;
 };
-
-// The engine's gate for a command's run, as the screens' guard: the locks
-// are held for the whole run; the survey taken under them is taken again
-// before an individual when someone else changed a file since (this run's
-// own writes bring the stamps up to date), and a database the survey
-// refuses, or a file replaced under its name, stops the run.
-class CommandGate : public import::WriteGate {
- public:
-  CommandGate(paf::File& indiv_lock, paf::File& notes_lock, state::OpenFiles& files)
-      : indiv_lock_(indiv_lock), notes_lock_(notes_lock), files_(files) {}
-
-  // Surveys the database through the locked files; false when it may not
-  // be written (refusal() says why).
-  bool survey() {
-    paf::IndividualFile indiv{paf::borrow_records(indiv_lock_, paf::IndividualRecord::kSize)};
-    paf::NotesFile notes{paf::borrow_records(notes_lock_, paf::kNoteRecordSize)};
-    survey_ = paf::survey_notes(indiv, notes);
-    surveys_ += 1;
-    restamp();
-    if (survey_.database_fault() == paf::DatabaseFault::none) return true;
-    refusal_ = paf::database_fault_text(survey_);
-    return false;
-  }
-  // The stamps of the files this program wrote (both when not told), so
-  // that its own writes are not taken for someone else's.
-  void restamp(bool indiv = true, bool notes = true) {
-    if (indiv) indiv_stamp_ = current(files_.indiv, indiv_lock_).stamp();
-    if (notes) notes_stamp_ = current(files_.notes, notes_lock_).stamp();
-  }
-  const std::string& refusal() const { return refusal_; }
-
-  bool database_writable() override {
-    const paf::FileStamp indiv = current(files_.indiv, indiv_lock_).stamp();
-    const paf::FileStamp notes = current(files_.notes, notes_lock_).stamp();
-    if (indiv.inode != indiv_stamp_.inode || indiv.device != indiv_stamp_.device ||
-        notes.inode != notes_stamp_.inode || notes.device != notes_stamp_.device) {
-      refusal_ =
-          "INDIV2.DAT or NOTES2.DAT was replaced by another program during the run; nothing more "
-          "was added.";
-      return false;
-    }
-    if (indiv == indiv_stamp_ && notes == notes_stamp_) return true;
-    return survey();
-  }
-  bool notes_writable(double rin) override { return !survey_.is_refused(rin); }
-  void written(bool indiv, bool notes) override { restamp(indiv, notes); }
-  std::uint64_t surveys() const override { return surveys_; }
-
- private:
-  // The file as it stands under its name now: the engine's own open file
-  // when it holds one (opened afresh for each individual), else the file
-  // held for its lock.
-  static paf::File& current(const std::unique_ptr<paf::File>& run_file, paf::File& lock_file) {
-    return run_file ? *run_file : lock_file;
-  }
-
-  paf::File& indiv_lock_;
-  paf::File& notes_lock_;
-  state::OpenFiles& files_;
-  paf::NotesSurvey survey_;
-  std::uint64_t surveys_ = 0;
-  paf::FileStamp indiv_stamp_;
-  paf::FileStamp notes_stamp_;
-  std::string refusal_;
-};
-
-// The RINs of the plan after position `at`, as many as the engine plans
-// ahead.
-std::vector<double> rins_after(const RunPlan& plan, std::size_t at) {
-  std::vector<double> after;
-  const std::vector<std::uint32_t>& rins = plan.rins;
-  for (std::size_t i = at + 1; i < rins.size() && after.size() < import::kMostAhead; ++i) {
-    after.push_back(rins[i]);
-  }
-  return after;
-}
 
 std::string base_name(const std::string& path) {
   const auto slash = path.find_last_of('/');
@@ -434,6 +336,29 @@ bool confirmed(CommandIo& io, const std::string& question) {
   std::string answer;
   if (!std::getline(io.in, answer)) return false;
   return answer == "y" || answer == "Y" || answer == "yes" || answer == "YES" || answer == "Yes";
+}
+
+// The screens' checks of the text file: not empty, and the pre-scan's
+// warnings, here told and not asked about. False when it is empty.
+bool text_is_usable(CommandIo& io, const std::string& path) {
+  auto text = paf::open_found(io.fs, path, paf::OpenMode::read_only);
+  const notes::TextWarnings w = notes::text_warnings(*text);
+  text->close();
+  if (w.length == 0) {
+    complain(io, kWord, path + " is empty; there is nothing to add");
+    return false;
+  }
+  if (w.large) {
+    complain(io, kWord,
+             "warning: " + path + " is " + std::to_string(w.length) +
+                 " bytes long; an individual's notes may reach the limit of 704 lines");
+  }
+  if (w.long_lines) {
+    complain(
+        io, kWord,
+        "warning: " + path + " has lines of more than 80 characters; PAF may not show them well");
+  }
+  return true;
 }
 
 // How far a run has come, for its exit status and for the line that says
@@ -461,10 +386,10 @@ std::string where_to_resume(const AddArgs& a, const RunTally& t) {
 
 // Counts and tells how the engine's run for `rin` (`who` on the lines)
 // went; true when the outcome stops the run.
-bool tell_outcome(CommandIo& io, import::AppendOutcome outcome, std::uint32_t rin,
+bool tell_outcome(CommandIo& io, notes::AppendOutcome outcome, std::uint32_t rin,
                   const std::string& who, bool limited, const std::string& refusal, RunTally& tally,
                   AddProgress& progress) {
-  using Outcome = import::AppendOutcome;
+  using Outcome = notes::AppendOutcome;
   switch (outcome) {
     case Outcome::extended:
       ++tally.extended;
@@ -508,11 +433,19 @@ int exit_status(int interrupted, bool stopped, const RunTally& t) {
   return t.refused > 0 ? kExitProblems : kExitSound;
 }
 
-void tell_backup_folder(CommandIo& io, const import::RunBackups& guard, const std::string& dir) {
+void tell_backup_folder(CommandIo& io, const RunBackups& guard, const std::string& dir) {
   if (!guard.last_folder().empty()) {
     io.err << "The files as they were before this run are in " << guard.last_folder()
            << "; quillet undo " << dir << " puts them back.\n";
   }
+}
+
+// Where the run's text comes from: the one text file, or a map's text
+// for each individual.
+std::unique_ptr<notes::TextSource> text_source(paf::FileSystem& fs, notes::DatabaseGate& gate,
+                                               const AddArgs& a, const RunPlan& plan) {
+  if (plan.own_texts) return std::make_unique<MapTexts>(fs, plan.rins, plan.texts);
+  return std::make_unique<notes::TextFile>(fs, gate.names(), a.text);
 }
 
 }  // namespace
@@ -528,7 +461,7 @@ int add_command(std::span<const std::string> args, CommandIo& io) {
   const std::string text_name = run_text_name(*a);
 
   // Described once the run's individuals are known.
-  import::RunBackups guard(io.fs, "", a->backup);
+  RunBackups guard(io.fs, "", a->backup);
   RunTally tally;
   try {
     // What the run will visit, and the names to show, read before anything
@@ -558,17 +491,14 @@ int add_command(std::span<const std::string> args, CommandIo& io) {
     // One writer per database: the locks are held until the run ends, and
     // the survey taken under them decides whether the database may be
     // written at all.
-    auto indiv_lock = paf::open_found(io.fs, paths.indiv, paf::OpenMode::read_write);
-    auto notes_lock = paf::open_found(io.fs, paths.notes, paf::OpenMode::read_write);
-    if (!indiv_lock->try_lock() || !notes_lock->try_lock()) {
-      complain(io, kWord,
-               "the database in " + a->dir + " is in use by another program; nothing was added");
-      return kExitFailed;
-    }
-    state::OpenFiles files;
-    CommandGate gate(*indiv_lock, *notes_lock, files);
-    if (!gate.survey()) {
-      complain(io, kWord, gate.refusal());
+    const notes::Database db = notes::Database::in(paths.data_dir);
+    notes::DatabaseGate gate(io.fs);
+    if (const auto refusal = gate.hold(db, /*notes_required=*/true)) {
+      complain(
+          io, kWord,
+          refusal->kind == notes::Refusal::Kind::in_use
+              ? "the database in " + a->dir + " is in use by another program; nothing was added"
+              : refusal->text);
       return kExitFailed;
     }
 
@@ -582,72 +512,50 @@ int add_command(std::span<const std::string> args, CommandIo& io) {
     const InterruptFlag interrupts;
 
     // The note file check of a newly chosen database.
-    const std::function<void()> backup_first = [&] { guard.before_write(paths.data_dir); };
-    paf::NotesFile checked = paf::open_notes_file(io.fs, paths.notes);
-    import::clear_behind_end_markers(checked, backup_first);
+    const std::function<void()> backup_first = [&] { guard.before_write(db.data_dir); };
+    paf::NotesFile checked = paf::open_notes_file(io.fs, db.notes);
+    notes::clear_behind_end_markers(checked, backup_first);
     checked.records.close();
-    gate.restamp();  // this run's own writes
+    gate.restamp(nullptr, nullptr);  // this run's own writes
 
-    state::ProgramState st;
-    st.data_dir = paths.data_dir;
-    st.indiv_path = paths.indiv;
-    st.text_path = a->text;
-    st.text_name = text_name;
-    st.target_kind = plan->target_kind;
-    st.group_stop_rin = plan->group_stop_rin;
-    CommandReporter reporter(guard, paths.data_dir);
+    // What is reserved ahead when the run is left by a failure is taken
+    // back as the run goes.
+    notes::NoteRun run(io.fs, gate, db, text_source(io.fs, gate, *a, *plan), plan->target,
+                       plan->list, plan->group_stop, notes::RunPosition{plan->rins.front(), 2},
+                       &guard, nullptr,
+                       plan->own_texts ? notes::ListOrder::as_given : notes::ListOrder::sorted);
+    CommandReporter reporter;
     AddProgress progress(io.out, plan->rins.size(), io.out_is_terminal);
     bool stopped = false;
     int interrupted = 0;
-    // The individuals after the one at `at`, for the engine to plan ahead.
-    std::size_t at = 0;
-    const import::UpcomingRins upcoming = [&](const state::ProgramState&) {
-      return rins_after(*plan, at);
-    };
-    // In a map run each individual has its own text (and no RIN comes
-    // twice): the turns planned ahead are planned with theirs.
-    import::UpcomingText text_of;
-    if (plan->own_texts) {
-      text_of = [&](double rin) {
-        const auto it = std::find(plan->rins.begin() + static_cast<std::ptrdiff_t>(at),
-                                  plan->rins.end(), static_cast<std::uint32_t>(rin));
-        return plan->texts[static_cast<std::size_t>(it - plan->rins.begin())];
-      };
-    }
-    for (; at < plan->rins.size(); ++at) {
-      const std::uint32_t rin = plan->rins[at];
+    for (const notes::Rin rin : plan->rins) {
       tally.next_rin = rin;
       if ((interrupted = interrupts.signal()) != 0) break;
-      st.current_rin = rin;
-      st.text_path = plan->texts[at];
-      st.text_name = base_name(st.text_path);
       reporter.reset();
       const std::string who = "RIN " + std::to_string(rin) + "  " + name_of(rin);
-      import::AppendOutcome outcome;
+      notes::AppendOutcome outcome;
       try {
-        outcome = import::extend_notes(io.fs, files, st, reporter, gate, upcoming, text_of);
-        import::close_engine_files(files);
-      } catch (const import::NotTextFile&) {
-        import::close_engine_files(files);
+        outcome = run.extend(rin, reporter);
+        run.close_files();
+      } catch (const notes::NotTextFile& e) {
+        run.close_files();
         progress.finish();
         complain(io, kWord,
-                 st.text_path + " seems to be no text file (a line too long to hold); " + who +
+                 e.path() + " seems to be no text file (a line too long to hold); " + who +
                      " is left unchanged, and the run stops");
         stopped = true;
         break;
-      } catch (const paf::FileError&) {
-        import::take_back_reserved(io.fs, files, st);
-        throw;
       }
-      stopped =
-          tell_outcome(io, outcome, rin, who, reporter.limited, gate.refusal(), tally, progress);
+      const std::string refusal = run.refusal() ? run.refusal()->text : std::string();
+      stopped = tell_outcome(io, outcome, rin, who, reporter.limited, refusal, tally, progress);
       if (stopped) break;
       tally.next_rin.reset();
+      run.next();
     }
     // The last individual's link is not yet durable (the engine syncs it
     // with the next individual's commit): both files are synced before the
     // run is reported done.
-    import::sync_unsynced(io.fs, files, st);
+    run.finish();
     if (!stopped) progress.finish();
     if (interrupted != 0) {
       complain(io, kWord, std::string("interrupted; ") + where_to_resume(*a, tally));
@@ -663,6 +571,6 @@ int add_command(std::span<const std::string> args, CommandIo& io) {
     tell_backup_folder(io, guard, a->dir);
     return kExitFailed;
   }
-}  // namespace quillet::cli
+}
 
 }  // namespace quillet::cli

@@ -6,7 +6,7 @@
 
 #include "cli/add_preview.h"
 #include "cli/run_text.h"
-#include "import/find_chain.h"
+#include "notes/find_chain.h"
 #include "paf/individual_file.h"
 #include "paf/notes_file.h"
 #include "paf/notes_survey.h"
@@ -103,13 +103,13 @@ int dry_run(CommandIo& io, std::string_view word, const DryRun& run) {
       io.out << who << ": would be refused, it is not in INDIV2.DAT\n";
       continue;
     }
-    std::optional<import::AppendPlanner> planner;
+    std::optional<notes::AppendPlanner> planner;
     const std::uint16_t notes_ref = person.record.notes_ref();
     if (survey.is_refused(rin)) {
       // Damaged: refused below.
     } else if (notes_ref == 0) {
       planner.emplace(next_free, header);
-    } else if (const auto chain = import::find_chain(notes, notes_ref, *first_free)) {
+    } else if (const auto chain = notes::find_chain(notes, notes_ref, *first_free)) {
       planner.emplace(next_free, header, *chain);
     }
     if (!planner) {

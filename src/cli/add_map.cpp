@@ -9,7 +9,7 @@
 #include "cli/display_text.h"
 #include "cli/run_text.h"
 #include "cli/text_map.h"
-#include "import/text_warnings.h"
+#include "notes/text_warnings.h"
 #include "paf/dos_path.h"
 #include "paf/file_error.h"
 #include "paf/record_file.h"
@@ -95,7 +95,7 @@ std::string text_problem(paf::FileSystem& fs, const MapEntry& entry, const std::
                          std::vector<std::string>& warnings) {
   try {
     auto file = fs.open(found, paf::OpenMode::read_only);
-    const import::TextWarnings w = import::text_warnings(*file);
+    const notes::TextWarnings w = notes::text_warnings(*file);
     const RunText text = w.length == 0 ? RunText{} : read_run_text(*file, false);
     file->close();
     if (w.length == 0) return entry.path + " is empty";

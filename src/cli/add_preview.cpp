@@ -4,7 +4,7 @@
 
 namespace quillet::cli {
 
-TurnPreview preview_turn(import::AppendPlanner planner, std::span<const std::string> lines) {
+TurnPreview preview_turn(notes::AppendPlanner planner, std::span<const std::string> lines) {
   planner.keep_stored_lines();
   for (const std::string& line : lines) {
     if (planner.full()) break;
@@ -16,11 +16,11 @@ TurnPreview preview_turn(import::AppendPlanner planner, std::span<const std::str
   return preview;
 }
 
-std::string preview_text(std::string_view who, const std::vector<import::StoredLine>& stored,
+std::string preview_text(std::string_view who, const std::vector<notes::StoredLine>& stored,
                          bool cut) {
   std::string out(who);
   out += cut ? ": would be added, its first 704 lines only (the limit)\n" : ": would be added\n";
-  for (const import::StoredLine& line : stored) {
+  for (const notes::StoredLine& line : stored) {
     if (line.after_empty) out += '\n';
     out += "  " + display_text(line.text) + '\n';
   }

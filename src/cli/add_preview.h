@@ -9,28 +9,28 @@
 #include <string_view>
 #include <vector>
 
-#include "import/append_plan.h"
+#include "notes/append_plan.h"
 
 namespace quillet::cli {
 
 // What one individual's turn would store, planned on the files as the run
 // would find them.
 struct TurnPreview {
-  import::AppendPlan plan;  // plan.notes_full: nothing would be written
-  std::vector<import::StoredLine> stored;
+  notes::AppendPlan plan;  // plan.notes_full: nothing would be written
+  std::vector<notes::StoredLine> stored;
 };
 
 // Plans the text's `lines` (as the text filter leaves them, at most the
 // line limit) with `planner`, made for the individual as the engine makes
 // it.
-TurnPreview preview_turn(import::AppendPlanner planner, std::span<const std::string> lines);
+TurnPreview preview_turn(notes::AppendPlanner planner, std::span<const std::string> lines);
 
 // How a dry run shows a turn that would add the text: the heading `who`
 // ("RIN 12  SMITH, John") and what the run would say of it, then each
 // stored line indented by two blanks as `quillet notes` shows notes, an
 // empty line where the marker stands for one, and, when the text is cut
 // at the line limit, a line where the cut falls.
-std::string preview_text(std::string_view who, const std::vector<import::StoredLine>& stored,
+std::string preview_text(std::string_view who, const std::vector<notes::StoredLine>& stored,
                          bool cut);
 
 }  // namespace quillet::cli

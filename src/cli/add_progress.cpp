@@ -63,12 +63,6 @@ void AddProgress::done(const std::string& line, bool notable) {
   draw(notable);
 }
 
-void AddProgress::note(const std::string& line) {
-  clear_bar();
-  out_ << line << '\n';
-  draw(true);
-}
-
 void AddProgress::finish() {
   if (bar_) {
     draw(true);

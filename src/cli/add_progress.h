@@ -22,8 +22,6 @@ class AddProgress {
   // John: added"); `notable` lines (refusals, the line limit) are printed
   // on a terminal too, the others only on a pipe.
   void done(const std::string& line, bool notable);
-  // A line outside the count (a message about the whole run).
-  void note(const std::string& line);
   // The run is over: the bar's last state stays on its line.
   void finish();
 

@@ -4,8 +4,6 @@
 
 #include "paf/data_files.h"
 
-#include "paf/data_files.h"
-
 namespace quillet::cli {
 
 bool wants_help(std::span<const std::string> args) {

@@ -20,13 +20,6 @@ constexpr std::array kCommands = {
 
 }  // namespace
 
-bool is_command_word(std::string_view word) {
-  for (const Command& c : kCommands) {
-    if (c.word == word) return true;
-  }
-  return false;
-}
-
 int run_command(std::span<const std::string> args, CommandIo& io) {
   for (const Command& c : kCommands) {
     if (!args.empty() && c.word == args.front()) return c.run(args.subspan(1), io);

@@ -12,9 +12,6 @@
 
 namespace quillet::cli {
 
-// True for the words that start the command-line tool.
-bool is_command_word(std::string_view word);
-
 // Runs `args` (the command word first) and returns the exit status.
 int run_command(std::span<const std::string> args, CommandIo& io);
 

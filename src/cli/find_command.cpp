@@ -15,9 +15,9 @@
 #include "paf/individual_file.h"
 #include "paf/name_text.h"
 #include "paf/record_file.h"
-#include "select/candidate_lines.h"
+#include "select/candidate_text.h"
 #include "select/name_candidates.h"
-#include "state/program_state.h"
+#include "select/name_line.h"
 
 namespace quillet::cli {
 namespace {
@@ -110,15 +110,13 @@ int find_command(std::span<const std::string> args, CommandIo& io) {
   try {
     paf::IndividualFile indiv{open_read_only(io.fs, paths.indiv, paf::IndividualRecord::kSize)};
     paf::NameFile names{open_read_only(io.fs, paths.names, paf::NameRecord::kSize)};
-    state::ProgramState words;
-    select::fill_date_words(words);
 
     std::size_t found = 0;
     if (const auto match = select::find_name_match(names, surname_key, given_key)) {
       const double count = paf::individual_count(indiv);
       for (const std::uint32_t rin : select::name_candidates(indiv, *match, count)) {
         const paf::IndividualRecord person = paf::read_individual(indiv, rin).record;
-        const select::PickedDate date = select::pick_date(person, words);
+        const select::PickedDate date = select::pick_date(person, select::date_words());
         const std::string date_line =
             date.text.empty() ? std::string()
                               : std::string(select::date_label(date.text, date.source)) + date.text;

@@ -1,9 +1,11 @@
 #include "cli/interrupt_flag.h"
 
+#include "notes/held_signals.h"
+
 namespace quillet::cli {
 namespace {
 
-constexpr int kSignals[4] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+using notes::kStopSignals;
 volatile sig_atomic_t g_signal = 0;
 
 extern "C" void note_signal(int sig) {
@@ -18,11 +20,13 @@ InterruptFlag::InterruptFlag() {
   sa.sa_handler = note_signal;
   sigemptyset(&sa.sa_mask);
   sa.sa_flags = SA_RESTART;  // a read or write under way completes
-  for (int i = 0; i < 4; ++i) sigaction(kSignals[i], &sa, &saved_[i]);
+  for (std::size_t i = 0; i < kStopSignals.size(); ++i) sigaction(kStopSignals[i], &sa, &saved_[i]);
 }
 
 InterruptFlag::~InterruptFlag() {
-  for (int i = 0; i < 4; ++i) sigaction(kSignals[i], &saved_[i], nullptr);
+  for (std::size_t i = 0; i < kStopSignals.size(); ++i) {
+    sigaction(kStopSignals[i], &saved_[i], nullptr);
+  }
 }
 
 int InterruptFlag::signal() const { return g_signal; }

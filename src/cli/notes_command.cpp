@@ -16,7 +16,7 @@
 #include "paf/individual_file.h"
 #include "paf/note_text.h"
 #include "paf/record_file.h"
-#include "select/candidate_lines.h"
+#include "select/name_line.h"
 
 namespace quillet::cli {
 namespace {

@@ -2,22 +2,22 @@
 
 #include <optional>
 
-#include "import/text_filter.h"
-#include "import/text_lines.h"
+#include "notes/text_filter.h"
+#include "notes/text_lines.h"
 
 namespace quillet::cli {
 
 RunText read_run_text(paf::File& file, bool keep) {
   RunText text;
-  import::TextLineReader reader(file);
+  notes::TextLineReader reader(file);
   for (std::size_t count = 1; !reader.at_end(); ++count) {
-    const std::optional<import::TextLine> line = reader.next();
+    const std::optional<notes::TextLine> line = reader.next();
     if (count > kLineLimit) {
       text.cut = true;
       break;
     }
     std::optional<std::string> cleaned;
-    if (!line->too_long) cleaned = import::clean_line(line->bytes);
+    if (!line->too_long) cleaned = notes::clean_line(line->bytes);
     if (!cleaned) {
       text.bad_line = count;
       text.not_text = line->too_long ? "a line longer than 32767 bytes"

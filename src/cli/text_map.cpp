@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "cli/arguments.h"
-#include "console/utf8.h"
+#include "unicode/utf8.h"
 
 namespace quillet::cli {
 namespace {
@@ -24,7 +24,7 @@ bool is_utf8(std::string_view s) {
       s.remove_prefix(1);
       continue;
     }
-    const console::Utf8Char c = console::decode_utf8(s);
+    const unicode::Utf8Char c = unicode::decode_utf8(s);
     if (c.length == 0) return false;
     s.remove_prefix(c.length);
   }

@@ -2,10 +2,13 @@
 
 #include <array>
 
-#include "console/utf8.h"
+#include "unicode/utf8.h"
 
 namespace quillet::console {
 namespace {
+
+using unicode::decode_utf8;
+using unicode::Utf8Char;
 
 constexpr std::array<char16_t, 32> kLow = {
     u' ',      u'\u263A', u'\u263B', u'\u2665', u'\u2666', u'\u2663', u'\u2660', u'\u2022',

@@ -8,7 +8,7 @@
 
 #include "flow/flow_steps.h"
 #include "flow/repeat_file.h"
-#include "import/held_signals.h"
+#include "notes/held_signals.h"
 #include "paf/file_error.h"
 
 namespace quillet::flow {
@@ -46,7 +46,7 @@ std::string read_repeat_file(paf::FileSystem& fs) {
 // step: no terminal signal ends the program meanwhile, and a failure
 // removes whatever of it was made before the failure goes to the trap.
 std::optional<CarriedValues> round_trip(Session& s) {
-  import::HeldSignals held;
+  notes::HeldSignals held;
   try {
     write_repeat_file(s.fs, encode_repeat_file(carried_values(s.st)));
     reset_state(s);
@@ -65,18 +65,17 @@ std::optional<CarriedValues> round_trip(Session& s) {
 
 Step carry_over(Session& s) {
   const auto carried = round_trip(s);
-  if (!carried) {
+  if (!carried || !restore_carried(*carried, s.st)) {
     throw paf::FileError(paf::FileOp::convert, kRepeatFileName, 0, "not as it was written");
   }
-  restore_carried(*carried, s.st);
 
   auto& st = s.st;
-  if (st.target_kind == "A" || st.target_kind == "G") return Step::append_notes;
+  if (notes::multi_rin(st.target)) return Step::append_notes;
 
   st.current_rin = 0;
   st.last_rin = 0;
   st.text_line_count = 0;
-  st.target_kind.clear();
+  st.target = notes::Target::none;
   st.text_name.clear();
   s.con.clear_screen();
   return Step::location_screen;

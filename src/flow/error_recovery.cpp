@@ -14,7 +14,6 @@
 // not reported as a path that was not found.
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <string>
 #include <string_view>
 
@@ -22,7 +21,7 @@
 #include "console/grid.h"
 #include "flow/flow_steps.h"
 #include "flow/step_loop.h"
-#include "import/note_commit.h"
+#include "notes/note_commit.h"
 
 namespace quillet::flow {
 namespace {
@@ -66,11 +65,9 @@ std::string failure_line(const paf::FileError& e) {
 // After a commit whose undo failed too: which individual's notes may be
 // damaged (otherwise the undo left them exactly as they were).
 std::string damage_line(const paf::FileError& e) {
-  const auto* undo_failed = dynamic_cast<const import::CommitUndoFailed*>(&e);
+  const auto* undo_failed = dynamic_cast<const notes::CommitUndoFailed*>(&e);
   if (undo_failed == nullptr) return {};
-  char rin[32];
-  std::snprintf(rin, sizeof rin, "%.15g", undo_failed->rin());
-  return std::string("The notes of RIN # ") + rin + " may be damaged.";
+  return "The notes of RIN # " + std::to_string(undo_failed->rin()) + " may be damaged.";
 }
 
 // Rows 23 and 24 hold the line (cut at 160 characters) or, after a failed

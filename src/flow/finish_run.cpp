@@ -29,8 +29,8 @@ Step finish_run(Session& s) {
 }
 
 Step finish_run_closing(Session& s) {
-  s.files.found.forget();
-  s.files.reserved.clear();
+  end_note_run(s);
+  s.database.names().forget();
   try {
     s.files.close_all();
   } catch (const paf::FileError&) {
@@ -41,7 +41,7 @@ Step finish_run_closing(Session& s) {
   }
   state::run_ended(s);
   if (is_quit(s.st.last_key)) return Step::terminated_screen;
-  s.st.target_kind.clear();
+  s.st.target = notes::Target::none;
 
   auto& con = s.con;
   con.put_line();
@@ -86,6 +86,7 @@ Step terminated_screen(Session& s) {
   con.tab_to(27);
   con.put_line("files into your PAF notes.");
   con.refresh();  // these lines stay on the screen when the program ends
+  end_note_run(s);
   try {
     s.files.close_all();
   } catch (const paf::FileError&) {

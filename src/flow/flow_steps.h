@@ -31,6 +31,10 @@ Step text_check(Session& s);
 Step confirm_locations(Session& s);
 Step target_choice(Session& s);
 
+// Appends the text file to the notes of current_rin; returns carry_over
+// when another RIN follows, finish_run otherwise.
+Step append_notes(Session& s);
+
 Step finish_run(Session& s);
 Step finish_run_closing(Session& s);
 Step terminated_screen(Session& s);
@@ -41,5 +45,24 @@ Step restart_or_quit(Session& s);
 // Not a step: every value of ProgramState back to its start value and
 // every file closed, with no screen drawn (reset_all and carry_over).
 void reset_state(Session& s);
+// Not a step: the note run under way, if any, is over: its files are let
+// go of and what it still reserves is taken back.
+void end_note_run(Session& s) noexcept;
+
+// Brings NOTES2.DAT into the state the engine relies on (called by the
+// target choice when a database has just been entered). A notes file that
+// is not there throws paf::FileError like any failure; it is not created.
+// `surveyed_clean`: a survey taken just now has read every record and
+// found none that the check would change; the check's standby line is
+// shown as always, but the file is not read a second time.
+void check_notes_file(Session& s, bool surveyed_clean = false);
+
+// Looks at the text file once, right after its location is confirmed, and
+// warns of a file large enough to reach the note line limit and of lines
+// too long for PAF's note display. Returns true when the user may go on;
+// false when the user quit, with every open file closed, and the caller
+// then ends the run on the TERMINATED screen. Reads only the text file;
+// throws paf::FileError when it cannot be found, opened or read.
+bool prescan_text_file(Session& s);
 
 }  // namespace quillet::flow

@@ -19,7 +19,6 @@
 #include "console/grid.h"
 #include "flow/flow_steps.h"
 #include "flow/locations.h"
-#include "import/import_steps.h"
 #include "paf/data_files.h"
 
 namespace quillet::flow {
@@ -184,7 +183,7 @@ Step confirm_locations(Session& s) {
     // A text file that cannot be read here gets the trap's plain
     // restart-or-quit wait, not the bad-filename recovery of the check.
     FailingStep prescan(s, Charge::prescan_text_file);
-    if (!import::prescan_text_file(s)) return Step::terminated_screen;
+    if (!prescan_text_file(s)) return Step::terminated_screen;
   }
   return Step::target_choice;
 }

@@ -92,6 +92,36 @@ class Reader {
   std::size_t pos_ = 0;
 };
 
+// The target as REPEAT.$$$ spells it.
+std::string target_text(notes::Target t) {
+  switch (t) {
+    case notes::Target::single: return "S";
+    case notes::Target::group: return "G";
+    case notes::Target::all: return "A";
+    case notes::Target::none: break;
+  }
+  return "";
+}
+
+std::optional<notes::Target> target_of(std::string_view text) {
+  if (text.empty()) return notes::Target::none;
+  if (text == "S") return notes::Target::single;
+  if (text == "G") return notes::Target::group;
+  if (text == "A") return notes::Target::all;
+  return std::nullopt;
+}
+
+// A carried number that must be a RIN, a position or a count: whole, from
+// 0 to the largest 32-bit number.
+template <typename T>
+bool whole_into(double value, T& out) {
+  if (!(value >= 0 && value <= std::numeric_limits<T>::max() && value == std::floor(value))) {
+    return false;
+  }
+  out = static_cast<T>(value);
+  return true;
+}
+
 }  // namespace
 
 CarriedValues carried_values(const ProgramState& st) {
@@ -106,30 +136,36 @@ CarriedValues carried_values(const ProgramState& st) {
   v.last_rin = st.last_rin;
   v.group_stop_rin = st.group_stop_rin;
   v.group_next = st.group_next;
-  v.rin_list = st.rin_list;
-  v.target_kind = st.target_kind;
+  for (std::size_t i = 0; i < st.rin_list.size(); ++i) v.rin_list[i] = st.rin_list[i];
+  v.target_kind = target_text(st.target);
   v.text_line_count = st.text_line_count;
   v.text_name = st.text_name;
   v.repeat_choice = st.repeat_choice;
   return v;
 }
 
-void restore_carried(const CarriedValues& v, ProgramState& st) {
-  st.indiv_path = v.indiv_path;
-  st.notes_path = v.notes_path;
-  st.text_path = v.text_path;
-  st.name_path = v.name_path;
-  st.marr_path = v.marr_path;
-  st.data_dir = v.data_dir;
-  st.current_rin = v.current_rin;
-  st.last_rin = v.last_rin;
-  st.group_stop_rin = v.group_stop_rin;
-  st.group_next = v.group_next;
-  st.rin_list = v.rin_list;
-  st.target_kind = v.target_kind;
-  st.text_line_count = v.text_line_count;
-  st.text_name = v.text_name;
-  st.repeat_choice = v.repeat_choice;
+bool restore_carried(const CarriedValues& v, ProgramState& st) {
+  const std::optional<notes::Target> target = target_of(v.target_kind);
+  ProgramState to = st;
+  bool whole =
+      target.has_value() && whole_into(v.current_rin, to.current_rin) &&
+      whole_into(v.last_rin, to.last_rin) && whole_into(v.group_stop_rin, to.group_stop_rin) &&
+      whole_into(v.group_next, to.group_next) && whole_into(v.text_line_count, to.text_line_count);
+  for (std::size_t i = 0; whole && i < v.rin_list.size(); ++i) {
+    whole = whole_into(v.rin_list[i], to.rin_list[i]);
+  }
+  if (!whole) return false;
+  to.indiv_path = v.indiv_path;
+  to.notes_path = v.notes_path;
+  to.text_path = v.text_path;
+  to.name_path = v.name_path;
+  to.marr_path = v.marr_path;
+  to.data_dir = v.data_dir;
+  to.target = *target;
+  to.text_name = v.text_name;
+  to.repeat_choice = v.repeat_choice;
+  st = std::move(to);
+  return true;
 }
 
 std::string encode_repeat_file(const CarriedValues& v) {

@@ -55,9 +55,13 @@ struct CarriedValues {
   bool operator==(const CarriedValues&) const = default;
 };
 
+// The carried values of `st`: RINs, positions and counts as numbers, the
+// target as "S", "G" or "A" (empty for none).
 CarriedValues carried_values(const ProgramState& st);
-// Puts the carried values into `st`, leaving its other fields alone.
-void restore_carried(const CarriedValues& values, ProgramState& st);
+// Puts the carried values into `st`, leaving its other fields alone; false,
+// with `st` unchanged, when a RIN, position or count is no whole number
+// from 0 to 4294967295 or the target is none of those texts.
+bool restore_carried(const CarriedValues& values, ProgramState& st);
 
 std::string encode_repeat_file(const CarriedValues& values);
 // Empty when the bytes are not a whole REPEAT.$$$ in the layout above.

@@ -32,7 +32,7 @@ Step repeat_menu(Session& s) {
   st.repeat_choice = con.choose_key("1234", st.last_key);
   if (st.repeat_choice == 2 || st.repeat_choice == 4) st.text_path.clear();
   if (st.repeat_choice == 3 || st.repeat_choice == 4) st.indiv_path.clear();
-  st.target_kind.clear();
+  st.target = notes::Target::none;
   return Step::carry_over;
 }
 

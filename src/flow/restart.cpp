@@ -1,23 +1,48 @@
 // The two restart steps: start_over, the front of every fresh run, and
 // reset_all, which first forgets everything (used after a failure and when
 // a selection is entered again).
+#include <exception>
+
 #include "console/grid.h"
 #include "flow/flow_steps.h"
+#include "paf/file_error.h"
 
 namespace quillet::flow {
 
 void reset_state(Session& s) {
   s.st = ProgramState{};
-  // Every slot is let go of even when a close fails; the failure itself
-  // still goes to the trap.
-  s.files.close_all();
+  // Every file is let go of even when a close fails; the first failure
+  // still goes to the trap. The note run itself lives on, between the
+  // individuals of a run.
+  std::exception_ptr first;
+  try {
+    if (s.run) s.run->close_files();
+  } catch (...) {
+    first = std::current_exception();
+  }
+  try {
+    s.files.close_all();
+  } catch (...) {
+    if (!first) first = std::current_exception();
+  }
+  if (first) std::rethrow_exception(first);
+}
+
+void end_note_run(Session& s) noexcept {
+  if (!s.run) return;
+  try {
+    s.run->close_files();
+  } catch (const paf::FileError&) {
+    // The run is over either way; its files are let go of all the same.
+  }
+  s.run.reset();
 }
 
 Step reset_all(Session& s) {
   state::run_ended(s);  // a restart ends the run that was going on
   reset_state(s);
-  s.files.found.forget();
-  s.files.reserved.clear();
+  end_note_run(s);
+  s.database.names().forget();
   // A restart may choose another database: this one is let go of.
   s.database.release();
   return Step::start_over;
@@ -28,12 +53,12 @@ Step start_over(Session& s) {
   // From here on every failed file or data operation goes to the trap;
   // it stays armed until the program ends.
   s.trap_armed = true;
-  s.files.found.forget();
-  s.files.reserved.clear();
+  end_note_run(s);
+  s.database.names().forget();
   s.st.indiv_path.clear();
   s.st.notes_path.clear();
   s.st.text_path.clear();
-  s.st.target_kind.clear();
+  s.st.target = notes::Target::none;
   s.st.repeat_choice = 3;
   return Step::location_screen;
 }

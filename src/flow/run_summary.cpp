@@ -1,7 +1,8 @@
 // The rows that say what a run did (run_summary.h).
 #include "flow/run_summary.h"
 
-#include <cstdio>
+#include <cstdint>
+#include <string>
 
 #include "console/grid.h"
 
@@ -11,26 +12,19 @@ namespace {
 constexpr int kColumn = 11;
 constexpr std::size_t kRoom = console::kCols - kColumn + 1;
 
-std::string number_text(double n) {
-  char digits[32];
-  std::snprintf(digits, sizeof digits, "%.15g", n);
-  return digits;
-}
-
-std::string individuals(double n) {
-  return number_text(n) + (n == 1 ? " individual" : " individuals");
+std::string individuals(std::uint64_t n) {
+  return std::to_string(n) + (n == 1 ? " individual" : " individuals");
 }
 
 // "Left unchanged: 3 individuals, RIN # 5, 9, 12": RINs while the row
 // has room for them and for the count of those that do not fit.
-std::string unchanged_row(const std::vector<double>& rins) {
-  std::string row = "Left unchanged: " + individuals(static_cast<double>(rins.size())) + ", RIN #";
+std::string unchanged_row(const std::vector<notes::Rin>& rins) {
+  std::string row = "Left unchanged: " + individuals(rins.size()) + ", RIN #";
   for (std::size_t i = 0; i < rins.size(); ++i) {
-    const std::string rin = (i == 0 ? " " : ", ") + number_text(rins[i]);
+    const std::string rin = (i == 0 ? " " : ", ") + std::to_string(rins[i]);
     const std::size_t left = rins.size() - i - 1;
-    const std::string more =
-        left == 0 ? "" : " and " + number_text(static_cast<double>(left)) + " more";
-    const std::string rest = " and " + number_text(static_cast<double>(rins.size() - i)) + " more";
+    const std::string more = left == 0 ? "" : " and " + std::to_string(left) + " more";
+    const std::string rest = " and " + std::to_string(rins.size() - i) + " more";
     if (row.size() + rin.size() + more.size() > kRoom) return row + rest;
     row += rin;
   }

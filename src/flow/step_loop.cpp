@@ -5,8 +5,6 @@
 #include <cstdlib>
 
 #include "flow/flow_steps.h"
-#include "import/import_steps.h"
-#include "import/note_commit.h"
 #include "paf/file_error.h"
 #include "select/select_steps.h"
 
@@ -30,7 +28,7 @@ StepFunction step_function(Step step) {
     case Step::confirm_all: return select::confirm_all;
     case Step::enter_rin_list: return select::enter_rin_list;
     case Step::lookup_individual: return select::lookup_individual;
-    case Step::append_notes: return import::append_notes;
+    case Step::append_notes: return append_notes;
     case Step::finish_run: return finish_run;
     case Step::finish_run_closing: return finish_run_closing;
     case Step::terminated_screen: return terminated_screen;
@@ -54,7 +52,7 @@ void run_steps(Session& s, Step first, Step until) {
     } catch (const paf::FileError& e) {
       if (!s.trap_armed) throw;
       // What the run reserved ahead is taken back before the trap's screen.
-      import::take_back_reserved(s.fs, s.files, s.st);
+      if (s.run) s.run->take_back();
       step = error_recovery(s, e, s.running, s.charge);
     }
   }

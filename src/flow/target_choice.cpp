@@ -5,8 +5,8 @@
 // survey reads every record as the check does; when it finds none that
 // the check would change, the check does not read them again.
 #include "flow/flow_steps.h"
-#include "import/database_guard.h"
-#include "import/import_steps.h"
+#include "flow/refusal_screen.h"
+#include "notes/database.h"
 #include "select/candidate_lines.h"
 #include "select/select_steps.h"
 
@@ -22,14 +22,17 @@ Step target_choice(Session& s) {
   // database in use or damaged is not written at all.
   if (s.st.repeat_choice == 3 || s.st.repeat_choice == 4) {
     FailingStep scope(s, Charge::check_notes_file);
-    const std::uint64_t surveys = s.database.surveys;
-    if (!import::guard_database(s)) return Step::restart_or_quit;
+    const std::uint64_t surveys = s.database.surveys();
+    if (const auto refusal = s.database.hold(notes::Database::in(s.st.data_dir))) {
+      show_refusal(s, refusal->text);
+      return Step::restart_or_quit;
+    }
     // A survey taken just now has read every record: when it found none
     // that the check would change, reading them again finds nothing.
     const bool surveyed_clean =
-        s.database.surveys != surveys && s.database.survey && s.database.survey->notes_clean;
-    import::check_notes_file(s, surveyed_clean);
-    import::restamp_database(s);
+        s.database.surveys() != surveys && s.database.survey() && s.database.survey()->notes_clean;
+    check_notes_file(s, surveyed_clean);
+    s.database.restamp(nullptr, nullptr);  // this program's own writes
   }
 
   con.set_colours(console::kWhite, console::kBlack);
@@ -38,10 +41,14 @@ Step target_choice(Session& s) {
   con.place_cursor(11, 14);
   con.show_key_prompt(
       {"<", "S", ">pecific rin, a <", "G", ">roup of rins or to <", "A", ">ll rins ?"}, false);
-  s.st.target_kind = console::upper_cased(con.wait_any_key(s.st.last_key));
+  const std::string key = console::upper_cased(con.wait_any_key(s.st.last_key));
+  // Any other key takes one individual, looked up next.
+  s.st.target = key == "A"   ? notes::Target::all
+                : key == "G" ? notes::Target::group
+                             : notes::Target::single;
 
-  if (s.st.target_kind == "A") return Step::confirm_all;
-  if (s.st.target_kind == "G") return Step::enter_rin_list;
+  if (s.st.target == notes::Target::all) return Step::confirm_all;
+  if (s.st.target == notes::Target::group) return Step::enter_rin_list;
   con.place_cursor(12, 27);
   con.put_line("**  STANDBY  **");
   con.refresh();  // seen while the lookup gets ready

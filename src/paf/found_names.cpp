@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "paf/dos_path.h"
 #include "paf/file_error.h"
+#include "paf/record_file.h"
 
 namespace quillet::paf {
 
@@ -19,10 +19,9 @@ std::unique_ptr<File> FoundNames::open(FileSystem& fs, const std::string& path, 
       names_.erase(it);
     }
   }
-  const Found found = fs.find(host_path(path));
-  if (found.kind != Found::Kind::file) throw FileError(FileOp::open, path, ENOENT);
-  auto file = fs.open(found.path, mode);
-  names_.emplace_back(path, found.path);
+  std::string found = find_or_fail(fs, path);
+  auto file = fs.open(found, mode);
+  names_.emplace_back(path, std::move(found));
   return file;
 }
 

@@ -40,4 +40,8 @@ std::optional<std::uint64_t> next_free_block(double last_block) {
   return static_cast<std::uint64_t>(std::min(last_block, kFarAbove)) + 1;
 }
 
+std::optional<std::uint64_t> header_next_free_block(const NoteRecord& header) {
+  return next_free_block(parse_last_block(header));
+}
+
 }  // namespace quillet::paf

@@ -90,5 +90,7 @@ void put_last_block(NoteRecord& header, std::uint32_t n);
 // damaged). A result above 65,535 means that no block can be allocated;
 // a last_block above 2^40 gives 2^40 + 1, far above any block as well.
 std::optional<std::uint64_t> next_free_block(double last_block);
+// next_free_block of the header's last_block.
+std::optional<std::uint64_t> header_next_free_block(const NoteRecord& header);
 
 }  // namespace quillet::paf

@@ -24,7 +24,6 @@ BlockRead read_block(NotesFile& f, std::uint16_t block) {
   BlockRead r;
   std::copy_n(both.begin(), kNoteRecordSize, r.block.first_half.begin());
   std::copy_n(both.begin() + kNoteRecordSize, kNoteRecordSize, r.block.second_half.begin());
-  r.first_past_end = got < kNoteRecordSize;
   r.second_past_end = got < kNoteBlockSize;
   return r;
 }

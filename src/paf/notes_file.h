@@ -37,7 +37,6 @@ void write_note_record(NotesFile& f, std::uint32_t record, const NoteRecord& byt
 
 struct BlockRead {
   NoteBlock block;               // zero bytes wherever the file ends
-  bool first_past_end = false;   // the first half is not wholly inside the file
   bool second_past_end = false;  // the second half is not wholly inside the file
 };
 BlockRead read_block(NotesFile& f, std::uint16_t block);

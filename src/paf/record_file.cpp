@@ -125,10 +125,14 @@ void RecordFile::close() {
   file_->close();
 }
 
-std::unique_ptr<File> open_found(FileSystem& fs, const std::string& path, OpenMode mode) {
-  const Found found = fs.find(host_path(path));
+std::string find_or_fail(FileSystem& fs, const std::string& path) {
+  Found found = fs.find(host_path(path));
   if (found.kind != Found::Kind::file) throw FileError(FileOp::open, path, ENOENT);
-  return fs.open(found.path, mode);
+  return std::move(found.path);
+}
+
+std::unique_ptr<File> open_found(FileSystem& fs, const std::string& path, OpenMode mode) {
+  return fs.open(find_or_fail(fs, path), mode);
 }
 
 }  // namespace quillet::paf

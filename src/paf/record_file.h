@@ -105,6 +105,8 @@ class RecordFile {
 // opens it with `mode`. A name that is not there, or a directory that is
 // not there, throws FileError (open, ENOENT).
 std::unique_ptr<File> open_found(FileSystem& fs, const std::string& path, OpenMode mode);
+// The host path under which open_found finds `path`; throws as it does.
+std::string find_or_fail(FileSystem& fs, const std::string& path);
 
 // Record access to a file that someone else holds open (the session keeps
 // the files of a run, so that finish_run and reset_all close them): the

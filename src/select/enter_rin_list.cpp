@@ -14,21 +14,22 @@
 namespace quillet::select {
 namespace {
 
+static_assert(kScreenListCapacity == state::kRinListCapacity,
+              "the list the screen parses fills rin_list");
+
 constexpr int kListRow = 8;
 constexpr int kLastListRow = 17;  // the question stands on row 18
 constexpr int kListCells = (kLastListRow - kListRow + 1) * console::kCols;
 
 // Cells that Console::put_number takes for a RIN, plus the blank after it.
-int cells_of(double rin) {
-  return static_cast<int>(std::to_string(static_cast<long long>(rin)).size()) + 3;
-}
+int cells_of(notes::Rin rin) { return static_cast<int>(std::to_string(rin).size()) + 3; }
 
 // The list from row 8 on, run on from row to row. A list too long for rows
 // 8 to 17 shows its head and then the count, so that the question and the
 // prompt below it are never overwritten.
-void show_list(console::Console& con, const std::vector<double>& rins) {
+void show_list(console::Console& con, const std::vector<notes::Rin>& rins) {
   int total = 0;
-  for (double rin : rins) total += cells_of(rin);
+  for (notes::Rin rin : rins) total += cells_of(rin);
 
   std::string tail;
   int room = kListCells;
@@ -37,7 +38,7 @@ void show_list(console::Console& con, const std::vector<double>& rins) {
     room -= static_cast<int>(tail.size());
   }
   int used = 0;
-  for (double rin : rins) {
+  for (notes::Rin rin : rins) {
     used += cells_of(rin);
     if (used > room) break;
     con.put_number(rin);
@@ -58,7 +59,7 @@ Step enter_rin_list(Session& s) {
   con.put_line("Examples:  2,4,6,12-20,40-54,60,65");
   const std::string typed = con.read_line();
 
-  const std::vector<double> rins =
+  const std::vector<notes::Rin> rins =
       runnable_rins(parse_rin_list(typed), paf::whole_individuals(s.fs, s.st.indiv_path));
   st.rin_list.fill(0);
   for (std::size_t i = 0; i < rins.size(); ++i) st.rin_list[i] = rins[i];

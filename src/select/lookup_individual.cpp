@@ -18,6 +18,7 @@
 #include "select/candidate_screen.h"
 #include "select/name_candidates.h"
 #include "select/select_steps.h"
+#include "select/typed_rin.h"
 
 namespace quillet::select {
 namespace {
@@ -121,7 +122,7 @@ Outcome name_search(Session& s, LookupFiles& files, double count, std::string la
     const paf::IndividualRecord individual = paf::read_individual_at(files.indiv, r).record;
     if (!is_candidate(*match, individual)) continue;
 
-    s.st.current_rin = static_cast<double>(r) - 1;
+    s.st.current_rin = r - 1;
     if (offer_candidate(s, files, individual)) return Outcome::accepted;
     if (typed_rin) return rejected_typed_rin(s);
     con.erase_span(10, 15, 40);
@@ -162,17 +163,17 @@ Outcome attempt(Session& s) {
     last_name = con.read_field(last_name_field);
     if (last_name.empty()) return must_enter(s);
     first_name = con.read_field(first_name_field);
-  } else {
-    st.current_rin = paf::read_number(rin_text);
   }
+  const double typed = rin_text.empty() ? 0 : paf::read_number(rin_text);
 
   LookupFiles files = open_lookup_files(s);
   const double count = paf::individual_count(files.indiv);
-  if (st.current_rin > count) return out_of_range(s, count);
+  if (typed > count) return out_of_range(s, count);
 
-  if (st.current_rin > 0) {
+  if (typed > 0) {
+    st.current_rin = typed_rin(typed);
     const paf::IndividualRecord individual =
-        paf::read_individual(files.indiv, st.current_rin).record;
+        paf::read_individual_at(files.indiv, notes::rin_record(st.current_rin)).record;
     if (offer_candidate(s, files, individual)) return Outcome::accepted;
     return rejected_typed_rin(s);
   }

@@ -3,10 +3,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
+#include "notes/run_order.h"
 #include "paf/decimal_text.h"
-#include "select/select_steps.h"
-#include "state/program_state.h"
 
 namespace quillet::select {
 
@@ -39,30 +39,23 @@ std::vector<double> parse_rin_list(std::string_view text, std::size_t entries_wa
   }
 }
 
-std::vector<double> group_run_order(const std::vector<double>& rins) {
+std::vector<notes::Rin> group_run_order(const std::vector<notes::Rin>& rins) {
   if (rins.empty()) return {};
-  // The run's own state as the confirmation and the engine leave it.
-  state::ProgramState st;
-  for (std::size_t i = 0; i < rins.size() && i < st.rin_list.size(); ++i) st.rin_list[i] = rins[i];
-  st.current_rin = rins.front();
-  st.group_stop_rin = rins.back();
-  st.last_rin = rins.back();
-  st.group_next = 2;
-  std::vector<double> order = {st.current_rin};
-  while (const std::optional<double> next = next_group_rin(st)) {
-    order.push_back(*next);
-    st.current_rin = *next;
-  }
-  return order;
+  const notes::RunOrder order{notes::Target::group, rins, rins.back()};
+  return notes::run_rins(order, rins.front(), rins.back());
 }
 
-std::vector<double> runnable_rins(std::vector<double> entries, double individuals) {
+std::vector<notes::Rin> runnable_rins(const std::vector<double>& entries, double individuals) {
   const double highest = std::floor(individuals);
-  std::erase_if(entries, [highest](double rin) {
-    return !(rin >= 1 && rin <= highest && rin == std::floor(rin));
-  });
-  std::stable_sort(entries.begin(), entries.end());
-  return entries;
+  std::vector<notes::Rin> rins;
+  for (const double rin : entries) {
+    if (rin >= 1 && rin <= highest && rin == std::floor(rin) &&
+        rin <= std::numeric_limits<notes::Rin>::max()) {
+      rins.push_back(static_cast<notes::Rin>(rin));
+    }
+  }
+  std::stable_sort(rins.begin(), rins.end());
+  return rins;
 }
 
 }  // namespace quillet::select

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "state/program_state.h"
+#include "notes/rin.h"
 
 namespace quillet::select {
 
@@ -21,19 +21,20 @@ namespace quillet::select {
 // Nothing is checked against a database here: "-3" is the range -3 to 3
 // and "2.5" the entry 2.5. `capacity` replaces the screen's 200 for a list
 // typed on the command line.
+inline constexpr std::size_t kScreenListCapacity = 200;
 std::vector<double> parse_rin_list(std::string_view text,
-                                   std::size_t capacity = state::kRinListCapacity);
+                                   std::size_t capacity = kScreenListCapacity);
 
-// The entries a group run may visit, in the order it visits them: only
-// whole numbers from 1 to `individuals` are kept, because the engine
-// writes to whatever record a RIN names; they are sorted ascending, and
-// equal values stay as separate entries.
-std::vector<double> runnable_rins(std::vector<double> entries, double individuals);
+// The entries a group run may visit, in the order it visits them, as
+// RINs: only whole numbers from 1 to `individuals` are kept, because the
+// engine writes to whatever record a RIN names; they are sorted
+// ascending, and equal values stay as separate entries.
+std::vector<notes::Rin> runnable_rins(const std::vector<double>& entries, double individuals);
 
 // The RINs a group run over the sorted, runnable `rins` extends, in order,
-// as the next-RIN rule of the run hands them out: a repeated RIN as often
-// as it is done, so a repeat of the largest RIN, which ends the run when
-// it is first reached, shows once ("5,5" extends RIN 5 once).
-std::vector<double> group_run_order(const std::vector<double>& rins);
+// as the run's order (notes/run_order.h) hands them out: a repeated RIN as
+// often as it is done, so a repeat of the largest RIN, which ends the run
+// when it is first reached, shows once ("5,5" extends RIN 5 once).
+std::vector<notes::Rin> group_run_order(const std::vector<notes::Rin>& rins);
 
 }  // namespace quillet::select

@@ -1,16 +1,16 @@
 // ProgramState: every value that lives longer than one screen, carried from
 // screen to screen and, through REPEAT.$$$, from run to run. Texts start
 // empty and numbers at 0. Paths are held as the user typed them (DOS
-// style); they become host paths only when a file is opened.
-//
-// RINs and counts are real numbers: a typed RIN may carry a fraction and a
-// file length divided by a record size may give one.
+// style); they become host paths only when a file is opened. RINs are
+// whole numbers from the moment they are typed (see select/typed_rin.h).
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <string>
 
 #include "console/console.h"
+#include "notes/rin.h"
 
 namespace quillet::state {
 
@@ -25,15 +25,15 @@ struct ProgramState {
   std::string text_dir;
   std::string text_name;
   std::string text_path;  // empty: the text location must be asked
-  std::string target_kind;
+  notes::Target target = notes::Target::none;
   int repeat_choice = 0;
 
-  double current_rin = 0;
-  double last_rin = 0;
-  double group_stop_rin = 0;
-  double group_next = 0;
-  std::array<double, kRinListCapacity> rin_list{};  // positions 1-200 at [0..199]
-  double text_line_count = 0;
+  notes::Rin current_rin = 0;
+  notes::Rin last_rin = 0;  // the last RIN the run may reach, as the engine counted
+  notes::Rin group_stop_rin = 0;
+  std::uint32_t group_next = 0;                         // list position of the next RIN, from 1
+  std::array<notes::Rin, kRinListCapacity> rin_list{};  // positions 1-200 at [0..199]
+  std::uint32_t text_line_count = 0;
 
   console::Key last_key;
 

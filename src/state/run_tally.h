@@ -7,16 +7,19 @@
 // terminal from it that says where to start again.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <vector>
+
+#include "notes/rin.h"
 
 namespace quillet::state {
 
 struct RunTally {
-  bool attempted = false;               // the engine ran for some RIN of this run
-  double extended = 0;                  // individuals that received the text
-  std::vector<double> unchanged;        // RINs left unchanged, in the order met
-  std::optional<double> last_extended;  // the latest RIN that received the text
+  bool attempted = false;                   // the engine ran for some RIN of this run
+  std::uint64_t extended = 0;               // individuals that received the text
+  std::vector<notes::Rin> unchanged;        // RINs left unchanged, in the order met
+  std::optional<notes::Rin> last_extended;  // the latest RIN that received the text
 };
 
 }  // namespace quillet::state

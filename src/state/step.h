@@ -10,14 +10,12 @@
 #include <optional>
 
 #include "console/console.h"
+#include "notes/database_gate.h"
+#include "notes/note_run.h"
+#include "notes/write_guard.h"
 #include "paf/file_system.h"
-#include "paf/found_names.h"
-#include "state/commit_before.h"
-#include "state/database_guard.h"
 #include "state/program_state.h"
-#include "state/reserved_turns.h"
 #include "state/run_tally.h"
-#include "state/write_guard.h"
 
 namespace quillet::state {
 
@@ -68,34 +66,15 @@ enum class Charge {
   prescan_text_file,  // in confirm_locations: the text pre-scan
 };
 
-// The links of a run's latest commit that are written but not yet synced
-// (see note_commit.h): the next individual's sync, or the one at the end
-// of the run, makes them durable.
-struct UnsyncedLinks {
-  bool notes = false;  // in NOTES2.DAT: the chain's last block
-  bool indiv = false;  // in INDIV2.DAT: a first note's notes pointer
-  // The latest commit as it was before, for as long as its link is not
-  // durable: a failed sync at the end of the run puts it back.
-  std::optional<CommitBefore> last;
-};
-
-// The files a run holds open across screens; every slot is closed by
-// reset_all and by finish_run.
+// The files the screens hold open across steps (the lookup's, the
+// pre-scan's); every slot is closed by reset_all and by finish_run. The
+// note run holds its own.
 struct OpenFiles {
   std::unique_ptr<paf::File> indiv;
   std::unique_ptr<paf::File> names;
   std::unique_ptr<paf::File> notes;
   std::unique_ptr<paf::File> text;
   std::unique_ptr<paf::File> marriages;
-  // Where the note engine found its files, kept from one individual of a
-  // run to the next (close_all and carry_over leave it); forgotten when a
-  // run ends or the program starts over.
-  paf::FoundNames found;
-  // Kept from one individual to the next like `found`; close_all leaves it.
-  UnsyncedLinks unsynced;
-  // The individuals whose blocks are written ahead of their turn; kept
-  // like `unsynced`.
-  ReservedTurns reserved;
 
   // Closes every open file. A failed close still lets go of the file; the
   // first failure is rethrown after all are closed.
@@ -103,17 +82,22 @@ struct OpenFiles {
 };
 
 struct Session {
-  Session(console::Console& c, paf::FileSystem& f) : con(c), fs(f) {}
+  Session(console::Console& c, paf::FileSystem& f) : con(c), fs(f), database(f) {}
 
   console::Console& con;
   paf::FileSystem& fs;
   ProgramState st;
   OpenFiles files;
-  DatabaseGuard database;  // the locks and the notes survey of the database written to
-  RunTally tally;          // what the run has done, across carry_over
+  // The locks and the notes survey of the database written to, and the
+  // names its files were found under.
+  notes::DatabaseGate database;
+  // The note run under way, from a run's first individual to its end;
+  // it lives across carry_over.
+  std::unique_ptr<notes::NoteRun> run;
+  RunTally tally;  // what the run has done, across carry_over
 
   // The backup before a run's first write, when the program installs one.
-  WriteGuard* guard = nullptr;
+  notes::WriteGuard* guard = nullptr;
 
   bool trap_armed = false;
   Step running = Step::banner;           // the step the loop runs

@@ -169,7 +169,7 @@ TEST(Layering, NoIncludeGoesAgainstTheLayerTable) {
   const std::vector<LayerRow> table = the_table();
   std::set<std::string> names;
   for (const LayerRow& row : table) names.insert(row.folder);
-  for (const char* folder : {"src/console/", "src/paf/", "src/state/", "src/flow/"}) {
+  for (const char* folder : {"src/console/", "src/paf/", "src/notes/", "src/state/", "src/flow/"}) {
     ASSERT_TRUE(names.contains(folder)) << "the layer table has no row for " << folder;
   }
 
@@ -227,13 +227,15 @@ TEST(Layering, AnIncludeAgainstTheTableIsNamedWithItsFileAndLine) {
        "src/console/grid.cpp:2: #include \"paf/individual_record.h\""},
       {"src/paf/bytes.h", "#include <cstdint>\n  #  include \"console/key.h\"\n",
        "src/paf/bytes.h:2: #include \"console/key.h\""},
-      {"src/select/next_rin.cpp", "#include \"flow/flow_steps.h\"\n",
-       "src/select/next_rin.cpp:1: #include \"flow/flow_steps.h\""},
+      {"src/select/rin_list.cpp", "#include \"flow/flow_steps.h\"\n",
+       "src/select/rin_list.cpp:1: #include \"flow/flow_steps.h\""},
+      {"src/notes/note_run.cpp", "#include \"state/step.h\"\n",
+       "src/notes/note_run.cpp:1: #include \"state/step.h\""},
       {"src/state/step.h", "#include \"step_loop.h\"\n",
        "src/state/step.h:1: #include \"step_loop.h\""},
       {"src/extra/thing.cpp", "", "src/extra/thing.cpp: in no row"},
-      {"src/flow/step_loop.cpp",
-       "#include \"import/import_steps.h\"\n#include \"paf/file_error.h\"\n", nullptr},
+      {"src/flow/step_loop.cpp", "#include \"notes/note_run.h\"\n#include \"paf/file_error.h\"\n",
+       nullptr},
       {"tests/support/screen_session.cpp", "#include \"flow/step_loop.h\"\n", nullptr},
   };
   for (const Case& c : cases) {

@@ -18,12 +18,13 @@ paf::NoteRecord header_at(std::uint32_t last_block) {
 // A chain of block 1 holding a line of 125 w's that ends in its second
 // half, and a line of 97 x's after it: the next line starts 100 bytes into
 // the second half.
-import::ChainEnd chain_ending_in_text(){import::ChainEnd chain;
-paf::NoteRecord first{};
-for (std::size_t i = 3; i < first.size(); ++i) first[i] = 'w';
-chain.blocks.push_back({1, first});
-for (std::size_t i = 2; i <= 98; ++i) chain.last_second[i] = 'x';
-return chain;
+notes::ChainEnd chain_ending_in_text() {
+  notes::ChainEnd chain;
+  paf::NoteRecord first{};
+  for (std::size_t i = 3; i < first.size(); ++i) first[i] = 'w';
+  chain.blocks.push_back({1, first});
+  for (std::size_t i = 2; i <= 98; ++i) chain.last_second[i] = 'x';
+  return chain;
 }  // namespace
 
 TEST(AddPreview, ShowsTheLinesAsTheyWouldBeStored) {
@@ -56,9 +57,9 @@ TEST(AddPreview, ShowsTheLinesAsTheyWouldBeStored) {
       {"no line at all stores nothing", false, {}, false, "RIN 1  SMITH, John: would be added\n"},
   };
   for (const Case& c : cases) {
-    const import::AppendPlanner planner =
-        c.existing_chain ? import::AppendPlanner(2, header_at(1), chain_ending_in_text())
-                         : import::AppendPlanner(2, header_at(1));
+    const notes::AppendPlanner planner =
+        c.existing_chain ? notes::AppendPlanner(2, header_at(1), chain_ending_in_text())
+                         : notes::AppendPlanner(2, header_at(1));
     const TurnPreview p = preview_turn(planner, c.lines);
     EXPECT_FALSE(p.plan.notes_full) << c.what;
     EXPECT_EQ(preview_text("RIN 1  SMITH, John", p.stored, c.cut), c.shown) << c.what;
@@ -67,11 +68,11 @@ TEST(AddPreview, ShowsTheLinesAsTheyWouldBeStored) {
 
 TEST(AddPreview, PlansTheSameWritesAsTheEngine) {
   const std::vector<std::string> lines = {"AB", "", std::string(300, 'q')};
-  import::AppendPlanner engine(2, header_at(1), chain_ending_in_text());
+  notes::AppendPlanner engine(2, header_at(1), chain_ending_in_text());
   for (const std::string& l : lines) engine.add_line(l);
-  const import::AppendPlan expected = engine.finish();
+  const notes::AppendPlan expected = engine.finish();
   const TurnPreview p =
-      preview_turn(import::AppendPlanner(2, header_at(1), chain_ending_in_text()), lines);
+      preview_turn(notes::AppendPlanner(2, header_at(1), chain_ending_in_text()), lines);
   EXPECT_EQ(p.plan.new_blocks.size(), expected.new_blocks.size());
   EXPECT_EQ(p.plan.header, expected.header);
   ASSERT_EQ(p.plan.chain.size(), expected.chain.size());
@@ -82,9 +83,9 @@ TEST(AddPreview, PlansTheSameWritesAsTheEngine) {
 
 TEST(AddPreview, TellsANotesFileThatIsFull) {
   const TurnPreview p =
-      preview_turn(import::AppendPlanner(65536, header_at(65535)), std::vector<std::string>{"AB"});
+      preview_turn(notes::AppendPlanner(65536, header_at(65535)), std::vector<std::string>{"AB"});
   EXPECT_TRUE(p.plan.notes_full);
 }
 
-}  // namespace quillet::cli
+}  // namespace
 }  // namespace quillet::cli

@@ -65,7 +65,7 @@ struct CarryOverTest : FlowTest {
 
   void hold_group_list() {
     ProgramState& st = s.state();
-    st.target_kind = "G";
+    st.target = notes::Target::group;
     st.rin_list[0] = 2;
     st.rin_list[1] = 2;
     st.rin_list[2] = 2;
@@ -117,7 +117,7 @@ TEST_F(CarryOverTest, AGroupRunGoesBackToTheEngineWithEveryListEntry) {
 
 TEST_F(CarryOverTest, AnAllIndividualsRunGoesBackToTheEngine) {
   ProgramState& st = s.state();
-  st.target_kind = "A";
+  st.target = notes::Target::all;
   st.current_rin = 8;
   st.last_rin = 250;
   const CarriedValues before = carried_values(st);
@@ -146,8 +146,8 @@ TEST_F(CarryOverTest, TheFileOnDiskHoldsTheCarriedValuesLineByLine) {
 
 TEST_F(CarryOverTest, BetweenRunsTheRunsOwnValuesAreDroppedAndTheScreenCleared) {
   hold_group_list();
-  s.state().target_kind = "";   // finish_run and the repeat menu empty it
-  s.state().text_path.clear();  // repeat choice 2
+  s.state().target = notes::Target::none;  // finish_run and the repeat menu empty it
+  s.state().text_path.clear();             // repeat choice 2
   s.state().repeat_choice = 2;
   s.con.put_text("menu");
 
@@ -157,7 +157,7 @@ TEST_F(CarryOverTest, BetweenRunsTheRunsOwnValuesAreDroppedAndTheScreenCleared) 
   EXPECT_EQ(st.current_rin, 0);
   EXPECT_EQ(st.last_rin, 0);
   EXPECT_EQ(st.text_line_count, 0);
-  EXPECT_EQ(st.target_kind, "");
+  EXPECT_EQ(st.target, notes::Target::none);
   EXPECT_EQ(st.text_name, "");
   EXPECT_EQ(st.indiv_path, "PAF\\indiv2.dat");
   EXPECT_EQ(st.notes_path, "PAF\\notes2.dat");
@@ -175,7 +175,7 @@ TEST_F(CarryOverTest, BetweenRunsTheRunsOwnValuesAreDroppedAndTheScreenCleared) 
 
 TEST_F(CarryOverTest, TextsWithDoubleQuotesSurvive) {
   ProgramState& st = s.state();
-  st.target_kind = "A";
+  st.target = notes::Target::all;
   st.data_dir = "my \"old\" PAF\\";
   st.indiv_path = st.data_dir + "indiv2.dat";
   st.text_name = "\"quoted\".txt";
@@ -188,7 +188,7 @@ TEST_F(CarryOverTest, TextsWithDoubleQuotesSurvive) {
 TEST_F(CarryOverTest, ASymbolicLinkNamedRepeatIsReplacedNotWrittenThrough) {
   s.write("precious.txt", "keep me");
   fs::create_symlink("precious.txt", s.file("REPEAT.$$$"));
-  s.state().target_kind = "A";
+  s.state().target = notes::Target::all;
   const CarriedValues before = carried_values(s.state());
   EXPECT_EQ(carry_over(s.session), Step::append_notes);
   EXPECT_EQ(carried_values(s.state()), before);
@@ -199,7 +199,7 @@ TEST_F(CarryOverTest, ASymbolicLinkNamedRepeatIsReplacedNotWrittenThrough) {
 // Without an old REPEAT.$$$ nothing is removed before it is created: the
 // one removal is the deletion after it was read back.
 TEST_F(CarryOverTest, NothingIsRemovedBeforeTheCreateWhenNoOldFileStands) {
-  s.state().target_kind = "A";
+  s.state().target = notes::Target::all;
   EXPECT_EQ(carry_over(s.session), Step::append_notes);
   EXPECT_EQ(s.fs.count(paf::FileOp::remove), 1);
   EXPECT_EQ(s.fs.count(paf::FileOp::open), 2);
@@ -208,7 +208,7 @@ TEST_F(CarryOverTest, NothingIsRemovedBeforeTheCreateWhenNoOldFileStands) {
 
 TEST_F(CarryOverTest, ALongerStaleRepeatFileIsReplacedWhole) {
   s.write("REPEAT.$$$", std::string(5000, 'z'));
-  s.state().target_kind = "A";
+  s.state().target = notes::Target::all;
   const CarriedValues before = carried_values(s.state());
   EXPECT_EQ(carry_over(s.session), Step::append_notes);
   EXPECT_EQ(carried_values(s.state()), before);

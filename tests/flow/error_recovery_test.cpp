@@ -6,7 +6,7 @@
 
 #include "flow/flow_fixture.h"
 #include "flow/step_loop.h"
-#include "import/note_commit.h"
+#include "notes/note_commit.h"
 
 namespace quillet::flow {
 namespace {
@@ -92,7 +92,7 @@ TEST_F(RecoveryTest, TheChargeDecidesWhatIsShownAndWhereItGoesOn) {
 
 TEST_F(RecoveryTest, AFailedUndoSaysWhoseNotesMayBeDamaged) {
   const paf::FileError full(paf::FileOp::write, "PAF/NOTES2.DAT", ENOSPC);
-  EXPECT_EQ(error_recovery(s.session, import::CommitUndoFailed(full, 4), Step::append_notes),
+  EXPECT_EQ(error_recovery(s.session, notes::CommitUndoFailed(full, 4), Step::append_notes),
             Step::restart_or_quit);
   EXPECT_EQ(s.row(23), "Could not write NOTES2.DAT: No space left on device");
   EXPECT_EQ(s.row(24), "The notes of RIN # 4 may be damaged.");
@@ -142,7 +142,7 @@ TEST_F(RecoveryTest, RestartOrQuitReactsOnlyToRAndQ) {
     st.data_dir = "PAF\\";
     st.indiv_path = "PAF\\indiv2.dat";
     st.text_path = "T.TXT";
-    st.target_kind = "G";
+    st.target = notes::Target::group;
     st.rin_list[0] = 5;
     st.group_stop_rin = 5;
     st.month_names[1] = "Jan";
@@ -162,7 +162,7 @@ TEST_F(RecoveryTest, RestartOrQuitReactsOnlyToRAndQ) {
       EXPECT_EQ(st.indiv_path, "");
       EXPECT_EQ(st.text_path, "");
       EXPECT_EQ(st.data_dir, "");
-      EXPECT_EQ(st.target_kind, "");
+      EXPECT_EQ(st.target, notes::Target::none);
       EXPECT_EQ(st.rin_list[0], 0);
       EXPECT_EQ(st.group_stop_rin, 0);
       EXPECT_EQ(st.month_names[1], "");

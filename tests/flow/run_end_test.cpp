@@ -24,7 +24,7 @@ bool shows_terminated(const testing::ScreenSession& s) {
 }
 
 TEST_F(RunEndTest, ACompletedRunShowsTheCompletionTextAndAsks) {
-  s.state().target_kind = "S";
+  s.state().target = notes::Target::single;
   s.session.tally = {true, 1, {}, 7};
   ASSERT_EQ(s.run(Step::finish_run), Stop::waiting_for_key);
   EXPECT_EQ(s.last_step(), Step::finish_run);
@@ -39,7 +39,7 @@ TEST_F(RunEndTest, ACompletedRunShowsTheCompletionTextAndAsks) {
   EXPECT_TRUE(s.all_colour(8, 57, 6, kPlain));
   EXPECT_EQ(s.con.row(), 8);  // the cursor waits after the question
   EXPECT_EQ(s.con.col(), 63);
-  EXPECT_EQ(s.state().target_kind, "");
+  EXPECT_EQ(s.state().target, notes::Target::none);
   EXPECT_EQ(s.row(10), at_col(11, "Notes extended: 1 individual received the text"));
   EXPECT_TRUE(s.all_colour(10, 11, 46, kPlain));
   EXPECT_EQ(s.row(11), "");
@@ -49,8 +49,8 @@ TEST_F(RunEndTest, ACompletedRunShowsTheCompletionTextAndAsks) {
 // which RINs were left unchanged, the first ones by number and then a
 // count. A run in which nobody received the text says so on row 5.
 TEST_F(RunEndTest, TheCompletionTextSaysWhatTheRunDid) {
-  std::vector<double> many;
-  for (double rin = 1000; rin < 1030; ++rin) many.push_back(rin);
+  std::vector<notes::Rin> many;
+  for (notes::Rin rin = 1000; rin < 1030; ++rin) many.push_back(rin);
   struct Case {
     const char* what;
     state::RunTally tally;
@@ -257,7 +257,7 @@ TEST_F(RunEndTest, EachRepeatChoiceKeepsItsLocationsForTheNextRun) {
     fresh.session.trap_armed = true;
     ProgramState& st = fresh.state();
     set_locations(st);
-    st.target_kind = "S";
+    st.target = notes::Target::single;
     st.current_rin = 7;
     st.last_rin = 7;
     st.text_line_count = 12;
@@ -272,7 +272,7 @@ TEST_F(RunEndTest, EachRepeatChoiceKeepsItsLocationsForTheNextRun) {
     EXPECT_EQ(st.text_path, c.text_kept ? "TXT\\NOTES.TXT" : "") << c.choice;
     EXPECT_EQ(st.data_dir, "PAF\\");
     EXPECT_EQ(st.notes_path, "PAF\\notes2.dat");
-    EXPECT_EQ(st.target_kind, "");
+    EXPECT_EQ(st.target, notes::Target::none);
     EXPECT_EQ(st.text_name, "");
     EXPECT_EQ(st.text_dir, "");
     EXPECT_EQ(st.current_rin, 0);

@@ -46,32 +46,32 @@ TEST_F(TargetChoiceTest, AsksForTheTargetAtRowsTenAndEleven) {
 struct KeyCase {
   const char* what;
   console::Key key;
-  std::string target_kind;
+  notes::Target target;
   Step next;
 };
 
 TEST_F(TargetChoiceTest, TheKeyDecidesTheTarget) {
+  using notes::Target;
   const KeyCase cases[] = {
-      {"a", "a", "A", Step::confirm_all},
-      {"A", "A", "A", Step::confirm_all},
-      {"g", "g", "G", Step::enter_rin_list},
-      {"G", "G", "G", Step::enter_rin_list},
-      {"S", "S", "S", Step::lookup_individual},
-      {"s", "s", "S", Step::lookup_individual},
-      {"digit", "7", "7", Step::lookup_individual},
-      {"Enter", "\r", "\r", Step::lookup_individual},
-      {"other letter", "x", "X", Step::lookup_individual},
-      {"arrow up", console::scan_key(console::scan::kUp), console::scan_key(console::scan::kUp),
+      {"a", "a", Target::all, Step::confirm_all},
+      {"A", "A", Target::all, Step::confirm_all},
+      {"g", "g", Target::group, Step::enter_rin_list},
+      {"G", "G", Target::group, Step::enter_rin_list},
+      {"S", "S", Target::single, Step::lookup_individual},
+      {"s", "s", Target::single, Step::lookup_individual},
+      {"digit", "7", Target::single, Step::lookup_individual},
+      {"Enter", "\r", Target::single, Step::lookup_individual},
+      {"other letter", "x", Target::single, Step::lookup_individual},
+      {"arrow up", console::scan_key(console::scan::kUp), Target::single, Step::lookup_individual},
+      {"arrow left", console::scan_key(console::scan::kLeft), Target::single,
        Step::lookup_individual},
-      {"arrow left", console::scan_key(console::scan::kLeft),
-       console::scan_key(console::scan::kLeft), Step::lookup_individual},
   };
   for (const auto& c : cases) {
     ScreenSession s;
     s.state().repeat_choice = 1;
     s.press(c.key);
     EXPECT_EQ(target_choice(s.session), c.next) << c.what;
-    EXPECT_EQ(s.state().target_kind, c.target_kind) << c.what;
+    EXPECT_EQ(s.state().target, c.target) << c.what;
     EXPECT_EQ(s.state().last_key, c.key) << c.what;
   }
 }

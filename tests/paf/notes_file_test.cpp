@@ -179,7 +179,7 @@ TEST(WriteBlock, BothHalvesGoOutInOneWrite) {
   EXPECT_EQ(disk.faulty.count(FileOp::write), 2);
 
   const BlockRead three = read_block(f, 3);
-  EXPECT_FALSE(three.first_past_end || three.second_past_end);
+  EXPECT_FALSE(three.second_past_end);
   EXPECT_EQ(three.block.first_half, block.first_half);
   EXPECT_EQ(three.block.second_half, block.second_half);
   EXPECT_EQ(read_block(f, 6).block.second_half, filled(0x66));
@@ -189,15 +189,15 @@ TEST(WriteBlock, BothHalvesGoOutInOneWrite) {
   EXPECT_EQ(disk.get("NOTES2.DAT").size(), 7u * kNoteBlockSize);
 }
 
-TEST(ReadBlock, ReportsEachHalfThatLiesPastTheEnd) {
+TEST(ReadBlock, ReportsASecondHalfThatLiesPastTheEnd) {
   struct Case {
     std::size_t length;
-    bool first_past, second_past;
-  } cases[] = {{3 * 256, false, false},
-               {2 * 256 + 200, false, true},
-               {2 * 256 + 128, false, true},
-               {2 * 256 + 100, true, true},
-               {2 * 256, true, true}};
+    bool second_past;
+  } cases[] = {{3 * 256, false},
+               {2 * 256 + 200, true},
+               {2 * 256 + 128, true},
+               {2 * 256 + 100, true},
+               {2 * 256, true}};
   for (const auto& c : cases) {
     Disk disk;
     Bytes file = patterned(6, kNoteRecordSize);
@@ -205,7 +205,6 @@ TEST(ReadBlock, ReportsEachHalfThatLiesPastTheEnd) {
     disk.put("NOTES2.DAT", file);
     NotesFile f = open_notes_file(disk.fs, disk.path("notes2.dat"));
     const BlockRead r = read_block(f, 2);
-    EXPECT_EQ(r.first_past_end, c.first_past) << c.length;
     EXPECT_EQ(r.second_past_end, c.second_past) << c.length;
     for (std::size_t i = 0; i < kNoteBlockSize; ++i) {
       const std::uint8_t expected = 512 + i < c.length ? file[512 + i] : 0;

@@ -24,7 +24,7 @@ void give_database(ScreenSession& t, std::size_t bytes) {
   t.state().data_dir = "PAF\\";
   t.state().indiv_path = "PAF\\indiv2.dat";
   t.state().text_name = "SAMPLE.TXT";
-  t.state().target_kind = "A";
+  t.state().target = notes::Target::all;
 }
 
 bool blank_screen(const ScreenSession& t) {
@@ -55,7 +55,7 @@ struct KeyCase {
   const char* what;
   console::Key key;
   state::Step next;
-  double current_rin;
+  notes::Rin current_rin;
   console::Key last_key;
 };
 

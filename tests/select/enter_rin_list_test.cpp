@@ -32,7 +32,7 @@ void give_database(ScreenSession& t, std::size_t individuals, std::size_t tail =
   t.state().data_dir = "PAF\\";
   t.state().indiv_path = "PAF\\indiv2.dat";
   t.state().text_name = "SAMPLE.TXT";
-  t.state().target_kind = "G";
+  t.state().target = notes::Target::group;
 }
 
 bool blank_screen(const ScreenSession& t) {
@@ -43,8 +43,8 @@ bool blank_screen(const ScreenSession& t) {
 }
 
 // rin_list as it should stand: the given entries, then zeros.
-std::array<double, state::kRinListCapacity> list_of(const std::vector<double>& rins) {
-  std::array<double, state::kRinListCapacity> list{};
+std::array<notes::Rin, state::kRinListCapacity> list_of(const std::vector<notes::Rin>& rins) {
+  std::array<notes::Rin, state::kRinListCapacity> list{};
   for (std::size_t i = 0; i < rins.size(); ++i) list[i] = rins[i];
   return list;
 }
@@ -94,9 +94,9 @@ struct KeyCase {
   const char* what;
   console::Key key;
   state::Step next;
-  double current_rin;
-  double group_stop_rin;
-  double group_next;
+  notes::Rin current_rin;
+  notes::Rin group_stop_rin;
+  std::uint32_t group_next;
   console::Key last_key;
 };
 
@@ -133,8 +133,8 @@ TEST(EnterRinList, YesStartsTheRunReenterRestartsAnythingElseQuits) {
 // by one, still reach the parse, which takes the first 200.
 TEST(EnterRinList, TwoHundredAndOneTypedRinsGiveTheFirst200) {
   std::string typed;
-  std::vector<double> first200;
-  for (int rin = 1; rin <= 201; ++rin) {
+  std::vector<notes::Rin> first200;
+  for (notes::Rin rin = 1; rin <= 201; ++rin) {
     typed += (rin > 1 ? "," : "") + std::to_string(rin);
     if (rin <= 200) first200.push_back(rin);
   }
@@ -154,7 +154,7 @@ struct InvalidCase {
   std::size_t tail;  // bytes of an incomplete record after them
   std::string typed;
   std::string row8;
-  std::vector<double> rins;
+  std::vector<notes::Rin> rins;
 };
 
 TEST(EnterRinList, EntriesThatAreNoRinOfTheDatabaseAreNotShownNorRun) {
@@ -244,7 +244,7 @@ TEST(EnterRinList, ADatabaseWithoutIndividualsTakesNoRin) {
   ScreenSession t;
   t.write("PAF/INDIV2.DAT", std::string(kIndivRecord + 10, '\0'));
   t.state().indiv_path = "PAF\\indiv2.dat";
-  t.state().target_kind = "G";
+  t.state().target = notes::Target::group;
   t.enter("1");
   t.type("Y");
   EXPECT_EQ(enter_rin_list(t.session), state::Step::finish_run);
@@ -254,7 +254,7 @@ TEST(EnterRinList, ADatabaseWithoutIndividualsTakesNoRin) {
 TEST(EnterRinList, AnIndividualFileThatCannotBeOpenedEndsInTheRestartOrQuitWait) {
   ScreenSession t;
   t.state().indiv_path = "PAF\\indiv2.dat";  // no such file
-  t.state().target_kind = "G";
+  t.state().target = notes::Target::group;
   t.session.trap_armed = true;
   t.enter("3");
   t.type("Y");  // not an answer to the wait: it is ignored
@@ -318,7 +318,7 @@ struct RunCase {
   const char* what;
   std::string typed;
   std::vector<int> visits;  // [rin - 1]: how often the text was added
-  std::vector<double> list;
+  std::vector<notes::Rin> list;
 };
 
 TEST(EnterRinList, AGroupRunExtendsEachListedRinAsOftenAsTheRunVisitsIt) {

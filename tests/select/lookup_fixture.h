@@ -36,7 +36,7 @@ inline void give_database(testing::ScreenSession& t, const testing::PafFixture& 
   st.name_path = "PAF\\name2.dat";
   st.marr_path = "PAF\\marr2.dat";
   st.notes_path = "PAF\\notes2.dat";
-  st.target_kind = "S";
+  st.target = notes::Target::single;
   fill_date_tables(st);
 }
 

@@ -192,7 +192,8 @@ TEST(LookupRin, ReadsTheNumberAtTheStartOfTheText) {
   const Case cases[] = {
       {"12abc", candidate_row("12", "GREEN, Ann")},
       {"  3", candidate_row("3", "SMITH, Anne")},
-      {"2.4", candidate_row("2.4", "JONES, Mary")},  // record 3.4 rounds to 3
+      // The typed number is RIN 2 from here on: record 3.4 rounds to 3.
+      {"2.4", candidate_row("2", "JONES, Mary")},
   };
   for (const Case& c : cases) {
     Lookup l(std::string(c.typed) + "\r");
@@ -424,7 +425,7 @@ TEST(LookupName, SearchingShowsOnlyWhenTheNamesAreInTheTree) {
 TEST(LookupEnd, AcceptingStartsTheEngineWithTheFilesClosed) {
   struct Case {
     const char* keys;
-    double rin;
+    notes::Rin rin;
   };
   const Case cases[] = {
       {"7\rY", 7},

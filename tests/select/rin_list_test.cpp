@@ -79,7 +79,8 @@ TEST(ParseRinList, TypedLinesGiveTheseEntries) {
   for (const auto& c : cases) {
     const Rins parsed = parse_rin_list(c.typed);
     EXPECT_EQ(parsed, c.parsed) << '"' << c.typed << '"';
-    EXPECT_EQ(runnable_rins(parsed, 1000), c.runnable) << '"' << c.typed << '"';
+    const std::vector<notes::Rin> runnable(c.runnable.begin(), c.runnable.end());
+    EXPECT_EQ(runnable_rins(parsed, 1000), runnable) << '"' << c.typed << '"';
   }
 }
 
@@ -97,7 +98,7 @@ TEST(ParseRinList, AnEnormousNumberNeverMakesMoreThan200Entries) {
 struct RunnableCase {
   const char* what;
   double individuals;  // INDIV2.DAT length / 92 - 1
-  Rins runnable;
+  std::vector<notes::Rin> runnable;
 };
 
 TEST(RunnableRins, KeepsOnlyWholeRinsOfTheDatabaseInAscendingOrder) {

@@ -30,6 +30,16 @@ void PrintTo(Charge charge, std::ostream* os);
 
 namespace quillet::testing {
 
+// The target that the target choice's key names, for tables of runs
+// written with the keys: "A" every individual, "G" a group, "" none (a run
+// of one RIN set up by hand), any other key one individual.
+inline notes::Target target_of_key(std::string_view key) {
+  if (key.empty()) return notes::Target::none;
+  if (key == "A") return notes::Target::all;
+  if (key == "G") return notes::Target::group;
+  return notes::Target::single;
+}
+
 enum class Stop {
   ended,            // the steps reached Step::end
   waiting_for_key,  // a step waits for a key the script does not hold

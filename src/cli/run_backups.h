@@ -1,0 +1,53 @@
+// The write guard of the program: a backup of INDIV2.DAT and NOTES2.DAT
+// (backup/database_backup.h) before the first write of each run, and the
+// manifest's record of how the run left them when it ends. Turned off for
+// one run of the program with --no-backup.
+#pragma once
+
+#include <ctime>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "backup/database_backup.h"
+#include "notes/write_guard.h"
+#include "paf/file_system.h"
+
+namespace quillet::cli {
+
+class RunBackups : public notes::WriteGuard {
+ public:
+  // `run` describes the run in the manifest ("interactive run", "add
+  // SAMPLE.TXT to RIN 12"). `clock` gives the local time (tests fix it).
+  RunBackups(
+      paf::FileSystem& fs, std::string run, bool enabled,
+      std::function<std::time_t()> clock = [] { return std::time(nullptr); });
+  ~RunBackups() override;
+
+  // The first call of a run makes the backup. One that cannot be made
+  // throws paf::FileError whose reason ends in "no backup could be made,
+  // so nothing was written".
+  void before_write(const std::string& data_dir) override;
+  // Writes the manifest's after part. A failure there is kept for
+  // failure() to tell; the backup stays, and an undo will refuse it.
+  void run_ended() override;
+
+  // Names the run for the manifests of the backups made from now on.
+  void describe(std::string run) { run_ = std::move(run); }
+
+  // The folder of the latest backup made (host path), empty when none.
+  const std::string& last_folder() const { return last_folder_; }
+  // What went wrong recording the end of a run, empty when nothing did.
+  const std::string& failure() const { return failure_; }
+
+ private:
+  paf::FileSystem& fs_;
+  std::string run_;
+  bool enabled_;
+  std::function<std::time_t()> clock_;
+  std::optional<backup::RunBackup> current_;
+  std::string last_folder_;
+  std::string failure_;
+};
+
+}  // namespace quillet::cli

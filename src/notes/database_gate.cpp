@@ -1,0 +1,124 @@
+// The locks, the survey and the stamps of the database written to (see
+// database_gate.h).
+#include "notes/database_gate.h"
+
+#include <algorithm>
+#include <cerrno>
+
+#include "paf/file_error.h"
+#include "paf/individual_file.h"
+#include "paf/notes_file.h"
+#include "paf/record_file.h"
+
+namespace quillet::notes {
+namespace {
+
+bool same_file(const paf::FileStamp& a, const paf::FileStamp& b) {
+  return a.device == b.device && a.inode == b.inode;
+}
+
+Refusal in_use(const Database& db) {
+  const std::string where = db.data_dir.empty() ? "the current directory" : db.data_dir;
+  return {Refusal::Kind::in_use,
+          "The database in " + where + " is in use by another program; nothing was added."};
+}
+
+}  // namespace
+
+void DatabaseGate::release() {
+  for (auto* slot : {&indiv_, &notes_}) {
+    if (!*slot) continue;
+    try {
+      (*slot)->close();
+    } catch (const paf::FileError&) {
+    }
+    slot->reset();
+  }
+  held_.reset();
+  survey_.reset();
+}
+
+void DatabaseGate::take_survey() {
+  paf::IndividualFile indiv{paf::borrow_records(*indiv_, paf::IndividualRecord::kSize)};
+  paf::NotesFile notes{paf::borrow_records(*notes_, paf::kNoteRecordSize)};
+  survey_ = paf::survey_notes(indiv, notes);
+  surveys_ += 1;
+  indiv_stamp_ = indiv_->stamp();
+  notes_stamp_ = notes_->stamp();
+}
+
+std::optional<Refusal> DatabaseGate::fault() const {
+  if (!survey_ || survey_->database_fault() == paf::DatabaseFault::none) return std::nullopt;
+  return Refusal{Refusal::Kind::damaged, paf::database_fault_text(*survey_)};
+}
+
+// Takes whatever of the locks and the survey is not held yet.
+std::optional<Refusal> DatabaseGate::take(const Database& db, bool notes_required) {
+  if (held_ != db || !indiv_) {
+    release();
+    indiv_ = names_.open(fs_, db.indiv, paf::OpenMode::read_write);
+    if (!indiv_->try_lock()) {
+      release();
+      return in_use(db);
+    }
+    held_ = db;
+  }
+  if (!notes_) {
+    try {
+      notes_ = names_.open(fs_, db.notes, paf::OpenMode::read_write);
+    } catch (const paf::FileError& e) {
+      // A database without a notes file is refused by the note file check
+      // and the engine; there is nothing to survey or lock in it yet.
+      if (notes_required || e.op() != paf::FileOp::open || e.code() != ENOENT) throw;
+      return std::nullopt;
+    }
+    if (!notes_->try_lock()) {
+      release();
+      return in_use(db);
+    }
+    take_survey();
+  }
+  return fault();
+}
+
+std::optional<Refusal> DatabaseGate::hold(const Database& db, bool notes_required) {
+  if (held_ == db && indiv_ && notes_) {
+    const paf::FileStamp indiv = indiv_->stamp();
+    const paf::FileStamp notes = notes_->stamp();
+    if (!same_file(indiv, indiv_stamp_) || !same_file(notes, notes_stamp_)) {
+      // Replaced under its name: the lock held is on a file that is gone,
+      // and nothing of a run on the new one is written yet.
+      release();
+    } else if (indiv != indiv_stamp_ || notes != notes_stamp_) {
+      take_survey();
+    }
+  }
+  return take(db, notes_required);
+}
+
+std::optional<Refusal> DatabaseGate::check(const Database& db, paf::File* indiv, paf::File* notes) {
+  if (held_ == db && indiv_ && notes_) {
+    const paf::FileStamp i = (indiv != nullptr ? indiv : indiv_.get())->stamp();
+    const paf::FileStamp n = (notes != nullptr ? notes : notes_.get())->stamp();
+    if (!same_file(i, indiv_stamp_) || !same_file(n, notes_stamp_)) {
+      return Refusal{Refusal::Kind::replaced,
+                     "INDIV2.DAT or NOTES2.DAT was replaced by another program during the run; "
+                     "nothing more was added."};
+    }
+    if (i != indiv_stamp_ || n != notes_stamp_) take_survey();
+  }
+  return take(db, false);
+}
+
+void DatabaseGate::restamp(paf::File* indiv, paf::File* notes, bool indiv_written,
+                           bool notes_written) {
+  if (!indiv_ || !notes_) return;
+  if (indiv_written) indiv_stamp_ = (indiv != nullptr ? indiv : indiv_.get())->stamp();
+  if (notes_written) notes_stamp_ = (notes != nullptr ? notes : notes_.get())->stamp();
+}
+
+bool DatabaseGate::notes_writable(Rin rin) const {
+  return !survey_ || !std::binary_search(survey_->refused.begin(), survey_->refused.end(), rin);
+}
+
+}  // namespace quillet::notes

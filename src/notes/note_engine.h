@@ -1,0 +1,90 @@
+// The note engine: one individual's append, from opening the files to the
+// commit. It tells a reporter what happens (the lines read, the line
+// limit, a refusal, the commit about to start) and draws nothing; NoteRun
+// (note_run.h) runs it for each individual of a run.
+//
+// The engine reads the text into a plan (append_plan.h) before it writes
+// anything, and commits the plan in an order that is safe at every point
+// (note_commit.h). A refused individual gets no write at all.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "notes/database.h"
+#include "notes/database_gate.h"
+#include "notes/rin.h"
+#include "notes/run_files.h"
+#include "notes/text_source.h"
+#include "paf/file_error.h"
+#include "paf/file_system.h"
+
+namespace quillet::notes {
+
+// The text holds a line too long to hold or a control byte that no text
+// file holds: it is taken for a file that is no text file.
+class NotTextFile : public paf::FileError {
+ public:
+  using paf::FileError::FileError;
+};
+
+inline constexpr std::uint32_t kLineLimit = 704;
+
+enum class AppendOutcome {
+  extended,          // the text went into the individual's notes
+  rin_not_in_file,   // the RIN has no whole record in INDIV2.DAT
+  header_damaged,    // NOTES2.DAT's last_block is no whole number from 0
+  chain_damaged,     // the chain loops, leaves the file or uses a free block
+  notes_full,        // the text would need a block above 65,535
+  database_refused,  // the gate allows no write to the database (not reported)
+};
+
+// What the engine tells as it goes, in this order: started; line_read for
+// each line up to the 704th, then line_limit if a 705th is read; then
+// either refused (nothing was written) or committing (the writes follow).
+class AppendReporter {
+ public:
+  virtual ~AppendReporter() = default;
+  // The engine starts on the individual; nothing is open yet.
+  virtual void started() = 0;
+  // Line number `count` of the text (from 1) has been read.
+  virtual void line_read(std::uint32_t count) = 0;
+  // The 705th line was read; this individual's input ends before it.
+  virtual void line_limit() = 0;
+  // The individual is refused for `why` (never AppendOutcome::extended).
+  virtual void refused(AppendOutcome why) = 0;
+  // The plan is complete and its writes go out next.
+  virtual void committing() = 0;
+};
+
+// More turns than this are never planned ahead.
+inline constexpr std::size_t kMostAhead = 32;
+
+// What one individual's turn is given and what it found out.
+struct Turn {
+  Rin rin = 0;
+  // The RINs the run takes after `rin`, given the whole individual
+  // records of INDIV2.DAT (asked once those are counted).
+  std::function<std::vector<Rin>(Rin individuals)> upcoming;
+
+  Rin individuals = 0;      // whole individual records of INDIV2.DAT, as counted
+  std::uint32_t lines = 0;  // the text lines told as read; past 704 the last is over the limit
+  std::optional<Refusal> refusal;  // with database_refused: why
+};
+
+// Appends the text to the notes of turn.rin in the database `db`, whose
+// gate has been held. The new blocks of the upcoming individuals may go
+// out with this individual's (see note_commit.h); their own turns then
+// write only their links. First closes the files `files` holds and the
+// text, then leaves them open for the caller to close. Throws
+// paf::FileError when a file operation fails, NotTextFile for a line
+// longer than the reader holds or with a foreign control byte.
+AppendOutcome extend_notes(paf::FileSystem& fs, const Database& db, DatabaseGate& gate,
+                           RunFiles& files, TextSource& text, AppendReporter& report, Turn& turn);
+
+// Closes the engine's files and the text, if open.
+void close_engine_files(RunFiles& files, TextSource& text);
+
+}  // namespace quillet::notes

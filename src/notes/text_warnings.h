@@ -1,0 +1,29 @@
+// The pre-scan's findings about a text file without its screens, for
+// the pre-scan screens and `quillet add`: a file of 20000 bytes or more may bring an individual's
+// notes to the engine's line limit, and a line of more than 80 characters
+// among the first ten will not show well in PAF's note display.
+#pragma once
+
+#include <cstdint>
+
+#include "paf/file_system.h"
+
+namespace quillet::notes {
+
+// A text this long or longer may reach the line limit.
+inline constexpr std::uint64_t kSizeWarningBytes = 20000;
+
+struct TextWarnings {
+  std::uint64_t length = 0;
+  bool large = false;       // 20000 bytes or more
+  bool long_lines = false;  // a line of more than 80 characters among the first ten
+};
+
+// Reads the length and the first ten lines of `file`.
+TextWarnings text_warnings(paf::File& file);
+
+// True when one of the first ten lines of `file` is longer than PAF's
+// note display takes.
+bool has_long_line(paf::File& file);
+
+}  // namespace quillet::notes

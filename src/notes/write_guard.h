@@ -1,0 +1,25 @@
+// What must happen around a run's writes to a database: before the first
+// write of a run, the backup of the files it may change; at the run's end,
+// the record of how the run left them. The program installs one in the
+// session (the interactive program and `quillet add` alike); the note
+// check and the note engine call it before they write. Without one, as in
+// most tests, nothing happens.
+#pragma once
+
+#include <string>
+
+namespace quillet::notes {
+
+class WriteGuard {
+ public:
+  virtual ~WriteGuard() = default;
+  // Before a write to the database in `data_dir` (DOS-style, as typed).
+  // The first call of a run makes the backup; a backup that cannot be
+  // made throws paf::FileError, and the write must not happen.
+  virtual void before_write(const std::string& data_dir) = 0;
+  // The run has ended: completed, quit, or left after a failure. Does
+  // nothing when the run wrote nothing; never throws.
+  virtual void run_ended() = 0;
+};
+
+}  // namespace quillet::notes
