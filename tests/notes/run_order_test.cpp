@@ -40,6 +40,15 @@ TEST(RunOrder, TakesTheRunsIndividualsInOrder) {
   }
 }
 
+TEST(RunOrder, AListTakenAsGivenRunsToItsLastEntry) {
+  // A map's order: neither sorted nor stopped at the largest entry, and
+  // not stopped by a shorter file (the engine refuses what is past it).
+  const Rins list = {9, 2, 40, 5};
+  EXPECT_EQ(run_rins({Target::group, list, 40, ListOrder::as_given}, 9, 10), list);
+  EXPECT_EQ(rins_after({Target::group, list, 40, ListOrder::as_given}, {2, 3}, 10, 5),
+            (Rins{40, 5}));
+}
+
 TEST(RunOrder, AGroupRunMovesItsPositionOnlyWhenARinFollows) {
   const Rins list = {3, 3, 5};
   const RunOrder order{Target::group, list, 5};
