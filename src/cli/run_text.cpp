@@ -12,7 +12,7 @@ RunText read_run_text(paf::File& file, bool keep) {
   notes::TextLineReader reader(file);
   for (std::size_t count = 1; !reader.at_end(); ++count) {
     const std::optional<notes::TextLine> line = reader.next();
-    if (count > kLineLimit) {
+    if (count > notes::kLineLimit) {
       text.cut = true;
       break;
     }

@@ -8,11 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "notes/note_engine.h"
 #include "paf/file_system.h"
 
 namespace quillet::cli {
-
-inline constexpr std::size_t kLineLimit = 704;
 
 struct RunText {
   std::vector<std::string> lines;  // the kept lines, when asked for
