@@ -44,11 +44,10 @@ struct KeptText {
   std::uint32_t read = 0;  // lines read, the one over the limit included
 };
 
-// The text of `rin`, when each individual has a text of its own, as its
-// own turn would read it, for a turn planned ahead; nothing when it is too
-// long to keep or would be refused as no text (its own turn then reads it
-// and says so).
-std::optional<KeptText> read_own_text(TextSource& text, Rin rin) {
+// The text of `rin` for a turn planned ahead, read as its own turn would
+// read it; nothing when it is too long to keep or would be refused as no
+// text. Throws paf::FileError when it cannot be read.
+std::optional<KeptText> read_kept_text(TextSource& text, Rin rin) {
   text.open(rin);
   KeptText kept;
   while (!text.at_end()) {
@@ -66,6 +65,24 @@ std::optional<KeptText> read_own_text(TextSource& text, Rin rin) {
   }
   text.close();
   return kept;
+}
+
+// The text of `rin`, when each individual has a text of its own, as its
+// own turn would read it, for a turn planned ahead; nothing when it is too
+// long to keep, would be refused as no text or cannot be read (its own
+// turn then reads it and says so, after the individuals before it have
+// theirs, as separate runs would leave them).
+std::optional<KeptText> read_own_text(TextSource& text, Rin rin) {
+  try {
+    return read_kept_text(text, rin);
+  } catch (const paf::FileError&) {
+    try {
+      text.close();
+    } catch (const paf::FileError&) {
+      // The text is let go of all the same; its own turn tells.
+    }
+    return std::nullopt;
+  }
 }
 
 // Reads the text file from its start into the plan, up to the line limit;

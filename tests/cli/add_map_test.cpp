@@ -141,6 +141,41 @@ TEST(AddMap, RefusesABadMapAndWritesNothing) {
             2);
 }
 
+TEST(AddMap, AFailedOpenLeavesAPrefixOfTheMapAndOneWhilePlanningAheadCostsNothing) {
+  // Each open of the run fails in turn. The individuals holding their text
+  // are always a prefix of the map, each as a run of its own leaves it; and
+  // a text that cannot be read while the turns ahead are planned costs the
+  // run nothing, since its own turn reads it again.
+  auto run = [&](Database& db, paf::FileSystem& fs) {
+    write_file(db.dir.file("texts/map.csv"), "4,letter.txt\n2,census.txt\n");
+    return run_cli(fs, {"add", db.dir.str(), "--map", db.dir.file("texts/map.csv"), "--no-backup"});
+  };
+  const auto posix = paf::make_posix_file_system(".");
+  Database whole;
+  FaultyFileSystem counting(*posix);
+  ASSERT_EQ(run(whole, counting).status, 0);
+  const int opens = counting.count(paf::FileOp::open);
+  Database first;
+  ASSERT_EQ(
+      run_cli({"add", first.dir.str(), first.dir.file("texts/letter.txt"), "--rin", "4"}).status,
+      0);
+  const Database untouched;
+
+  int spared = 0;
+  for (int nth = 1; nth <= opens; ++nth) {
+    Database db;
+    FaultyFileSystem faulty(*posix);
+    faulty.fail(paf::FileOp::open, nth, EIO);
+    const CommandResult r = run(db, faulty);
+    const std::string files = db.files();
+    if (r.status == 0) ++spared;
+    EXPECT_TRUE(files == whole.files() || (r.status != 0 && files == untouched.files()) ||
+                (r.status != 0 && files == first.files() && r.out == "RIN 4  SMITH, Anne: added\n"))
+        << "open " << nth << ": " << r.out << r.err;
+  }
+  EXPECT_GE(spared, 1);
+}
+
 TEST(AddDryRun, ShowsTheLinesAsTheyWouldBeStored) {
   Database db;
   write_file(db.dir.file("texts/map.csv"), "4,letter.txt\n6,census.txt\n2,census.txt\n");
