@@ -19,7 +19,7 @@
 #include "console/grid.h"
 #include "flow/flow_steps.h"
 #include "flow/locations.h"
-#include "paf/data_files.h"
+#include "notes/database.h"
 
 namespace quillet::flow {
 namespace {
@@ -79,7 +79,7 @@ Step data_entry(Session& s) {
   } else if (st.data_dir != typed) {
     show_in_field(s.con, st.data_dir_field, st.data_dir);
   }
-  const paf::DataFilePaths paths = paf::data_file_paths(st.data_dir);
+  const notes::Database paths = notes::Database::in(st.data_dir);
   st.indiv_path = paths.indiv;
   st.name_path = paths.names;
   st.marr_path = paths.marriages;

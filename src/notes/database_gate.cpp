@@ -2,7 +2,6 @@
 // database_gate.h).
 #include "notes/database_gate.h"
 
-#include <algorithm>
 #include <cerrno>
 
 #include "paf/file_error.h"
@@ -117,8 +116,6 @@ void DatabaseGate::restamp(paf::File* indiv, paf::File* notes, bool indiv_writte
   if (notes_written) notes_stamp_ = (notes != nullptr ? notes : notes_.get())->stamp();
 }
 
-bool DatabaseGate::notes_writable(Rin rin) const {
-  return !survey_ || !std::binary_search(survey_->refused.begin(), survey_->refused.end(), rin);
-}
+bool DatabaseGate::notes_writable(Rin rin) const { return !survey_ || !survey_->is_refused(rin); }
 
 }  // namespace quillet::notes

@@ -1,35 +1,20 @@
 // The commit of an individual's append: the writes that the planner
 // (append_plan.h) worked out go out in an order that leaves a consistent
 // database after a failure, a killed process or a power loss at any point,
-// with one sync per individual.
+// with one sync per individual. The first individual of a stretch of a run
+// also writes the new blocks of the individuals planned after it (the
+// turns ahead), whose own turns then write only their links. The order,
+// and why each sync is needed: docs/architecture.md, "Writing notes
+// safely".
 //
-// The first individual of a stretch of a run writes, besides its own plan,
-// the new blocks of the individuals planned after it (the turns ahead):
-//   1. the new blocks of all of them above last_block, which nothing
-//      reaches yet, and the header that reserves them;
-//   2. one sync of NOTES2.DAT (and of INDIV2.DAT when the previous
-//      individual's link is a notes pointer there not yet synced);
-//   3. its link, not synced: the changed records of the existing chain,
-//      the last block in one write of both halves when both change (the
-//      write that makes the new text reachable), or for a first note the
-//      notes pointer in INDIV2.DAT.
-// Each turn ahead then only syncs the file that holds the previous link
-// and writes its own link. So every link is durable before the next one is
-// written (the individuals that hold the text stay a prefix of the run)
-// and every block is durable before a link reaches it, and a run makes one
-// sync per individual, whichever file its links are in. Why each sync is
-// needed: docs/architecture.md, "Writing notes safely".
-//
-// A write or sync that fails is undone before the failure goes on to the
-// trap: every record the commit changes is written back as it was read,
-// the reservation of the turns not yet linked is taken back (header,
-// overwritten bytes, length), and both files are synced, so the individual
-// holds exactly its old notes and the files hold what a run that wrote one
-// individual at a time would hold. The commit is kept until its link is
-// durable, so that a failed sync at the end of the run puts the last
-// individual back the same way. Only when an undo fails too is the failure
-// a CommitUndoFailed. The terminal's signals are held back while the
-// writes go out.
+// A write or sync that fails is undone before the failure goes on: every
+// record the commit changes is written back as it was read, the
+// reservation of the turns not yet linked is taken back, and both files
+// are synced, so the individual holds exactly its old notes. The commit is
+// kept until its link is durable, so that a failed sync at the end of the
+// run puts the last individual back the same way. Only when an undo fails
+// too is the failure a CommitUndoFailed. The terminal's signals are held
+// back while the writes go out.
 #pragma once
 
 #include <cstdint>

@@ -33,7 +33,7 @@ struct ReservedTurn {
 
 struct ReservedTurns {
   std::deque<ReservedTurn> turns;
-  // The survey the turns were planned under (WriteGate::surveys): when
+  // The survey the turns were planned under (DatabaseGate::surveys): when
   // another has been taken since, someone else changed the files.
   std::uint64_t survey = 0;
   // What the reserved blocks overwrote inside NOTES2.DAT, from byte

@@ -1,7 +1,8 @@
-// The pre-scan's findings about a text file without its screens, for
-// the pre-scan screens and `quillet add`: a file of 20000 bytes or more may bring an individual's
-// notes to the engine's line limit, and a line of more than 80 characters
-// among the first ten will not show well in PAF's note display.
+// The pre-scan's findings about a text file without its screens, for the
+// pre-scan screens and `quillet add`: a file of 20000 bytes or more may
+// bring an individual's notes to the engine's line limit, and a line of
+// more than 80 characters among the first ten will not show well in PAF's
+// note display.
 #pragma once
 
 #include <cstdint>

@@ -138,9 +138,8 @@ DatabaseFault NotesSurvey::database_fault() const {
   return DatabaseFault::none;
 }
 
-bool NotesSurvey::is_refused(double rin) const {
-  const std::uint32_t record = rin_record(rin);
-  return record >= 2 && std::binary_search(refused.begin(), refused.end(), record - 1);
+bool NotesSurvey::is_refused(std::uint32_t rin) const {
+  return rin >= 1 && std::binary_search(refused.begin(), refused.end(), rin);
 }
 
 NotesSurvey survey_notes(IndividualFile& indiv, NotesFile& notes) {

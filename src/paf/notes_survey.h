@@ -86,7 +86,7 @@ struct NotesSurvey {
   std::vector<std::uint32_t> refused;
 
   DatabaseFault database_fault() const;
-  bool is_refused(double rin) const;
+  bool is_refused(std::uint32_t rin) const;  // by RIN; RIN 0 is nobody
 };
 
 // Surveys the open files. Reading a record past the end is no failure;

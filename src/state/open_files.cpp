@@ -6,7 +6,7 @@ namespace quillet::state {
 
 void OpenFiles::close_all() {
   std::exception_ptr first;
-  for (auto* slot : {&indiv, &names, &notes, &text, &marriages}) {
+  for (auto* slot : {&indiv, &names, &text, &marriages}) {
     if (!*slot) continue;
     try {
       (*slot)->close();

@@ -42,7 +42,7 @@ enum class Step {
   enter_rin_list,
   lookup_individual,
 
-  // Note import.
+  // The note run.
   append_notes,
 
   // Run end.
@@ -72,7 +72,6 @@ enum class Charge {
 struct OpenFiles {
   std::unique_ptr<paf::File> indiv;
   std::unique_ptr<paf::File> names;
-  std::unique_ptr<paf::File> notes;
   std::unique_ptr<paf::File> text;
   std::unique_ptr<paf::File> marriages;
 

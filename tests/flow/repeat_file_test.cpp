@@ -36,6 +36,39 @@ TEST(RepeatFile, AnAllIndividualsRunIsTwoLines) {
   EXPECT_EQ(decode_repeat_file(kAllRunBytes), all_run_example());
 }
 
+// Back in ProgramState, a RIN, a list position or a count is a whole
+// number and the target one of its letters; a file that holds anything
+// else is not as this program wrote it, and nothing of it is taken.
+TEST(RepeatFile, OnlyWholeNumbersAndKnownTargetsGoBackIntoTheState) {
+  state::ProgramState st;
+  ASSERT_TRUE(restore_carried(all_run_example(), st));
+  EXPECT_EQ(st.target, notes::Target::all);
+  EXPECT_EQ(st.current_rin, 8u);
+  EXPECT_EQ(carried_values(st), all_run_example());
+
+  struct Case {
+    const char* what;
+    void (*spoil)(CarriedValues&);
+  };
+  const Case cases[] = {
+      {"a RIN with a fraction", [](CarriedValues& v) { v.current_rin = 2.5; }},
+      {"a negative RIN", [](CarriedValues& v) { v.last_rin = -1; }},
+      {"a position past 32 bits", [](CarriedValues& v) { v.group_next = 4294967296.0; }},
+      {"a list entry with a fraction", [](CarriedValues& v) { v.rin_list[199] = 0.5; }},
+      {"a count with a fraction", [](CarriedValues& v) { v.text_line_count = 1.25; }},
+      {"a target that no key sets", [](CarriedValues& v) { v.target_kind = "X"; }},
+  };
+  for (const auto& c : cases) {
+    CarriedValues v = all_run_example();
+    c.spoil(v);
+    state::ProgramState kept;
+    kept.text_name = "KEPT.TXT";
+    EXPECT_FALSE(restore_carried(v, kept)) << c.what;
+    EXPECT_EQ(kept.text_name, "KEPT.TXT") << c.what;
+    EXPECT_EQ(kept.current_rin, 0u) << c.what;
+  }
+}
+
 TEST(RepeatFile, AGroupListCarriesAllTwoHundredPositions) {
   CarriedValues v = all_run_example();
   v.target_kind = "G";

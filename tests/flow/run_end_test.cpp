@@ -164,7 +164,7 @@ TEST_F(RunEndTest, AFailureClosingTheRunsFilesIsIgnoredByTheClosingStep) {
     fresh.write("a", "x");
     fresh.write("b", "y");
     fresh.session.files.indiv = fresh.fs.open("a", paf::OpenMode::read_write);
-    fresh.session.files.notes = fresh.fs.open("b", paf::OpenMode::read_write);
+    fresh.session.files.names = fresh.fs.open("b", paf::OpenMode::read_write);
     fresh.session.trap_armed = c.armed;
     fresh.state().last_key = c.last_key;
     fresh.fs.fail(paf::FileOp::close, 1);
@@ -176,7 +176,7 @@ TEST_F(RunEndTest, AFailureClosingTheRunsFilesIsIgnoredByTheClosingStep) {
     }
     EXPECT_EQ(fresh.tones(), 0);
     EXPECT_FALSE(fresh.session.files.indiv);
-    EXPECT_FALSE(fresh.session.files.notes);
+    EXPECT_FALSE(fresh.session.files.names);
     EXPECT_EQ(fresh.fs.count(paf::FileOp::close), 2);  // the second file is closed all the same
   }
 }
