@@ -6,10 +6,11 @@
 
 #include "cli/add_preview.h"
 #include "cli/run_text.h"
+#include "notes/database.h"
+#include "notes/database_gate.h"
 #include "notes/find_chain.h"
 #include "paf/individual_file.h"
 #include "paf/notes_file.h"
-#include "paf/notes_survey.h"
 #include "paf/record_file.h"
 #include "paf/references.h"
 
@@ -53,25 +54,24 @@ int status_of(const Tally& t) {
 }  // namespace
 
 int dry_run(CommandIo& io, std::string_view word, const DryRun& run) {
-  // Locked while read: a run of another program is not read half done.
-  auto indiv_file = paf::open_found(io.fs, run.paths.indiv, paf::OpenMode::read_write);
-  auto notes_file = paf::open_found(io.fs, run.paths.notes, paf::OpenMode::read_write);
-  if (!indiv_file->try_lock() || !notes_file->try_lock()) {
+  // Locked and surveyed as the run would be, while it is read: a run of
+  // another program is not read half done. The gate lets go at the end.
+  const notes::Database db = notes::Database::in(run.paths.data_dir);
+  notes::DatabaseGate gate(io.fs);
+  if (const auto refusal = gate.hold(db, /*notes_required=*/true)) {
     complain(
         io, word,
-        "the database in " + run.dir + " is in use by another program; nothing would be added");
+        refusal->kind == notes::Refusal::Kind::in_use
+            ? "the database in " + run.dir + " is in use by another program; nothing would be added"
+            : refusal->text);
     return kExitFailed;
   }
+  auto indiv_file = gate.names().open(io.fs, db.indiv, paf::OpenMode::read_only);
+  auto notes_file = gate.names().open(io.fs, db.notes, paf::OpenMode::read_only);
   paf::IndividualFile indiv{paf::borrow_records(*indiv_file, paf::IndividualRecord::kSize)};
   paf::NotesFile notes{paf::borrow_records(*notes_file, paf::kNoteRecordSize)};
-  const paf::NotesSurvey survey = paf::survey_notes(indiv, notes);
-  if (survey.database_fault() != paf::DatabaseFault::none) {
-    complain(io, word, paf::database_fault_text(survey));
-    return kExitFailed;
-  }
   paf::NoteRecord header = paf::read_note_record(notes, 1).record;
-  const std::optional<std::uint64_t> first_free =
-      paf::next_free_block(paf::parse_last_block(header));
+  const std::optional<std::uint64_t> first_free = paf::header_next_free_block(header);
   if (!first_free) {
     complain(io, word, "the header of NOTES2.DAT is damaged; nothing would be added");
     return kExitFailed;
@@ -105,7 +105,7 @@ int dry_run(CommandIo& io, std::string_view word, const DryRun& run) {
     }
     std::optional<notes::AppendPlanner> planner;
     const std::uint16_t notes_ref = person.record.notes_ref();
-    if (survey.is_refused(rin)) {
+    if (!gate.notes_writable(rin)) {
       // Damaged: refused below.
     } else if (notes_ref == 0) {
       planner.emplace(next_free, header);

@@ -167,6 +167,11 @@ TEST(AddCommand, RefusesADatabaseThatMayNotBeWritten) {
       holder = real->open(dir.file("NOTES2.DAT"), paf::OpenMode::read_write);
       ASSERT_TRUE(holder->try_lock());
     }
+    // A dry run is refused alike.
+    const CommandResult dry =
+        run_cli({"add", dir.str(), dir.file("NEW.TXT"), "--all", "--dry-run"});
+    EXPECT_EQ(dry.status, 2) << c.what;
+    EXPECT_NE(dry.err.find(c.err), std::string::npos) << c.what << ": " << dry.err;
     const CommandResult r = run_cli({"add", dir.str(), dir.file("NEW.TXT"), "--all"});
     EXPECT_EQ(r.status, 2) << c.what;
     EXPECT_EQ(r.out, "") << c.what;
