@@ -41,10 +41,10 @@ std::string one_line(std::string s) {
 // folder. Anything else someone put inside keeps the folder in place.
 void remove_backup(paf::FileSystem& fs, const std::string& folder) {
   for (const std::string& name : fs.list(folder)) {
-    const bool ours = same_name(name, kManifestName) ||
-                      same_name(name, std::string(kManifestName) + ".new") ||
+    const bool ours = paf::same_file_name(name, kManifestName) ||
+                      paf::same_file_name(name, std::string(kManifestName) + ".new") ||
                       std::any_of(std::begin(kBackedUpFiles), std::end(kBackedUpFiles),
-                                  [&](const char* f) { return same_name(name, f); });
+                                  [&](const char* f) { return paf::same_file_name(name, f); });
     if (ours) fs.remove(folder + "/" + name);
   }
   try {
@@ -63,12 +63,6 @@ void prune(paf::FileSystem& fs, const std::string& data_dir) {
 }
 
 }  // namespace
-
-bool same_name(std::string_view a, std::string_view b) {
-  auto up = [](char c) { return (c >= 'a' && c <= 'z') ? char(c - 32) : c; };
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return up(x) == up(y); });
-}
 
 std::string database_file(paf::FileSystem& fs, const std::string& data_dir, const char* name) {
   const paf::Found found = fs.find(data_dir + name);

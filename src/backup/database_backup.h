@@ -32,9 +32,6 @@ inline constexpr const char* kBackedUpFiles[] = {"INDIV2.DAT", "NOTES2.DAT"};
 // A file that is missing throws FileError (open, ENOENT).
 std::string database_file(paf::FileSystem& fs, const std::string& data_dir, const char* name);
 
-// File names compared without regard to case, as PAF's names are.
-bool same_name(std::string_view a, std::string_view b);
-
 // "quillet-backups/" under `data_dir`.
 std::string backups_dir(const std::string& data_dir);
 

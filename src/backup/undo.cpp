@@ -70,7 +70,7 @@ UndoReport undo_latest(paf::FileSystem& fs, const std::string& data_dir) {
   std::vector<Step> steps;
   for (const char* wanted : kBackedUpFiles) {
     for (const auto& [name, before] : m.before) {
-      if (!same_name(name, wanted)) continue;
+      if (!paf::same_file_name(name, wanted)) continue;
       const std::string target = database_file(fs, data_dir, wanted);
       const FileState now = measure(fs, target);
       const auto after = m.after.find(name);

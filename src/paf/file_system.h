@@ -12,6 +12,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace quillet::paf {
@@ -66,6 +67,10 @@ class File {
   virtual unsigned permissions();
   virtual void set_permissions(unsigned mode);
 };
+
+// File names compared as PAF's are, without regard to the case of the
+// letters a-z: the one rule behind find and the backups' names.
+bool same_file_name(std::string_view a, std::string_view b);
 
 struct Found {
   enum class Kind { file, no_file, no_directory };

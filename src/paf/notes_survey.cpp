@@ -4,8 +4,8 @@
 #include <cmath>
 #include <memory>
 
+#include "paf/end_marker.h"
 #include "paf/references.h"
-#include "paf/zero_bytes.h"
 
 namespace quillet::paf {
 namespace {
@@ -27,20 +27,14 @@ bool whole_in_form(const NoteRecord& header) {
   return i == end;
 }
 
-// How many records of a block (at `b`, 256 bytes) the note file check
-// would change: bytes behind an end marker, or a second half that is not
-// all zero behind a first half that ends the text. The same rule as
-// trim_at_end_marker, without copying the records.
-std::uint32_t stray_in(const std::uint8_t* b) {
-  const ZeroMap first(std::span(b, kNoteRecordSize));
-  const std::span<const std::uint8_t> second_half(b + kNoteRecordSize, kNoteRecordSize);
-  const std::size_t q = first.three_zeros_from(kFirstHalfTextStart - 1);
-  if (q < kNoteRecordSize) {
-    return std::uint32_t{!first.zero_from(q)} + std::uint32_t{!all_zero(second_half)};
-  }
-  const ZeroMap second(second_half);
-  const std::size_t r = second.three_zeros_from(kSecondHalfTextStart - 1);
-  return r < kNoteRecordSize && !second.zero_from(r) ? 1 : 0;
+// How many records of the block at `b` (256 bytes) the note file check
+// would change. `second_whole`: the file holds the whole second half; the
+// check leaves a record the file does not wholly hold as it is.
+std::uint32_t stray_in(const std::uint8_t* b, bool second_whole) {
+  const TextEnd end = find_text_end(
+      std::span(b, kNoteRecordSize),
+      std::span(b + kNoteRecordSize, second_whole ? kNoteRecordSize : std::size_t{0}));
+  return std::uint32_t{end.first_stray} + std::uint32_t{end.second_stray};
 }
 
 // Every block's link and whether its first half lies wholly inside the
@@ -68,13 +62,13 @@ BlockTable read_blocks(NotesFile& notes, std::uint64_t length) {
     for (std::uint32_t i = 0; i < count; ++i) {
       const std::uint8_t* at = bytes.data() + std::size_t{i} * kNoteBlockSize;
       t.next[from + i] = get_u16(std::span(at, 2), 0);
-      t.stray[from + i] = static_cast<std::uint8_t>(stray_in(at));
+      const bool second_whole = 2 * std::uint64_t{from + i} + 2 <= halves;
+      t.stray[from + i] = static_cast<std::uint8_t>(stray_in(at, second_whole));
     }
   }
   // The check starts at record 5, block 2, and reads every whole record:
   // the blocks read here hold them all unless the file reaches past block
-  // 65,535. Only whole records count for the check; a partial last record
-  // that counts here makes it run, which changes nothing.
+  // 65,535.
   const bool covered = halves <= 2 * std::uint64_t{kBlockNumbers};
   const auto from = static_cast<std::ptrdiff_t>(std::min<std::size_t>(2, t.stray.size()));
   t.all_clean = covered && std::all_of(t.stray.begin() + from, t.stray.end(),

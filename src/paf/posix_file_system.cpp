@@ -154,13 +154,6 @@ class PosixFile : public File {
   std::optional<FileStamp> measured_;
 };
 
-bool same_ignoring_case(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           auto up = [](char c) { return (c >= 'a' && c <= 'z') ? char(c - 32) : c; };
-           return up(x) == up(y);
-         });
-}
-
 class PosixFileSystem : public FileSystem {
  public:
   explicit PosixFileSystem(std::string base) : base_(std::move(base)) {}
@@ -251,7 +244,7 @@ class PosixFileSystem : public FileSystem {
     }
     std::vector<std::string> matches;
     while (const dirent* e = ::readdir(d)) {
-      if (same_ignoring_case(e->d_name, name)) matches.emplace_back(e->d_name);
+      if (same_file_name(e->d_name, name)) matches.emplace_back(e->d_name);
     }
     ::closedir(d);
     if (name.empty() || matches.empty()) return {Found::Kind::no_file, {}};

@@ -209,7 +209,7 @@ TEST(NotesSurvey, SaysWhetherTheNoteCheckWouldChangeAnyRecord) {
   struct Case {
     const char* what;
     std::function<void(PafFixture&)> build;
-    std::uint64_t grow_to;  // NOTES2.DAT made this long (zeros), if not 0
+    std::uint64_t grow_to;  // NOTES2.DAT cut or grown (zeros) to this length, if not 0
     bool clean;
   } cases[] = {
       {"sound chains only",
@@ -229,6 +229,12 @@ TEST(NotesSurvey, SaysWhetherTheNoteCheckWouldChangeAnyRecord) {
          db.raw_block(2, linked(0, second_half_set)).last_block(2);
        },
        0, false},
+      {"a second half not zero behind an end marker, cut short by the file's end",
+       [&](PafFixture& db) {
+         db.individual("A").notes({"a"});
+         db.raw_block(2, linked(0, second_half_set)).last_block(2);
+       },
+       2 * 256 + 128 + 100, true},
       {"text behind an end marker in block 1, which the check does not read",
        [&](PafFixture& db) {
          db.individual("A");
