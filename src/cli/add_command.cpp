@@ -442,10 +442,10 @@ void tell_backup_folder(CommandIo& io, const RunBackups& guard, const std::strin
 
 // Where the run's text comes from: the one text file, or a map's text
 // for each individual.
-std::unique_ptr<notes::TextSource> text_source(paf::FileSystem& fs, notes::DatabaseGate& gate,
+std::unique_ptr<notes::TextSource> text_source(paf::FileSystem& fs, paf::FoundNames& names,
                                                const AddArgs& a, const RunPlan& plan) {
   if (plan.own_texts) return std::make_unique<MapTexts>(fs, plan.rins, plan.texts);
-  return std::make_unique<notes::TextFile>(fs, gate.names(), a.text);
+  return std::make_unique<notes::TextFile>(fs, names, a.text);
 }
 
 }  // namespace
@@ -479,10 +479,11 @@ int add_command(std::span<const std::string> args, CommandIo& io) {
       return display_name(select::name_line(names, paf::read_individual(indiv, rin).record));
     };
     if (a->dry_run) {
-      return dry_run(
-          io, kWord,
-          {paths, a->dir, plan->rins, plan->texts, plan->own_texts,
-           [&](std::uint32_t rin) { return "RIN " + std::to_string(rin) + "  " + name_of(rin); }});
+      paf::FoundNames texts_found;
+      const std::unique_ptr<notes::TextSource> texts = text_source(io.fs, texts_found, *a, *plan);
+      return dry_run(io, kWord, {paths, a->dir, plan->rins, *texts, [&](std::uint32_t rin) {
+                                   return "RIN " + std::to_string(rin) + "  " + name_of(rin);
+                                 }});
     }
     guard.describe("quillet add " + text_name + " to " + plan->what);
     std::string what = plan->what;
@@ -520,7 +521,7 @@ int add_command(std::span<const std::string> args, CommandIo& io) {
 
     // What is reserved ahead when the run is left by a failure is taken
     // back as the run goes.
-    notes::NoteRun run(io.fs, gate, db, text_source(io.fs, gate, *a, *plan), plan->target,
+    notes::NoteRun run(io.fs, gate, db, text_source(io.fs, gate.names(), *a, *plan), plan->target,
                        plan->list, plan->group_stop, notes::RunPosition{plan->rins.front(), 2},
                        &guard, nullptr,
                        plan->own_texts ? notes::ListOrder::as_given : notes::ListOrder::sorted);

@@ -17,26 +17,20 @@
 namespace quillet::cli {
 namespace {
 
-// The text of the turn at hand: read again only when the path changes, so
-// that a run of one text reads it once and a map keeps one text at a time.
+// The text of the turn at hand, read through the run's own source: read
+// once when every individual gets the same, so that a run of one text
+// reads it once, and afresh for each when each has its own, so that a map
+// keeps one text at a time.
 class TextsRead {
  public:
-  TextsRead(paf::FileSystem& fs, bool found) : fs_(fs), found_(found) {}
-  const RunText& text(const std::string& path) {
-    if (!text_ || path != path_) {
-      auto file = found_ ? fs_.open(path, paf::OpenMode::read_only)
-                         : paf::open_found(fs_, path, paf::OpenMode::read_only);
-      text_ = read_run_text(*file, true);
-      file->close();
-      path_ = path;
-    }
+  explicit TextsRead(notes::TextSource& source) : source_(source) {}
+  const RunText& text(notes::Rin rin) {
+    if (!text_ || !source_.one_for_all()) text_ = read_run_text(source_, rin, true);
     return *text_;
   }
 
  private:
-  paf::FileSystem& fs_;
-  bool found_;
-  std::string path_;
+  notes::TextSource& source_;
   std::optional<RunText> text_;
 };
 
@@ -81,7 +75,7 @@ int dry_run(CommandIo& io, std::string_view word, const DryRun& run) {
   // to hand out. Chains are taken as they are: a block at or above the
   // first free one is none of theirs.
   std::uint64_t next_free = *first_free;
-  TextsRead texts(io.fs, run.texts_found);
+  TextsRead texts(run.texts);
   Tally tally;
   // The blocks each individual's first turn takes. A list may name an
   // individual twice: its second turn goes after the lines of its first,
@@ -117,11 +111,11 @@ int dry_run(CommandIo& io, std::string_view word, const DryRun& run) {
       io.out << who << ": would be refused, its notes are damaged; left unchanged\n";
       continue;
     }
-    const RunText& text = texts.text(run.texts[i]);
+    const RunText& text = texts.text(rin);
     if (!text.not_text.empty()) {
       complain(io, word,
-               run.texts[i] + " seems to be no text file (line " + std::to_string(text.bad_line) +
-                   " holds " + text.not_text + "); " + who +
+               run.texts.name() + " seems to be no text file (line " +
+                   std::to_string(text.bad_line) + " holds " + text.not_text + "); " + who +
                    " would be left unchanged, and the run would stop");
       tally.stopped = true;
       break;

@@ -13,6 +13,7 @@
 
 #include "cli/arguments.h"
 #include "cli/command_io.h"
+#include "notes/text_source.h"
 
 namespace quillet::cli {
 
@@ -20,8 +21,7 @@ struct DryRun {
   const DatabasePaths& paths;
   std::string dir;  // as typed, for messages
   std::span<const std::uint32_t> rins;
-  std::span<const std::string> texts;  // the text of rins[i]
-  bool texts_found = false;  // texts are host paths as found (a map's), opened as they are
+  notes::TextSource& texts;                       // the run's own source of each individual's text
   std::function<std::string(std::uint32_t)> who;  // "RIN 12  SMITH, John"
 };
 

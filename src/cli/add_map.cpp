@@ -7,6 +7,7 @@
 
 #include "cli/arguments.h"
 #include "cli/display_text.h"
+#include "cli/map_texts.h"
 #include "cli/run_text.h"
 #include "cli/text_map.h"
 #include "notes/text_warnings.h"
@@ -96,8 +97,10 @@ std::string text_problem(paf::FileSystem& fs, const MapEntry& entry, const std::
   try {
     auto file = fs.open(found, paf::OpenMode::read_only);
     const notes::TextWarnings w = notes::text_warnings(*file);
-    const RunText text = w.length == 0 ? RunText{} : read_run_text(*file, false);
     file->close();
+    // The text as the run's own source reads it.
+    MapTexts source(fs, {entry.rin}, {found});
+    const RunText text = w.length == 0 ? RunText{} : read_run_text(source, entry.rin, false);
     if (w.length == 0) return entry.path + " is empty";
     if (!text.not_text.empty()) {
       return entry.path + " seems to be no text file (line " + std::to_string(text.bad_line) +

@@ -199,6 +199,18 @@ TEST(AddDryRun, ShowsTheLinesAsTheyWouldBeStored) {
   EXPECT_TRUE(cut.out.ends_with(
       "  line 704\n*** The limit of 704 lines: line 705 and those after it would not be "
       "added.\n"));
+
+  // A text that is no text stops the run, and the dry run says why.
+  write_file(db.dir.file("texts/binary.txt"), "text\n\x01\x02\n");
+  const std::vector<std::string> binary = {"add", db.dir.str(), db.dir.file("texts/binary.txt"),
+                                           "--rin", "2"};
+  std::vector<std::string> dry = binary;
+  dry.push_back("--dry-run");
+  const CommandResult refused = run_cli(dry);
+  EXPECT_EQ(refused.status, run_cli(binary).status);
+  EXPECT_NE(refused.err.find("seems to be no text file (line 2 holds a control byte"),
+            std::string::npos)
+      << refused.err;
 }
 
 TEST(AddDryRun, WritesNothingAndExitsAsTheRunWould) {
