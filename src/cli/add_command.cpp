@@ -2,11 +2,13 @@
 // [--yes] [--no-backup] [--dry-run]`, or `quillet add DIR --map FILE ...`:
 // what the screens do, without them. The note
 // file check runs first, as when a database is chosen on the screens; then
-// the note engine runs for each individual in the order the interactive
-// run visits them, with the same refusals, so the bytes written are those
-// of the interactive run for the same individuals in the same order. A
-// backup of both files is made before the first write.
+// the note engine runs for each individual, in RIN order for --all and in
+// the order first named for a list (each RIN once), with the same
+// refusals, so the bytes written are those of the interactive run for the
+// same individuals in the same order. A backup of both files is made
+// before the first write.
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <functional>
 #include <istream>
@@ -19,9 +21,11 @@
 #include "cli/add_progress.h"
 #include "cli/arguments.h"
 #include "cli/commands.h"
+#include "cli/database_files.h"
 #include "cli/display_text.h"
 #include "cli/interrupt_flag.h"
 #include "cli/map_texts.h"
+#include "cli/printable.h"
 #include "cli/run_backups.h"
 #include "notes/database.h"
 #include "notes/database_gate.h"
@@ -30,21 +34,17 @@
 #include "notes/run_order.h"
 #include "notes/text_file.h"
 #include "notes/text_warnings.h"
+#include "paf/data_files.h"
 #include "paf/file_error.h"
 #include "paf/individual_file.h"
 #include "paf/notes_file.h"
 #include "paf/record_file.h"
 #include "select/name_line.h"
-#include "select/rin_list.h"
 
 namespace quillet::cli {
 namespace {
 
 constexpr std::string_view kWord = "add";
-// Far more entries than any database has individuals; a list that reaches
-// it is refused rather than cut.
-constexpr std::size_t kListCapacity = 1'000'000;
-
 constexpr std::string_view kHelp =
     "Usage: quillet add DIR TEXTFILE (--rin N | --rins LIST | --all) [--from N]\n"
     "                   [--yes] [--no-backup] [--dry-run]\n"
@@ -54,8 +54,9 @@ constexpr std::string_view kHelp =
     "PAF database in DIR, as the interactive program does:\n"
     "  --rin N      the individual with RIN N\n"
     "  --rins LIST  the RINs of LIST, written as on the screen (2,4,6,12-20),\n"
-    "               without its limit of 200; taken in ascending order, and\n"
-    "               the run ends at the first entry equal to the largest\n"
+    "               without its limit of 200: each RIN once, in the order\n"
+    "               first named (a RIN named again is skipped, and said so);\n"
+    "               a range runs upwards (5-3 is refused)\n"
     "  --all        every individual; --from N starts at RIN N (to resume)\n"
     "  --map FILE   a text of its own for each individual: each line of FILE\n"
     "               is a RIN and the path of its text, separated by a comma or\n"
@@ -75,10 +76,12 @@ constexpr std::string_view kHelp =
     "folder under DIR/quillet-backups/ (the five latest are kept); quillet\n"
     "undo DIR puts them back. One line is printed per individual extended or\n"
     "refused; on a terminal, a progress bar with the time left. Ctrl-C stops\n"
-    "the run between two individuals and says where to go on.\n"
+    "the run between two individuals and says where to go on. Each option is\n"
+    "given once; after --, every argument is DIR or TEXTFILE.\n"
     "\n"
-    "Exit status: 0 when every individual named received the text, 1 when\n"
-    "some were refused, 2 when nothing was done (a wrong command line, a\n"
+    "Exit status: 0 when every individual named received the whole text, 1\n"
+    "when some were refused or the text was cut at the limit of 704 note\n"
+    "lines for some, 2 when nothing was done (a wrong command line, a\n"
     "database or text that cannot be used, the answer no) or a failure\n"
     "stopped the run; 128 plus the signal's number when a signal stopped it\n"
     "(130 for Ctrl-C).\n";
@@ -88,7 +91,7 @@ struct AddArgs {
   std::string text;
   enum class Target { none, rin, rins, all, map } target = Target::none;
   std::uint32_t rin = 0;
-  std::string rins;
+  RinList rins;
   std::string map;
   std::optional<std::uint32_t> from;
   bool yes = false;
@@ -96,131 +99,85 @@ struct AddArgs {
   bool dry_run = false;
 };
 
-// The value of an option given as "--opt VALUE" or "--opt=VALUE".
-bool option_value(std::span<const std::string> args, std::size_t& i, std::string_view name,
-                  std::string& value) {
-  const std::string& a = args[i];
-  if (a == name) {
-    if (i + 1 >= args.size()) return false;
-    value = args[++i];
-    return true;
-  }
-  if (a.starts_with(std::string(name) + "=")) {
-    value = a.substr(name.size() + 1);
-    return true;
-  }
-  return false;
-}
+constexpr OptionSpec kOptions[] = {
+    {"--rin", "", "a RIN"},  {"--rins", "", "a list"}, {"--all", "", ""},
+    {"--from", "", "a RIN"}, {"--yes", "-y", ""},      {"--no-backup", "", ""},
+    {"--map", "", "a file"}, {"--dry-run", "", ""},
+};
 
 constexpr std::string_view kOneTarget = "name one of --rin, --rins, --all and --map";
 
-// Sets the run's target; false when one was named already.
-bool set_target(AddArgs& a, AddArgs::Target t) {
-  if (a.target != AddArgs::Target::none) return false;
-  a.target = t;
-  return true;
-}
-
-// The option values below take args[i] and, for "--opt VALUE", the one
-// after it; each returns why it is refused, empty when it is taken.
-
-std::string take_rins(std::span<const std::string> args, std::size_t& i, AddArgs& a) {
-  std::string value;
-  if (!option_value(args, i, "--rins", value)) return "--rins needs a list";
-  if (!set_target(a, AddArgs::Target::rins)) return std::string(kOneTarget);
-  a.rins = value;
-  return {};
-}
-
-std::string take_rin(std::span<const std::string> args, std::size_t& i, AddArgs& a) {
-  std::string value;
-  if (!option_value(args, i, "--rin", value)) return "--rin needs a RIN";
+// The RIN an option names; nothing, with `why` set, for any other text.
+std::optional<std::uint32_t> rin_option(const CommandLine& line, std::string_view name,
+                                        std::string& why) {
+  const std::string& value = line.options.find(name)->second;
   const auto rin = parse_rin(value);
-  if (!rin) return "\"" + value + "\" is no RIN";
-  if (!set_target(a, AddArgs::Target::rin)) return std::string(kOneTarget);
-  a.rin = *rin;
-  return {};
+  if (!rin) why = "\"" + value + "\" is no RIN";
+  return rin;
 }
 
-std::string take_map(std::span<const std::string> args, std::size_t& i, AddArgs& a) {
-  std::string value;
-  if (!option_value(args, i, "--map", value)) return "--map needs a file";
-  if (!set_target(a, AddArgs::Target::map)) return std::string(kOneTarget);
-  a.map = value;
-  return {};
-}
-
-std::string take_from(std::span<const std::string> args, std::size_t& i, AddArgs& a) {
-  std::string value;
-  if (!option_value(args, i, "--from", value)) return "--from needs a RIN";
-  a.from = parse_rin(value);
-  if (!a.from) return "\"" + value + "\" is no RIN";
-  return {};
-}
-
-// Takes args[i] (and the value after it, when it has one) into `a` or
-// `positional`; returns why it is refused, empty when it is taken.
-std::string take_arg(std::span<const std::string> args, std::size_t& i, AddArgs& a,
-                     std::vector<std::string>& positional) {
-  const std::string& arg = args[i];
-  if (arg == "--all") {
-    if (!set_target(a, AddArgs::Target::all)) return std::string(kOneTarget);
-  } else if (arg == "--yes" || arg == "-y") {
-    a.yes = true;
-  } else if (arg == "--no-backup") {
-    a.backup = false;
-  } else if (arg == "--dry-run") {
-    a.dry_run = true;
-  } else if (arg.starts_with("--map")) {
-    return take_map(args, i, a);
-  } else if (arg.starts_with("--rins")) {
-    return take_rins(args, i, a);
-  } else if (arg.starts_with("--rin")) {
-    return take_rin(args, i, a);
-  } else if (arg.starts_with("--from")) {
-    return take_from(args, i, a);
-  } else if (arg.starts_with("-") && arg != "-") {
-    return "unknown option " + arg;
-  } else {
-    positional.push_back(arg);
-  }
-  return {};
-}
-
-std::optional<AddArgs> parse_args(std::span<const std::string> args, CommandIo& io) {
+// The command line's meaning; nothing, with `why` set, when it has none.
+std::optional<AddArgs> read_args(const CommandLine& line, std::string& why) {
   AddArgs a;
-  std::vector<std::string> positional;
-  auto fail = [&](const std::string& why) {
-    complain(io, kWord, why + "; see quillet add --help");
-    return std::nullopt;
-  };
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string why = take_arg(args, i, a, positional);
-    if (!why.empty()) return fail(why);
+  const int targets = int{line.has("--rin")} + int{line.has("--rins")} + int{line.has("--all")} +
+                      int{line.has("--map")};
+  const std::size_t operands = line.has("--map") ? 1 : 2;
+  if (line.operands.size() != operands) {
+    why = operands == 1 ? "a database directory is needed, and no text beside --map"
+                        : "a database directory and a text file are needed";
+  } else if (targets != 1) {
+    why = kOneTarget;
+  } else if (line.has("--from") && !line.has("--all")) {
+    why = "--from goes with --all only";
   }
-  if (a.target == AddArgs::Target::map) {
-    if (positional.size() != 1)
-      return fail("a database directory is needed, and no text beside --map");
-    a.dir = positional[0];
-    return a;
+  if (!why.empty()) return std::nullopt;
+  a.dir = line.operands[0];
+  if (operands == 2) a.text = line.operands[1];
+  a.yes = line.has("--yes");
+  a.backup = !line.has("--no-backup");
+  a.dry_run = line.has("--dry-run");
+  if (line.has("--map")) {
+    a.target = AddArgs::Target::map;
+    a.map = line.options.find("--map")->second;
   }
-  if (positional.size() != 2) return fail("a database directory and a text file are needed");
-  if (a.target == AddArgs::Target::none) return fail(std::string(kOneTarget));
-  if (a.from && a.target != AddArgs::Target::all) return fail("--from goes with --all only");
-  a.dir = positional[0];
-  a.text = positional[1];
+  if (line.has("--all")) a.target = AddArgs::Target::all;
+  if (line.has("--from")) {
+    a.from = rin_option(line, "--from", why);
+    if (!a.from) return std::nullopt;
+  }
+  if (line.has("--rin")) {
+    a.target = AddArgs::Target::rin;
+    const auto rin = rin_option(line, "--rin", why);
+    if (!rin) return std::nullopt;
+    a.rin = *rin;
+  }
+  if (line.has("--rins")) {
+    a.target = AddArgs::Target::rins;
+    auto list = parse_rin_list_strictly(line.options.find("--rins")->second, why);
+    if (!list) return std::nullopt;
+    a.rins = std::move(*list);
+  }
   return a;
 }
 
-// The individuals a run visits, in the run's order (the order of the
-// interactive run), and what decides that order.
+std::optional<AddArgs> parse_args(std::span<const std::string> args, CommandIo& io) {
+  std::string why;
+  std::optional<AddArgs> a;
+  if (const auto line = split_command_line(args, kOptions, why)) a = read_args(*line, why);
+  if (!a) complain(io, kWord, why + "; see quillet add --help");
+  return a;
+}
+
+// The individuals a run visits, in the run's order (for --all, the order
+// of the interactive run; for --rins, each RIN once in the order first
+// named), and what decides that order.
 struct RunPlan {
   notes::Target target = notes::Target::none;
-  std::vector<notes::Rin> list;  // a group run's sorted entries
+  std::vector<notes::Rin> list;  // a group run's entries, in the run's order
   notes::Rin group_stop = 0;
   std::vector<notes::Rin> rins;
   std::vector<std::string> texts;  // the text of rins[i]
-  bool own_texts = false;          // a map's: each individual has its own, in the map's order
+  bool own_texts = false;          // a map's: each individual has its own
   std::string what;                // "RIN 12", "7 individuals of the list", ...
 };
 
@@ -236,7 +193,7 @@ std::optional<RunPlan> plan_map(const AddArgs& a, std::uint32_t count, CommandIo
   RunPlan p;
   p.target = notes::Target::group;
   p.list = map->rins;
-  p.group_stop = *std::max_element(p.list.begin(), p.list.end());
+  p.group_stop = notes::kWholeList;
   p.rins = std::move(map->rins);
   p.texts = std::move(map->texts);
   p.own_texts = true;
@@ -269,24 +226,20 @@ std::optional<RunPlan> plan_run(const AddArgs& a, std::uint32_t count, CommandIo
       return p;
     }
     case AddArgs::Target::rins: {
-      const std::vector<double> entries = select::parse_rin_list(a.rins, kListCapacity);
-      if (entries.size() >= kListCapacity) {
-        complain(io, kWord, "the list holds too many RINs");
-        return std::nullopt;
+      // Unlike the screen, which drops them, RINs past the database are
+      // refused, and each RIN is given the text once, in the order first
+      // named: a command line is checked, not guessed.
+      for (const std::uint32_t rin : a.rins.rins) {
+        if (rin > count) return not_in(rin);
       }
-      // Unlike the screen, which drops them, entries that are no RIN of
-      // the database are refused: a command line is checked, not guessed.
-      for (double e : entries) {
-        if (!(e >= 1 && e == std::floor(e))) {
-          complain(io, kWord, "the list \"" + a.rins + "\" holds an entry that is no RIN");
-          return std::nullopt;
-        }
-        if (e > count) return not_in(static_cast<std::uint32_t>(e));
+      if (!a.rins.repeated.empty()) {
+        complain(io, kWord,
+                 "RINs named more than once are given the text once: " +
+                     rin_ranges_text(a.rins.repeated));
       }
       p.target = notes::Target::group;
-      p.list = select::runnable_rins(entries, count);
-      p.group_stop = p.list.back();
-      // The run stops after the first entry equal to the largest.
+      p.list = a.rins.rins;
+      p.group_stop = notes::kWholeList;
       p.rins = notes::run_rins({p.target, p.list, p.group_stop}, p.list.front(), count);
       p.what = std::to_string(p.rins.size()) + " individuals of the list";
       if (p.rins.size() == 1) p.what = "RIN " + std::to_string(p.rins.front());
@@ -332,7 +285,7 @@ std::string run_text_name(const AddArgs& a) {
 }
 
 bool confirmed(CommandIo& io, const std::string& question) {
-  io.err << question << " [y/N] " << std::flush;
+  io.err << printable(question) << " [y/N] " << std::flush;
   std::string answer;
   if (!std::getline(io.in, answer)) return false;
   return answer == "y" || answer == "Y" || answer == "yes" || answer == "YES" || answer == "Yes";
@@ -341,7 +294,20 @@ bool confirmed(CommandIo& io, const std::string& question) {
 // The screens' checks of the text file: not empty, and the pre-scan's
 // warnings, here told and not asked about. False when it is empty.
 bool text_is_usable(CommandIo& io, const std::string& path) {
-  auto text = paf::open_found(io.fs, path, paf::OpenMode::read_only);
+  std::unique_ptr<paf::File> text;
+  try {
+    text = paf::open_found(io.fs, path, paf::OpenMode::read_only);
+  } catch (const paf::FileError& e) {
+    if (e.code() == EISDIR) {
+      complain(io, kWord, path + " is a folder, not a text file");
+    } else if (e.code() == ENOENT) {
+      complain(io, kWord, "there is no file " + path);
+    } else {
+      throw;
+    }
+    return false;
+  }
+
   const notes::TextWarnings w = notes::text_warnings(*text);
   text->close();
   if (w.length == 0) {
@@ -366,6 +332,7 @@ bool text_is_usable(CommandIo& io, const std::string& path) {
 struct RunTally {
   std::uint64_t extended = 0;
   std::uint64_t refused = 0;
+  std::uint64_t limited = 0;  // extended with the text cut at the line limit
   std::optional<std::uint32_t> last_extended;
   std::optional<std::uint32_t> next_rin;  // the individual under way, if any
 };
@@ -378,8 +345,13 @@ std::string where_to_resume(const AddArgs& a, const RunTally& t) {
   if (!t.next_rin) return s;
   s += "; the next RIN to do is " + std::to_string(*t.next_rin);
   if (a.target == AddArgs::Target::all) {
-    s += " (quillet add " + a.dir + " " + a.text + " --all --from " + std::to_string(*t.next_rin) +
-         " goes on from there)";
+    s += " (quillet add " + shell_path(a.dir) + " " + shell_path(a.text) + " --all --from " +
+         std::to_string(*t.next_rin) + " goes on from there)";
+  } else if (a.target == AddArgs::Target::rins) {
+    const std::vector<std::uint32_t>& rins = a.rins.rins;
+    const auto next = std::find(rins.begin(), rins.end(), *t.next_rin);
+    s += " (quillet add " + shell_path(a.dir) + " " + shell_path(a.text) + " --rins " +
+         rin_ranges_text({next, rins.end()}, ",") + " does the rest)";
   }
   return s;
 }
@@ -393,6 +365,7 @@ bool tell_outcome(CommandIo& io, notes::AppendOutcome outcome, std::uint32_t rin
   switch (outcome) {
     case Outcome::extended:
       ++tally.extended;
+      tally.limited += limited ? 1 : 0;
       tally.last_extended = rin;
       progress.done(who + ": added" + (limited ? ", its first 704 lines only (the limit)" : ""),
                     limited);
@@ -426,17 +399,27 @@ bool tell_outcome(CommandIo& io, notes::AppendOutcome outcome, std::uint32_t rin
 
 // The run's exit status: 128 plus the signal's number when a signal
 // stopped it; after another stop, 1 when some notes were extended and 2
-// when none were; else 1 when someone was refused, 0 when none was.
+// when none were; else 1 when someone was refused or given the text cut
+// at the line limit, 0 when none was.
 int exit_status(int interrupted, bool stopped, const RunTally& t) {
   if (interrupted != 0) return 128 + interrupted;
   if (stopped) return t.extended > 0 ? kExitProblems : kExitFailed;
-  return t.refused > 0 ? kExitProblems : kExitSound;
+  return t.refused > 0 || t.limited > 0 ? kExitProblems : kExitSound;
+}
+
+// A text cut short is told at the end too, where it cannot scroll away.
+void tell_line_limit(CommandIo& io, const RunTally& t) {
+  if (t.limited == 0) return;
+  complain(io, kWord,
+           "the text was cut at the limit of 704 lines: only its first 704 lines were added to " +
+               (t.limited == 1 ? std::string("the notes of 1 individual")
+                               : "the notes of " + std::to_string(t.limited) + " individuals"));
 }
 
 void tell_backup_folder(CommandIo& io, const RunBackups& guard, const std::string& dir) {
   if (!guard.last_folder().empty()) {
-    io.err << "The files as they were before this run are in " << guard.last_folder()
-           << "; quillet undo " << dir << " puts them back.\n";
+    io.err << "The files as they were before this run are in " << printable(guard.last_folder())
+           << "; quillet undo " << shell_path(dir) << " puts them back.\n";
   }
 }
 
@@ -457,13 +440,16 @@ int add_command(std::span<const std::string> args, CommandIo& io) {
   }
   const std::optional<AddArgs> a = parse_args(args, io);
   if (!a) return kExitFailed;
-  const DatabasePaths paths = database_paths(a->dir);
   const std::string text_name = run_text_name(*a);
 
   // Described once the run's individuals are known.
   RunBackups guard(io.fs, "", a->backup);
   RunTally tally;
   try {
+    const std::optional<DatabasePaths> found = find_database(
+        io, kWord, a->dir, {paf::kIndivFileName, paf::kNameFileName, paf::kNotesFileName});
+    if (!found) return kExitFailed;
+    const DatabasePaths& paths = *found;
     // What the run will visit, and the names to show, read before anything
     // is written.
     paf::IndividualFile indiv{
@@ -471,8 +457,9 @@ int add_command(std::span<const std::string> args, CommandIo& io) {
                         paf::IndividualRecord::kSize)};
     paf::NameFile names{paf::RecordFile(
         paf::open_found(io.fs, paths.names, paf::OpenMode::read_only), paf::NameRecord::kSize)};
-    const auto count =
-        static_cast<std::uint32_t>(std::floor(paf::individual_count_by_length(indiv)));
+    const std::optional<std::uint32_t> individuals = individuals_in(io, kWord, a->dir, indiv);
+    if (!individuals) return kExitFailed;
+    const std::uint32_t count = *individuals;
     const std::optional<RunPlan> plan = prepare_run(*a, count, io);
     if (!plan) return kExitFailed;
     auto name_of = [&](std::uint32_t rin) {
@@ -523,10 +510,9 @@ int add_command(std::span<const std::string> args, CommandIo& io) {
     // back as the run goes.
     notes::NoteRun run(io.fs, gate, db, text_source(io.fs, gate.names(), *a, *plan), plan->target,
                        plan->list, plan->group_stop, notes::RunPosition{plan->rins.front(), 2},
-                       &guard, nullptr,
-                       plan->own_texts ? notes::ListOrder::as_given : notes::ListOrder::sorted);
+                       &guard, nullptr);
     CommandReporter reporter;
-    AddProgress progress(io.out, plan->rins.size(), io.out_is_terminal);
+    AddProgress progress(io.out, plan->rins.size(), io.out_is_terminal, io.out_columns);
     bool stopped = false;
     int interrupted = 0;
     for (const notes::Rin rin : plan->rins) {
@@ -561,6 +547,7 @@ int add_command(std::span<const std::string> args, CommandIo& io) {
     if (interrupted != 0) {
       complain(io, kWord, std::string("interrupted; ") + where_to_resume(*a, tally));
     }
+    tell_line_limit(io, tally);
     guard.run_ended();
     if (!guard.failure().empty()) complain(io, kWord, guard.failure());
     tell_backup_folder(io, guard, a->dir);

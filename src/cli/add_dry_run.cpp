@@ -37,12 +37,13 @@ class TextsRead {
 struct Tally {
   std::uint64_t extended = 0;
   std::uint64_t refused = 0;
+  std::uint64_t limited = 0;  // would be given the text cut at the line limit
   bool stopped = false;
 };
 
 int status_of(const Tally& t) {
   if (t.stopped) return t.extended > 0 ? kExitProblems : kExitFailed;
-  return t.refused > 0 ? kExitProblems : kExitSound;
+  return t.refused > 0 || t.limited > 0 ? kExitProblems : kExitSound;
 }
 
 }  // namespace
@@ -129,6 +130,7 @@ int dry_run(CommandIo& io, std::string_view word, const DryRun& run) {
       break;
     }
     ++tally.extended;
+    tally.limited += text.cut ? 1 : 0;
     blocks_of[rin] = turn.plan.new_blocks.size();
     io.out << preview_text(who, turn.stored, text.cut);
     if (turn.plan.header) header = *turn.plan.header;

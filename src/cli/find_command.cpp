@@ -9,8 +9,10 @@
 
 #include "cli/arguments.h"
 #include "cli/commands.h"
+#include "cli/database_files.h"
 #include "cli/display_text.h"
 #include "console/cp437.h"
+#include "paf/data_files.h"
 #include "paf/file_error.h"
 #include "paf/individual_file.h"
 #include "paf/name_text.h"
@@ -47,32 +49,26 @@ struct FindArgs {
   bool tsv = false;
 };
 
+constexpr OptionSpec kOptions[] = {{"--tsv", "", ""}};
+
 std::optional<FindArgs> parse_args(std::span<const std::string> args, CommandIo& io) {
-  FindArgs a;
-  std::vector<std::string> words;
-  bool options = true;
-  for (const std::string& arg : args) {
-    if (options && arg == "--") {
-      options = false;
-    } else if (options && arg == "--tsv") {
-      a.tsv = true;
-    } else if (options && arg.starts_with("-") && arg != "-") {
-      complain(io, kWord, "unknown option " + arg + "; see quillet find --help");
-      return std::nullopt;
-    } else {
-      words.push_back(arg);
-    }
+  std::string why;
+  const std::optional<CommandLine> line = split_command_line(args, kOptions, why);
+  if (line && line->operands.size() < 2) {
+    why = "a database directory and a surname are needed";
   }
-  if (words.size() < 2) {
-    complain(io, kWord, "a database directory and a surname are needed; see quillet find --help");
+  if (!line || !why.empty()) {
+    complain(io, kWord, why + "; see quillet find --help");
     return std::nullopt;
   }
-  a.dir = words[0];
-  a.surname = words[1];
-  for (std::size_t i = 2; i < words.size(); ++i) {
+  FindArgs a;
+  a.dir = line->operands[0];
+  a.surname = line->operands[1];
+  for (std::size_t i = 2; i < line->operands.size(); ++i) {
     if (!a.given.empty()) a.given += ' ';
-    a.given += words[i];
+    a.given += line->operands[i];
   }
+  a.tsv = line->has("--tsv");
   return a;
 }
 
@@ -88,6 +84,40 @@ std::string shown(const std::string& cp437) { return display_name(cp437); }
 
 paf::RecordFile open_read_only(paf::FileSystem& fs, const std::string& path, std::size_t size) {
   return paf::RecordFile(paf::open_found(fs, path, paf::OpenMode::read_only), size);
+}
+
+// The candidate screen's lines of `rin`: the name, the date with its
+// label (empty when there is no date) and the relative, as printed.
+struct CandidateFields {
+  std::string name;
+  std::string date;
+  std::string relative;
+};
+
+CandidateFields candidate_fields(paf::FileSystem& fs, const DatabasePaths& paths,
+                                 paf::IndividualFile& indiv, paf::NameFile& names,
+                                 std::uint32_t rin) {
+  const paf::IndividualRecord person = paf::read_individual(indiv, rin).record;
+  const select::PickedDate date = select::pick_date(person, select::date_words());
+  std::string date_line;
+  if (!date.text.empty())
+    date_line = std::string(select::date_label(date.text, date.source)) + date.text;
+  return {shown(select::name_line(names, person)), shown(date_line),
+          shown(select::relative_line(fs, paths.marriages, indiv, names, person))};
+}
+
+// One line: every field, tab-separated with `tsv`; else two blanks apart,
+// without the empty ones.
+void print_candidate(CommandIo& io, bool tsv, std::uint32_t rin, const CandidateFields& f) {
+  if (tsv) {
+    io.out << rin << '\t' << f.name << '\t' << f.date << '\t' << f.relative << '\n';
+    return;
+  }
+  io.out << "RIN " << rin << "  " << f.name;
+  for (const std::string* field : {&f.date, &f.relative}) {
+    if (!field->empty()) io.out << "  " << *field;
+  }
+  io.out << '\n';
 }
 
 }  // namespace
@@ -106,8 +136,11 @@ int find_command(std::span<const std::string> args, CommandIo& io) {
     return kExitFailed;
   }
 
-  const DatabasePaths paths = database_paths(a->dir);
   try {
+    const std::optional<DatabasePaths> database =
+        find_database(io, kWord, a->dir, {paf::kIndivFileName, paf::kNameFileName});
+    if (!database) return kExitFailed;
+    const DatabasePaths& paths = *database;
     paf::IndividualFile indiv{open_read_only(io.fs, paths.indiv, paf::IndividualRecord::kSize)};
     paf::NameFile names{open_read_only(io.fs, paths.names, paf::NameRecord::kSize)};
 
@@ -115,23 +148,7 @@ int find_command(std::span<const std::string> args, CommandIo& io) {
     if (const auto match = select::find_name_match(names, surname_key, given_key)) {
       const double count = paf::individual_count(indiv);
       for (const std::uint32_t rin : select::name_candidates(indiv, *match, count)) {
-        const paf::IndividualRecord person = paf::read_individual(indiv, rin).record;
-        const select::PickedDate date = select::pick_date(person, select::date_words());
-        const std::string date_line =
-            date.text.empty() ? std::string()
-                              : std::string(select::date_label(date.text, date.source)) + date.text;
-        const std::string fields[] = {
-            std::to_string(rin), shown(select::name_line(names, person)), shown(date_line),
-            shown(select::relative_line(io.fs, paths.marriages, indiv, names, person))};
-        if (a->tsv) {
-          io.out << fields[0] << '\t' << fields[1] << '\t' << fields[2] << '\t' << fields[3];
-        } else {
-          io.out << "RIN " << fields[0] << "  " << fields[1];
-          for (const std::string& f : {fields[2], fields[3]}) {
-            if (!f.empty()) io.out << "  " << f;
-          }
-        }
-        io.out << '\n';
+        print_candidate(io, a->tsv, rin, candidate_fields(io.fs, paths, indiv, names, rin));
         ++found;
       }
     }

@@ -8,7 +8,10 @@
 #include "backup/undo.h"
 #include "cli/arguments.h"
 #include "cli/commands.h"
+#include "cli/database_files.h"
 #include "cli/display_text.h"
+#include "cli/printable.h"
+#include "paf/data_files.h"
 #include "paf/dos_path.h"
 #include "paf/file_error.h"
 #include "paf/record_file.h"
@@ -33,12 +36,6 @@ constexpr std::string_view kHelp =
     "Exit status: 0 when the files were put back, 1 when the undo was\n"
     "refused, 2 when there is no backup or the files cannot be read.\n";
 
-std::string quoted(const std::string& path) {
-  std::string q = "'";
-  for (char c : path) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
 std::string joined(const std::vector<std::string>& names) {
   std::string s;
   for (std::size_t i = 0; i < names.size(); ++i) s += (i == 0 ? "" : " and ") + names[i];
@@ -50,18 +47,21 @@ std::string by_hand(const backup::UndoReport& r, const std::string& data_dir) {
       "To put back the files as they were before that run all the same, and lose what "
       "changed since, copy them by hand:\n";
   for (const auto& [name, state] : r.manifest.before) {
-    s += "  cp -p " + quoted(r.folder + name) + " " + quoted(data_dir + name) + "\n";
+    s += "  cp -p " + shell_path(r.folder + name) + " " + shell_path(data_dir + name) + "\n";
   }
   return s;
 }
 
 }  // namespace
 
-int undo_command(std::span<const std::string> args, CommandIo& io) {
-  if (wants_help(args)) {
+int undo_command(std::span<const std::string> given, CommandIo& io) {
+  if (wants_help(given)) {
     io.out << kHelp;
     return kExitSound;
   }
+  const std::optional<std::vector<std::string>> operands = operands_of(given, io, kWord);
+  if (!operands) return kExitFailed;
+  const std::span<const std::string> args = *operands;
   if (args.size() != 1) {
     complain(io, kWord, "one database directory is needed; see quillet undo --help");
     return kExitFailed;
@@ -69,10 +69,12 @@ int undo_command(std::span<const std::string> args, CommandIo& io) {
   const std::string data_dir = database_paths(args[0]).data_dir;
   using Outcome = backup::UndoReport::Outcome;
   try {
+    const std::optional<DatabasePaths> paths =
+        find_database(io, kWord, args[0], {paf::kIndivFileName, paf::kNotesFileName});
+    if (!paths) return kExitFailed;
     // No other program may write the database while its files are put back.
-    const DatabasePaths paths = database_paths(args[0]);
-    auto indiv_lock = paf::open_found(io.fs, paths.indiv, paf::OpenMode::read_write);
-    auto notes_lock = paf::open_found(io.fs, paths.notes, paf::OpenMode::read_write);
+    auto indiv_lock = paf::open_found(io.fs, paths->indiv, paf::OpenMode::read_write);
+    auto notes_lock = paf::open_found(io.fs, paths->notes, paf::OpenMode::read_write);
     if (!indiv_lock->try_lock() || !notes_lock->try_lock()) {
       complain(
           io, kWord,
@@ -80,15 +82,17 @@ int undo_command(std::span<const std::string> args, CommandIo& io) {
       return kExitFailed;
     }
     const backup::UndoReport r = backup::undo_latest(io.fs, data_dir);
-    const std::string run = "the run of " + r.manifest.started + " (" + r.manifest.run + ")";
+    // The manifest is read from disk, and its run names a text file.
+    const std::string run =
+        printable("the run of " + r.manifest.started + " (" + r.manifest.run + ")");
     switch (r.outcome) {
       case Outcome::restored:
         if (r.files.empty()) {
-          io.out << "The files already hold what " << r.folder
+          io.out << "The files already hold what " << printable(r.folder)
                  << " holds; that backup is now marked as undone.\n";
         } else {
-          io.out << "Put back " << joined(r.files) << " as they were before " << run << ", from "
-                 << r.folder << ".\n";
+          io.out << "Put back " << printable(joined(r.files)) << " as they were before " << run
+                 << ", from " << printable(r.folder) << ".\n";
         }
         return kExitSound;
       case Outcome::no_backup:

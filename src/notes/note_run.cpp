@@ -34,8 +34,7 @@ class GuardedReport : public AppendReporter {
 
 NoteRun::NoteRun(paf::FileSystem& fs, DatabaseGate& gate, Database db,
                  std::unique_ptr<TextSource> text, Target target, std::vector<Rin> list,
-                 Rin group_stop, RunPosition start, WriteGuard* guard, RunHooks* hooks,
-                 ListOrder list_order)
+                 Rin group_stop, RunPosition start, WriteGuard* guard, RunHooks* hooks)
     : fs_(fs),
       gate_(gate),
       db_(std::move(db)),
@@ -43,7 +42,6 @@ NoteRun::NoteRun(paf::FileSystem& fs, DatabaseGate& gate, Database db,
       target_(target),
       list_(std::move(list)),
       group_stop_(group_stop),
-      list_order_(list_order),
       at_(start),
       guard_(guard),
       hooks_(hooks) {}

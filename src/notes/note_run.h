@@ -42,13 +42,12 @@ class NoteRun {
  public:
   // A run over `db`, whose gate is `gate`, of `target` from `start`, each
   // individual's text taken from `text`; a
-  // group run takes `list` (sorted, position 1 first) up to `group_stop`,
-  // or the list as given to its end.
+  // group run takes `list` (sorted, position 1 first) up to `group_stop`.
   // `guard` (may be null) is asked before the first write of each commit;
   // `hooks` (may be null) between individuals.
   NoteRun(paf::FileSystem& fs, DatabaseGate& gate, Database db, std::unique_ptr<TextSource> text,
           Target target, std::vector<Rin> list, Rin group_stop, RunPosition start,
-          WriteGuard* guard, RunHooks* hooks, ListOrder list_order = ListOrder::sorted);
+          WriteGuard* guard, RunHooks* hooks);
   // Takes back what is still reserved (nothing when finish() has run).
   ~NoteRun();
   NoteRun(const NoteRun&) = delete;
@@ -93,7 +92,7 @@ class NoteRun {
   const std::optional<Refusal>& refusal() const { return turn_.refusal; }
 
  private:
-  RunOrder order() const { return {target_, list_, group_stop_, list_order_}; }
+  RunOrder order() const { return {target_, list_, group_stop_}; }
   void between_individuals();
 
   paf::FileSystem& fs_;
@@ -103,7 +102,6 @@ class NoteRun {
   Target target_;
   std::vector<Rin> list_;
   Rin group_stop_;
-  ListOrder list_order_;
   RunPosition at_;
   WriteGuard* guard_;
   RunHooks* hooks_;

@@ -13,19 +13,19 @@
 
 namespace quillet::notes {
 
-// How a group run takes its list: sorted, as the screens' group run does,
-// or as given, each entry once, to its end (quillet add --map).
-enum class ListOrder { sorted, as_given };
+// A group_stop that stops no run by value: the group run takes every
+// entry of its list in turn, and ends after the last (the command line's
+// list: distinct RINs in the order first named).
+inline constexpr Rin kWholeList = 0;
 
 // What decides a run's order besides its target. A group run takes the
 // sorted `list` by position and stops once it reaches `group_stop` (the
-// list's largest entry), so a repeat of the largest shows once; a list
-// taken as given is taken to its end.
+// list's largest entry), so a repeat of the largest shows once; with
+// kWholeList it takes the whole list, never past the file's end.
 struct RunOrder {
   Target target = Target::none;
   std::span<const Rin> list;  // a group run's entries, position 1 first
   Rin group_stop = 0;
-  ListOrder list_order = ListOrder::sorted;
 };
 
 // Where a run stands: the individual under way and, in a group run, the

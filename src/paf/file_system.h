@@ -82,6 +82,10 @@ class FileSystem {
  public:
   virtual ~FileSystem() = default;
 
+  // Opens a regular file. Anything else (a directory: EISDIR; a device, a
+  // FIFO, a socket) is refused at once, before any read, and never waits:
+  // such a refusal is a FileError without a system code whose detail names
+  // the kind ("a FIFO, not a regular file").
   virtual std::unique_ptr<File> open(const std::string& path, OpenMode mode) = 0;
   // Removes a name (a link itself, not what it points to). A name that
   // does not exist is no failure.

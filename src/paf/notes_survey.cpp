@@ -125,6 +125,10 @@ void order_findings(NotesSurvey& s) {
 }  // namespace
 
 DatabaseFault NotesSurvey::database_fault() const {
+  if (individual_records == 0) return DatabaseFault::no_individuals;
+  if (individual_records > std::uint64_t{kMostIndividuals} + 1) {
+    return DatabaseFault::too_many_individuals;
+  }
   if (!header_present)
     return with_notes > 0 ? DatabaseFault::empty_with_pointers : DatabaseFault::none;
   if (!header_whole) return DatabaseFault::header_not_whole;
@@ -151,8 +155,12 @@ NotesSurvey survey_notes(IndividualFile& indiv, NotesFile& notes) {
       std::min<std::uint64_t>(s.notes_length / kNoteBlockSize, kBlockNumbers));
 
   s.owner.assign(kBlockNumbers, 0);
-  const auto records = static_cast<std::uint64_t>(std::floor(indiv.records.record_count()));
-  s.individuals = records > 1 ? static_cast<std::uint32_t>(records - 1) : 0;
+  s.indiv_length = indiv.records.length();
+  const std::uint64_t records = s.indiv_length / IndividualRecord::kSize;
+  s.individual_records = records;
+  if (records > 1 && records - 1 <= kMostIndividuals) {
+    s.individuals = static_cast<std::uint32_t>(records - 1);
+  }
 
   const std::uint32_t per_chunk = 1024;
   const auto chunk =
@@ -190,9 +198,21 @@ std::string database_fault_text(const NotesSurvey& s) {
     case DatabaseFault::header_not_whole:
       return "NOTES2.DAT is damaged: its header holds no block number; nothing was added.";
     case DatabaseFault::empty_with_pointers:
-      return "NOTES2.DAT is damaged: it is empty but " + std::to_string(s.with_notes) +
+      return "NOTES2.DAT is damaged: " +
+             (s.notes_length == 0 ? std::string("it is empty")
+                                  : "it is " + std::to_string(s.notes_length) +
+                                        " bytes, too short for its header,") +
+             " but " + std::to_string(s.with_notes) +
              (s.with_notes == 1 ? " individual has" : " individuals have") +
              " notes; nothing was added.";
+    case DatabaseFault::no_individuals:
+      return "INDIV2.DAT is damaged: it is " + std::to_string(s.indiv_length) +
+             " bytes, not even its header record, so the database holds no individuals; nothing "
+             "was added.";
+    case DatabaseFault::too_many_individuals:
+      return "INDIV2.DAT is damaged: it holds " + std::to_string(s.individual_records - 1) +
+             " individual records, more than the " + std::to_string(kMostIndividuals) +
+             " that RINs can number; nothing was added.";
     case DatabaseFault::header_understates: {
       const auto said = static_cast<std::uint64_t>(std::max(0.0, std::floor(s.last_block)));
       return "NOTES2.DAT is damaged: blocks up to " + std::to_string(s.highest_named) +

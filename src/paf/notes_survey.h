@@ -7,6 +7,10 @@
 // list them.
 //
 // Database-wide damage (nothing may be written to such a database):
+//   - INDIV2.DAT holds no whole record, not even its header: the database
+//     has no individuals;
+//   - INDIV2.DAT holds more individual records than RINs can number
+//     (its records are then not read: what they could hold has no bound);
 //   - the header's last_block is not a whole number in its written form
 //     (blanks, digits, blanks);
 //   - NOTES2.DAT holds no whole header record while a notes pointer is set;
@@ -48,9 +52,11 @@ struct ChainFinding {
 
 enum class DatabaseFault {
   none,
-  header_not_whole,     // last_block is not a whole number
-  empty_with_pointers,  // no header record, but notes pointers are set
-  header_understates,   // a block above last_block is in use
+  header_not_whole,      // last_block is not a whole number
+  empty_with_pointers,   // no header record, but notes pointers are set
+  header_understates,    // a block above last_block is in use
+  no_individuals,        // INDIV2.DAT holds no whole record
+  too_many_individuals,  // INDIV2.DAT holds more than kMostIndividuals
 };
 
 struct NotesSurvey {
@@ -62,8 +68,10 @@ struct NotesSurvey {
   std::uint64_t notes_length = 0;  // bytes
 
   // INDIV2.DAT
-  std::uint32_t individuals = 0;  // whole individual records
-  std::uint32_t with_notes = 0;   // individuals whose notes pointer is set
+  std::uint64_t indiv_length = 0;        // bytes
+  std::uint64_t individual_records = 0;  // whole records, the header included
+  std::uint32_t individuals = 0;         // whole individual records (0 when too many)
+  std::uint32_t with_notes = 0;          // individuals whose notes pointer is set
 
   // The chains. owner[b]: the first RIN (in RIN order) whose chain reaches
   // block b, 0 for none; sized 65,536.

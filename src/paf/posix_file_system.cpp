@@ -154,12 +154,23 @@ class PosixFile : public File {
   std::optional<FileStamp> measured_;
 };
 
+// What a name that is no regular file names, for the open that refuses it.
+const char* kind_of(mode_t mode) {
+  if (S_ISFIFO(mode)) return "a FIFO";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+  if (S_ISSOCK(mode)) return "a socket";
+  return "no regular file";
+}
+
 class PosixFileSystem : public FileSystem {
  public:
   explicit PosixFileSystem(std::string base) : base_(std::move(base)) {}
 
   std::unique_ptr<File> open(const std::string& path, OpenMode mode) override {
-    int flags = O_CLOEXEC;
+    // Non-blocking, so that opening a FIFO with no writer (or a device that
+    // waits) returns at once, to be refused below before any read. On a
+    // regular file the flag changes nothing.
+    int flags = O_CLOEXEC | O_NONBLOCK;
     switch (mode) {
       case OpenMode::read_only: flags |= O_RDONLY; break;
       case OpenMode::read_write: flags |= O_RDWR; break;
@@ -170,18 +181,27 @@ class PosixFileSystem : public FileSystem {
       fd = ::open(host(path).c_str(), flags, 0644);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) throw FileError(FileOp::open, path, errno);
-    // Only a read-only open can give a directory: the kernel refuses the
-    // others (EISDIR, EEXIST).
+    // Only regular files are read or written: a device, a FIFO or a socket
+    // has no length to trust and may never end. A directory can only come
+    // from a read-only open (the kernel refuses the others: EISDIR, EEXIST).
     std::optional<std::uint64_t> length;
-    if (mode == OpenMode::read_only) {
+    if (mode != OpenMode::create_new) {
       struct stat st {};
-      if (::fstat(fd, &st) == 0) {
-        if (S_ISDIR(st.st_mode)) {
-          ::close(fd);
-          throw FileError(FileOp::open, path, EISDIR);
-        }
-        length = static_cast<std::uint64_t>(st.st_size);
+      if (::fstat(fd, &st) != 0) {
+        const int code = errno;
+        ::close(fd);
+        throw FileError(FileOp::open, path, code);
       }
+      if (S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        throw FileError(FileOp::open, path, EISDIR);
+      }
+      if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        throw FileError(FileOp::open, path, 0,
+                        std::string(kind_of(st.st_mode)) + ", not a regular file");
+      }
+      if (mode == OpenMode::read_only) length = static_cast<std::uint64_t>(st.st_size);
     }
     return std::make_unique<PosixFile>(fd, path, length);
   }

@@ -78,7 +78,8 @@ TEST(AddMap, LeavesTheBytesOfSeparateRuns) {
   for (const auto& [rin, text] : kMap) {
     const CommandResult r =
         run_cli({"add", separate.dir.str(), separate.dir.file("texts/" + text), "--rin", rin});
-    ASSERT_EQ(r.status, 0) << rin << ": " << r.err;
+    // A text cut at the line limit makes the status 1.
+    ASSERT_EQ(r.status, text == "long.txt" ? 1 : 0) << rin << ": " << r.err;
   }
 
   Database mapped;
@@ -87,7 +88,7 @@ TEST(AddMap, LeavesTheBytesOfSeparateRuns) {
   write_file(mapped.dir.file("texts/map.csv"), map);
   const CommandResult r =
       run_cli({"add", mapped.dir.str(), "--map", mapped.dir.file("texts/map.csv")});
-  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.status, 1) << r.err;  // RIN 1's text is cut at the limit
   EXPECT_EQ(r.out,
             "RIN 4  SMITH, Anne: added\nRIN 2  JONES, Mary: added\n"
             "RIN 1  SMITH, John: added, its first 704 lines only (the limit)\n"
@@ -192,7 +193,7 @@ TEST(AddDryRun, ShowsTheLinesAsTheyWouldBeStored) {
 
   const CommandResult cut =
       run_cli({"add", db.dir.str(), db.dir.file("texts/long.txt"), "--rin", "5", "--dry-run"});
-  EXPECT_EQ(cut.status, 0) << cut.err;
+  EXPECT_EQ(cut.status, 1) << cut.err;  // as the run's, for the text cut
   EXPECT_TRUE(cut.out.starts_with(
       "RIN 5  LAVOIE, Paul: would be added, its first 704 lines only (the limit)\n\n"
       "  line 1\n  line 2\n"));

@@ -120,6 +120,61 @@ TEST(CheckCommand, PrintsEveryFindingAndASummary) {
   }
 }
 
+// Lengths that are no whole number of records, and files too short or too
+// long to be what they should, are findings with their figures.
+TEST(CheckCommand, SizesAreFindings) {
+  namespace fs = std::filesystem;
+  auto sized = [](const char* name, std::uintmax_t length) {
+    return [=](const std::string& dir) { fs::resize_file(dir + "/" + name, length); };
+  };
+  struct Case {
+    const char* what;
+    std::function<void(const std::string&)> after;
+    int status;
+    std::string out;
+  } cases[] = {
+      {"a partial individual record", sized("INDIV2.DAT", 4 * 92 + 80), 1,
+       "INDIV2.DAT: 448 bytes, not a whole number of 92-byte records (4 records and 80 bytes "
+       "over)\n"
+       "Individuals: 3; with notes: 0; blocks in use: 0; free blocks: 65535\n"
+       "1 problem found.\n"},
+      {"an empty INDIV2.DAT", sized("INDIV2.DAT", 0), 1,
+       "INDIV2.DAT: 0 bytes, shorter than its header record (92 bytes): the database holds no "
+       "individuals\n"
+       "Individuals: 0; with notes: 0; blocks in use: 0; free blocks: 65535\n"
+       "1 problem found.\n"},
+      {"more individuals than RINs", sized("INDIV2.DAT", 65537 * 92 + 92), 1,
+       "INDIV2.DAT: 6029496 bytes, 65537 individuals, more than the 65535 RINs can number\n"
+       "1 problem found.\n"},
+      {"a NOTES2.DAT of 100 bytes", sized("NOTES2.DAT", 100), 1,
+       "NOTES2.DAT: 100 bytes, not a whole number of 128-byte records (0 records and 100 bytes "
+       "over)\n"
+       "NOTES2.DAT: 100 bytes, shorter than its first block (256 bytes), which holds the "
+       "header\n"
+       "Individuals: 3; with notes: 0; blocks in use: 0; free blocks: 0\n"
+       "2 problems found.\n"},
+      {"a NOTES2.DAT of its header record only", sized("NOTES2.DAT", 128), 1,
+       "NOTES2.DAT: 128 bytes, shorter than its first block (256 bytes), which holds the "
+       "header\n"
+       "Individuals: 3; with notes: 0; blocks in use: 0; free blocks: 65535\n"
+       "1 problem found.\n"},
+      {"an empty NOTES2.DAT: no notes yet", sized("NOTES2.DAT", 0), 0,
+       "Individuals: 3; with notes: 0; blocks in use: 0; free blocks: 0\n"
+       "The database is sound.\n"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    PafFixture db;
+    for (const char* name : {"A", "B", "C"}) db.individual(name);
+    db.write(dir.str());
+    c.after(dir.str());
+    const CommandResult r = run_cli({"check", dir.str()});
+    EXPECT_EQ(r.status, c.status) << c.what;
+    EXPECT_EQ(r.out, c.out) << c.what;
+    EXPECT_EQ(r.err, "") << c.what;
+  }
+}
+
 TEST(CheckCommand, ADatabaseThatCannotBeReadGivesTwo) {
   TempDir dir;
   PafFixture db;
@@ -129,8 +184,13 @@ TEST(CheckCommand, ADatabaseThatCannotBeReadGivesTwo) {
   const CommandResult r = run_cli({"check", dir.str()});
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.out, "");
-  EXPECT_NE(r.err.find("could not open"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("the folder " + dir.str() + " holds no NOTES2.DAT"), std::string::npos)
+      << r.err;
   EXPECT_EQ(run_cli({"check"}).status, 2);
+  const CommandResult file = run_cli({"check", dir.file("INDIV2.DAT")});
+  EXPECT_EQ(file.status, 2);
+  EXPECT_EQ(file.err, "quillet check: " + dir.file("INDIV2.DAT") +
+                          " is a file, not a folder; name the folder that holds the PAF files\n");
 }
 
 // An add cut at the write that links the new blocks in is undone: the

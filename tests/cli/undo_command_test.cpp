@@ -118,7 +118,8 @@ TEST(UndoCommand, ARefusalSaysHowToRestoreByHand) {
   const std::string folder = db.run(1);
   write_file(db.dir.file("INDIV2.DAT"), "indiv changed");
   const CommandResult r = run_cli({"undo", db.dir.str()});
-  EXPECT_NE(r.err.find("  cp -p '" + folder + "INDIV2.DAT' '" + db.dir.str() + "/INDIV2.DAT'\n"),
+  // Plain paths need no quotes to be pasted.
+  EXPECT_NE(r.err.find("  cp -p " + folder + "INDIV2.DAT " + db.dir.str() + "/INDIV2.DAT\n"),
             std::string::npos)
       << r.err;
 }

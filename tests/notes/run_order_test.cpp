@@ -40,13 +40,23 @@ TEST(RunOrder, TakesTheRunsIndividualsInOrder) {
   }
 }
 
-TEST(RunOrder, AListTakenAsGivenRunsToItsLastEntry) {
-  // A map's order: neither sorted nor stopped at the largest entry, and
-  // not stopped by a shorter file (the engine refuses what is past it).
-  const Rins list = {9, 2, 40, 5};
-  EXPECT_EQ(run_rins({Target::group, list, 40, ListOrder::as_given}, 9, 10), list);
-  EXPECT_EQ(rins_after({Target::group, list, 40, ListOrder::as_given}, {2, 3}, 10, 5),
-            (Rins{40, 5}));
+// The command line's list: every entry in turn, in any order, the largest
+// or the file's last individual early included; never past the file's end.
+TEST(RunOrder, AWholeListRunTakesEveryEntryInItsOrder) {
+  struct Case {
+    Rins list;
+    Rin individuals;
+    Rins expected;
+  } cases[] = {
+      {{5, 1, 3, 6, 2}, 6, {5, 1, 3, 6, 2}},
+      {{6, 1}, 6, {6, 1}},
+      {{2, 6, 1}, 4, {2}},  // the file has shrunk below 6
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(run_rins({Target::group, c.list, kWholeList}, c.list.front(), c.individuals),
+              c.expected)
+        << c.list.size();
+  }
 }
 
 TEST(RunOrder, AGroupRunMovesItsPositionOnlyWhenARinFollows) {

@@ -287,6 +287,30 @@ TEST(NotesSurvey, RefusalMessagesSayWhatIsWrong) {
          disk.put("NOTES2.DAT", {});
        },
        "NOTES2.DAT is damaged: it is empty but 2 individuals have notes; nothing was added."},
+      {[](Disk& disk) {
+         PafFixture db;
+         db.individual("A").notes({"a"});
+         db.write(disk.dir.str());
+         disk.put("NOTES2.DAT", Bytes(100, ' '));
+       },
+       "NOTES2.DAT is damaged: it is 100 bytes, too short for its header, but 1 individual has "
+       "notes; nothing was added."},
+      {[](Disk& disk) {
+         PafFixture db;
+         db.individual("A").notes({"a"});
+         db.write(disk.dir.str());
+         std::filesystem::resize_file(disk.dir.file("INDIV2.DAT"), 65537 * 92 + 91);
+       },
+       "INDIV2.DAT is damaged: it holds 65536 individual records, more than the 65535 that RINs "
+       "can number; nothing was added."},
+      {[](Disk& disk) {
+         PafFixture db;
+         db.individual("A");
+         db.write(disk.dir.str());
+         std::filesystem::resize_file(disk.dir.file("INDIV2.DAT"), 50);
+       },
+       "INDIV2.DAT is damaged: it is 50 bytes, not even its header record, so the database holds "
+       "no individuals; nothing was added."},
   };
   for (const auto& c : cases) {
     Disk disk;
