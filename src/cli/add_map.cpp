@@ -23,17 +23,23 @@ std::string folder_of(const std::string& path) {
   return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
-std::string read_whole(paf::FileSystem& fs, const std::string& path) {
+// A map names at most every RIN once; far more bytes than that can take
+// are no map (a device that never ends, a wrong file), and are not read.
+constexpr std::size_t kMostMapBytes = 16 * 1024 * 1024;
+
+// The map's bytes; nothing when it holds more than kMostMapBytes.
+std::optional<std::string> read_whole(paf::FileSystem& fs, const std::string& path) {
   auto file = paf::open_found(fs, path, paf::OpenMode::read_only);
   std::string content;
   std::array<std::uint8_t, 64 * 1024> chunk{};
-  for (std::uint64_t at = 0;;) {
+  for (std::uint64_t at = 0; content.size() <= kMostMapBytes;) {
     const std::size_t n = file->read_at(at, chunk);
     if (n == 0) break;
     content.append(chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(n));
     at += n;
   }
   file->close();
+  if (content.size() > kMostMapBytes) return std::nullopt;
   return content;
 }
 
@@ -125,7 +131,14 @@ std::string text_problem(paf::FileSystem& fs, const MapEntry& entry, const std::
 std::optional<MapTargets> read_map_targets(CommandIo& io, std::string_view word,
                                            const std::string& map_path, std::uint32_t count,
                                            const std::string& dir) {
-  const TextMap map = parse_text_map(read_whole(io.fs, map_path), folder_of(map_path));
+  const std::optional<std::string> content = read_whole(io.fs, map_path);
+  if (!content) {
+    complain(io, word,
+             map_path + " holds more than " + std::to_string(kMostMapBytes / (1024 * 1024)) +
+                 " MiB, more than a map of every RIN; nothing was added");
+    return std::nullopt;
+  }
+  const TextMap map = parse_text_map(*content, folder_of(map_path));
   bool sound = map.problems.empty();
   for (const MapProblem& p : map.problems) {
     complain(io, word,

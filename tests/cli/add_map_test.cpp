@@ -136,6 +136,13 @@ TEST(AddMap, RefusesABadMapAndWritesNothing) {
   Database db;
   const CommandResult none = run_cli({"add", db.dir.str(), "--map", db.dir.file("nowhere.csv")});
   EXPECT_EQ(none.status, 2);
+  // A device is no map, and a file far larger than any map is not read.
+  EXPECT_EQ(run_cli({"add", db.dir.str(), "--map", "/dev/zero"}).status, 2);
+  write_file(db.dir.file("huge.csv"), "");
+  fs::resize_file(db.dir.file("huge.csv"), 17 * 1024 * 1024);
+  const CommandResult huge = run_cli({"add", db.dir.str(), "--map", db.dir.file("huge.csv")});
+  EXPECT_EQ(huge.status, 2);
+  EXPECT_NE(huge.err.find("huge.csv holds more than 16 MiB"), std::string::npos) << huge.err;
   EXPECT_EQ(run_cli({"add", db.dir.str(), db.dir.file("texts/letter.txt"), "--map",
                      db.dir.file("texts/map.csv")})
                 .status,
