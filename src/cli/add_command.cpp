@@ -12,6 +12,7 @@
 #include <cmath>
 #include <functional>
 #include <istream>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <vector>
@@ -31,6 +32,7 @@
 #include "notes/database_gate.h"
 #include "notes/note_file_check.h"
 #include "notes/note_run.h"
+#include "notes/read_text.h"
 #include "notes/run_order.h"
 #include "notes/text_file.h"
 #include "notes/text_warnings.h"
@@ -47,8 +49,9 @@ namespace {
 constexpr std::string_view kWord = "add";
 constexpr std::string_view kHelp =
     "Usage: quillet add DIR TEXTFILE (--rin N | --rins LIST | --all) [--from N]\n"
-    "                   [--yes] [--no-backup] [--dry-run]\n"
-    "       quillet add DIR --map FILE [--yes] [--no-backup] [--dry-run]\n"
+    "                   [--encoding ENC] [--yes] [--no-backup] [--dry-run]\n"
+    "       quillet add DIR --map FILE [--encoding ENC] [--yes] [--no-backup]\n"
+    "                   [--dry-run]\n"
     "\n"
     "Adds the lines of TEXTFILE to the end of the notes of individuals in the\n"
     "PAF database in DIR, as the interactive program does:\n"
@@ -68,6 +71,8 @@ constexpr std::string_view kHelp =
     "  --dry-run    write nothing: print, for each individual, the lines as\n"
     "               they would be stored, and what would be refused and why;\n"
     "               the exit status is the one the run would have\n"
+    "  --encoding ENC  read TEXTFILE (each text of --map) as utf-8, utf-16, windows-1252 or cp437\n"
+    "               (DOS text) instead of telling by its contents\n"
     "  --yes        do not ask for confirmation (nor is it asked when\n"
     "               standard input is not a terminal)\n"
     "  --no-backup  make no backup in DIR/quillet-backups/ before writing\n"
@@ -97,12 +102,19 @@ struct AddArgs {
   bool yes = false;
   bool backup = true;
   bool dry_run = false;
+  notes::TextEncoding encoding = notes::TextEncoding::automatic;
 };
 
 constexpr OptionSpec kOptions[] = {
-    {"--rin", "", "a RIN"},  {"--rins", "", "a list"}, {"--all", "", ""},
-    {"--from", "", "a RIN"}, {"--yes", "-y", ""},      {"--no-backup", "", ""},
-    {"--map", "", "a file"}, {"--dry-run", "", ""},
+    {"--rin", "", "a RIN"},
+    {"--rins", "", "a list"},
+    {"--all", "", ""},
+    {"--from", "", "a RIN"},
+    {"--yes", "-y", ""},
+    {"--no-backup", "", ""},
+    {"--encoding", "", "an encoding"},
+    {"--map", "", "a file"},
+    {"--dry-run", "", ""},
 };
 
 constexpr std::string_view kOneTarget = "name one of --rin, --rins, --all and --map";
@@ -114,6 +126,16 @@ std::optional<std::uint32_t> rin_option(const CommandLine& line, std::string_vie
   const auto rin = parse_rin(value);
   if (!rin) why = "\"" + value + "\" is no RIN";
   return rin;
+}
+
+// The text's encoding that --encoding names; nothing, with `why` set, for
+// any other name.
+std::optional<notes::TextEncoding> encoding_option(const CommandLine& line, std::string& why) {
+  const std::string& value = line.options.find("--encoding")->second;
+  const auto encoding = notes::parse_text_encoding(value);
+  if (!encoding)
+    why = "\"" + value + "\" is no encoding: name utf-8, utf-16, windows-1252 or cp437";
+  return encoding;
 }
 
 // The command line's meaning; nothing, with `why` set, when it has none.
@@ -151,6 +173,11 @@ std::optional<AddArgs> read_args(const CommandLine& line, std::string& why) {
     if (!rin) return std::nullopt;
     a.rin = *rin;
   }
+  if (line.has("--encoding")) {
+    const auto encoding = encoding_option(line, why);
+    if (!encoding) return std::nullopt;
+    a.encoding = *encoding;
+  }
   if (line.has("--rins")) {
     a.target = AddArgs::Target::rins;
     auto list = parse_rin_list_strictly(line.options.find("--rins")->second, why);
@@ -181,14 +208,10 @@ struct RunPlan {
   std::string what;                // "RIN 12", "7 individuals of the list", ...
 };
 
-// The screens' checks of the text file: not empty, and the pre-scan's
-// warnings, here told and not asked about. False when it is empty.
-bool text_is_usable(CommandIo& io, const std::string& path);
-
 // A map's individuals, each with its own text, checked whole, taken in
 // the map's order.
 std::optional<RunPlan> plan_map(const AddArgs& a, std::uint32_t count, CommandIo& io) {
-  std::optional<MapTargets> map = read_map_targets(io, kWord, a.map, count, a.dir);
+  std::optional<MapTargets> map = read_map_targets(io, kWord, a.map, count, a.dir, a.encoding);
   if (!map) return std::nullopt;
   RunPlan p;
   p.target = notes::Target::group;
@@ -251,15 +274,6 @@ std::optional<RunPlan> plan_run(const AddArgs& a, std::uint32_t count, CommandIo
   return std::nullopt;
 }
 
-// The run's plan with the text of each individual, once the text (or
-// each text of a map) is found usable.
-std::optional<RunPlan> prepare_run(const AddArgs& a, std::uint32_t count, CommandIo& io) {
-  if (a.target != AddArgs::Target::map && !text_is_usable(io, a.text)) return std::nullopt;
-  std::optional<RunPlan> plan = plan_run(a, count, io);
-  if (plan && plan->texts.empty()) plan->texts.assign(plan->rins.size(), a.text);
-  return plan;
-}
-
 // What the engine reports for one individual.
 class CommandReporter : public notes::AppendReporter {
  public:
@@ -291,40 +305,34 @@ bool confirmed(CommandIo& io, const std::string& question) {
   return answer == "y" || answer == "Y" || answer == "yes" || answer == "YES" || answer == "Yes";
 }
 
-// The screens' checks of the text file: not empty, and the pre-scan's
-// warnings, here told and not asked about. False when it is empty.
-bool text_is_usable(CommandIo& io, const std::string& path) {
-  std::unique_ptr<paf::File> text;
+// The screens' checks of the text file: a text that can be added, and
+// the pre-scan's warnings, here told and not asked about. The text is
+// read once, here, for the whole run; nothing when it is refused.
+std::optional<notes::RunText> usable_text(CommandIo& io, const AddArgs& a) {
+  std::optional<notes::RunText> text;
   try {
-    text = paf::open_found(io.fs, path, paf::OpenMode::read_only);
+    paf::FoundNames found;
+    text = notes::read_text_file(io.fs, found, a.text, a.encoding);
+  } catch (const notes::NotTextFile& e) {
+    complain(io, kWord, a.text + " " + e.detail() + "; nothing was added");
+    return std::nullopt;
   } catch (const paf::FileError& e) {
-    if (e.code() == EISDIR) {
-      complain(io, kWord, path + " is a folder, not a text file");
-    } else if (e.code() == ENOENT) {
-      complain(io, kWord, "there is no file " + path);
-    } else {
-      throw;
-    }
-    return false;
+    if (e.code() != ENOENT) throw;
+    complain(io, kWord, "there is no file " + a.text);
+    return std::nullopt;
   }
-
   const notes::TextWarnings w = notes::text_warnings(*text);
-  text->close();
-  if (w.length == 0) {
-    complain(io, kWord, path + " is empty; there is nothing to add");
-    return false;
-  }
   if (w.large) {
     complain(io, kWord,
-             "warning: " + path + " is " + std::to_string(w.length) +
+             "warning: " + a.text + " is " + std::to_string(w.length) +
                  " bytes long; an individual's notes may reach the limit of 704 lines");
   }
   if (w.long_lines) {
     complain(
         io, kWord,
-        "warning: " + path + " has lines of more than 80 characters; PAF may not show them well");
+        "warning: " + a.text + " has lines of more than 80 characters; PAF may not show them well");
   }
-  return true;
+  return text;
 }
 
 // How far a run has come, for its exit status and for the line that says
@@ -344,14 +352,17 @@ std::string where_to_resume(const AddArgs& a, const RunTally& t) {
                                   : std::string("no notes were extended");
   if (!t.next_rin) return s;
   s += "; the next RIN to do is " + std::to_string(*t.next_rin);
+  // The command to go on reads the text as this one did.
+  std::string command = "quillet add " + shell_path(a.dir) + " " + shell_path(a.text);
+  if (a.encoding != notes::TextEncoding::automatic) {
+    command += " --encoding " + std::string(notes::text_encoding_name(a.encoding));
+  }
   if (a.target == AddArgs::Target::all) {
-    s += " (quillet add " + shell_path(a.dir) + " " + shell_path(a.text) + " --all --from " +
-         std::to_string(*t.next_rin) + " goes on from there)";
+    s += " (" + command + " --all --from " + std::to_string(*t.next_rin) + " goes on from there)";
   } else if (a.target == AddArgs::Target::rins) {
     const std::vector<std::uint32_t>& rins = a.rins.rins;
     const auto next = std::find(rins.begin(), rins.end(), *t.next_rin);
-    s += " (quillet add " + shell_path(a.dir) + " " + shell_path(a.text) + " --rins " +
-         rin_ranges_text({next, rins.end()}, ",") + " does the rest)";
+    s += " (" + command + " --rins " + rin_ranges_text({next, rins.end()}, ",") + " does the rest)";
   }
   return s;
 }
@@ -423,12 +434,24 @@ void tell_backup_folder(CommandIo& io, const RunBackups& guard, const std::strin
   }
 }
 
+// The run's plan, with its one text read once and checked before anything
+// else is asked (a map's texts are each checked with the map).
+std::optional<RunPlan> prepare_run(CommandIo& io, const AddArgs& a, std::uint32_t count,
+                                   std::optional<notes::RunText>& text) {
+  if (a.target != AddArgs::Target::map) {
+    text = usable_text(io, a);
+    if (!text) return std::nullopt;
+  }
+  return plan_run(a, count, io);
+}
+
 // Where the run's text comes from: the one text file, or a map's text
 // for each individual.
-std::unique_ptr<notes::TextSource> text_source(paf::FileSystem& fs, paf::FoundNames& names,
-                                               const AddArgs& a, const RunPlan& plan) {
-  if (plan.own_texts) return std::make_unique<MapTexts>(fs, plan.rins, plan.texts);
-  return std::make_unique<notes::TextFile>(fs, names, a.text);
+std::unique_ptr<notes::TextSource> text_source(paf::FileSystem& fs, const AddArgs& a,
+                                               const RunPlan& plan,
+                                               const std::optional<notes::RunText>& text) {
+  if (plan.own_texts) return std::make_unique<MapTexts>(fs, plan.rins, plan.texts, a.encoding);
+  return std::make_unique<notes::TextFile>(a.text, *text);
 }
 
 }  // namespace
@@ -460,14 +483,14 @@ int add_command(std::span<const std::string> args, CommandIo& io) {
     const std::optional<std::uint32_t> individuals = individuals_in(io, kWord, a->dir, indiv);
     if (!individuals) return kExitFailed;
     const std::uint32_t count = *individuals;
-    const std::optional<RunPlan> plan = prepare_run(*a, count, io);
+    std::optional<notes::RunText> text;
+    const std::optional<RunPlan> plan = prepare_run(io, *a, count, text);
     if (!plan) return kExitFailed;
     auto name_of = [&](std::uint32_t rin) {
       return display_name(select::name_line(names, paf::read_individual(indiv, rin).record));
     };
     if (a->dry_run) {
-      paf::FoundNames texts_found;
-      const std::unique_ptr<notes::TextSource> texts = text_source(io.fs, texts_found, *a, *plan);
+      const std::unique_ptr<notes::TextSource> texts = text_source(io.fs, *a, *plan, text);
       return dry_run(io, kWord, {paths, a->dir, plan->rins, *texts, [&](std::uint32_t rin) {
                                    return "RIN " + std::to_string(rin) + "  " + name_of(rin);
                                  }});
@@ -508,7 +531,7 @@ int add_command(std::span<const std::string> args, CommandIo& io) {
 
     // What is reserved ahead when the run is left by a failure is taken
     // back as the run goes.
-    notes::NoteRun run(io.fs, gate, db, text_source(io.fs, gate.names(), *a, *plan), plan->target,
+    notes::NoteRun run(io.fs, gate, db, text_source(io.fs, *a, *plan, text), plan->target,
                        plan->list, plan->group_stop, notes::RunPosition{plan->rins.front(), 2},
                        &guard, nullptr);
     CommandReporter reporter;
@@ -527,9 +550,9 @@ int add_command(std::span<const std::string> args, CommandIo& io) {
       } catch (const notes::NotTextFile& e) {
         run.close_files();
         progress.finish();
-        complain(io, kWord,
-                 e.path() + " seems to be no text file (a line too long to hold); " + who +
-                     " is left unchanged, and the run stops");
+        complain(
+            io, kWord,
+            e.path() + " " + e.detail() + "; " + who + " is left unchanged, and the run stops");
         stopped = true;
         break;
       }

@@ -5,7 +5,7 @@
 #include <ostream>
 
 #include "cli/add_preview.h"
-#include "cli/run_text.h"
+#include "cli/text_as_read.h"
 #include "notes/database.h"
 #include "notes/database_gate.h"
 #include "notes/find_chain.h"
@@ -24,14 +24,14 @@ namespace {
 class TextsRead {
  public:
   explicit TextsRead(notes::TextSource& source) : source_(source) {}
-  const RunText& text(notes::Rin rin) {
-    if (!text_ || !source_.one_for_all()) text_ = read_run_text(source_, rin, true);
+  const TextAsRead& text(notes::Rin rin) {
+    if (!text_ || !source_.one_for_all()) text_ = read_as_run(source_, rin, true);
     return *text_;
   }
 
  private:
   notes::TextSource& source_;
-  std::optional<RunText> text_;
+  std::optional<TextAsRead> text_;
 };
 
 struct Tally {
@@ -112,7 +112,7 @@ int dry_run(CommandIo& io, std::string_view word, const DryRun& run) {
       io.out << who << ": would be refused, its notes are damaged; left unchanged\n";
       continue;
     }
-    const RunText& text = texts.text(rin);
+    const TextAsRead& text = texts.text(rin);
     if (!text.not_text.empty()) {
       complain(io, word,
                run.texts.name() + " seems to be no text file (line " +

@@ -8,8 +8,10 @@
 #include "cli/arguments.h"
 #include "cli/display_text.h"
 #include "cli/map_texts.h"
-#include "cli/run_text.h"
+#include "cli/text_as_read.h"
 #include "cli/text_map.h"
+#include "notes/not_text_file.h"
+#include "notes/read_text.h"
 #include "notes/text_warnings.h"
 #include "paf/dos_path.h"
 #include "paf/file_error.h"
@@ -99,19 +101,18 @@ class FolderNames {
 // What is wrong with the text of `entry` at `found` (its host path), empty
 // when nothing is; its warnings go to `warnings`.
 std::string text_problem(paf::FileSystem& fs, const MapEntry& entry, const std::string& found,
-                         std::vector<std::string>& warnings) {
+                         notes::TextEncoding encoding, std::vector<std::string>& warnings) {
   try {
-    auto file = fs.open(found, paf::OpenMode::read_only);
-    const notes::TextWarnings w = notes::text_warnings(*file);
-    file->close();
-    // The text as the run's own source reads it.
-    MapTexts source(fs, {entry.rin}, {found});
-    const RunText text = w.length == 0 ? RunText{} : read_run_text(source, entry.rin, false);
-    if (w.length == 0) return entry.path + " is empty";
+    // Read as the run's own source reads it (map_texts.h).
+    MapTexts source(fs, {entry.rin}, {found}, encoding);
+    const TextAsRead text = read_as_run(source, entry.rin, false);
     if (!text.not_text.empty()) {
       return entry.path + " seems to be no text file (line " + std::to_string(text.bad_line) +
              " holds " + text.not_text + ")";
     }
+    auto file = fs.open(found, paf::OpenMode::read_only);
+    const notes::TextWarnings w = notes::text_warnings(notes::read_run_text(*file, encoding));
+    file->close();
     if (w.large) {
       warnings.push_back(entry.path + " is " + std::to_string(w.length) +
                          " bytes long; the notes may reach the limit of 704 lines");
@@ -121,6 +122,8 @@ std::string text_problem(paf::FileSystem& fs, const MapEntry& entry, const std::
                          " has lines of more than 80 characters; PAF may not show them well");
     }
     return {};
+  } catch (const notes::NotTextFile& e) {
+    return entry.path + " " + e.detail();
   } catch (const paf::FileError& e) {
     return entry.path + ": " + failure_text(e);
   }
@@ -130,7 +133,7 @@ std::string text_problem(paf::FileSystem& fs, const MapEntry& entry, const std::
 
 std::optional<MapTargets> read_map_targets(CommandIo& io, std::string_view word,
                                            const std::string& map_path, std::uint32_t count,
-                                           const std::string& dir) {
+                                           const std::string& dir, notes::TextEncoding encoding) {
   const std::optional<std::string> content = read_whole(io.fs, map_path);
   if (!content) {
     complain(io, word,
@@ -158,7 +161,7 @@ std::optional<MapTargets> read_map_targets(CommandIo& io, std::string_view word,
     } else if (!found) {
       problem = e.path + " is not there";
     } else {
-      problem = text_problem(io.fs, e, *found, warnings);
+      problem = text_problem(io.fs, e, *found, encoding, warnings);
     }
     for (const std::string& w : warnings) complain(io, word, "warning: " + at + w);
     if (!problem.empty()) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cli/command_io.h"
+#include "notes/text_decoder.h"
 
 namespace quillet::cli {
 
@@ -19,10 +20,10 @@ struct MapTargets {
 };
 
 // Reads the map at `map_path` for a database of `count` individuals in
-// `dir`; nothing when anything is wrong, each problem told on `io.err` as
+// `dir`, each text in `encoding`; nothing when anything is wrong, each problem told on `io.err` as
 // a message of the command `word`.
 std::optional<MapTargets> read_map_targets(CommandIo& io, std::string_view word,
                                            const std::string& map_path, std::uint32_t count,
-                                           const std::string& dir);
+                                           const std::string& dir, notes::TextEncoding encoding);
 
 }  // namespace quillet::cli

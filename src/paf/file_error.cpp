@@ -53,4 +53,23 @@ std::string FileError::reason() const {
   return detail_.empty() ? "failed" : detail_;
 }
 
+namespace {
+
+std::string_view kind_name(FileKind kind) {
+  switch (kind) {
+    case FileKind::fifo: return "a FIFO";
+    case FileKind::device: return "a device";
+    case FileKind::socket: return "a socket";
+    case FileKind::other: break;
+  }
+  return "no regular file";
+}
+
+}  // namespace
+
+NotRegularFile::NotRegularFile(std::string path, FileKind kind)
+    : FileError(FileOp::open, std::move(path), 0,
+                std::string(kind_name(kind)) + ", not a regular file"),
+      kind_(kind) {}
+
 }  // namespace quillet::paf

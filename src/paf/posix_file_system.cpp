@@ -155,11 +155,11 @@ class PosixFile : public File {
 };
 
 // What a name that is no regular file names, for the open that refuses it.
-const char* kind_of(mode_t mode) {
-  if (S_ISFIFO(mode)) return "a FIFO";
-  if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
-  if (S_ISSOCK(mode)) return "a socket";
-  return "no regular file";
+FileKind kind_of(mode_t mode) {
+  if (S_ISFIFO(mode)) return FileKind::fifo;
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return FileKind::device;
+  if (S_ISSOCK(mode)) return FileKind::socket;
+  return FileKind::other;
 }
 
 class PosixFileSystem : public FileSystem {
@@ -198,8 +198,7 @@ class PosixFileSystem : public FileSystem {
       }
       if (!S_ISREG(st.st_mode)) {
         ::close(fd);
-        throw FileError(FileOp::open, path, 0,
-                        std::string(kind_of(st.st_mode)) + ", not a regular file");
+        throw NotRegularFile(path, kind_of(st.st_mode));
       }
       if (mode == OpenMode::read_only) length = static_cast<std::uint64_t>(st.st_size);
     }

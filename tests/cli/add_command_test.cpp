@@ -196,7 +196,7 @@ TEST(AddCommand, RefusesWrongCommandLines) {
        "the folder DB/empty holds no INDIV2.DAT"},
       {"a folder given as the text",
        {"DB", "DB/empty", "--rin", "1"},
-       "DB/empty is a folder, not a text file"},
+       "DB/empty is a folder, not a text file; nothing was added"},
       {"a missing text", {"DB", "DB/NONE.TXT", "--rin", "1"}, "there is no file DB/NONE.TXT"},
       {"an INDIV2.DAT without an individual",
        {"DB/tiny", "TEXT", "--rin", "3"},
@@ -350,7 +350,8 @@ TEST(AddCommand, AnInterruptedRunSaysWhereToGoOn) {
   EXPECT_EQ(files_in(dir.str()), files_in(whole.dir.str()));
 }
 
-// A list stopped by Ctrl-C names the list of the RINs not yet done.
+// A list stopped by Ctrl-C names the list of the RINs not yet done, and
+// the encoding the text was read in.
 TEST(AddCommand, AnInterruptedListSaysWhatIsLeft) {
   CliRun whole;
   cli_run(whole, {"--rins", "5,1,3-4"});
@@ -361,15 +362,17 @@ TEST(AddCommand, AnInterruptedListSaysWhatIsLeft) {
   write_file(dir.file("NEW.TXT"), kText);
   const auto real = paf::make_posix_file_system(".");
   Meddling interrupting(*real, dir.str() + "/NOTES2.DAT", [] { ::raise(SIGINT); });
-  const CommandResult r = run_cli(
-      interrupting, {"add", dir.str(), dir.file("NEW.TXT"), "--rins", "5,1,3-4", "--no-backup"});
+  const CommandResult r = run_cli(interrupting, {"add", dir.str(), dir.file("NEW.TXT"), "--rins",
+                                                 "5,1,3-4", "--encoding", "cp437", "--no-backup"});
   EXPECT_EQ(r.status, 128 + SIGINT);
   EXPECT_EQ(r.out, "RIN 5  LAVOIE, Paul: added\nRIN 1  SMITH, John: added\n");
   EXPECT_NE(r.err.find("extended is 1; the next RIN to do is 3 (quillet add " + dir.str() + " " +
-                       dir.file("NEW.TXT") + " --rins 3-4 does the rest)"),
+                       dir.file("NEW.TXT") + " --encoding cp437 --rins 3-4 does the rest)"),
             std::string::npos)
       << r.err;
-  EXPECT_EQ(run_cli({"add", dir.str(), dir.file("NEW.TXT"), "--rins", "3-4"}).status, 0);
+  EXPECT_EQ(run_cli({"add", dir.str(), dir.file("NEW.TXT"), "--encoding", "cp437", "--rins", "3-4"})
+                .status,
+            0);
   EXPECT_EQ(files_in(dir.str()), files_in(whole.dir.str()));
 }
 
@@ -394,6 +397,70 @@ TEST(AddCommand, ADamagedChainIsRefusedAndTheOthersGoOn) {
   EXPECT_EQ(notes_of(dir.str(), 2), (Lines{"", "AB"}));
 }
 
+TEST(AddCommand, ReadsTheTextInTheEncodingNamedOrRefusesItByItsKind) {
+  struct Case {
+    const char* what;
+    std::string bytes;  // of TEXT.TXT
+    std::vector<std::string> options;
+    int status;
+    Lines notes;               // of RIN 2 afterwards
+    std::string message = {};  // on standard error
+  };
+  const Case cases[] = {
+      {"told by its contents", "J\xfcrgen\tX", {}, 0, {"", "Jurgen  X"}},
+      {"code page 437 named", "J\x81rgen", {"--encoding", "cp437"}, 0, {"", "Jurgen"}},
+      {"code page 437 named with =", "J\x81rgen", {"--encoding=CP437"}, 0, {"", "Jurgen"}},
+      {"an encoding it does not know",
+       "x",
+       {"--encoding", "ebcdic"},
+       2,
+       {},
+       "\"ebcdic\" is no encoding: name utf-8, utf-16, windows-1252 or cp437"},
+      {"an encoding named twice",
+       "x",
+       {"--encoding", "utf-8", "--encoding", "cp437"},
+       2,
+       {},
+       "--encoding is given twice"},
+      {"a PDF",
+       "%PDF-1.4",
+       {},
+       2,
+       {},
+       "TEXT.TXT is a PDF document, not a text file; nothing was added"},
+      {"zero bytes only",
+       std::string(10, '\0'),
+       {},
+       2,
+       {},
+       "TEXT.TXT holds no text; nothing was added"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    database().write(dir.str());
+    write_file(dir.file("TEXT.TXT"), c.bytes);
+    std::vector<std::string> args = {"add", dir.str(), dir.file("TEXT.TXT"), "--rin", "2"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    const CommandResult r = run_cli(args);
+    EXPECT_EQ(r.status, c.status) << r.err;
+    if (!c.message.empty()) {
+      EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    }
+    EXPECT_EQ(notes_of(dir.str(), 2), c.notes);
+  }
+}
+
+TEST(AddCommand, RefusesADeviceAtOnce) {
+  TempDir dir;
+  database().write(dir.str());
+  const CommandResult r = run_cli({"add", dir.str(), "/dev/zero", "--rin", "2", "--yes"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("/dev/zero is a device, not a text file; nothing was added"),
+            std::string::npos)
+      << r.err;
+}
+
 TEST(AddCommand, TellsThePrescanWarningsAndRefusesAnEmptyText) {
   TempDir dir;
   database().write(dir.str());
@@ -407,7 +474,8 @@ TEST(AddCommand, TellsThePrescanWarningsAndRefusesAnEmptyText) {
   EXPECT_NE(r.err.find("has lines of more than 80 characters"), std::string::npos) << r.err;
   const CommandResult empty = run_cli({"add", dir.str(), dir.file("EMPTY.TXT"), "--rin", "2"});
   EXPECT_EQ(empty.status, 2);
-  EXPECT_NE(empty.err.find("is empty; there is nothing to add"), std::string::npos) << empty.err;
+  EXPECT_NE(empty.err.find("EMPTY.TXT holds no text; nothing was added"), std::string::npos)
+      << empty.err;
 }
 
 // A text cut at the line limit is no success: the individuals hold its

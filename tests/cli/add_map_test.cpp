@@ -111,9 +111,9 @@ TEST(AddMap, RefusesABadMapAndWritesNothing) {
   } cases[] = {
       {"4,letter.txt\n9,census.txt\n", "map.csv, line 2: RIN 9 is not in "},
       {"4,letter.txt\n2,missing.txt\n", "map.csv, line 2: missing.txt is not there"},
-      {"4,empty.txt\n", "map.csv, line 1: empty.txt is empty"},
+      {"4,empty.txt\n", "map.csv, line 1: empty.txt holds no text"},
       {"4,letter.txt\n\n2,binary.txt\n",
-       "map.csv, line 3: binary.txt seems to be no text file (line 2 holds a control byte"},
+       "map.csv, line 3: binary.txt is a binary file, not a text file"},
       {"4,letter.txt\n2,census.txt\n4,long.txt\n",
        "map.csv, line 3: RIN 4 is named again (line 1 names it first)"},
       {"4;letter.txt\n", "map.csv, line 1: it is not a RIN and a file"},
@@ -216,8 +216,7 @@ TEST(AddDryRun, ShowsTheLinesAsTheyWouldBeStored) {
   dry.push_back("--dry-run");
   const CommandResult refused = run_cli(dry);
   EXPECT_EQ(refused.status, run_cli(binary).status);
-  EXPECT_NE(refused.err.find("seems to be no text file (line 2 holds a control byte"),
-            std::string::npos)
+  EXPECT_NE(refused.err.find("binary.txt is a binary file, not a text file"), std::string::npos)
       << refused.err;
 }
 

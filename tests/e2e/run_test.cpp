@@ -122,7 +122,7 @@ constexpr std::string_view kParishText =
     "\r\n"
     "Baptised by the Rev. J. Hale.\r\n"
     "\t\r\n"
-    "Witness: Ann Caf\xe9 and T. Moor\r\n"
+    "Witness: Ann Caf\xc3\xa9 and T. Moor\r\n"
     "Entry copied 1996";
 
 class Run : public ::testing::Test {

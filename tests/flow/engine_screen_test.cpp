@@ -380,7 +380,7 @@ TEST_F(EngineScreen, FullNotesFileWritesNothingForThatIndividual) {
     bool full;
   };
   const Case cases[] = {
-      {"a first note needs block 65536", "65535", 1, "", true},
+      {"a first note needs block 65536", "65535", 1, "AB", true},
       {"a chain that fits in its last block", "65535", 2, "AB", false},
       {"a chain that needs block 65536", "65535", 2, std::string(300, 'x'), true},
       {"a first note that needs two blocks from 65535", "65534", 1, std::string(300, 'x'), true},

@@ -1,4 +1,4 @@
-#include "cli/run_text.h"
+#include "cli/text_as_read.h"
 
 #include <optional>
 
@@ -6,8 +6,8 @@
 
 namespace quillet::cli {
 
-RunText read_run_text(notes::TextSource& text, notes::Rin rin, bool keep) {
-  RunText read;
+TextAsRead read_as_run(notes::TextSource& text, notes::Rin rin, bool keep) {
+  TextAsRead read;
   text.open(rin);
   for (std::size_t count = 1; !text.at_end(); ++count) {
     const std::optional<notes::TextLine> line = text.next();

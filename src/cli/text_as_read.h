@@ -15,7 +15,7 @@
 
 namespace quillet::cli {
 
-struct RunText {
+struct TextAsRead {
   std::vector<std::string> lines;  // the kept lines, when asked for
   bool cut = false;                // a line after the limit follows
   // Set when the engine would take the text for no text file: the line
@@ -27,6 +27,6 @@ struct RunText {
 // Reads the text of `rin` from `text` from its start as the engine does:
 // line 705 and those after it are never read. With `keep` the lines are
 // kept. Throws paf::FileError when the text cannot be read.
-RunText read_run_text(notes::TextSource& text, notes::Rin rin, bool keep);
+TextAsRead read_as_run(notes::TextSource& text, notes::Rin rin, bool keep);
 
 }  // namespace quillet::cli
