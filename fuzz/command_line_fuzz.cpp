@@ -10,22 +10,22 @@
 #include <string_view>
 
 #include "cli/arguments.h"
-#include "cli/printable.h"
 #include "fuzz_check.h"
+#include "unicode/printable.h"
 
 namespace {
 
 using quillet::fuzz::check;
 
 void check_printing(std::string_view text) {
-  const std::string shown = quillet::cli::printable(text);
+  const std::string shown = quillet::unicode::printable(text);
   for (const char c : shown) {
     const auto byte = static_cast<unsigned char>(c);
     check(byte >= 0x20 && byte != 0x7F, "a control byte printed");
   }
-  check(quillet::cli::printable(shown) == shown, "escaping twice changed the text");
-  const std::string quoted = quillet::cli::shell_quoted(text);
-  check(quillet::cli::printable(quoted) == quoted, "a quoted word that is not printable");
+  check(quillet::unicode::printable(shown) == shown, "escaping twice changed the text");
+  const std::string quoted = quillet::unicode::shell_quoted(text);
+  check(quillet::unicode::printable(quoted) == quoted, "a quoted word that is not printable");
 }
 
 void check_rin_list(std::string_view text) {

@@ -28,13 +28,13 @@
 #include <vector>
 
 #include "cli/commands.h"
-#include "cli/printable.h"
 #include "cli/run_backups.h"
 #include "console/console.h"
 #include "console/tty_terminal.h"
 #include "flow/step_loop.h"
 #include "paf/file_system.h"
 #include "state/step.h"
+#include "unicode/printable.h"
 
 namespace {
 
@@ -62,7 +62,7 @@ int checked_output(int status) {
 
 // A failure's message, which may name a path holding any byte.
 void tell_failure(const char* message) {
-  std::fprintf(stderr, "quillet: %s\n", quillet::cli::printable(message).c_str());
+  std::fprintf(stderr, "quillet: %s\n", quillet::unicode::printable(message).c_str());
 }
 
 int run_command_line(int argc, char** argv) {
@@ -81,6 +81,17 @@ int run_command_line(int argc, char** argv) {
   }
 }
 
+// The folder the program was started in, for messages about REPEAT.$$$
+// there; empty when the system cannot say (it was removed, say).
+std::string current_folder() {
+  std::vector<char> buf(4096);
+  for (;;) {
+    if (::getcwd(buf.data(), buf.size()) != nullptr) return buf.data();
+    if (errno != ERANGE || buf.size() > (1u << 20)) return {};
+    buf.resize(buf.size() * 2);
+  }
+}
+
 int run_interactive(bool backups) {
   using namespace quillet;
   const auto fs = paf::make_posix_file_system(".");
@@ -90,6 +101,7 @@ int run_interactive(bool backups) {
     console::Console con(terminal);
     state::Session session(con, *fs);
     session.guard = &guard;
+    session.current_folder = current_folder();
     try {
       flow::run_steps(session, state::Step::banner);
     } catch (...) {
@@ -160,7 +172,7 @@ std::optional<int> run_option(int argc, char** argv, bool& backups) {
     backups = false;
     return std::nullopt;
   }
-  const std::string shown = quillet::cli::printable(option);
+  const std::string shown = quillet::unicode::printable(option);
   if (known) {
     std::fprintf(stderr, "quillet: %s takes no arguments; see quillet --help\n", shown.c_str());
   } else {

@@ -21,11 +21,11 @@
 #include <vector>
 
 #include "cli/arguments.h"
-#include "cli/printable.h"
 #include "paf/file_error.h"
 #include "paf/file_system.h"
 #include "support/paf_decoder.h"
 #include "support/paf_fixture.h"
+#include "unicode/printable.h"
 
 namespace {
 
@@ -263,7 +263,7 @@ std::optional<Options> read_options(int argc, char** argv) {
   }
   if (!why.empty()) {
     std::fprintf(stderr, "quillet_make_demo: %s; see quillet_make_demo --help\n",
-                 cli::printable(why).c_str());
+                 quillet::unicode::printable(why).c_str());
     return std::nullopt;
   }
   o.dir = line->operands.front();
@@ -280,7 +280,7 @@ int main(int argc, char** argv) {
   const std::optional<Options> options = read_options(argc, argv);
   if (!options) return 2;
   const std::string& dir = options->dir;
-  const std::string shown = quillet::cli::printable(dir);
+  const std::string shown = quillet::unicode::printable(dir);
   try {
     std::filesystem::create_directories(dir);
     auto fs = quillet::paf::make_posix_file_system();
@@ -298,7 +298,7 @@ int main(int argc, char** argv) {
     std::printf("Demo database of %d individuals and SAMPLE.TXT written to %s\n", options->people,
                 shown.c_str());
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "%s\n", quillet::cli::printable(e.what()).c_str());
+    std::fprintf(stderr, "%s\n", quillet::unicode::printable(e.what()).c_str());
     return 1;
   }
   return 0;

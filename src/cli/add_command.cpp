@@ -26,7 +26,6 @@
 #include "cli/display_text.h"
 #include "cli/interrupt_flag.h"
 #include "cli/map_texts.h"
-#include "cli/printable.h"
 #include "cli/run_backups.h"
 #include "notes/database.h"
 #include "notes/database_gate.h"
@@ -42,6 +41,7 @@
 #include "paf/notes_file.h"
 #include "paf/record_file.h"
 #include "select/name_line.h"
+#include "unicode/printable.h"
 
 namespace quillet::cli {
 namespace {
@@ -299,7 +299,7 @@ std::string run_text_name(const AddArgs& a) {
 }
 
 bool confirmed(CommandIo& io, const std::string& question) {
-  io.err << printable(question) << " [y/N] " << std::flush;
+  io.err << unicode::printable(question) << " [y/N] " << std::flush;
   std::string answer;
   if (!std::getline(io.in, answer)) return false;
   return answer == "y" || answer == "Y" || answer == "yes" || answer == "YES" || answer == "Yes";
@@ -353,7 +353,8 @@ std::string where_to_resume(const AddArgs& a, const RunTally& t) {
   if (!t.next_rin) return s;
   s += "; the next RIN to do is " + std::to_string(*t.next_rin);
   // The command to go on reads the text as this one did.
-  std::string command = "quillet add " + shell_path(a.dir) + " " + shell_path(a.text);
+  std::string command =
+      "quillet add " + unicode::shell_path(a.dir) + " " + unicode::shell_path(a.text);
   if (a.encoding != notes::TextEncoding::automatic) {
     command += " --encoding " + std::string(notes::text_encoding_name(a.encoding));
   }
@@ -429,8 +430,9 @@ void tell_line_limit(CommandIo& io, const RunTally& t) {
 
 void tell_backup_folder(CommandIo& io, const RunBackups& guard, const std::string& dir) {
   if (!guard.last_folder().empty()) {
-    io.err << "The files as they were before this run are in " << printable(guard.last_folder())
-           << "; quillet undo " << shell_path(dir) << " puts them back.\n";
+    io.err << "The files as they were before this run are in "
+           << unicode::printable(guard.last_folder()) << "; quillet undo "
+           << unicode::shell_path(dir) << " puts them back.\n";
   }
 }
 

@@ -4,8 +4,8 @@
 #include <bitset>
 #include <ostream>
 
-#include "cli/printable.h"
 #include "paf/data_files.h"
+#include "unicode/printable.h"
 
 namespace quillet::cli {
 
@@ -165,7 +165,7 @@ DatabasePaths database_paths(const std::string& dir) {
 }
 
 void complain(CommandIo& io, std::string_view word, std::string_view message) {
-  io.err << "quillet " << word << ": " << printable(message) << '\n';
+  io.err << "quillet " << word << ": " << unicode::printable(message) << '\n';
 }
 
 }  // namespace quillet::cli

@@ -31,6 +31,7 @@ class RunBackups : public notes::WriteGuard {
   // Writes the manifest's after part. A failure there is kept for
   // failure() to tell; the backup stays, and an undo will refuse it.
   void run_ended() override;
+  std::string backup_folder() const override { return current_ ? current_->folder() : ""; }
 
   // Names the run for the manifests of the backups made from now on.
   void describe(std::string run) { run_ = std::move(run); }

@@ -10,11 +10,11 @@
 #include "cli/commands.h"
 #include "cli/database_files.h"
 #include "cli/display_text.h"
-#include "cli/printable.h"
 #include "paf/data_files.h"
 #include "paf/dos_path.h"
 #include "paf/file_error.h"
 #include "paf/record_file.h"
+#include "unicode/printable.h"
 
 namespace quillet::cli {
 namespace {
@@ -47,7 +47,8 @@ std::string by_hand(const backup::UndoReport& r, const std::string& data_dir) {
       "To put back the files as they were before that run all the same, and lose what "
       "changed since, copy them by hand:\n";
   for (const auto& [name, state] : r.manifest.before) {
-    s += "  cp -p " + shell_path(r.folder + name) + " " + shell_path(data_dir + name) + "\n";
+    s += "  cp -p " + unicode::shell_path(r.folder + name) + " " +
+         unicode::shell_path(data_dir + name) + "\n";
   }
   return s;
 }
@@ -84,15 +85,15 @@ int undo_command(std::span<const std::string> given, CommandIo& io) {
     const backup::UndoReport r = backup::undo_latest(io.fs, data_dir);
     // The manifest is read from disk, and its run names a text file.
     const std::string run =
-        printable("the run of " + r.manifest.started + " (" + r.manifest.run + ")");
+        unicode::printable("the run of " + r.manifest.started + " (" + r.manifest.run + ")");
     switch (r.outcome) {
       case Outcome::restored:
         if (r.files.empty()) {
-          io.out << "The files already hold what " << printable(r.folder)
+          io.out << "The files already hold what " << unicode::printable(r.folder)
                  << " holds; that backup is now marked as undone.\n";
         } else {
-          io.out << "Put back " << printable(joined(r.files)) << " as they were before " << run
-                 << ", from " << printable(r.folder) << ".\n";
+          io.out << "Put back " << unicode::printable(joined(r.files)) << " as they were before "
+                 << run << ", from " << unicode::printable(r.folder) << ".\n";
         }
         return kExitSound;
       case Outcome::no_backup:

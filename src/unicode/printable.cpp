@@ -1,10 +1,10 @@
-#include "cli/printable.h"
+#include "unicode/printable.h"
 
 #include <cstdint>
 
 #include "unicode/utf8.h"
 
-namespace quillet::cli {
+namespace quillet::unicode {
 namespace {
 
 // A character ls would not show as it is.
@@ -123,4 +123,4 @@ std::string shell_path(std::string_view path) {
   return path.starts_with('-') ? shell_quoted("./" + std::string(path)) : shell_quoted(path);
 }
 
-}  // namespace quillet::cli
+}  // namespace quillet::unicode

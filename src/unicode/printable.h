@@ -1,4 +1,4 @@
-// How the command-line tool prints what comes from outside (a path typed
+// How both front ends print what comes from outside (a path typed
 // or found, a file or folder name): a name holding terminal controls must
 // not retitle the window, clear the screen or set colours when it is
 // printed. Names and notes from a database are safe already: they are
@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace quillet::cli {
+namespace quillet::unicode {
 
 // `text` with every control character escaped as ls shows it: \a, \b, \t,
 // \n, \v, \f, \r and \e by their letters, any other control character
@@ -29,4 +29,4 @@ std::string shell_quoted(std::string_view text);
 // "-", so that no command takes the pasted path for an option.
 std::string shell_path(std::string_view path);
 
-}  // namespace quillet::cli
+}  // namespace quillet::unicode

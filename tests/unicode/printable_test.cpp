@@ -3,11 +3,12 @@
 // back exactly the name.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
-#include "cli/printable.h"
+#include "unicode/printable.h"
 
-namespace quillet::cli {
+namespace quillet::unicode {
 namespace {
 
 TEST(Printable, EscapesWhatATerminalWouldObey) {
@@ -34,6 +35,10 @@ TEST(Printable, EscapesWhatATerminalWouldObey) {
       {"x\xC2\x9B", "x?", "'x'$'\\302\\233'"},
       {"x\xFFy", "x?y", "'x'$'\\377''y'"},
       {"x\xE2\x80\xAEy", "x?y", "'x'$'\\342\\200\\256''y'"},
+      // A NUL, a cut sequence and an overlong form are stray bytes too.
+      {std::string("nul\0del", 7), "nul?del", "'nul'$'\\000''del'"},
+      {"cut \xC3", "cut ?", "'cut '$'\\303'"},
+      {"overlong \xC0\xAF", "overlong ??", "'overlong '$'\\300'$'\\257'"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(printable(c.text), c.shown) << c.shown;
@@ -50,5 +55,21 @@ TEST(Printable, APathToPasteIsNeverAnOption) {
   EXPECT_EQ(shell_path("db-"), "db-");
 }
 
+// What a shell makes of the quoted word is the text, byte for byte (bash:
+// $'...' is not in every /bin/sh).
+TEST(Printable, TheShellGivesBackTheExactText) {
+  for (const std::string& text : {std::string("it's \"here\" $x"), std::string("a\x1b[2Jb\xe9"),
+                                  std::string("line\nbreak"), std::string("\xe2\x80\xae")}) {
+    const std::string command = "bash -c " + shell_quoted("printf %s " + shell_quoted(text));
+    FILE* shell = ::popen(command.c_str(), "r");
+    ASSERT_NE(shell, nullptr);
+    std::string got;
+    char buf[256];
+    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, shell)) > 0;) got.append(buf, n);
+    ASSERT_EQ(::pclose(shell), 0) << command;
+    EXPECT_EQ(got, text) << command;
+  }
+}
+
 }  // namespace
-}  // namespace quillet::cli
+}  // namespace quillet::unicode
