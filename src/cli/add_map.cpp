@@ -7,8 +7,6 @@
 
 #include "cli/arguments.h"
 #include "cli/display_text.h"
-#include "cli/map_texts.h"
-#include "cli/text_as_read.h"
 #include "cli/text_map.h"
 #include "notes/not_text_file.h"
 #include "notes/read_text.h"
@@ -103,13 +101,8 @@ class FolderNames {
 std::string text_problem(paf::FileSystem& fs, const MapEntry& entry, const std::string& found,
                          notes::TextEncoding encoding, std::vector<std::string>& warnings) {
   try {
-    // Read as the run's own source reads it (map_texts.h).
-    MapTexts source(fs, {entry.rin}, {found}, encoding);
-    const TextAsRead text = read_as_run(source, entry.rin, false);
-    if (!text.not_text.empty()) {
-      return entry.path + " seems to be no text file (line " + std::to_string(text.bad_line) +
-             " holds " + text.not_text + ")";
-    }
+    // Read as the run's text is read (notes/read_text.h), which refuses
+    // what is no text; the run reads it again at its turn (map_texts.h).
     auto file = fs.open(found, paf::OpenMode::read_only);
     const notes::TextWarnings w = notes::text_warnings(notes::read_run_text(*file, encoding));
     file->close();
