@@ -110,7 +110,11 @@ int run_interactive(bool backups) {
     }
     con.refresh();  // the last screen is drawn before it is printed on exit
     guard.run_ended();
-    if (!guard.failure().empty()) tell_failure(guard.failure().c_str());
+    if (!guard.failure().empty()) {
+      // The backup stays, but undo will refuse it: no silent success.
+      tell_failure((guard.failure() + "; quillet undo will refuse that backup").c_str());
+      return 1;
+    }
   } catch (const std::exception& e) {
     tell_failure(e.what());
     return 1;

@@ -17,6 +17,7 @@
 #include <ostream>
 #include <vector>
 
+#include "backup/undo.h"
 #include "cli/add_dry_run.h"
 #include "cli/add_map.h"
 #include "cli/add_progress.h"
@@ -428,12 +429,37 @@ void tell_line_limit(CommandIo& io, const RunTally& t) {
                                : "the notes of " + std::to_string(t.limited) + " individuals"));
 }
 
-void tell_backup_folder(CommandIo& io, const RunBackups& guard, const std::string& dir) {
+// Where the backup is and whether undo can use it. False when the run
+// could not record how it left the files: undo will refuse that backup.
+bool tell_backup_folder(CommandIo& io, const RunBackups& guard, const std::string& dir) {
+  if (!guard.failure().empty()) {
+    complain(io, kWord,
+             guard.failure() +
+                 "; quillet undo will refuse that backup: the files as they were "
+                 "before this run are in " +
+                 guard.last_folder());
+    return false;
+  }
   if (!guard.last_folder().empty()) {
     io.err << "The files as they were before this run are in "
            << unicode::printable(guard.last_folder()) << "; quillet undo "
            << unicode::shell_path(dir) << " puts them back.\n";
   }
+  return true;
+}
+
+// Why the run may not write the database, empty when it may: another
+// program holds it, the survey refuses it, or it must be put right first
+// (an undo cut short, a data file under two names).
+std::string why_not_written(notes::DatabaseGate& gate, const notes::Database& db, CommandIo& io,
+                            const std::string& dir) {
+  if (const auto refusal = gate.hold(db, /*notes_required=*/true)) {
+    return refusal->kind == notes::Refusal::Kind::in_use
+               ? "the database in " + dir + " is in use by another program; nothing was added"
+               : refusal->text;
+  }
+  const std::string why = backup::write_refusal(io.fs, db.data_dir, unicode::shell_path(dir));
+  return why.empty() ? why : why + "; nothing was added";
 }
 
 // The run's plan, with its one text read once and checked before anything
@@ -506,12 +532,8 @@ int add_command(std::span<const std::string> args, CommandIo& io) {
     // written at all.
     const notes::Database db = notes::Database::in(paths.data_dir);
     notes::DatabaseGate gate(io.fs);
-    if (const auto refusal = gate.hold(db, /*notes_required=*/true)) {
-      complain(
-          io, kWord,
-          refusal->kind == notes::Refusal::Kind::in_use
-              ? "the database in " + a->dir + " is in use by another program; nothing was added"
-              : refusal->text);
+    if (const std::string why = why_not_written(gate, db, io, a->dir); !why.empty()) {
+      complain(io, kWord, why);
       return kExitFailed;
     }
 
@@ -574,9 +596,9 @@ int add_command(std::span<const std::string> args, CommandIo& io) {
     }
     tell_line_limit(io, tally);
     guard.run_ended();
-    if (!guard.failure().empty()) complain(io, kWord, guard.failure());
-    tell_backup_folder(io, guard, a->dir);
-    return exit_status(interrupted, stopped, tally);
+    const bool recorded = tell_backup_folder(io, guard, a->dir);
+    const int status = exit_status(interrupted, stopped, tally);
+    return status == kExitSound && !recorded ? kExitProblems : status;
   } catch (const paf::FileError& e) {
     io.out.flush();
     complain(io, kWord, failure_text(e) + "; " + where_to_resume(*a, tally));

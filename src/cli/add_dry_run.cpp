@@ -4,15 +4,18 @@
 #include <optional>
 #include <ostream>
 
+#include "backup/undo.h"
 #include "cli/add_preview.h"
 #include "cli/text_as_read.h"
 #include "notes/database.h"
 #include "notes/database_gate.h"
 #include "notes/find_chain.h"
+#include "paf/dos_path.h"
 #include "paf/individual_file.h"
 #include "paf/notes_file.h"
 #include "paf/record_file.h"
 #include "paf/references.h"
+#include "unicode/printable.h"
 
 namespace quillet::cli {
 namespace {
@@ -59,6 +62,15 @@ int dry_run(CommandIo& io, std::string_view word, const DryRun& run) {
         refusal->kind == notes::Refusal::Kind::in_use
             ? "the database in " + run.dir + " is in use by another program; nothing would be added"
             : refusal->text);
+    return kExitFailed;
+  }
+  // What stops every run before its first write stops this one too (an
+  // undo cut short, a data file under two names).
+  std::string dir = paf::host_path(db.data_dir);
+  if (!dir.empty() && dir.back() != '/') dir += '/';
+  if (const std::string why = backup::write_refusal(io.fs, dir, unicode::shell_path(run.dir));
+      !why.empty()) {
+    complain(io, word, why + "; nothing would be added");
     return kExitFailed;
   }
   auto indiv_file = gate.names().open(io.fs, db.indiv, paf::OpenMode::read_only);

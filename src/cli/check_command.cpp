@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "backup/backup_folders.h"
+#include "backup/undo.h"
 #include "cli/arguments.h"
 #include "cli/commands.h"
 #include "cli/database_files.h"
@@ -19,6 +21,7 @@
 #include "paf/notes_file.h"
 #include "paf/notes_survey.h"
 #include "paf/record_file.h"
+#include "unicode/printable.h"
 
 namespace quillet::cli {
 namespace {
@@ -39,7 +42,9 @@ constexpr std::string_view kHelp =
     "end; then, counted and no error, the records with stray bytes behind\n"
     "their end markers (which the note file check clears before a run) and\n"
     "the blocks reserved but reached by no chain (what an interrupted run\n"
-    "leaves); and a summary.\n"
+    "leaves); a data file under two names that differ only in case, an undo\n"
+    "that was cut short and a quillet-backups others could control, each of\n"
+    "which keeps every run from writing; and a summary.\n"
     "\n"
     "Exit status: 0 when the database is sound, 1 when it has problems, 2\n"
     "when it cannot be read.\n";
@@ -179,6 +184,13 @@ int check_command(std::span<const std::string> given, CommandIo& io) {
     case paf::DatabaseFault::none: break;
   }
   for (const paf::ChainFinding& f : s.findings) problem(finding_text(f));
+  try {
+    const std::string blocked = backup::write_refusal(io.fs, database_paths(args[0]).data_dir,
+                                                      unicode::shell_path(args[0]));
+    if (!blocked.empty()) problem(blocked);
+  } catch (const backup::UntrustedBackups& e) {
+    problem(e.message());
+  }
 
   if (s.stray_records > 0) {
     io.out << "Stray bytes behind the end marker in " << s.stray_records

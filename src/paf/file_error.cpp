@@ -20,6 +20,7 @@ std::string_view op_name(FileOp op) {
     case FileOp::list: return "list";
     case FileOp::rename: return "rename";
     case FileOp::permissions: return "set the mode of";
+    case FileOp::status: return "look at";
   }
   return "?";
 }

@@ -28,6 +28,7 @@ enum class FileOp {
   list,
   rename,
   permissions,
+  status,
 };
 
 std::string_view op_name(FileOp op);

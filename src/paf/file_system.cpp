@@ -34,5 +34,9 @@ void FileSystem::remove_directory(const std::string& path) {
 void FileSystem::sync_directory(const std::string& path) {
   throw FileError(FileOp::sync, path, ENOTSUP);
 }
+std::unique_ptr<Directory> FileSystem::open_directory(const std::string& path) {
+  throw FileError(FileOp::open, path, ENOTSUP);
+}
+std::uint32_t FileSystem::user_id() { throw FileError(FileOp::status, "", ENOTSUP); }
 
 }  // namespace quillet::paf

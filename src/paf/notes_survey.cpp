@@ -104,11 +104,13 @@ void walk_chain(NotesSurvey& s, const BlockTable& table, std::uint32_t rin, std:
     s.stray_records += table.stray[block];
     const std::uint16_t next = table.next[block];
     if (next == 0) return;
-    s.highest_named = std::max<std::uint32_t>(s.highest_named, next);
+    // A link past the end names no block that exists: it damages this
+    // chain alone, not the header.
     if (next >= table.first_inside) {
       refuse(s, rin, ChainFault::link_past_end, next);
       return;
     }
+    s.highest_named = std::max<std::uint32_t>(s.highest_named, next);
     block = next;
   }
 }
@@ -175,11 +177,11 @@ NotesSurvey survey_notes(IndividualFile& indiv, NotesFile& notes) {
           get_u16(bytes, i * IndividualRecord::kSize + IndividualRecord::kNotesRef);
       if (ref == 0) continue;
       ++s.with_notes;
-      s.highest_named = std::max<std::uint32_t>(s.highest_named, ref);
       if (ref >= table.first_inside) {
         refuse(s, rin, ChainFault::pointer_past_end, ref);
         continue;
       }
+      s.highest_named = std::max<std::uint32_t>(s.highest_named, ref);
       walk_chain(s, table, rin, ref);
     }
   }

@@ -14,10 +14,11 @@
 //   - the header's last_block is not a whole number in its written form
 //     (blanks, digits, blanks);
 //   - NOTES2.DAT holds no whole header record while a notes pointer is set;
-//   - a pointer or link names a block above last_block, which the next
-//     append would hand out again.
+//   - a pointer or link names a block above last_block that the file
+//     holds, which the next append would hand out again.
 // Damage of single individuals (they are left alone, the others go on):
-//   - the notes pointer names a block that lies past the end of the file;
+//   - the notes pointer names a block that lies past the end of the file
+//     (whatever the header says: no such block is in use);
 //   - a link leads past the end of the file or back into the same chain;
 //   - the chain reaches a block that another individual's chain reaches
 //     (both are damaged, and so is every other individual sharing it).
@@ -76,7 +77,7 @@ struct NotesSurvey {
   // The chains. owner[b]: the first RIN (in RIN order) whose chain reaches
   // block b, 0 for none; sized 65,536.
   std::vector<std::uint32_t> owner;
-  std::uint32_t highest_named = 0;     // highest block any pointer or link names
+  std::uint32_t highest_named = 0;     // highest block inside the file a pointer or link names
   std::uint32_t blocks_in_use = 0;     // blocks some chain reaches
   std::uint32_t blocks_unreached = 0;  // blocks 1 to last_block that no chain reaches
   // Records of the chains' blocks with bytes other than zero behind their

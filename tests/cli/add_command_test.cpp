@@ -244,12 +244,17 @@ TEST(AddCommand, RefusesADatabaseThatMayNotBeWritten) {
       {"a header that understates", [](PafFixture& db) { db.last_block(1); }, false,
        "NOTES2.DAT is damaged: blocks up to"},
       {"a database in use", [](PafFixture&) {}, true, "is in use by another program"},
+      {"INDIV2.DAT under two names that differ only in case", [](PafFixture&) {}, false,
+       " holds both INDIV2.DAT and indiv2.dat, whose names differ only in case"},
   };
   for (const Case& c : cases) {
     TempDir dir;
     PafFixture db = database();
     c.damage(db);
     db.write(dir.str());
+    if (std::string(c.what).starts_with("INDIV2.DAT under two names")) {
+      write_file(dir.file("indiv2.dat"), read_file(dir.file("INDIV2.DAT")));
+    }
     write_file(dir.file("NEW.TXT"), kText);
     const Files before = files_in(dir.str());
     std::unique_ptr<paf::File> holder;
@@ -269,6 +274,27 @@ TEST(AddCommand, RefusesADatabaseThatMayNotBeWritten) {
     EXPECT_EQ(files_in(dir.str()), before) << c.what;
     EXPECT_FALSE(fs::exists(dir.file("quillet-backups"))) << c.what;
   }
+}
+
+// A notes pointer past the end of NOTES2.DAT is one individual's damaged
+// chain: that individual is left alone and the others are extended.
+TEST(AddCommand, APointerPastTheEndRefusesOnlyItsIndividual) {
+  TempDir dir;
+  PafFixture db = database();
+  db.individual("BAD").notes_ref(40000);
+  db.write(dir.str());
+  write_file(dir.file("NEW.TXT"), "AB\r\n");
+  const Lines bad_before = all_notes(dir.str())[6];
+  const CommandResult r = run_cli({"add", dir.str(), dir.file("NEW.TXT"), "--all", "--yes"});
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_NE(r.out.find("RIN 1  SMITH, John: added"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("RIN 7  BAD,: refused, its notes are damaged; left unchanged"),
+            std::string::npos)
+      << r.out;
+  const std::vector<Lines> after = all_notes(dir.str());
+  ASSERT_FALSE(after[1].empty());
+  EXPECT_EQ(after[1].back(), "AB");
+  EXPECT_EQ(after[6], bad_before);
 }
 
 // A file system on which something happens just before the engine opens
@@ -582,6 +608,22 @@ TEST(AddCommand, BacksUpBeforeTheFirstWriteUnlessToldNot) {
               std::string::npos)
         << r.err;
     EXPECT_EQ(files_in(dir.str()), before);
+  }
+  {
+    // A run that cannot record how it left the files says so, never claims
+    // that undo will put them back, and does not exit as sound.
+    TempDir dir;
+    database().write(dir.str());
+    write_file(dir.file("NEW.TXT"), kText);
+    const auto real = paf::make_posix_file_system(".");
+    FaultyFileSystem faulty(*real);
+    faulty.fail(paf::FileOp::rename, 2, ENOSPC);  // the manifest at the run's end
+    const CommandResult r = run_cli(faulty, {"add", dir.str(), dir.file("NEW.TXT"), "--rin", "1"});
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find("could not record how the run left the files"), std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("quillet undo will refuse that backup"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("puts them back"), std::string::npos) << r.err;
   }
 }
 

@@ -3,6 +3,8 @@
 // statuses; a database that an interrupted run left is sound.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <functional>
 
@@ -215,6 +217,51 @@ TEST(CheckCommand, ADatabaseAnInterruptedRunLeftIsSound) {
   const CommandResult r = run_cli({"check", dir.str()});
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_NE(r.out.find("blocks reserved but reached by no chain"), std::string::npos) << r.out;
+}
+
+// What keeps every run from writing is reported too: a data file under
+// two names that differ only in case, an undo cut short, a quillet-backups
+// others could write.
+TEST(CheckCommand, ReportsWhatKeepsRunsFromWriting) {
+  struct Case {
+    const char* what;
+    std::function<void(const TempDir&)> prepare;
+    std::string line;  // DIR stands for the directory
+  } cases[] = {
+      {"two names for NOTES2.DAT",
+       [](const TempDir& d) { write_file(d.file("notes2.dat"), read_file(d.file("NOTES2.DAT"))); },
+       "DIR holds both NOTES2.DAT and notes2.dat, whose names differ only in case"},
+      {"an undo cut short",
+       [](const TempDir& d) {
+         const std::string folder = d.file("quillet-backups/000001_2025-12-23_19-40-12Z");
+         std::filesystem::create_directories(folder);
+         ::chmod(d.file("quillet-backups").c_str(), 0700);
+         ::chmod(folder.c_str(), 0700);
+         write_file(folder + "/undo.txt", "");
+       },
+       "an undo of DIR was cut short: run quillet undo DIR again"},
+      {"quillet-backups writable by others",
+       [](const TempDir& d) {
+         std::filesystem::create_directory(d.file("quillet-backups"));
+         ::chmod(d.file("quillet-backups").c_str(), 0777);
+       },
+       "quillet-backups in DIR is writable by others: make it private with chmod 700, then run "
+       "again"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    PafFixture db;
+    db.individual("A").notes({"x"});
+    db.write(dir.str());
+    c.prepare(dir);
+    const CommandResult r = run_cli({"check", dir.str()});
+    std::string line = c.line;
+    for (auto at = line.find("DIR"); at != std::string::npos; at = line.find("DIR")) {
+      line.replace(at, 3, dir.str());
+    }
+    EXPECT_EQ(r.status, 1) << c.what << ": " << r.out;
+    EXPECT_NE(r.out.find(line), std::string::npos) << c.what << ": " << r.out;
+  }
 }
 
 }  // namespace

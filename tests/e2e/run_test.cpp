@@ -249,11 +249,18 @@ TEST_F(Run, RepeatWithTheSameDatabaseAndText) {
   EXPECT_EQ(end.code, 0);
   EXPECT_FALSE(s.seen("TERMINATED"));
   const std::string backup = "Backup of the files before the run: quillet-backups/";
-  EXPECT_EQ(s.row(1), "Run 1: Notes extended: 50 individuals received the text") << s.screen();
-  EXPECT_EQ(s.row(2).rfind("Run 1: " + backup, 0), 0u) << s.screen();
-  EXPECT_EQ(s.row(3), "Run 2: Notes extended: 50 individuals received the text") << s.screen();
-  EXPECT_EQ(s.row(4).rfind("Run 2: " + backup, 0), 0u) << s.screen();
-  EXPECT_NE(s.row(2), s.row(4));
+  // The lines left in the terminal, each one whole again where it wrapped.
+  std::vector<std::string> left(1);
+  for (int r = 1; r <= 25; ++r) {
+    left.back() += s.row(r);
+    if (s.row(r).size() < 80 && !left.back().empty()) left.emplace_back();
+  }
+  ASSERT_GE(left.size(), 4u) << s.screen();
+  EXPECT_EQ(left[0], "Run 1: Notes extended: 50 individuals received the text") << s.screen();
+  EXPECT_EQ(left[1].rfind("Run 1: " + backup, 0), 0u) << s.screen();
+  EXPECT_EQ(left[2], "Run 2: Notes extended: 50 individuals received the text") << s.screen();
+  EXPECT_EQ(left[3].rfind("Run 2: " + backup, 0), 0u) << s.screen();
+  EXPECT_NE(left[1].substr(7), left[3].substr(7));
 
   EXPECT_EQ(check_database(dir.str()), std::vector<std::string>{});
   expect_notes(before.notes, all_notes(dir.str()), added, 2);

@@ -75,14 +75,34 @@ TEST(NotesSurvey, FindsEachFaultOfADatabaseOrOfItsChains) {
        DatabaseFault::header_understates,
        {},
        {}},
-      {"a pointer past the end above last_block",
+      {"a pointer past the end above last_block refuses only its individual",
        [](PafFixture& db) {
          db.individual("A").notes({"a"});
-         db.individual("B").notes_ref(30);
+         db.individual("B").notes_ref(40000);
+       },
+       DatabaseFault::none,
+       {{2, F::pointer_past_end, 40000, 0}},
+       {2}},
+      {"a link past the end above last_block refuses only its individual",
+       [](PafFixture& db) {
+         db.individual("A").notes_ref(1);
+         db.individual("B").notes({"b"});
+         db.raw_block(1, linked(30, Bytes(254, 'a')));
+         db.last_block(2);
+       },
+       DatabaseFault::none,
+       {{1, F::link_past_end, 30, 0}},
+       {1}},
+      {"a pointer to a block the file holds above last_block",
+       [](PafFixture& db) {
+         db.individual("A").notes({"a"});
+         db.individual("B").notes_ref(3);
+         db.raw_block(3, linked(0, {0, 'b'}));
+         db.last_block(1);
        },
        DatabaseFault::header_understates,
-       {{2, F::pointer_past_end, 30, 0}},
-       {2}},
+       {},
+       {}},
       {"a header of garbage",
        [](PafFixture& db) {
          db.individual("A").notes({"a"});
