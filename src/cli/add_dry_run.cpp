@@ -49,6 +49,22 @@ int status_of(const Tally& t) {
   return t.refused > 0 || t.limited > 0 ? kExitProblems : kExitSound;
 }
 
+// Why the run would be refused before its first write, empty when it
+// would not: the gate's refusal (the locks held by another program, a
+// damaged database), then what stops every run (an undo cut short, a data
+// file under two names). Holds the gate when it allows the run.
+std::string refusal_of(paf::FileSystem& fs, notes::DatabaseGate& gate, const notes::Database& db,
+                       const std::string& shown_dir) {
+  if (const auto refusal = gate.hold(db, /*notes_required=*/true)) {
+    if (refusal->kind != notes::Refusal::Kind::in_use) return refusal->text;
+    return "the database in " + shown_dir + " is in use by another program; nothing would be added";
+  }
+  std::string dir = paf::host_path(db.data_dir);
+  if (!dir.empty() && dir.back() != '/') dir += '/';
+  const std::string why = backup::write_refusal(fs, dir, unicode::shell_path(shown_dir));
+  return why.empty() ? why : why + "; nothing would be added";
+}
+
 }  // namespace
 
 int dry_run(CommandIo& io, std::string_view word, const DryRun& run) {
@@ -56,21 +72,8 @@ int dry_run(CommandIo& io, std::string_view word, const DryRun& run) {
   // another program is not read half done. The gate lets go at the end.
   const notes::Database db = notes::Database::in(run.paths.data_dir);
   notes::DatabaseGate gate(io.fs);
-  if (const auto refusal = gate.hold(db, /*notes_required=*/true)) {
-    complain(
-        io, word,
-        refusal->kind == notes::Refusal::Kind::in_use
-            ? "the database in " + run.dir + " is in use by another program; nothing would be added"
-            : refusal->text);
-    return kExitFailed;
-  }
-  // What stops every run before its first write stops this one too (an
-  // undo cut short, a data file under two names).
-  std::string dir = paf::host_path(db.data_dir);
-  if (!dir.empty() && dir.back() != '/') dir += '/';
-  if (const std::string why = backup::write_refusal(io.fs, dir, unicode::shell_path(run.dir));
-      !why.empty()) {
-    complain(io, word, why + "; nothing would be added");
+  if (const std::string why = refusal_of(io.fs, gate, db, run.dir); !why.empty()) {
+    complain(io, word, why);
     return kExitFailed;
   }
   auto indiv_file = gate.names().open(io.fs, db.indiv, paf::OpenMode::read_only);
