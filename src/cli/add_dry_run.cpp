@@ -1,6 +1,5 @@
 #include "cli/add_dry_run.h"
 
-#include <map>
 #include <optional>
 #include <ostream>
 
@@ -93,19 +92,11 @@ int dry_run(CommandIo& io, std::string_view word, const DryRun& run) {
   std::uint64_t next_free = *first_free;
   TextsRead texts(run.texts);
   Tally tally;
-  // The blocks each individual's first turn takes. A list may name an
-  // individual twice: its second turn goes after the lines of its first,
-  // which the files read here do not hold yet, so it is told and not shown.
-  std::map<std::uint32_t, std::size_t> blocks_of;
-  for (std::size_t i = 0; i < run.rins.size(); ++i) {
-    const std::uint32_t rin = run.rins[i];
+  // Every run names each individual once (a list's repeats are skipped,
+  // a map's refused), so no turn goes after lines that the files read
+  // here do not hold yet.
+  for (const std::uint32_t rin : run.rins) {
     const std::string who = run.who(rin);
-    if (const auto again = blocks_of.find(rin); again != blocks_of.end()) {
-      ++tally.extended;
-      io.out << who << ": would be added again, after the lines above\n";
-      next_free += again->second;
-      continue;
-    }
     const paf::RecordRead<paf::IndividualRecord> person =
         paf::read_individual_at(indiv, paf::rin_record(rin));
     if (person.past_end) {
@@ -146,7 +137,6 @@ int dry_run(CommandIo& io, std::string_view word, const DryRun& run) {
     }
     ++tally.extended;
     tally.limited += text.cut ? 1 : 0;
-    blocks_of[rin] = turn.plan.new_blocks.size();
     io.out << preview_text(who, turn.stored, text.cut);
     if (turn.plan.header) header = *turn.plan.header;
     next_free += turn.plan.new_blocks.size();
