@@ -17,6 +17,7 @@
 #include <ostream>
 #include <vector>
 
+#include "backup/run_record_file.h"
 #include "backup/undo.h"
 #include "cli/add_dry_run.h"
 #include "cli/add_map.h"
@@ -226,7 +227,8 @@ std::optional<RunPlan> plan_map(const AddArgs& a, std::uint32_t count, CommandIo
   return p;
 }
 
-std::optional<RunPlan> plan_run(const AddArgs& a, std::uint32_t count, CommandIo& io) {
+std::optional<RunPlan> plan_run(const AddArgs& a, std::uint32_t count, CommandIo& io,
+                                const AddOptions& options) {
   RunPlan p;
   auto not_in = [&](std::uint32_t rin) {
     complain(io, kWord,
@@ -252,17 +254,19 @@ std::optional<RunPlan> plan_run(const AddArgs& a, std::uint32_t count, CommandIo
     case AddArgs::Target::rins: {
       // Unlike the screen, which drops them, RINs past the database are
       // refused, and each RIN is given the text once, in the order first
-      // named: a command line is checked, not guessed.
-      for (const std::uint32_t rin : a.rins.rins) {
+      // named: a command line is checked, not guessed. A resumed run keeps
+      // its own order.
+      const std::vector<std::uint32_t>& list = options.rins.empty() ? a.rins.rins : options.rins;
+      for (const std::uint32_t rin : list) {
         if (rin > count) return not_in(rin);
       }
-      if (!a.rins.repeated.empty()) {
+      if (options.rins.empty() && !a.rins.repeated.empty()) {
         complain(io, kWord,
                  "RINs named more than once are given the text once: " +
                      rin_ranges_text(a.rins.repeated));
       }
       p.target = notes::Target::group;
-      p.list = a.rins.rins;
+      p.list = list;
       p.group_stop = notes::kWholeList;
       p.rins = notes::run_rins({p.target, p.list, p.group_stop}, p.list.front(), count);
       p.what = std::to_string(p.rins.size()) + " individuals of the list";
@@ -346,7 +350,9 @@ struct RunTally {
   std::optional<std::uint32_t> next_rin;  // the individual under way, if any
 };
 
-std::string where_to_resume(const AddArgs& a, const RunTally& t) {
+// Where the run stands, and, when it stopped short with a record of
+// itself, the command that finishes it.
+std::string where_to_resume(const AddArgs& a, const RunTally& t, bool recorded) {
   if (a.dry_run) return "nothing was written";
   std::string s = t.last_extended ? "the last RIN whose notes were extended is " +
                                         std::to_string(*t.last_extended)
@@ -359,12 +365,18 @@ std::string where_to_resume(const AddArgs& a, const RunTally& t) {
   if (a.encoding != notes::TextEncoding::automatic) {
     command += " --encoding " + std::string(notes::text_encoding_name(a.encoding));
   }
+  // With a record of the run, resume goes on with the text as this run
+  // read it; the command that names the rest reads the text file anew.
+  const std::string resume =
+      recorded ? "quillet resume " + unicode::shell_path(a.dir) + " goes on from there; " : "";
   if (a.target == AddArgs::Target::all) {
-    s += " (" + command + " --all --from " + std::to_string(*t.next_rin) + " goes on from there)";
+    s += " (" + resume + command + " --all --from " + std::to_string(*t.next_rin) +
+         (recorded ? " does the rest)" : " goes on from there)");
   } else if (a.target == AddArgs::Target::rins) {
     const std::vector<std::uint32_t>& rins = a.rins.rins;
     const auto next = std::find(rins.begin(), rins.end(), *t.next_rin);
-    s += " (" + command + " --rins " + rin_ranges_text({next, rins.end()}, ",") + " does the rest)";
+    s += " (" + resume + command + " --rins " + rin_ranges_text({next, rins.end()}, ",") +
+         " does the rest)";
   }
   return s;
 }
@@ -465,12 +477,12 @@ std::string why_not_written(notes::DatabaseGate& gate, const notes::Database& db
 // The run's plan, with its one text read once and checked before anything
 // else is asked (a map's texts are each checked with the map).
 std::optional<RunPlan> prepare_run(CommandIo& io, const AddArgs& a, std::uint32_t count,
-                                   std::optional<notes::RunText>& text) {
+                                   const AddOptions& options, std::optional<notes::RunText>& text) {
   if (a.target != AddArgs::Target::map) {
     text = usable_text(io, a);
     if (!text) return std::nullopt;
   }
-  return plan_run(a, count, io);
+  return plan_run(a, count, io, options);
 }
 
 // Where the run's text comes from: the one text file, or a map's text
@@ -482,9 +494,70 @@ std::unique_ptr<notes::TextSource> text_source(paf::FileSystem& fs, const AddArg
   return std::make_unique<notes::TextFile>(a.text, *text);
 }
 
+// The run's end: the links not yet durable are synced and what is still
+// reserved taken back; a run with every individual done says so in its
+// record, and nothing is left to resume.
+void finish(notes::NoteRun& run, RunBackups& guard, bool complete) {
+  run.finish();
+  if (complete) guard.run_complete();
+}
+
+// The latest run on the database was cut short: said before this run
+// goes on, which then takes its place as the latest. A run that keeps no
+// record (a map's) would leave that record the one to resume over files
+// it has changed, so it does not go on (false) until that run is finished.
+bool tell_cut_short(CommandIo& io, const DatabasePaths& paths, const std::string& dir,
+                    const AddOptions& options, bool keeps_record) {
+  if (options.resuming) return true;  // the run that finishes it
+  if (!backup::cut_short(backup::latest_run_record(io.fs, paths.data_dir))) return true;
+  const std::string quoted = unicode::shell_path(dir);
+  if (!keeps_record) {
+    complain(io, kWord,
+             "the latest run on " + quoted + " was cut short; quillet resume " + quoted +
+                 " finishes it, and a run with --map, which keeps no record to resume, waits "
+                 "until then; nothing was added");
+    return false;
+  }
+  complain(io, kWord,
+           "the latest run on " + quoted + " was cut short; quillet resume " + quoted +
+               " finishes it, and a new run now takes its place as the one to resume");
+  return true;
+}
+
+// What the confirmation names: the run's individuals, and the name of a
+// single one.
+std::string asked_what(const RunPlan& plan,
+                       const std::function<std::string(std::uint32_t)>& name_of) {
+  if (plan.rins.size() != 1) return plan.what;
+  return plan.what + " (" + name_of(plan.rins.front()) + ")";
+}
+
+// After a run cut short, whether this one goes on (see tell_cut_short); a
+// record of one text cannot describe a map's run, which keeps none.
+bool may_go_on(CommandIo& io, const DatabasePaths& paths, const AddArgs& a,
+               const AddOptions& options, const RunPlan& plan, RunBackups& guard) {
+  if (!tell_cut_short(io, paths, a.dir, options, !plan.own_texts)) return false;
+  if (plan.own_texts) guard.keep_no_record();
+  return true;
+}
+
+// The dry run of the run planned, refused as the run would be by a run
+// cut short before it; returns the run's exit status.
+int preview(CommandIo& io, const AddArgs& a, const AddOptions& options, const DatabasePaths& paths,
+            const RunPlan& plan, const std::optional<notes::RunText>& text,
+            const std::function<std::string(std::uint32_t)>& name_of) {
+  if (!tell_cut_short(io, paths, a.dir, options, !plan.own_texts)) return kExitFailed;
+  const std::unique_ptr<notes::TextSource> texts = text_source(io.fs, a, plan, text);
+  return dry_run(io, kWord, {paths, a.dir, plan.rins, *texts, [&](std::uint32_t rin) {
+                               return "RIN " + std::to_string(rin) + "  " + name_of(rin);
+                             }});
+}
+
 }  // namespace
 
-int add_command(std::span<const std::string> args, CommandIo& io) {
+int add_command(std::span<const std::string> args, CommandIo& io) { return run_add(args, io, {}); }
+
+int run_add(std::span<const std::string> args, CommandIo& io, const AddOptions& options) {
   if (wants_help(args)) {
     io.out << kHelp;
     return kExitSound;
@@ -512,20 +585,14 @@ int add_command(std::span<const std::string> args, CommandIo& io) {
     if (!individuals) return kExitFailed;
     const std::uint32_t count = *individuals;
     std::optional<notes::RunText> text;
-    const std::optional<RunPlan> plan = prepare_run(io, *a, count, text);
+    const std::optional<RunPlan> plan = prepare_run(io, *a, count, options, text);
     if (!plan) return kExitFailed;
     auto name_of = [&](std::uint32_t rin) {
       return display_name(select::name_line(names, paf::read_individual(indiv, rin).record));
     };
-    if (a->dry_run) {
-      const std::unique_ptr<notes::TextSource> texts = text_source(io.fs, *a, *plan, text);
-      return dry_run(io, kWord, {paths, a->dir, plan->rins, *texts, [&](std::uint32_t rin) {
-                                   return "RIN " + std::to_string(rin) + "  " + name_of(rin);
-                                 }});
-    }
+    if (a->dry_run) return preview(io, *a, options, paths, *plan, text, name_of);
     guard.describe("quillet add " + text_name + " to " + plan->what);
-    std::string what = plan->what;
-    if (plan->rins.size() == 1) what += " (" + name_of(plan->rins.front()) + ")";
+    const std::string what = asked_what(*plan, name_of);
 
     // One writer per database: the locks are held until the run ends, and
     // the survey taken under them decides whether the database may be
@@ -536,6 +603,7 @@ int add_command(std::span<const std::string> args, CommandIo& io) {
       complain(io, kWord, why);
       return kExitFailed;
     }
+    if (!may_go_on(io, paths, *a, options, *plan, guard)) return kExitFailed;
 
     if (!a->yes && io.in_is_terminal &&
         !confirmed(io, "Add " + text_name + " to the notes of " + what + " in " + a->dir + "?")) {
@@ -589,10 +657,11 @@ int add_command(std::span<const std::string> args, CommandIo& io) {
     // The last individual's link is not yet durable (the engine syncs it
     // with the next individual's commit): both files are synced before the
     // run is reported done.
-    run.finish();
+    finish(run, guard, !stopped && interrupted == 0);
     if (!stopped) progress.finish();
     if (interrupted != 0) {
-      complain(io, kWord, std::string("interrupted; ") + where_to_resume(*a, tally));
+      complain(io, kWord,
+               std::string("interrupted; ") + where_to_resume(*a, tally, guard.recorded()));
     }
     tell_line_limit(io, tally);
     guard.run_ended();
@@ -601,7 +670,7 @@ int add_command(std::span<const std::string> args, CommandIo& io) {
     return status == kExitSound && !recorded ? kExitProblems : status;
   } catch (const paf::FileError& e) {
     io.out.flush();
-    complain(io, kWord, failure_text(e) + "; " + where_to_resume(*a, tally));
+    complain(io, kWord, failure_text(e) + "; " + where_to_resume(*a, tally, guard.recorded()));
     guard.run_ended();
     tell_backup_folder(io, guard, a->dir);
     return kExitFailed;

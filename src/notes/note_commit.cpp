@@ -151,9 +151,13 @@ void reserve(std::span<const PlannedTurn> ahead, const std::optional<NoteRecord>
 }  // namespace
 
 void commit(paf::NotesFile& notes, paf::IndividualFile& indiv, const PlannedTurn& now,
-            std::span<const PlannedTurn> ahead, UnsyncedLinks& unsynced, ReservedTurns& reserved) {
+            std::span<const PlannedTurn> ahead, UnsyncedLinks& unsynced, ReservedTurns& reserved,
+            const std::function<void()>& before_writes) {
   HeldSignals held;
   reserved.clear();
+  // The record of what this commit will write is durable before any of
+  // it is written, so that a resume can tell after a crash what it did.
+  if (before_writes) before_writes();
 
   // Every block of the stretch, one run of blocks from the first new one.
   std::vector<paf::NoteBlock> blocks;

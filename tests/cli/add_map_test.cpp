@@ -98,6 +98,11 @@ TEST(AddMap, LeavesTheBytesOfSeparateRuns) {
   EXPECT_EQ(check_database(mapped.dir.str()),
             std::vector<std::string>{"RIN 6: the chain loops back to block 30"});
 
+  // A record of one text cannot describe the run: it keeps none for resume.
+  for (const auto& e : fs::recursive_directory_iterator(mapped.dir.str())) {
+    EXPECT_EQ(e.path().filename().string().find("run-record"), std::string::npos) << e.path();
+  }
+
   // One run, one undo: the files as they were before the whole map.
   const Database untouched;
   EXPECT_EQ(run_cli({"undo", mapped.dir.str()}).status, 0);
