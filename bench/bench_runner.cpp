@@ -11,6 +11,8 @@
 // screens (a pseudo-terminal, every key typed ahead) beside its floor
 // programs, and prints the medians, the ratios, the peak memory and a
 // PASS or FAIL per budget.
+// A workload of the command line (`quillet add --map`) has the same run
+// with one text for everyone in the floor's column, and is held to it.
 //
 //   quillet_bench_runner PROGRAM TOOL_DIR WORK_DIR [--runs N] [--only NAME]
 //
@@ -50,10 +52,12 @@ struct Database {
 const Database kDatabases[] = {
     {"people-1000", "people", 1000},   {"people-10000", "people", 10000},
     {"people-30000", "people", 30000}, {"people-65535", "people", 65535},
-    {"dirty-65535", "dirty", 1000},
+    {"dirty-65535", "dirty", 1000},    {"mapped-1000", "mapped", 1000},
 };
 
-enum class Budget { none, crash_safe_125, floor_150, floor_200 };
+// one_text_150: a run of the command line against the same run with one
+// text for everyone, which stands in the floor's column.
+enum class Budget { none, crash_safe_125, floor_150, floor_200, one_text_150 };
 
 struct Workload {
   std::string name;
@@ -62,6 +66,10 @@ struct Workload {
   std::vector<std::string> floor_args;  // quillet_floor_append's, or empty for the check
   Budget budget;
   int individuals;  // individuals written, for the cost per individual
+  // A run of the command line in place of the screens: its arguments, and
+  // those of the run it is measured against (Budget::one_text_150).
+  std::vector<std::string> args = {};
+  std::vector<std::string> baseline_args = {};
 };
 
 // From the banner to the target choice, in the database's directory.
@@ -128,6 +136,14 @@ std::vector<Workload> workloads() {
        {"T704.TXT", "5000"},
        Budget::floor_150,
        1},
+      {"add --map, 1,000 individuals, 1,000 3-line texts",
+       "mapped-1000",
+       "",
+       {},
+       Budget::one_text_150,
+       1000,
+       {"add", ".", "--map", "MAP.CSV", "--yes"},
+       {"add", ".", "T3.TXT", "--all", "--yes", "--no-backup"}},
       {"note check, 65,535 blocks, every record to clean",
        "dirty-65535",
        locations("T1.TXT") + "S\r\rQ",
@@ -146,8 +162,7 @@ double median(std::vector<double> v) {
 void copy_database(const fs::path& from, const fs::path& to) {
   fs::remove_all(to);
   fs::create_directories(to);
-  for (const auto& e : fs::directory_iterator(from))
-    fs::copy_file(e.path(), to / e.path().filename());
+  fs::copy(from, to, fs::copy_options::recursive);
 }
 
 struct Contender {
@@ -262,7 +277,17 @@ int main(int argc, char** argv) {
       // measured without its backup; its run with the backup is shown
       // beside it.
       std::vector<Contender> contenders = {{{program, "--no-backup"}, w.keys}};
-      if (w.floor_args.empty()) {
+      std::vector<std::string> backed_up_argv = {program};
+      if (!w.args.empty()) {
+        // A command line: the option goes after the command's arguments.
+        contenders[0].argv = {program};
+        contenders[0].argv.insert(contenders[0].argv.end(), w.args.begin(), w.args.end());
+        backed_up_argv = contenders[0].argv;
+        contenders[0].argv.push_back("--no-backup");
+        std::vector<std::string> baseline = {program};
+        baseline.insert(baseline.end(), w.baseline_args.begin(), w.baseline_args.end());
+        contenders.push_back({baseline, ""});
+      } else if (w.floor_args.empty()) {
         contenders.push_back({{floor_check, "."}, ""});
       } else {
         std::vector<std::string> args = {floor_append, "."};
@@ -273,7 +298,7 @@ int main(int argc, char** argv) {
         args.back() = "prefix";
         contenders.push_back({args, ""});
       }
-      contenders.push_back({{program}, w.keys});
+      contenders.push_back({backed_up_argv, w.keys});
       const std::vector<Timing> t = time_rounds(contenders, pristine, scratch, runs);
       const Timing& prog = t[0];
       const Timing& floor = t[1];
@@ -297,6 +322,10 @@ int main(int argc, char** argv) {
         case Budget::floor_200:
           pass = to_floor <= 2.0;
           budget = "<= 2 x floor";
+          break;
+        case Budget::one_text_150:
+          pass = to_floor <= 1.5;
+          budget = "<= 1.5 x one text";
           break;
         case Budget::none: break;
       }
