@@ -1,5 +1,5 @@
-// The commit's writes in their safe order with one sync, the turns
-// reserved ahead, their undo, and the sync at a run's end (see
+// The commit's writes in their safe order with one sync per group, the
+// turns reserved ahead, their undo, and the sync at a run's end (see
 // note_commit.h).
 #include "notes/note_commit.h"
 
@@ -64,18 +64,39 @@ Link link_of(const PlannedTurn& turn) {
   return l;
 }
 
-// Writes the link, not synced, and says where it waits for its sync.
-void write_turn_link(paf::NotesFile& notes, paf::IndividualFile& indiv, const Link& link,
-                     UnsyncedLinks& unsynced) {
+void write_link(paf::NotesFile& notes, paf::IndividualFile& indiv, const Link& link) {
   write_chain(notes, link);
-  if (!link.records.empty()) unsynced.notes = true;
   if (link.individual) {
     paf::write_individual_at(indiv, link.individual->first, link.individual->second);
-    unsynced.indiv = true;
   }
 }
 
-// Makes the previous individual's link durable before the next is written.
+// Writes the link, not synced, and says where it waits for its sync.
+void write_turn_link(paf::NotesFile& notes, paf::IndividualFile& indiv, const Link& link,
+                     UnsyncedLinks& unsynced) {
+  write_link(notes, indiv, link);
+  if (!link.records.empty()) unsynced.notes = true;
+  if (link.individual) unsynced.indiv = true;
+}
+
+// The commit just written waits for its link's sync with the others of
+// its group.
+void wait_for_sync(UnsyncedLinks& unsynced, CommitBefore before, Link link) {
+  if (!unsynced.notes && !unsynced.indiv) return;
+  if (unsynced.last) unsynced.earlier.push_back(std::move(unsynced.last_link));
+  unsynced.last = std::move(before);
+  unsynced.last_link = std::move(link);
+}
+
+// Every link of `pending`, the latest one too.
+std::vector<Link> all_links(UnsyncedLinks& pending) {
+  std::vector<Link> links = std::move(pending.earlier);
+  if (pending.last) links.push_back(std::move(pending.last_link));
+  return links;
+}
+
+// Makes the group's new blocks and header durable, and with them the
+// links of the group before.
 void sync_previous(paf::NotesFile& notes, paf::IndividualFile& indiv, UnsyncedLinks& unsynced,
                    bool notes_written) {
   if (notes_written || unsynced.notes) notes.records.sync();
@@ -101,10 +122,16 @@ void put_back(paf::NotesFile& notes, paf::IndividualFile& indiv, const CommitBef
   notes.records.sync();
 }
 
-// After `failure`: puts the commit back, or says that it could not.
+// After `failure`: puts the commit back, or says that it could not. The
+// links `again` of individuals done before it, which a sync that failed
+// may have left anywhere between written and lost, are written again
+// first, so that the put-back's syncs make them durable: a failed sync is
+// never taken for one that worked.
 [[noreturn]] void undo_and_rethrow(paf::NotesFile& notes, paf::IndividualFile& indiv,
-                                   const CommitBefore& b, const paf::FileError& failure) {
+                                   const CommitBefore& b, const paf::FileError& failure,
+                                   const std::vector<Link>& again = {}) {
   try {
+    for (const Link& link : again) write_link(notes, indiv, link);
     put_back(notes, indiv, b);
   } catch (const paf::FileError&) {
     throw CommitUndoFailed(failure, b.rin);
@@ -175,25 +202,26 @@ void commit(paf::NotesFile& notes, paf::IndividualFile& indiv, const PlannedTurn
   if (header) before.header = now.header_before;
   keep_link(now, before);
   keep_region(notes, first_block, blocks.size(), before.notes_length, before);
+  Link link = link_of(now);
   try {
     if (!blocks.empty()) {
       paf::write_blocks(notes, static_cast<std::uint16_t>(first_block), blocks);
     }
     if (header) paf::write_note_record(notes, 1, *header);
-    // The one sync: the new blocks and the header are durable before a
-    // link reaches them, and the previous individual's link before this
-    // one's, so that the individuals holding the text stay a prefix of
-    // the run.
+    // The group's one sync: its new blocks and the header are durable
+    // before a link reaches them, and so are the links of the group
+    // before, so that no more than one group's links wait at a time.
     sync_previous(notes, indiv, unsynced, !blocks.empty() || header);
-    write_turn_link(notes, indiv, link_of(now), unsynced);
+    write_turn_link(notes, indiv, link, unsynced);
   } catch (const paf::FileError& failure) {
-    // The previous individual's link, if it still waited, gets its sync
-    // from the undo's.
+    // The links of the group before, if they still waited, get their
+    // sync from the undo's.
+    UnsyncedLinks previous = std::move(unsynced);
     unsynced = {};
-    undo_and_rethrow(notes, indiv, before, failure);
+    undo_and_rethrow(notes, indiv, before, failure, all_links(previous));
   }
   if (!ahead.empty()) reserve(ahead, header, before, first_block * paf::kNoteBlockSize, reserved);
-  if (unsynced.notes || unsynced.indiv) unsynced.last = std::move(before);
+  wait_for_sync(unsynced, std::move(before), std::move(link));
 }
 
 void commit_reserved(paf::NotesFile& notes, paf::IndividualFile& indiv, UnsyncedLinks& unsynced,
@@ -205,14 +233,17 @@ void commit_reserved(paf::NotesFile& notes, paf::IndividualFile& indiv, Unsynced
   CommitBefore before = before_of(turn, reserved);
   if (reserved.empty()) reserved.clear();
   try {
-    sync_previous(notes, indiv, unsynced, false);
+    // No sync: the blocks this link reaches were made durable with the
+    // group's, and the links of a group wait for one sync together.
     write_turn_link(notes, indiv, turn.link, unsynced);
   } catch (const paf::FileError& failure) {
+    // No sync has failed: the earlier links of the group get theirs from
+    // the undo's.
     unsynced = {};
     reserved.clear();
     undo_and_rethrow(notes, indiv, before, failure);
   }
-  if (unsynced.notes || unsynced.indiv) unsynced.last = std::move(before);
+  wait_for_sync(unsynced, std::move(before), std::move(turn.link));
 }
 
 void release_reserved(paf::NotesFile& notes, paf::IndividualFile& indiv, ReservedTurns& reserved) {
@@ -234,8 +265,7 @@ void sync_unsynced(paf::FileSystem& fs, paf::FoundNames& names, RunFiles& files,
   open(files.indiv, db.indiv);
   paf::NotesFile notes{paf::borrow_records(*files.notes, paf::kNoteRecordSize)};
   paf::IndividualFile indiv{paf::borrow_records(*files.indiv, paf::IndividualRecord::kSize)};
-  const std::optional<CommitBefore> last = std::move(files.unsynced.last);
-  const UnsyncedLinks pending = std::move(files.unsynced);
+  UnsyncedLinks pending = std::move(files.unsynced);
   files.unsynced = {};
   HeldSignals held;
   try {
@@ -244,10 +274,11 @@ void sync_unsynced(paf::FileSystem& fs, paf::FoundNames& names, RunFiles& files,
   } catch (const paf::FileError& failure) {
     // The last individual's link may not be durable: it is put back, with
     // whatever is still reserved after it, and that individual holds its
-    // old notes.
+    // old notes; the links of the individuals done before it in its group
+    // are written again and made durable by the put-back's syncs.
     files.reserved.clear();
-    if (!last) throw;
-    undo_and_rethrow(notes, indiv, *last, failure);
+    if (!pending.last) throw;
+    undo_and_rethrow(notes, indiv, *pending.last, failure, pending.earlier);
   }
   release_reserved(notes, indiv, files.reserved);
 }

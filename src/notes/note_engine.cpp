@@ -22,11 +22,12 @@
 namespace quillet::notes {
 namespace {
 
-// How far a run plans ahead (kMostAhead turns at most, note_engine.h):
-// enough turns that the one sync of NOTES2.DAT for their blocks costs
-// little beside the sync each link needs, few enough that a run stopped
-// short has little to take back.
-constexpr std::uint64_t kAheadBlockBytes = 256 * 1024;
+// How far a run plans ahead, the size of a group (kMostAhead turns at
+// most, note_engine.h): enough that its one or two syncs cost little
+// beside the records it writes on storage that takes milliseconds a sync,
+// few enough that the plans held in memory and what a run stopped short
+// takes back stay small.
+constexpr std::uint64_t kAheadBlockBytes = 1024 * 1024;
 // A longer text is planned one individual at a time: its own blocks cost
 // more than the syncs.
 constexpr std::size_t kAheadTextBytes = 64 * 1024;
