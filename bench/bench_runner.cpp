@@ -4,13 +4,14 @@
 // the program, the floor, the crash-safe floor (one fdatasync per
 // individual), the prefix-safe floor (that, plus the sync of INDIV2.DAT
 // that a first note's link needs before the next individual's link when
-// individuals are written one at a time; the program plans ahead and
-// needs no such sync), the program's ratios to the three, the program with its backup, its peak
-// memory. Builds seeded databases with
-// quillet_bench_database, then times each workload as a whole process through the program's normal
-// screens (a pseudo-terminal, every key typed ahead) beside its floor
-// programs, and prints the medians, the ratios, the peak memory and a
-// PASS or FAIL per budget.
+// individuals are written one at a time; the program commits in groups
+// and needs no such sync), the program's ratios to the three, the program with its backup, its peak
+// memory. The slow-storage rows preload libquillet_slow_sync.so into the
+// program and its floor alike (each fsync and fdatasync 5 ms slower); their
+// floor syncs once per run, and their budget is judged with the backup. Builds seeded databases
+// with quillet_bench_database, then times each workload as a whole process through the program's
+// normal screens (a pseudo-terminal, every key typed ahead) beside its floor programs, and prints
+// the medians, the ratios, the peak memory and a PASS or FAIL per budget.
 //
 //   quillet_bench_runner PROGRAM TOOL_DIR WORK_DIR [--runs N] [--only NAME]
 //
@@ -48,12 +49,12 @@ struct Database {
 };
 
 const Database kDatabases[] = {
-    {"people-1000", "people", 1000},   {"people-10000", "people", 10000},
-    {"people-30000", "people", 30000}, {"people-65535", "people", 65535},
-    {"dirty-65535", "dirty", 1000},
+    {"people-1000", "people", 1000},   {"people-4000", "people", 4000},
+    {"people-10000", "people", 10000}, {"people-30000", "people", 30000},
+    {"people-65535", "people", 65535}, {"dirty-65535", "dirty", 1000},
 };
 
-enum class Budget { none, crash_safe_125, floor_150, floor_200 };
+enum class Budget { none, crash_safe_125, floor_150, floor_200, backed_up_200 };
 
 struct Workload {
   std::string name;
@@ -61,7 +62,8 @@ struct Workload {
   std::string keys;
   std::vector<std::string> floor_args;  // quillet_floor_append's, or empty for the check
   Budget budget;
-  int individuals;  // individuals written, for the cost per individual
+  int individuals;    // individuals written, for the cost per individual
+  bool slow = false;  // on slow storage: 5 ms a sync, the floor syncing once
 };
 
 // From the banner to the target choice, in the database's directory.
@@ -122,6 +124,34 @@ std::vector<Workload> workloads() {
        {"T10.TXT", g65k},
        Budget::crash_safe_125,
        200},
+      {"slow storage, A run, 1,000 individuals, 1-line text",
+       "people-1000",
+       locations("T1.TXT") + "AY" + "N",
+       {"T1.TXT", "all"},
+       Budget::none,
+       1000,
+       true},
+      {"slow storage, A run, 4,000 individuals, 1-line text",
+       "people-4000",
+       locations("T1.TXT") + "AY" + "N",
+       {"T1.TXT", "all"},
+       Budget::backed_up_200,
+       4000,
+       true},
+      {"slow storage, A run, 10,000 individuals, 1-line text",
+       "people-10000",
+       locations("T1.TXT") + "AY" + "N",
+       {"T1.TXT", "all"},
+       Budget::none,
+       10000,
+       true},
+      {"slow storage, A run, 30,000 individuals, 1-line text",
+       "people-30000",
+       locations("T1.TXT") + "AY" + "N",
+       {"T1.TXT", "all"},
+       Budget::backed_up_200,
+       30000,
+       true},
       {"one individual, 704 lines",
        "people-10000",
        locations("T704.TXT") + "P" + "S5000\rY" + "N",
@@ -153,6 +183,7 @@ void copy_database(const fs::path& from, const fs::path& to) {
 struct Contender {
   std::vector<std::string> argv;
   std::string keys;
+  std::vector<std::string> env;
 };
 
 struct Timing {
@@ -171,7 +202,8 @@ std::vector<Timing> time_rounds(const std::vector<Contender>& contenders, const 
   for (int round = 0; round <= runs; ++round) {
     for (std::size_t c = 0; c < contenders.size(); ++c) {
       copy_database(pristine, scratch);
-      const RunResult r = run_in_pty(contenders[c].argv, scratch.string(), contenders[c].keys);
+      const RunResult r =
+          run_in_pty(contenders[c].argv, scratch.string(), contenders[c].keys, contenders[c].env);
       if (r.exit_code != 0) {
         throw std::runtime_error(contenders[c].argv[0] + " ended with status " +
                                  std::to_string(r.exit_code) + " in " + scratch.string());
@@ -249,6 +281,7 @@ int main(int argc, char** argv) {
     const fs::path scratch = work / "scratch";
     const std::string floor_append = (tools / "quillet_floor_append").string();
     const std::string floor_check = (tools / "quillet_floor_check").string();
+    const std::string slow_sync = (tools / "libquillet_slow_sync.so").string();
     std::printf("%-50s %8s %8s %8s %8s %6s %6s %7s %9s %8s  %s\n", "workload", "program", "floor",
                 "safe", "prefix", "/floor", "/safe", "/prefix", "w/ backup", "peak KiB", "budget");
     bool all_pass = true;
@@ -261,19 +294,29 @@ int main(int argc, char** argv) {
       // The budgets hold for the note work itself, so the program is
       // measured without its backup; its run with the backup is shown
       // beside it.
-      std::vector<Contender> contenders = {{{program, "--no-backup"}, w.keys}};
-      if (w.floor_args.empty()) {
-        contenders.push_back({{floor_check, "."}, ""});
+      const std::vector<std::string> env;
+      const std::vector<std::string> slow_env = {"LD_PRELOAD=" + slow_sync};
+      std::vector<Contender> contenders = {{{program, "--no-backup"}, w.keys, env}};
+      if (w.slow) {
+        // On slow storage the sync per individual of the crash-safe floor
+        // takes minutes: the floor is the one sync per run.
+        for (Contender& c : contenders) c.env = slow_env;
+        std::vector<std::string> args = {floor_append, "."};
+        args.insert(args.end(), w.floor_args.begin(), w.floor_args.end());
+        args.push_back("once");
+        contenders.push_back({args, "", slow_env});
+      } else if (w.floor_args.empty()) {
+        contenders.push_back({{floor_check, "."}, "", env});
       } else {
         std::vector<std::string> args = {floor_append, "."};
         args.insert(args.end(), w.floor_args.begin(), w.floor_args.end());
-        contenders.push_back({args, ""});
+        contenders.push_back({args, "", env});
         args.push_back("sync");
-        contenders.push_back({args, ""});
+        contenders.push_back({args, "", env});
         args.back() = "prefix";
-        contenders.push_back({args, ""});
+        contenders.push_back({args, "", env});
       }
-      contenders.push_back({{program}, w.keys});
+      contenders.push_back({{program}, w.keys, w.slow ? slow_env : env});
       const std::vector<Timing> t = time_rounds(contenders, pristine, scratch, runs);
       const Timing& prog = t[0];
       const Timing& floor = t[1];
@@ -298,6 +341,14 @@ int main(int argc, char** argv) {
           pass = to_floor <= 2.0;
           budget = "<= 2 x floor";
           break;
+        case Budget::backed_up_200: {
+          const double r = ratio(backed_up, floor);
+          pass = r <= 2.0;
+          char text[64];
+          std::snprintf(text, sizeof text, "w/ backup %.2f <= 2 x floor", r);
+          budget = text;
+          break;
+        }
         case Budget::none: break;
       }
       all_pass = all_pass && pass;

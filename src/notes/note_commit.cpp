@@ -153,6 +153,33 @@ CommitBefore before_of(ReservedTurn& turn, const ReservedTurns& reserved) {
   return b;
 }
 
+// The new blocks of `now` and the turns `ahead`, which follow each other
+// in the file, in writes of up to 64 KiB: a group's blocks are not copied
+// whole a second time.
+void write_new_blocks(paf::NotesFile& notes, const PlannedTurn& now,
+                      std::span<const PlannedTurn> ahead) {
+  constexpr std::size_t kMostBytes = 64 * 1024;
+  std::vector<std::uint8_t> bytes;
+  std::uint64_t first = 0;  // the first block in `bytes`
+  auto flush = [&] {
+    if (bytes.empty()) return;
+    notes.records.write(paf::block_record(static_cast<std::uint16_t>(first)), bytes);
+    bytes.clear();
+  };
+  for (std::size_t i = 0; i <= ahead.size(); ++i) {
+    const PlannedTurn& t = i == 0 ? now : ahead[i - 1];
+    if (t.refused) continue;
+    for (std::size_t b = 0; b < t.plan.new_blocks.size(); ++b) {
+      if (bytes.size() >= kMostBytes) flush();
+      if (bytes.empty()) first = t.plan.first_new_block + b;
+      const paf::NoteBlock& block = t.plan.new_blocks[b];
+      bytes.insert(bytes.end(), block.first_half.begin(), block.first_half.end());
+      bytes.insert(bytes.end(), block.second_half.begin(), block.second_half.end());
+    }
+  }
+  flush();
+}
+
 // The turns ahead as their own turns will find them.
 void reserve(std::span<const PlannedTurn> ahead, const std::optional<NoteRecord>& header,
              const CommitBefore& window, std::uint64_t window_start, ReservedTurns& reserved) {
@@ -182,17 +209,17 @@ void commit(paf::NotesFile& notes, paf::IndividualFile& indiv, const PlannedTurn
   HeldSignals held;
   reserved.clear();
 
-  // Every block of the stretch, one run of blocks from the first new one.
-  std::vector<paf::NoteBlock> blocks;
+  // Every block of the group, one run of blocks from the first new one.
   std::uint64_t first_block = now.next_free_before;
+  std::size_t block_count = 0;
   std::optional<NoteRecord> header;
   for (std::size_t i = 0; i <= ahead.size(); ++i) {
     const PlannedTurn& t = i == 0 ? now : ahead[i - 1];
     if (t.refused) continue;
     if (!t.plan.new_blocks.empty()) {
-      if (blocks.empty()) first_block = t.plan.first_new_block;
-      assert(t.plan.first_new_block == first_block + blocks.size());
-      blocks.insert(blocks.end(), t.plan.new_blocks.begin(), t.plan.new_blocks.end());
+      if (block_count == 0) first_block = t.plan.first_new_block;
+      assert(t.plan.first_new_block == first_block + block_count);
+      block_count += t.plan.new_blocks.size();
     }
     if (t.plan.header) header = t.plan.header;
   }
@@ -201,17 +228,15 @@ void commit(paf::NotesFile& notes, paf::IndividualFile& indiv, const PlannedTurn
   before.notes_length = notes.records.length();
   if (header) before.header = now.header_before;
   keep_link(now, before);
-  keep_region(notes, first_block, blocks.size(), before.notes_length, before);
+  keep_region(notes, first_block, block_count, before.notes_length, before);
   Link link = link_of(now);
   try {
-    if (!blocks.empty()) {
-      paf::write_blocks(notes, static_cast<std::uint16_t>(first_block), blocks);
-    }
+    write_new_blocks(notes, now, ahead);
     if (header) paf::write_note_record(notes, 1, *header);
     // The group's one sync: its new blocks and the header are durable
     // before a link reaches them, and so are the links of the group
     // before, so that no more than one group's links wait at a time.
-    sync_previous(notes, indiv, unsynced, !blocks.empty() || header);
+    sync_previous(notes, indiv, unsynced, block_count > 0 || header);
     write_turn_link(notes, indiv, link, unsynced);
   } catch (const paf::FileError& failure) {
     // The links of the group before, if they still waited, get their
