@@ -13,9 +13,7 @@ namespace {
 
 using SyncCall = int (*)(int);
 
-SyncCall real_call(const char* name) {
-  return reinterpret_cast<SyncCall>(dlsym(RTLD_NEXT, name));
-}
+SyncCall real_call(const char* name) { return reinterpret_cast<SyncCall>(dlsym(RTLD_NEXT, name)); }
 
 long delay_ms() {
   static const long ms = [] {

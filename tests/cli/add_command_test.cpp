@@ -226,33 +226,39 @@ TEST(AddCommand, AChangeBySomeoneElseDuringTheRunIsSurveyedAgain) {
   EXPECT_EQ(notes_of(dir.str(), 2), Lines{});
 }
 
-// Ctrl-C stops the run between two individuals and says where to start
-// again; going on from there gives the bytes of a run never interrupted.
+// Ctrl-C, SIGTERM, SIGHUP or a reader that went away (SIGPIPE) stops the
+// run between two individuals, in the middle of the group committed
+// together, and says where to start again; what was reserved for the
+// rest of the group is taken back, so going on from there gives the bytes
+// of a run never interrupted.
 TEST(AddCommand, AnInterruptedRunSaysWhereToGoOn) {
   CliRun whole;
   cli_run(whole, {"--all"});
   ASSERT_EQ(whole.result.status, 0);
 
-  TempDir dir;
-  database().write(dir.str());
-  write_file(dir.file("NEW.TXT"), kText);
-  const auto real = paf::make_posix_file_system(".");
-  Meddling interrupting(*real, dir.str() + "/NOTES2.DAT", [] { ::raise(SIGINT); });
-  const CommandResult r =
-      run_cli(interrupting, {"add", dir.str(), dir.file("NEW.TXT"), "--all", "--no-backup"});
-  EXPECT_EQ(r.status, 128 + SIGINT);
-  EXPECT_EQ(r.out, "RIN 1  SMITH, John: added\nRIN 2  JONES, Mary: added\n");
-  EXPECT_NE(
-      r.err.find("interrupted; the last RIN whose notes were extended is 2; the next RIN to "
-                 "do is 3 (quillet add " +
-                 dir.str() + " " + dir.file("NEW.TXT") + " --all --from 3 goes on from there)"),
-      std::string::npos)
-      << r.err;
+  for (const int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
+    SCOPED_TRACE(sig);
+    TempDir dir;
+    database().write(dir.str());
+    write_file(dir.file("NEW.TXT"), kText);
+    const auto real = paf::make_posix_file_system(".");
+    Meddling interrupting(*real, dir.str() + "/NOTES2.DAT", [sig] { ::raise(sig); });
+    const CommandResult r =
+        run_cli(interrupting, {"add", dir.str(), dir.file("NEW.TXT"), "--all", "--no-backup"});
+    EXPECT_EQ(r.status, 128 + sig);
+    EXPECT_EQ(r.out, "RIN 1  SMITH, John: added\nRIN 2  JONES, Mary: added\n");
+    EXPECT_NE(
+        r.err.find("interrupted; the last RIN whose notes were extended is 2; the next RIN to "
+                   "do is 3 (quillet add " +
+                   dir.str() + " " + dir.file("NEW.TXT") + " --all --from 3 goes on from there)"),
+        std::string::npos)
+        << r.err;
 
-  const CommandResult rest =
-      run_cli({"add", dir.str(), dir.file("NEW.TXT"), "--all", "--from", "3"});
-  EXPECT_EQ(rest.status, 0) << rest.err;
-  EXPECT_EQ(files_in(dir.str()), files_in(whole.dir.str()));
+    const CommandResult rest =
+        run_cli({"add", dir.str(), dir.file("NEW.TXT"), "--all", "--from", "3"});
+    EXPECT_EQ(rest.status, 0) << rest.err;
+    EXPECT_EQ(files_in(dir.str()), files_in(whole.dir.str()));
+  }
 }
 
 TEST(AddCommand, ADamagedChainIsRefusedAndTheOthersGoOn) {
