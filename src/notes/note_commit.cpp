@@ -181,11 +181,13 @@ void write_new_blocks(paf::NotesFile& notes, const PlannedTurn& now,
 }
 
 // The turns ahead as their own turns will find them.
-void reserve(std::span<const PlannedTurn> ahead, const std::optional<NoteRecord>& header,
+// Each planned turn's plan is let go of once its turn is reserved, so
+// that a group is not held twice over.
+void reserve(std::span<PlannedTurn> ahead, const std::optional<NoteRecord>& header,
              const CommitBefore& window, std::uint64_t window_start, ReservedTurns& reserved) {
   reserved.region_start = window_start;
   reserved.region = window.region;
-  for (const PlannedTurn& t : ahead) {
+  for (PlannedTurn& t : ahead) {
     ReservedTurn r;
     r.rin = t.rin;
     r.refused = t.refused;
@@ -199,13 +201,14 @@ void reserve(std::span<const PlannedTurn> ahead, const std::optional<NoteRecord>
       keep_link(t, r.before);
     }
     reserved.turns.push_back(std::move(r));
+    t.plan = {};
   }
 }
 
 }  // namespace
 
 void commit(paf::NotesFile& notes, paf::IndividualFile& indiv, const PlannedTurn& now,
-            std::span<const PlannedTurn> ahead, UnsyncedLinks& unsynced, ReservedTurns& reserved) {
+            std::span<PlannedTurn> ahead, UnsyncedLinks& unsynced, ReservedTurns& reserved) {
   HeldSignals held;
   reserved.clear();
 

@@ -64,12 +64,13 @@ struct PlannedTurn {
 
 // Writes `now`'s plan, with the new blocks of the turns `ahead` (planned
 // in order on the files as `now` leaves them) reserved beside its own;
-// `reserved` is left holding those turns. `unsynced` says which links of
+// `reserved` is left holding those turns, and their plans in `ahead` are
+// let go of. `unsynced` says which links of
 // the previous commit are not yet durable, and afterwards which of this
 // one's are. Throws the failure after a successful undo, CommitUndoFailed after a
 // failed one.
 void commit(paf::NotesFile& notes, paf::IndividualFile& indiv, const PlannedTurn& now,
-            std::span<const PlannedTurn> ahead, UnsyncedLinks& unsynced, ReservedTurns& reserved);
+            std::span<PlannedTurn> ahead, UnsyncedLinks& unsynced, ReservedTurns& reserved);
 
 // The turn of the first individual of `reserved`, whose blocks are
 // durable: writes its link, which waits for its group's sync. Throws as

@@ -27,7 +27,7 @@ namespace {
 // beside the records it writes on storage that takes milliseconds a sync,
 // few enough that the plans held in memory and what a run stopped short
 // takes back stay small.
-constexpr std::uint64_t kAheadBlockBytes = 1024 * 1024;
+constexpr std::uint64_t kAheadBlockBytes = 512 * 1024;
 // A longer text is planned one individual at a time: its own blocks cost
 // more than the syncs.
 constexpr std::size_t kAheadTextBytes = 64 * 1024;
@@ -139,6 +139,9 @@ std::vector<PlannedTurn> plan_ahead(paf::IndividualFile& indiv, paf::NotesFile& 
     at.length = std::max(at.length, at.next_free * paf::kNoteBlockSize);
   }
   std::uint64_t bytes = 0;
+  // Room for the whole group at once: a vector that doubles holds the
+  // turns twice over while it moves them.
+  ahead.reserve(std::min(upcoming.size(), kMostAhead));
   std::vector<Rin> seen{now.rin};
   for (const Rin rin : upcoming) {
     if (ahead.size() >= kMostAhead || bytes >= kAheadBlockBytes) break;
