@@ -10,11 +10,16 @@
 // With a command word first (quillet notes DIR ...), the command-line
 // tool runs instead: no terminal backend is built, and the command's own
 // exit status is the program's. --help and --version print the usage and
-// the version and exit 0; any other option prints the usage on standard
-// error and exits 2.
+// the version and exit 0; any other option is named on one line of
+// standard error, and the program exits 2. Output that could not be
+// written (a full disk, a closed standard output) makes the exit status 2
+// too: a command whose results were lost has not done its work.
+#include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <iostream>
 #include <optional>
@@ -29,22 +34,61 @@
 #include "flow/step_loop.h"
 #include "paf/file_system.h"
 #include "state/step.h"
+#include "unicode/printable.h"
 
 namespace {
+
+constexpr int kOutputLost = 2;
+
+// Writes out what is still buffered and returns `status`, or 2 when
+// standard output or error could not take everything written to them
+// (said on standard error while it can still be written).
+int checked_output(int status) {
+  std::cout.flush();
+  errno = 0;
+  const bool flushed = std::fflush(stdout) == 0;
+  const int code = errno;
+  if (!flushed || std::ferror(stdout) != 0 || !std::cout.good()) {
+    std::fprintf(stderr, "quillet: could not write standard output%s%s\n", code != 0 ? ": " : "",
+                 code != 0 ? std::strerror(code) : "");
+    status = kOutputLost;
+  }
+  std::cerr.flush();
+  if (std::fflush(stderr) != 0 || std::ferror(stderr) != 0 || !std::cerr.good()) {
+    status = kOutputLost;
+  }
+  return status;
+}
+
+// A failure's message, which may name a path holding any byte.
+void tell_failure(const char* message) {
+  std::fprintf(stderr, "quillet: %s\n", quillet::unicode::printable(message).c_str());
+}
 
 int run_command_line(int argc, char** argv) {
   using namespace quillet;
   const std::vector<std::string> args(argv + 1, argv + argc);
   const auto fs = paf::make_posix_file_system(".");
   cli::CommandIo io{std::cout, std::cerr, std::cin, *fs, ::isatty(0) == 1, ::isatty(1) == 1};
+  winsize size{};
+  if (io.out_is_terminal && ::ioctl(1, TIOCGWINSZ, &size) == 0) io.out_columns = size.ws_col;
   try {
-    const int status = cli::run_command(args, io);
-    std::cout.flush();
-    return status;
+    return checked_output(cli::run_command(args, io));
   } catch (const std::exception& e) {
     std::cout.flush();
-    std::fprintf(stderr, "quillet: %s\n", e.what());
-    return cli::kExitFailed;
+    tell_failure(e.what());
+    return checked_output(cli::kExitFailed);
+  }
+}
+
+// The folder the program was started in, for messages about REPEAT.$$$
+// there; empty when the system cannot say (it was removed, say).
+std::string current_folder() {
+  std::vector<char> buf(4096);
+  for (;;) {
+    if (::getcwd(buf.data(), buf.size()) != nullptr) return buf.data();
+    if (errno != ERANGE || buf.size() > (1u << 20)) return {};
+    buf.resize(buf.size() * 2);
   }
 }
 
@@ -57,6 +101,7 @@ int run_interactive(bool backups) {
     console::Console con(terminal);
     state::Session session(con, *fs);
     session.guard = &guard;
+    session.current_folder = current_folder();
     try {
       flow::run_steps(session, state::Step::banner);
     } catch (...) {
@@ -65,9 +110,13 @@ int run_interactive(bool backups) {
     }
     con.refresh();  // the last screen is drawn before it is printed on exit
     guard.run_ended();
-    if (!guard.failure().empty()) std::fprintf(stderr, "quillet: %s\n", guard.failure().c_str());
+    if (!guard.failure().empty()) {
+      // The backup stays, but undo will refuse it: no silent success.
+      tell_failure((guard.failure() + "; quillet undo will refuse that backup").c_str());
+      return 1;
+    }
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "quillet: %s\n", e.what());
+    tell_failure(e.what());
     return 1;
   } catch (...) {
     std::fprintf(stderr, "quillet: stopped by an unexpected failure\n");
@@ -114,22 +163,23 @@ std::optional<int> run_option(int argc, char** argv, bool& backups) {
       option == "--help" || option == "-h" || option == "--version" || option == "--no-backup";
   if (argc == 2 && (option == "--help" || option == "-h")) {
     std::fputs(kUsage, stdout);
-    return 0;
+    return checked_output(0);
   }
   if (argc == 2 && option == "--version") {
     std::printf("quillet %s\n", QUILLET_VERSION);
-    return 0;
+    return checked_output(0);
   }
   if (argc == 2 && option == "--no-backup") {
     backups = false;
     return std::nullopt;
   }
+  const std::string shown = quillet::unicode::printable(option);
   if (known) {
-    std::fprintf(stderr, "quillet: %s takes no arguments\n\n%s", argv[1], kUsage);
+    std::fprintf(stderr, "quillet: %s takes no arguments; see quillet --help\n", shown.c_str());
   } else {
-    std::fprintf(stderr, "quillet: unknown option \"%s\"\n\n%s", argv[1], kUsage);
+    std::fprintf(stderr, "quillet: unknown option \"%s\"; see quillet --help\n", shown.c_str());
   }
-  return 2;
+  return checked_output(2);
 }
 
 }  // namespace

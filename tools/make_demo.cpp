@@ -1,9 +1,12 @@
-// quillet_make_demo DIR: writes a small demo PAF database into DIR to try
-// the program on, without touching a real family database: four families
-// of about fifty individuals over five generations, names with a few code
-// page 437 letters, two individuals of the same surname and first given
-// name, birth and christening dates, marriages, existing notes of several
-// shapes, and SAMPLE.TXT, a short text file to add.
+// quillet_make_demo [--people N] DIR: writes a demo PAF database into DIR
+// to try the program on, without touching a real family database: four
+// families of fifty individuals over five generations, names with a few
+// code page 437 letters, two individuals of the same surname and first
+// given name, birth and christening dates, marriages, existing notes of
+// several shapes, and SAMPLE.TXT, a short text file to add. With --people
+// N the database holds N individuals: fewer, the first N of the families;
+// more, the families followed by made-up individuals of the same surnames,
+// a third of them with a note, to try runs over a large database.
 //
 // A directory that already holds any PAF data file is refused: the tool
 // never replaces someone's data.
@@ -12,14 +15,17 @@
 #include <exception>
 #include <filesystem>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "cli/arguments.h"
 #include "paf/file_error.h"
 #include "paf/file_system.h"
 #include "support/paf_decoder.h"
 #include "support/paf_fixture.h"
+#include "unicode/printable.h"
 
 namespace {
 
@@ -169,11 +175,27 @@ bool holds_paf_data(quillet::paf::FileSystem& fs, const std::string& dir) {
   return false;
 }
 
-PafFixture demo_database() {
+constexpr int kMostPeople = 65535;  // a RIN is a 2-byte reference
+
+// The made-up individual with RIN `rin` (past the families): a surname of
+// the families, one of a few given names, a birth year, and for every
+// third a note.
+void add_made_up(PafFixture& db, int rin) {
+  static const char* const kSurnames[] = {"SMITH", "BAUER", "LAVOIE", "LINDQVIST", "JONES"};
+  static const char* const kGiven[] = {"John", "Mary", "Anna", "Pierre", "Karin", "Thomas"};
+  const auto n = static_cast<std::size_t>(rin);
+  auto& person = db.individual(kSurnames[n % std::size(kSurnames)],
+                               kGiven[(n / std::size(kSurnames)) % std::size(kGiven)])
+                     .sex(n % 2 == 0 ? 'M' : 'F')
+                     .born(on(1700 + rin % 250, 1 + rin % 12, 1 + rin % 28));
+  if (rin % 3 == 0) person.notes({"Made-up individual " + std::to_string(rin) + " of the demo."});
+}
+
+PafFixture demo_database(int people) {
   PafFixture db;
   int rin = 0;
   for (const Person& p : kPeople) {
-    ++rin;
+    if (++rin > people) break;
     auto& person = db.individual(p.surname, p.given1, p.given2)
                        .sex(static_cast<std::uint8_t>(p.sex))
                        .born(p.born)
@@ -182,7 +204,16 @@ PafFixture demo_database() {
       if (n.rin == rin) person.notes(n.lines);
     }
   }
-  for (const Family& f : kFamilies) db.marriage(f.husband, f.wife, f.children);
+  for (rin = static_cast<int>(std::size(kPeople)) + 1; rin <= people; ++rin) add_made_up(db, rin);
+  // The families whose parents are there, with the children that are.
+  for (const Family& f : kFamilies) {
+    if (f.husband > people || f.wife > people) continue;
+    std::vector<int> children;
+    for (int c : f.children) {
+      if (c <= people) children.push_back(c);
+    }
+    db.marriage(f.husband, f.wife, children);
+  }
   return db;
 }
 
@@ -196,32 +227,78 @@ void write_sample(quillet::paf::FileSystem& fs, const std::string& dir) {
   file->close();
 }
 
+constexpr const char* kUsage =
+    "Usage: quillet_make_demo [--people N] DIR\n"
+    "\n"
+    "Writes a demo PAF database (INDIV2.DAT, NAME2.DAT, MARR2.DAT,\n"
+    "NOTES2.DAT) and SAMPLE.TXT, a short text to add, into DIR, which is\n"
+    "created if need be. A DIR that holds PAF data files already is refused.\n"
+    "\n"
+    "  --people N  N individuals (1 to 65535; 50 when not given): the first\n"
+    "              N of the demo's four families, or the families followed\n"
+    "              by made-up individuals, a third of them with notes\n"
+    "  --help      show this text and exit\n";
+
+// The options; nothing, after telling why, when they are wrong.
+struct Options {
+  std::string dir;
+  int people = static_cast<int>(std::size(kPeople));
+};
+
+std::optional<Options> read_options(int argc, char** argv) {
+  namespace cli = quillet::cli;
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  constexpr cli::OptionSpec kSpecs[] = {{"--people", "", "a number"}};
+  std::string why;
+  const auto line = cli::split_command_line(args, kSpecs, why);
+  Options o;
+  if (line && line->operands.size() != 1) why = "one directory is needed";
+  if (line && why.empty() && line->has("--people")) {
+    const auto n = cli::parse_rin(line->options.find("--people")->second);
+    if (n) {
+      o.people = static_cast<int>(*n);
+    } else {
+      why = "--people takes a number from 1 to " + std::to_string(kMostPeople);
+    }
+  }
+  if (!why.empty()) {
+    std::fprintf(stderr, "quillet_make_demo: %s; see quillet_make_demo --help\n",
+                 quillet::unicode::printable(why).c_str());
+    return std::nullopt;
+  }
+  o.dir = line->operands.front();
+  return o;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: %s DIRECTORY\n", argc > 0 ? argv[0] : "quillet_make_demo");
-    return 2;
+  if (quillet::cli::wants_help(std::vector<std::string>(argv + 1, argv + argc))) {
+    std::fputs(kUsage, stdout);
+    return std::fflush(stdout) == 0 && std::ferror(stdout) == 0 ? 0 : 2;
   }
-  const std::string dir = argv[1];
+  const std::optional<Options> options = read_options(argc, argv);
+  if (!options) return 2;
+  const std::string& dir = options->dir;
+  const std::string shown = quillet::unicode::printable(dir);
   try {
     std::filesystem::create_directories(dir);
     auto fs = quillet::paf::make_posix_file_system();
     if (holds_paf_data(*fs, dir)) {
-      std::fprintf(stderr, "%s already holds PAF data files; nothing written.\n", dir.c_str());
+      std::fprintf(stderr, "%s already holds PAF data files; nothing written.\n", shown.c_str());
       return 1;
     }
-    demo_database().write(dir);
+    demo_database(options->people).write(dir);
     write_sample(*fs, dir);
     // The demo must be a sound database, or trying the program on it
     // would show faults that are the demo's own.
     const auto problems = quillet::testing::check_database(dir);
     for (const auto& p : problems) std::fprintf(stderr, "demo database: %s\n", p.c_str());
     if (!problems.empty()) return 1;
-    std::printf("Demo database of %zu individuals and SAMPLE.TXT written to %s\n",
-                std::size(kPeople), dir.c_str());
+    std::printf("Demo database of %d individuals and SAMPLE.TXT written to %s\n", options->people,
+                shown.c_str());
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "%s\n", e.what());
+    std::fprintf(stderr, "%s\n", quillet::unicode::printable(e.what()).c_str());
     return 1;
   }
   return 0;

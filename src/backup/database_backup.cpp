@@ -8,27 +8,6 @@
 namespace quillet::backup {
 namespace {
 
-// "2026-12-23_19-40-12": a name that sorts by date and time and holds no
-// character a file system or a shell would mind.
-std::string folder_name(std::time_t t) {
-  std::tm tm{};
-  ::localtime_r(&t, &tm);
-  char buf[32];
-  std::strftime(buf, sizeof buf, "%Y-%m-%d_%H-%M-%S", &tm);
-  return buf;
-}
-
-bool is_backup_name(const std::string& name) {
-  // dddd-dd-dd_dd-dd-dd, then nothing, a same-second suffix or ".undone".
-  static constexpr std::string_view kShape = "0000-00-00_00-00-00";
-  if (name.size() < kShape.size()) return false;
-  for (std::size_t i = 0; i < kShape.size(); ++i) {
-    const bool digit = name[i] >= '0' && name[i] <= '9';
-    if (kShape[i] == '0' ? !digit : name[i] != kShape[i]) return false;
-  }
-  return true;
-}
-
 // A text for one line of the manifest: no control characters.
 std::string one_line(std::string s) {
   for (char& c : s) {
@@ -37,37 +16,27 @@ std::string one_line(std::string s) {
   return s;
 }
 
-// Removes a backup folder: the files this program puts there, then the
-// folder. Anything else someone put inside keeps the folder in place.
-void remove_backup(paf::FileSystem& fs, const std::string& folder) {
-  for (const std::string& name : fs.list(folder)) {
-    const bool ours = same_name(name, kManifestName) ||
-                      same_name(name, std::string(kManifestName) + ".new") ||
-                      std::any_of(std::begin(kBackedUpFiles), std::end(kBackedUpFiles),
-                                  [&](const char* f) { return same_name(name, f); });
-    if (ours) fs.remove(folder + "/" + name);
-  }
-  try {
-    fs.remove_directory(folder);
-  } catch (const paf::FileError& e) {
-    if (e.code() != ENOTEMPTY && e.code() != EEXIST) throw;
-  }
-}
+std::string base_name(const std::string& path) { return path.substr(path.find_last_of('/') + 1); }
 
-void prune(paf::FileSystem& fs, const std::string& data_dir) {
-  const std::vector<std::string> folders = backup_folders(fs, data_dir);
-  if (folders.size() <= kKeptBackups) return;
-  for (std::size_t i = 0; i + kKeptBackups < folders.size(); ++i) {
-    remove_backup(fs, backups_dir(data_dir) + folders[i]);
+// The number after every backup folder's there is, whatever state it is in.
+std::uint64_t next_sequence(paf::Directory& top) {
+  std::uint64_t last = 0;
+  for (const std::string& name : top.list()) {
+    if (const auto f = parse_folder_name(name)) last = std::max(last, f->sequence);
   }
+  return last + 1;
 }
 
 }  // namespace
 
-bool same_name(std::string_view a, std::string_view b) {
-  auto up = [](char c) { return (c >= 'a' && c <= 'z') ? char(c - 32) : c; };
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return up(x) == up(y); });
+std::string case_clash_text(const std::string& data_dir, const paf::Found& found) {
+  std::string names = base_name(found.path);
+  for (std::size_t i = 0; i < found.others.size(); ++i) {
+    names += (i + 1 == found.others.size() ? " and " : ", ") + base_name(found.others[i]);
+  }
+  return shown_dir(data_dir) + " holds both " + names +
+         ", whose names differ only in case; it is not known which one PAF uses, so nothing is "
+         "written to the database until one of them is removed or renamed";
 }
 
 std::string database_file(paf::FileSystem& fs, const std::string& data_dir, const char* name) {
@@ -75,30 +44,19 @@ std::string database_file(paf::FileSystem& fs, const std::string& data_dir, cons
   if (found.kind != paf::Found::Kind::file) {
     throw paf::FileError(paf::FileOp::open, data_dir + name, ENOENT);
   }
+  if (!found.others.empty()) {
+    throw paf::FileError(paf::FileOp::open, data_dir + name, 0, case_clash_text(data_dir, found));
+  }
   return found.path;
 }
 
-std::string backups_dir(const std::string& data_dir) { return data_dir + kBackupsFolder + "/"; }
-
-std::vector<std::string> backup_folders(paf::FileSystem& fs, const std::string& data_dir) {
-  std::vector<std::string> names;
-  try {
-    names = fs.list(backups_dir(data_dir));
-  } catch (const paf::FileError& e) {
-    if (e.code() == ENOENT) return {};
-    throw;
-  }
-  std::erase_if(names, [](const std::string& n) { return !is_backup_name(n); });
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-void store_manifest(paf::FileSystem& fs, const std::string& folder, const Manifest& m) {
-  const std::string fresh = folder + kManifestName + ".new";
-  fs.remove(fresh);  // left by a run that was killed while writing it
-  write_new_file(fs, fresh, format_manifest(m), 0600);
-  fs.rename(fresh, folder + kManifestName);
-  fs.sync_directory(folder);
+void store_manifest(const BackupsPlace& place, paf::Directory& folder, const Manifest& m) {
+  const std::string fresh = std::string(kManifestName) + ".new";
+  folder.remove(fresh);  // left by a run that was killed while writing it
+  write_new_file(folder, fresh, format_manifest(m), kFileMode);
+  place.hand_over(folder, fresh);
+  folder.rename(fresh, kManifestName);
+  folder.sync();
 }
 
 std::string local_time_text(std::time_t t) {
@@ -114,23 +72,16 @@ RunBackup RunBackup::make(paf::FileSystem& fs, const std::string& data_dir, cons
   std::string sources[2];
   for (int i = 0; i < 2; ++i) sources[i] = database_file(fs, data_dir, kBackedUpFiles[i]);
 
-  const std::string top = backups_dir(data_dir);
-  try {
-    fs.make_directory(top, kFolderMode);
-    fs.sync_directory(data_dir.empty() ? "." : data_dir);
-  } catch (const paf::FileError& e) {
-    if (e.code() != EEXIST) throw;
-  }
-  // A second backup within the same second gets a suffix.
-  const std::string base = folder_name(now);
-  std::string folder;
-  for (int n = 1;; ++n) {
-    folder = top + base + (n == 1 ? "" : "_" + std::to_string(n)) + "/";
+  BackupsPlace place = open_backups(fs, data_dir, true);
+  paf::Directory& top = *place.top;
+  std::string name;
+  for (std::uint64_t n = next_sequence(top);; ++n) {
+    name = folder_name(n, now);
     try {
-      fs.make_directory(folder, kFolderMode);
+      top.make_directory(name, kFolderMode);
       break;
     } catch (const paf::FileError& e) {
-      if (e.code() != EEXIST || n >= 99) throw;
+      if (e.code() != EEXIST) throw;
     }
   }
 
@@ -138,21 +89,24 @@ RunBackup RunBackup::make(paf::FileSystem& fs, const std::string& data_dir, cons
   m.run = one_line(run);
   m.started = local_time_text(now);
   try {
-    for (int i = 0; i < 2; ++i) {
-      const std::string name = sources[i].substr(sources[i].find_last_of('/') + 1);
-      m.before[name] = copy_file(fs, sources[i], folder + name);
+    place.hand_over(top, name);
+    auto folder = top.open_directory(name);
+    for (const std::string& source : sources) {
+      m.before[base_name(source)] = copy_file(fs, source, *folder, base_name(source), kFileMode);
+      place.hand_over(*folder, base_name(source));
     }
-    store_manifest(fs, folder, m);
-    fs.sync_directory(top);
+    store_manifest(place, *folder, m);
+    // The folder's name is durable, and with it the backup.
+    top.sync();
   } catch (const paf::FileError&) {
     try {
-      remove_backup(fs, folder);
+      remove_folder(top, name);
     } catch (const paf::FileError&) {
     }
     throw;
   }
-  prune(fs, data_dir);
-  return RunBackup(data_dir, folder, std::move(m));
+  prune(top, place.trust, name);
+  return RunBackup(data_dir, backups_dir(data_dir) + name + "/", std::move(m));
 }
 
 void RunBackup::finish(paf::FileSystem& fs, std::time_t now) {
@@ -162,7 +116,12 @@ void RunBackup::finish(paf::FileSystem& fs, std::time_t now) {
     m.after[name] = measure(fs, database_file(fs, data_dir_, name.c_str()));
   }
   m.finished = local_time_text(now);
-  store_manifest(fs, folder_, m);
+  const BackupsPlace place = open_backups(fs, data_dir_, false);
+  if (!place.top) throw paf::FileError(paf::FileOp::open, backups_dir(data_dir_), ENOENT);
+  std::string name = folder_.substr(0, folder_.size() - 1);
+  name = base_name(name);
+  auto folder = place.top->open_directory(name);
+  store_manifest(place, *folder, m);
   manifest_ = std::move(m);
 }
 

@@ -1,11 +1,10 @@
 // The backup a run makes before its first write to a database: copies of
 // INDIV2.DAT and NOTES2.DAT in a new folder under "quillet-backups/" in the
-// data directory, named by the local date and time
-// ("2026-12-23_19-40-12"), with a manifest of the run and of both files
-// before it and, once it has ended, after it. The folders are readable by
-// their owner only (a family's data); the copies keep the originals'
-// modes. The five latest backups are kept, older ones removed. PAF's own
-// .BAK files are never touched.
+// data directory (backup_folders.h), with a manifest of the run and of
+// both files before it and, once it has ended, after it. The folders and
+// copies are their owner's only (a family's data). The five latest
+// complete backups are kept; older ones and half-made ones are removed.
+// PAF's own .BAK files are never touched.
 //
 // A backup that cannot be made throws FileError before the run writes
 // anything, and leaves no half-made folder behind when it can help it.
@@ -16,45 +15,30 @@
 #include <string_view>
 #include <vector>
 
+#include "backup/backup_folders.h"
 #include "backup/manifest.h"
 #include "paf/file_system.h"
 
 namespace quillet::backup {
 
-inline constexpr const char* kBackupsFolder = "quillet-backups";
-inline constexpr std::size_t kKeptBackups = 5;
-inline constexpr unsigned kFolderMode = 0700;
-// The two files a run may write, as PAF names them.
-inline constexpr const char* kBackedUpFiles[] = {"INDIV2.DAT", "NOTES2.DAT"};
-
-// The database files as they stand in `data_dir` (host path, empty or
-// ending in '/'): the name each has there, found without regard to case.
-// A file that is missing throws FileError (open, ENOENT).
+// The database file `name` as it stands in `data_dir` (host path, empty or
+// ending in '/'), found without regard to case. A file that is missing
+// throws FileError (open, ENOENT); two names that differ only in case
+// throw FileError naming both (case_clash_text).
 std::string database_file(paf::FileSystem& fs, const std::string& data_dir, const char* name);
 
-// File names compared without regard to case, as PAF's names are.
-bool same_name(std::string_view a, std::string_view b);
-
-// "quillet-backups/" under `data_dir`.
-std::string backups_dir(const std::string& data_dir);
-
-// The backup folders in `data_dir`, oldest first (by name, which is by
-// date and time); undone ones included.
-std::vector<std::string> backup_folders(paf::FileSystem& fs, const std::string& data_dir);
-
-// The suffix of a folder whose backup has been put back by an undo.
-inline constexpr const char* kUndoneSuffix = ".undone";
+// "DIR holds both INDIV2.DAT and indiv2.dat, ..." for the names found.
+std::string case_clash_text(const std::string& data_dir, const paf::Found& found);
 
 class RunBackup {
  public:
   // Makes the backup of the database in `data_dir` for the run described
-  // by `run`, at local time `now`, then removes the oldest backups beyond
-  // the five latest.
+  // by `run`, at `now`, then prunes the others.
   static RunBackup make(paf::FileSystem& fs, const std::string& data_dir, const std::string& run,
                         std::time_t now);
 
   // Records how the run left the files (the manifest's after part), at
-  // local time `now`. Once only; later calls do nothing.
+  // `now`, and makes it durable. Once only; later calls do nothing.
   void finish(paf::FileSystem& fs, std::time_t now);
 
   const std::string& folder() const { return folder_; }  // host path, ending in '/'
@@ -69,8 +53,9 @@ class RunBackup {
   Manifest manifest_;
 };
 
-// Writes the manifest into `folder` through a synced new file and a rename.
-void store_manifest(paf::FileSystem& fs, const std::string& folder, const Manifest& m);
+// Writes the manifest into `folder` through a synced new file and a rename,
+// and makes its name durable; the file is handed over as `place` says.
+void store_manifest(const BackupsPlace& place, paf::Directory& folder, const Manifest& m);
 
 // "2026-12-23 19:40:12" for local time `t`.
 std::string local_time_text(std::time_t t);

@@ -24,73 +24,89 @@ struct Closer {
   }
 };
 
+// Hands every piece of `from` in order to `take`; returns its state.
+template <class Take>
+FileState each_piece(paf::File& from, Take take) {
+  std::vector<std::uint8_t> buffer(kChunk);
+  Sha256 hash;
+  std::uint64_t at = 0;
+  for (;;) {
+    const std::size_t n = from.read_at(at, buffer);
+    if (n == 0) break;
+    const std::span<const std::uint8_t> piece(buffer.data(), n);
+    hash.update(piece);
+    take(at, piece);
+    at += n;
+  }
+  return {at, to_hex(hash.finish())};
+}
+
 }  // namespace
+
+FileState measure(paf::File& file) {
+  return each_piece(file, [](std::uint64_t, std::span<const std::uint8_t>) {});
+}
 
 FileState measure(paf::FileSystem& fs, const std::string& path) {
   auto file = fs.open(path, paf::OpenMode::read_only);
   Closer closer{file};
-  std::vector<std::uint8_t> buffer(kChunk);
-  Sha256 hash;
-  std::uint64_t at = 0;
-  for (;;) {
-    const std::size_t n = file->read_at(at, buffer);
-    if (n == 0) break;
-    hash.update(std::span(buffer.data(), n));
-    at += n;
-  }
+  FileState state = measure(*file);
   file->close();
-  return {at, to_hex(hash.finish())};
+  return state;
 }
 
-FileState copy_file(paf::FileSystem& fs, const std::string& from, const std::string& to) {
+FileState measure(paf::Directory& dir, const std::string& name) {
+  auto file = dir.open(name, paf::OpenMode::read_only);
+  Closer closer{file};
+  FileState state = measure(*file);
+  file->close();
+  return state;
+}
+
+FileState copy_file(paf::FileSystem& fs, const std::string& from, paf::Directory& dir,
+                    const std::string& name, unsigned mode) {
   auto source = fs.open(from, paf::OpenMode::read_only);
   Closer source_closer{source};
-  auto target = fs.open(to, paf::OpenMode::create_new);
+  auto target = dir.open(name, paf::OpenMode::create_new);
   Closer target_closer{target};
-  target->set_permissions(source->permissions());
-  std::vector<std::uint8_t> buffer(kChunk);
-  Sha256 hash;
-  std::uint64_t at = 0;
-  for (;;) {
-    const std::size_t n = source->read_at(at, buffer);
-    if (n == 0) break;
-    const std::span<const std::uint8_t> piece(buffer.data(), n);
-    hash.update(piece);
-    target->write_at(at, piece);
-    at += n;
-  }
+  target->set_permissions(mode);
+  FileState copied = each_piece(
+      *source, [&](std::uint64_t at, std::span<const std::uint8_t> p) { target->write_at(at, p); });
   target->sync();
   target->close();
   source->close();
-  FileState copied{at, to_hex(hash.finish())};
-  if (!(measure(fs, to) == copied)) {
-    throw paf::FileError(paf::FileOp::write, to, EIO, "the copy does not read back as written");
+  if (!(measure(dir, name) == copied)) {
+    throw paf::FileError(paf::FileOp::write, dir.path() + name, EIO,
+                         "the copy does not read back as written");
   }
   return copied;
 }
 
-void write_new_file(paf::FileSystem& fs, const std::string& to, const std::string& text,
-                    unsigned mode) {
-  auto file = fs.open(to, paf::OpenMode::create_new);
+FileState overwrite(paf::File& from, paf::File& to) {
+  FileState written = each_piece(
+      from, [&](std::uint64_t at, std::span<const std::uint8_t> p) { to.write_at(at, p); });
+  to.truncate(written.size);
+  to.sync();
+  return written;
+}
+
+void write_new_file(paf::Directory& dir, const std::string& name, const std::string& text,
+                    unsigned mode, bool sync) {
+  auto file = dir.open(name, paf::OpenMode::create_new);
   Closer closer{file};
   file->set_permissions(mode);
   file->write_at(0, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
-  file->sync();
+  if (sync) file->sync();
   file->close();
 }
 
-std::string read_whole(paf::FileSystem& fs, const std::string& path) {
-  auto file = fs.open(path, paf::OpenMode::read_only);
+std::string read_whole(paf::Directory& dir, const std::string& name) {
+  auto file = dir.open(name, paf::OpenMode::read_only);
   Closer closer{file};
   std::string text;
-  std::vector<std::uint8_t> buffer(64 * 1024);
-  std::uint64_t at = 0;
-  for (;;) {
-    const std::size_t n = file->read_at(at, buffer);
-    if (n == 0) break;
-    text.append(reinterpret_cast<const char*>(buffer.data()), n);
-    at += n;
-  }
+  each_piece(*file, [&](std::uint64_t, std::span<const std::uint8_t> p) {
+    text.append(reinterpret_cast<const char*>(p.data()), p.size());
+  });
   file->close();
   return text;
 }

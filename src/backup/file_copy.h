@@ -1,7 +1,9 @@
 // Whole-file copies and digests over the file interface, for the backup of
-// a database and its undo: a copy is written to a new file, given the
-// source's mode, synced, and read back to prove it holds the source's
-// bytes before anything relies on it.
+// a database and its undo. A backup's copy is a new file in the backup's
+// folder, readable by its owner only, synced and read back to prove it
+// holds the source's bytes before anything relies on it. An undo writes
+// a copy's bytes into the existing file, so the file keeps its inode,
+// links, owner, group and mode.
 #pragma once
 
 #include <cstdint>
@@ -19,20 +21,30 @@ struct FileState {
   bool operator==(const FileState&) const = default;
 };
 
+// The state of a file as it is now.
+FileState measure(paf::File& file);
 // The state of the file at the host path `path` (read-only).
 FileState measure(paf::FileSystem& fs, const std::string& path);
+// The state of the file `name` in `dir`, not through a link.
+FileState measure(paf::Directory& dir, const std::string& name);
 
-// Copies `from` to the new file `to` (which must not exist) with the mode
-// of `from`, syncs it and reads it back. Returns the state of what was
+// Copies the file at the host path `from` to the new file `name` in `dir`
+// with `mode`, syncs it and reads it back. Returns the state of what was
 // copied. A copy that does not read back as its source throws FileError
 // (write, EIO).
-FileState copy_file(paf::FileSystem& fs, const std::string& from, const std::string& to);
+FileState copy_file(paf::FileSystem& fs, const std::string& from, paf::Directory& dir,
+                    const std::string& name, unsigned mode);
 
-// Writes `text` to the new file `to` with `mode` and syncs it.
-void write_new_file(paf::FileSystem& fs, const std::string& to, const std::string& text,
-                    unsigned mode);
+// Writes the whole of `from` over `to` from its first byte, cuts `to` to
+// that length and syncs it. Returns the state of what was written.
+FileState overwrite(paf::File& from, paf::File& to);
 
-// The whole of a small text file.
-std::string read_whole(paf::FileSystem& fs, const std::string& path);
+// Writes `text` to the new file `name` in `dir` with `mode`; synced when
+// `sync`.
+void write_new_file(paf::Directory& dir, const std::string& name, const std::string& text,
+                    unsigned mode, bool sync = true);
+
+// The whole of a small text file in `dir`, not through a link.
+std::string read_whole(paf::Directory& dir, const std::string& name);
 
 }  // namespace quillet::backup

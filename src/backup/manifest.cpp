@@ -1,5 +1,6 @@
 #include "backup/manifest.h"
 
+#include <algorithm>
 #include <sstream>
 
 namespace quillet::backup {
@@ -21,6 +22,15 @@ bool read_state(const std::string& rest, std::map<std::string, FileState>& into)
   if (!(in >> name >> size >> sha) || sha.size() != 64) return false;
   into[name] = {size, sha};
   return true;
+}
+
+// One entry for each file a run may write, named as a file in one folder.
+bool names_the_two_files(const std::map<std::string, FileState>& states) {
+  if (states.size() != std::size(kBackedUpFiles)) return false;
+  return std::all_of(std::begin(kBackedUpFiles), std::end(kBackedUpFiles), [&](const char* f) {
+    return std::any_of(states.begin(), states.end(),
+                       [&](const auto& entry) { return paf::same_file_name(entry.first, f); });
+  });
 }
 
 }  // namespace
@@ -57,7 +67,13 @@ std::optional<Manifest> parse_manifest(const std::string& text) {
       return std::nullopt;
     }
   }
-  if (m.before.empty()) return std::nullopt;
+  if (!names_the_two_files(m.before)) return std::nullopt;
+  if (!m.after.empty() &&
+      (m.after.size() != m.before.size() ||
+       !std::equal(m.after.begin(), m.after.end(), m.before.begin(),
+                   [](const auto& a, const auto& b) { return a.first == b.first; }))) {
+    return std::nullopt;
+  }
   return m;
 }
 

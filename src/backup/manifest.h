@@ -11,18 +11,27 @@
 //
 // "before" is what the copies hold; "after" is how the run left the
 // database, which an undo requires the files still to be. The names are
-// those the files have in the database directory.
+// those the files have in the database directory: one for each of the
+// two files a run may write, or the text is no manifest of this program.
+//
+// The folder holds nothing else of the program's but, while an undo of it
+// is under way, its journal (undo.h); a record of the run that made it
+// may be added beside them.
 #pragma once
 
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "backup/file_copy.h"
+#include "paf/file_system.h"
 
 namespace quillet::backup {
 
 inline constexpr const char* kManifestName = "manifest.txt";
+// The two files a run may write, as PAF names them.
+inline constexpr const char* kBackedUpFiles[] = {"INDIV2.DAT", "NOTES2.DAT"};
 
 struct Manifest {
   std::string run;

@@ -1,99 +1,186 @@
 #include "backup/undo.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <memory>
 
+#include "backup/backup_folders.h"
 #include "backup/database_backup.h"
+#include "backup/file_copy.h"
 #include "paf/file_error.h"
 
 namespace quillet::backup {
 namespace {
 
-// The newest backup that holds a manifest and has not been undone; a
-// folder without one belongs to a backup that was cut short before its
-// run wrote anything.
-bool latest_backup(paf::FileSystem& fs, const std::string& data_dir, UndoReport& r) {
-  const std::vector<std::string> folders = backup_folders(fs, data_dir);
+using Outcome = UndoReport::Outcome;
+
+bool has_journal(paf::Directory& top, const BackupFolder& f) {
+  if (f.state == BackupFolder::State::foreign) return false;
+  auto folder = top.open_directory(f.name);
+  return folder->status(kUndoJournal).kind != paf::EntryStatus::Kind::missing;
+}
+
+// The folder to undo: the one whose undo was cut short, else the newest
+// complete one not yet undone. Half-made folders belong to backups cut
+// short before their run wrote anything.
+const BackupFolder* choose(paf::Directory& top, const std::vector<BackupFolder>& folders,
+                           bool& cut_short) {
   for (auto it = folders.rbegin(); it != folders.rend(); ++it) {
-    if (it->ends_with(kUndoneSuffix)) continue;
-    const std::string folder = backups_dir(data_dir) + *it + "/";
-    std::optional<Manifest> m;
-    try {
-      m = parse_manifest(read_whole(fs, folder + kManifestName));
-    } catch (const paf::FileError& e) {
-      if (e.code() != ENOENT) throw;
+    if (has_journal(top, *it)) {
+      cut_short = true;
+      return &*it;
     }
-    if (!m) continue;
-    r.folder = folder;
-    r.manifest = std::move(*m);
-    return true;
   }
+  for (auto it = folders.rbegin(); it != folders.rend(); ++it) {
+    if (!it->parsed.undone && it->state == BackupFolder::State::complete) return &*it;
+  }
+  return nullptr;
+}
+
+// Every copy must be this program's and hold what the manifest says
+// before anything is put back.
+bool copies_sound(paf::Directory& folder, const Trust& trust, UndoReport& r) {
+  for (const auto& [name, state] : r.manifest.before) {
+    if (!made_by_us(folder.status(name), trust, false, kFileMode)) {
+      r.files.push_back(name);
+      r.outcome = Outcome::untrusted;
+    }
+  }
+  if (!r.files.empty()) return false;
+  for (const auto& [name, state] : r.manifest.before) {
+    if (!(measure(folder, name) == state)) r.files.push_back(name);
+  }
+  if (r.files.empty()) return true;
+  r.outcome = Outcome::damaged;
   return false;
 }
 
-// Restores one file from the backup through a synced new file and a rename.
-void restore(paf::FileSystem& fs, const std::string& data_dir, const std::string& copy,
-             const std::string& target, const FileState& expected) {
-  const std::string name = target.substr(target.find_last_of('/') + 1);
-  const std::string fresh = data_dir + "." + name + ".quillet-undo";
-  fs.remove(fresh);  // left by an undo that was killed
-  if (!(copy_file(fs, copy, fresh) == expected)) {
-    fs.remove(fresh);
-    throw paf::FileError(paf::FileOp::write, fresh, EIO, "the backup changed while it was copied");
+struct Target {
+  std::string name;  // in the backup
+  std::string path;  // in the database
+  bool needed = false;
+};
+
+// Each file must be as the run left it (to be put back) or already as the
+// backup holds it; INDIV2.DAT comes first.
+std::vector<Target> targets(paf::FileSystem& fs, const std::string& data_dir, UndoReport& r,
+                            bool cut_short) {
+  const Manifest& m = r.manifest;
+  std::vector<Target> out;
+  for (const char* wanted : kBackedUpFiles) {
+    for (const auto& [name, before] : m.before) {
+      if (!paf::same_file_name(name, wanted)) continue;
+      Target t{name, database_file(fs, data_dir, wanted), true};
+      if (!cut_short) {
+        const FileState now = measure(fs, t.path);
+        const auto after = m.after.find(name);
+        const bool as_left = after != m.after.end() && now == after->second;
+        if (!as_left && !(now == before)) r.files.push_back(name);
+        t.needed = as_left && !(now == before);
+      }
+      out.push_back(std::move(t));
+    }
   }
-  fs.rename(fresh, target);
-  fs.sync_directory(data_dir.empty() ? "." : data_dir);
+  if (!r.files.empty()) r.outcome = m.after.empty() ? Outcome::unfinished : Outcome::changed;
+  return out;
+}
+
+// Writes the copy's bytes into the database file through its name (and a
+// link it may be), and proves they arrived.
+void put_back(paf::FileSystem& fs, paf::Directory& folder, const Target& t,
+              const FileState& expected) {
+  auto copy = folder.open(t.name, paf::OpenMode::read_only);
+  auto live = fs.open(t.path, paf::OpenMode::read_write);
+  if (!(overwrite(*copy, *live) == expected)) {
+    throw paf::FileError(paf::FileOp::write, t.path, EIO, "the backup changed while it was copied");
+  }
+  copy->close();
+  live->close();
+  if (!(measure(fs, t.path) == expected)) {
+    throw paf::FileError(paf::FileOp::write, t.path, EIO, "the file does not read back as written");
+  }
 }
 
 }  // namespace
 
 UndoReport undo_latest(paf::FileSystem& fs, const std::string& data_dir) {
   UndoReport r;
-  if (!latest_backup(fs, data_dir, r)) return r;
-  const Manifest& m = r.manifest;
-
-  // Every copy must hold what the manifest says before anything is put back.
-  for (const auto& [name, state] : m.before) {
-    if (!(measure(fs, r.folder + name) == state)) r.files.push_back(name);
-  }
-  if (!r.files.empty()) {
-    r.outcome = UndoReport::Outcome::damaged;
+  const BackupsPlace place = open_backups(fs, data_dir, false);
+  if (!place.top) return r;
+  paf::Directory& top = *place.top;
+  const std::vector<BackupFolder> folders = backup_folders(top, place.trust);
+  bool cut_short = false;
+  const BackupFolder* chosen = choose(top, folders, cut_short);
+  if (chosen == nullptr) return r;
+  r.folder = backups_dir(data_dir) + chosen->name + "/";
+  r.cut_short = cut_short;
+  if (!chosen->manifest) {
+    r.outcome = Outcome::untrusted;
+    r.files.push_back(kManifestName);
     return r;
   }
+  r.manifest = *chosen->manifest;
+  auto folder = top.open_directory(chosen->name);
+  if (!copies_sound(*folder, place.trust, r)) return r;
+  const std::vector<Target> steps = targets(fs, data_dir, r, cut_short);
+  if (!r.files.empty()) return r;
 
-  // Each file must be as the run left it (to be restored) or already as
-  // the backup holds it.
-  struct Step {
-    std::string name;
-    std::string target;
-    bool needed;
-  };
-  std::vector<Step> steps;
-  for (const char* wanted : kBackedUpFiles) {
-    for (const auto& [name, before] : m.before) {
-      if (!same_name(name, wanted)) continue;
-      const std::string target = database_file(fs, data_dir, wanted);
-      const FileState now = measure(fs, target);
-      const auto after = m.after.find(name);
-      const bool as_left = after != m.after.end() && now == after->second;
-      if (!as_left && !(now == before)) r.files.push_back(name);
-      steps.push_back({name, target, as_left && !(now == before)});
+  // From here on the undo is under way until the journal is gone.
+  if (!cut_short) {
+    write_new_file(*folder, kUndoJournal,
+                   "quillet undo under way: run quillet undo on this database again\n", kFileMode,
+                   false);
+    place.hand_over(*folder, kUndoJournal);
+    folder->sync();
+  }
+  for (const Target& t : steps) {
+    if (!t.needed) continue;
+    put_back(fs, *folder, t, r.manifest.before.at(t.name));
+    r.files.push_back(t.name);
+  }
+  std::string done = chosen->name;
+  if (!chosen->parsed.undone) {
+    done += kUndoneSuffix;
+    folder.reset();
+    top.rename(chosen->name, done);
+    top.sync();
+    folder = top.open_directory(done);
+  }
+  folder->remove(kUndoJournal);
+  folder->sync();
+  r.folder = backups_dir(data_dir) + done + "/";
+  r.outcome = Outcome::restored;
+  return r;
+}
+
+std::string undo_cut_short(paf::FileSystem& fs, const std::string& data_dir,
+                           const std::string& shown) {
+  // Most databases have no backups: one look tells.
+  const paf::Found found = fs.find(data_dir + kBackupsFolder);
+  const auto exact = [&](const std::string& path) { return path.ends_with(kBackupsFolder); };
+  if (found.kind != paf::Found::Kind::file ||
+      (!exact(found.path) && std::none_of(found.others.begin(), found.others.end(), exact))) {
+    return {};
+  }
+  const BackupsPlace place = open_backups(fs, data_dir, false);
+  if (!place.top) return {};
+  for (const BackupFolder& f : backup_folders(*place.top, place.trust)) {
+    if (has_journal(*place.top, f)) {
+      return "an undo of " + shown + " was cut short: run quillet undo " + shown + " again";
     }
   }
-  if (!r.files.empty()) {
-    r.outcome = m.after.empty() ? UndoReport::Outcome::unfinished : UndoReport::Outcome::changed;
-    return r;
-  }
+  return {};
+}
 
-  for (const Step& s : steps) {
-    if (!s.needed) continue;
-    restore(fs, data_dir, r.folder + s.name, s.target, m.before.at(s.name));
-    r.files.push_back(s.name);
+std::string write_refusal(paf::FileSystem& fs, const std::string& data_dir,
+                          const std::string& shown) {
+  for (const char* name : kBackedUpFiles) {
+    const paf::Found found = fs.find(data_dir + name);
+    if (found.kind == paf::Found::Kind::file && !found.others.empty()) {
+      return case_clash_text(data_dir, found);
+    }
   }
-  const std::string folder = r.folder.substr(0, r.folder.size() - 1);
-  fs.rename(folder, folder + kUndoneSuffix);
-  fs.sync_directory(backups_dir(data_dir));
-  r.outcome = UndoReport::Outcome::restored;
-  return r;
+  return undo_cut_short(fs, data_dir, shown);
 }
 
 }  // namespace quillet::backup

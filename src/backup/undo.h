@@ -1,12 +1,18 @@
 // Puts back the files of the latest backup, when both database files are
 // still exactly as the run that made it left them (the manifest's after
-// part, by size and SHA-256). Each file is restored through a synced new
-// file renamed over the old one, INDIV2.DAT first, so a kill at any point
-// leaves each file either as the run left it or as the backup holds it,
-// and never a notes pointer into blocks that NOTES2.DAT no longer has. A
-// file that already holds the backup's bytes (an undo that was cut short)
-// is left as it is. The backup is then marked as undone, so a further undo
-// reaches the one before it.
+// part, by size and SHA-256), and only from a backup this program made:
+// a folder and files of a trusted owner, the folder 0700, the files 0600
+// with no other link, each copy holding what the manifest says.
+//
+// The backup's bytes are written into the existing files, so each keeps
+// its inode, its links (a symbolic link is written through to its target),
+// its owner, group and mode. Before the first of those writes, a journal
+// ("undo.txt") is made durable in the backup's folder: while it is there
+// the undo is under way, every run on the database refuses to write
+// (undo_cut_short), and the next undo finishes it, whatever a kill, a full
+// disk or a power loss left in the files, since the copies it writes from
+// never change. The backup is marked as undone (its folder renamed) and
+// then the journal removed, so a further undo reaches the one before it.
 #pragma once
 
 #include <string>
@@ -17,6 +23,8 @@
 
 namespace quillet::backup {
 
+inline constexpr const char* kUndoJournal = "undo.txt";
+
 struct UndoReport {
   enum class Outcome {
     restored,    // the files are back as the backup holds them
@@ -24,13 +32,39 @@ struct UndoReport {
     unfinished,  // the run did not record how it left the files
     changed,     // a file is neither as the run left it nor as the backup holds it
     damaged,     // a copy in the backup does not hold what its manifest says
+    untrusted,   // the latest backup is not one this program made as it makes them
   };
   Outcome outcome = Outcome::no_backup;
   std::string folder;  // the backup's folder (host path, ending in '/')
   Manifest manifest;
-  std::vector<std::string> files;  // changed or damaged: those files; restored: those put back
+  // changed or damaged: those files; restored: those put back; untrusted:
+  // the names in the folder that are not as this program makes them.
+  std::vector<std::string> files;
+  // An undo of this backup had been cut short: restored, it was finished;
+  // damaged or untrusted, it cannot be, and every run stays refused until
+  // the files are copied back by hand and the journal removed.
+  bool cut_short = false;
+  std::vector<std::string> manifest_names() const {
+    std::vector<std::string> names;
+    for (const auto& [name, state] : manifest.before) names.push_back(name);
+    return names;
+  }
 };
 
+// REQUIRES: the caller holds the database's locks.
 UndoReport undo_latest(paf::FileSystem& fs, const std::string& data_dir);
+
+// "an undo of DIR was cut short: run quillet undo DIR again" when an undo
+// of the database in `data_dir` (host path) is under way or was cut short,
+// with `shown` as DIR; empty otherwise. Every write path asks it before the
+// first write to a database.
+std::string undo_cut_short(paf::FileSystem& fs, const std::string& data_dir,
+                           const std::string& shown);
+
+// Why the database in `data_dir` may not be written, empty when nothing
+// stops it: an undo cut short, or a data file under two names that differ
+// only in case.
+std::string write_refusal(paf::FileSystem& fs, const std::string& data_dir,
+                          const std::string& shown);
 
 }  // namespace quillet::backup

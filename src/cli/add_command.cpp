@@ -1,21 +1,26 @@
 // `quillet add DIR TEXTFILE (--rin N | --rins LIST | --all) [--from N]
 // [--yes] [--no-backup]`: what the screens do, without them. The note
 // file check runs first, as when a database is chosen on the screens; then
-// the note engine runs for each individual in the order the interactive
-// run visits them, with the same refusals, so the bytes written are those
-// of the interactive run for the same individuals in the same order. A
-// backup of both files is made before the first write.
+// the note engine runs for each individual, in RIN order for --all and in
+// the order first named for a list (each RIN once), with the same
+// refusals, so the bytes written are those of the interactive run for the
+// same individuals in the same order. A backup of both files is made
+// before the first write.
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <functional>
 #include <istream>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <vector>
 
+#include "backup/undo.h"
 #include "cli/add_progress.h"
 #include "cli/arguments.h"
 #include "cli/commands.h"
+#include "cli/database_files.h"
 #include "cli/display_text.h"
 #include "cli/interrupt_flag.h"
 #include "cli/run_backups.h"
@@ -23,35 +28,36 @@
 #include "notes/database_gate.h"
 #include "notes/note_file_check.h"
 #include "notes/note_run.h"
+#include "notes/read_text.h"
 #include "notes/run_order.h"
 #include "notes/text_file.h"
 #include "notes/text_warnings.h"
+#include "paf/data_files.h"
 #include "paf/file_error.h"
 #include "paf/individual_file.h"
 #include "paf/notes_file.h"
 #include "paf/record_file.h"
 #include "select/name_line.h"
-#include "select/rin_list.h"
+#include "unicode/printable.h"
 
 namespace quillet::cli {
 namespace {
 
 constexpr std::string_view kWord = "add";
-// Far more entries than any database has individuals; a list that reaches
-// it is refused rather than cut.
-constexpr std::size_t kListCapacity = 1'000'000;
-
 constexpr std::string_view kHelp =
     "Usage: quillet add DIR TEXTFILE (--rin N | --rins LIST | --all) [--from N]\n"
-    "                   [--yes] [--no-backup]\n"
+    "                   [--encoding ENC] [--yes] [--no-backup]\n"
     "\n"
     "Adds the lines of TEXTFILE to the end of the notes of individuals in the\n"
     "PAF database in DIR, as the interactive program does:\n"
     "  --rin N      the individual with RIN N\n"
     "  --rins LIST  the RINs of LIST, written as on the screen (2,4,6,12-20),\n"
-    "               without its limit of 200; taken in ascending order, and\n"
-    "               the run ends at the first entry equal to the largest\n"
+    "               without its limit of 200: each RIN once, in the order\n"
+    "               first named (a RIN named again is skipped, and said so);\n"
+    "               a range runs upwards (5-3 is refused)\n"
     "  --all        every individual; --from N starts at RIN N (to resume)\n"
+    "  --encoding ENC  read TEXTFILE as utf-8, utf-16, windows-1252 or cp437\n"
+    "               (DOS text) instead of telling by its contents\n"
     "  --yes        do not ask for confirmation (nor is it asked when\n"
     "               standard input is not a terminal)\n"
     "  --no-backup  make no backup in DIR/quillet-backups/ before writing\n"
@@ -60,10 +66,12 @@ constexpr std::string_view kHelp =
     "folder under DIR/quillet-backups/ (the five latest are kept); quillet\n"
     "undo DIR puts them back. One line is printed per individual extended or\n"
     "refused; on a terminal, a progress bar with the time left. Ctrl-C stops\n"
-    "the run between two individuals and says where to go on.\n"
+    "the run between two individuals and says where to go on. Each option is\n"
+    "given once; after --, every argument is DIR or TEXTFILE.\n"
     "\n"
-    "Exit status: 0 when every individual named received the text, 1 when\n"
-    "some were refused, 2 when nothing was done (a wrong command line, a\n"
+    "Exit status: 0 when every individual named received the whole text, 1\n"
+    "when some were refused or the text was cut at the limit of 704 note\n"
+    "lines for some, 2 when nothing was done (a wrong command line, a\n"
     "database or text that cannot be used, the answer no) or a failure\n"
     "stopped the run; 128 plus the signal's number when a signal stopped it\n"
     "(130 for Ctrl-C).\n";
@@ -73,115 +81,99 @@ struct AddArgs {
   std::string text;
   enum class Target { none, rin, rins, all } target = Target::none;
   std::uint32_t rin = 0;
-  std::string rins;
+  RinList rins;
   std::optional<std::uint32_t> from;
   bool yes = false;
   bool backup = true;
+  notes::TextEncoding encoding = notes::TextEncoding::automatic;
 };
 
-// The value of an option given as "--opt VALUE" or "--opt=VALUE".
-bool option_value(std::span<const std::string> args, std::size_t& i, std::string_view name,
-                  std::string& value) {
-  const std::string& a = args[i];
-  if (a == name) {
-    if (i + 1 >= args.size()) return false;
-    value = args[++i];
-    return true;
-  }
-  if (a.starts_with(std::string(name) + "=")) {
-    value = a.substr(name.size() + 1);
-    return true;
-  }
-  return false;
-}
+constexpr OptionSpec kOptions[] = {
+    {"--rin", "", "a RIN"},
+    {"--rins", "", "a list"},
+    {"--all", "", ""},
+    {"--from", "", "a RIN"},
+    {"--yes", "-y", ""},
+    {"--no-backup", "", ""},
+    {"--encoding", "", "an encoding"},
+};
 
 constexpr std::string_view kOneTarget = "name one of --rin, --rins and --all";
 
-// Sets the run's target; false when one was named already.
-bool set_target(AddArgs& a, AddArgs::Target t) {
-  if (a.target != AddArgs::Target::none) return false;
-  a.target = t;
-  return true;
-}
-
-// The option values below take args[i] and, for "--opt VALUE", the one
-// after it; each returns why it is refused, empty when it is taken.
-
-std::string take_rins(std::span<const std::string> args, std::size_t& i, AddArgs& a) {
-  std::string value;
-  if (!option_value(args, i, "--rins", value)) return "--rins needs a list";
-  if (!set_target(a, AddArgs::Target::rins)) return std::string(kOneTarget);
-  a.rins = value;
-  return {};
-}
-
-std::string take_rin(std::span<const std::string> args, std::size_t& i, AddArgs& a) {
-  std::string value;
-  if (!option_value(args, i, "--rin", value)) return "--rin needs a RIN";
+// The RIN an option names; nothing, with `why` set, for any other text.
+std::optional<std::uint32_t> rin_option(const CommandLine& line, std::string_view name,
+                                        std::string& why) {
+  const std::string& value = line.options.find(name)->second;
   const auto rin = parse_rin(value);
-  if (!rin) return "\"" + value + "\" is no RIN";
-  if (!set_target(a, AddArgs::Target::rin)) return std::string(kOneTarget);
-  a.rin = *rin;
-  return {};
+  if (!rin) why = "\"" + value + "\" is no RIN";
+  return rin;
 }
 
-std::string take_from(std::span<const std::string> args, std::size_t& i, AddArgs& a) {
-  std::string value;
-  if (!option_value(args, i, "--from", value)) return "--from needs a RIN";
-  a.from = parse_rin(value);
-  if (!a.from) return "\"" + value + "\" is no RIN";
-  return {};
+// The text's encoding that --encoding names; nothing, with `why` set, for
+// any other name.
+std::optional<notes::TextEncoding> encoding_option(const CommandLine& line, std::string& why) {
+  const std::string& value = line.options.find("--encoding")->second;
+  const auto encoding = notes::parse_text_encoding(value);
+  if (!encoding)
+    why = "\"" + value + "\" is no encoding: name utf-8, utf-16, windows-1252 or cp437";
+  return encoding;
 }
 
-// Takes args[i] (and the value after it, when it has one) into `a` or
-// `positional`; returns why it is refused, empty when it is taken.
-std::string take_arg(std::span<const std::string> args, std::size_t& i, AddArgs& a,
-                     std::vector<std::string>& positional) {
-  const std::string& arg = args[i];
-  if (arg == "--all") {
-    if (!set_target(a, AddArgs::Target::all)) return std::string(kOneTarget);
-  } else if (arg == "--yes" || arg == "-y") {
-    a.yes = true;
-  } else if (arg == "--no-backup") {
-    a.backup = false;
-  } else if (arg.starts_with("--rins")) {
-    return take_rins(args, i, a);
-  } else if (arg.starts_with("--rin")) {
-    return take_rin(args, i, a);
-  } else if (arg.starts_with("--from")) {
-    return take_from(args, i, a);
-  } else if (arg.starts_with("-") && arg != "-") {
-    return "unknown option " + arg;
-  } else {
-    positional.push_back(arg);
-  }
-  return {};
-}
-
-std::optional<AddArgs> parse_args(std::span<const std::string> args, CommandIo& io) {
+// The command line's meaning; nothing, with `why` set, when it has none.
+std::optional<AddArgs> read_args(const CommandLine& line, std::string& why) {
   AddArgs a;
-  std::vector<std::string> positional;
-  auto fail = [&](const std::string& why) {
-    complain(io, kWord, why + "; see quillet add --help");
-    return std::nullopt;
-  };
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string why = take_arg(args, i, a, positional);
-    if (!why.empty()) return fail(why);
+  const int targets = int{line.has("--rin")} + int{line.has("--rins")} + int{line.has("--all")};
+  if (line.operands.size() != 2) {
+    why = "a database directory and a text file are needed";
+  } else if (targets != 1) {
+    why = kOneTarget;
+  } else if (line.has("--from") && !line.has("--all")) {
+    why = "--from goes with --all only";
   }
-  if (positional.size() != 2) return fail("a database directory and a text file are needed");
-  if (a.target == AddArgs::Target::none) return fail(std::string(kOneTarget));
-  if (a.from && a.target != AddArgs::Target::all) return fail("--from goes with --all only");
-  a.dir = positional[0];
-  a.text = positional[1];
+  if (!why.empty()) return std::nullopt;
+  a.dir = line.operands[0];
+  a.text = line.operands[1];
+  a.yes = line.has("--yes");
+  a.backup = !line.has("--no-backup");
+  if (line.has("--all")) a.target = AddArgs::Target::all;
+  if (line.has("--from")) {
+    a.from = rin_option(line, "--from", why);
+    if (!a.from) return std::nullopt;
+  }
+  if (line.has("--rin")) {
+    a.target = AddArgs::Target::rin;
+    const auto rin = rin_option(line, "--rin", why);
+    if (!rin) return std::nullopt;
+    a.rin = *rin;
+  }
+  if (line.has("--encoding")) {
+    const auto encoding = encoding_option(line, why);
+    if (!encoding) return std::nullopt;
+    a.encoding = *encoding;
+  }
+  if (line.has("--rins")) {
+    a.target = AddArgs::Target::rins;
+    auto list = parse_rin_list_strictly(line.options.find("--rins")->second, why);
+    if (!list) return std::nullopt;
+    a.rins = std::move(*list);
+  }
   return a;
 }
 
-// The individuals a run visits, in the run's order (the order of the
-// interactive run), and what decides that order.
+std::optional<AddArgs> parse_args(std::span<const std::string> args, CommandIo& io) {
+  std::string why;
+  std::optional<AddArgs> a;
+  if (const auto line = split_command_line(args, kOptions, why)) a = read_args(*line, why);
+  if (!a) complain(io, kWord, why + "; see quillet add --help");
+  return a;
+}
+
+// The individuals a run visits, in the run's order (for --all, the order
+// of the interactive run; for --rins, each RIN once in the order first
+// named), and what decides that order.
 struct RunPlan {
   notes::Target target = notes::Target::none;
-  std::vector<notes::Rin> list;  // a group run's sorted entries
+  std::vector<notes::Rin> list;  // a group run's entries, in the run's order
   notes::Rin group_stop = 0;
   std::vector<notes::Rin> rins;
   std::string what;  // "RIN 12", "7 individuals of the list", ...
@@ -211,24 +203,20 @@ std::optional<RunPlan> plan_run(const AddArgs& a, std::uint32_t count, CommandIo
       return p;
     }
     case AddArgs::Target::rins: {
-      const std::vector<double> entries = select::parse_rin_list(a.rins, kListCapacity);
-      if (entries.size() >= kListCapacity) {
-        complain(io, kWord, "the list holds too many RINs");
-        return std::nullopt;
+      // Unlike the screen, which drops them, RINs past the database are
+      // refused, and each RIN is given the text once, in the order first
+      // named: a command line is checked, not guessed.
+      for (const std::uint32_t rin : a.rins.rins) {
+        if (rin > count) return not_in(rin);
       }
-      // Unlike the screen, which drops them, entries that are no RIN of
-      // the database are refused: a command line is checked, not guessed.
-      for (double e : entries) {
-        if (!(e >= 1 && e == std::floor(e))) {
-          complain(io, kWord, "the list \"" + a.rins + "\" holds an entry that is no RIN");
-          return std::nullopt;
-        }
-        if (e > count) return not_in(static_cast<std::uint32_t>(e));
+      if (!a.rins.repeated.empty()) {
+        complain(io, kWord,
+                 "RINs named more than once are given the text once: " +
+                     rin_ranges_text(a.rins.repeated));
       }
       p.target = notes::Target::group;
-      p.list = select::runnable_rins(entries, count);
-      p.group_stop = p.list.back();
-      // The run stops after the first entry equal to the largest.
+      p.list = a.rins.rins;
+      p.group_stop = notes::kWholeList;
       p.rins = notes::run_rins({p.target, p.list, p.group_stop}, p.list.front(), count);
       p.what = std::to_string(p.rins.size()) + " individuals of the list";
       if (p.rins.size() == 1) p.what = "RIN " + std::to_string(p.rins.front());
@@ -258,33 +246,40 @@ std::string base_name(const std::string& path) {
 }
 
 bool confirmed(CommandIo& io, const std::string& question) {
-  io.err << question << " [y/N] " << std::flush;
+  io.err << unicode::printable(question) << " [y/N] " << std::flush;
   std::string answer;
   if (!std::getline(io.in, answer)) return false;
   return answer == "y" || answer == "Y" || answer == "yes" || answer == "YES" || answer == "Yes";
 }
 
-// The screens' checks of the text file: not empty, and the pre-scan's
-// warnings, here told and not asked about. False when it is empty.
-bool text_is_usable(CommandIo& io, const std::string& path) {
-  auto text = paf::open_found(io.fs, path, paf::OpenMode::read_only);
-  const notes::TextWarnings w = notes::text_warnings(*text);
-  text->close();
-  if (w.length == 0) {
-    complain(io, kWord, path + " is empty; there is nothing to add");
-    return false;
+// The screens' checks of the text file: a text that can be added, and
+// the pre-scan's warnings, here told and not asked about. The text is
+// read once, here, for the whole run; nothing when it is refused.
+std::optional<notes::RunText> usable_text(CommandIo& io, const AddArgs& a) {
+  std::optional<notes::RunText> text;
+  try {
+    paf::FoundNames found;
+    text = notes::read_text_file(io.fs, found, a.text, a.encoding);
+  } catch (const notes::NotTextFile& e) {
+    complain(io, kWord, a.text + " " + e.detail() + "; nothing was added");
+    return std::nullopt;
+  } catch (const paf::FileError& e) {
+    if (e.code() != ENOENT) throw;
+    complain(io, kWord, "there is no file " + a.text);
+    return std::nullopt;
   }
+  const notes::TextWarnings w = notes::text_warnings(*text);
   if (w.large) {
     complain(io, kWord,
-             "warning: " + path + " is " + std::to_string(w.length) +
+             "warning: " + a.text + " is " + std::to_string(w.length) +
                  " bytes long; an individual's notes may reach the limit of 704 lines");
   }
   if (w.long_lines) {
     complain(
         io, kWord,
-        "warning: " + path + " has lines of more than 80 characters; PAF may not show them well");
+        "warning: " + a.text + " has lines of more than 80 characters; PAF may not show them well");
   }
-  return true;
+  return text;
 }
 
 // How far a run has come, for its exit status and for the line that says
@@ -292,6 +287,7 @@ bool text_is_usable(CommandIo& io, const std::string& path) {
 struct RunTally {
   std::uint64_t extended = 0;
   std::uint64_t refused = 0;
+  std::uint64_t limited = 0;  // extended with the text cut at the line limit
   std::optional<std::uint32_t> last_extended;
   std::optional<std::uint32_t> next_rin;  // the individual under way, if any
 };
@@ -302,9 +298,18 @@ std::string where_to_resume(const AddArgs& a, const RunTally& t) {
                                   : std::string("no notes were extended");
   if (!t.next_rin) return s;
   s += "; the next RIN to do is " + std::to_string(*t.next_rin);
+  // The command to go on reads the text as this one did.
+  std::string command =
+      "quillet add " + unicode::shell_path(a.dir) + " " + unicode::shell_path(a.text);
+  if (a.encoding != notes::TextEncoding::automatic) {
+    command += " --encoding " + std::string(notes::text_encoding_name(a.encoding));
+  }
   if (a.target == AddArgs::Target::all) {
-    s += " (quillet add " + a.dir + " " + a.text + " --all --from " + std::to_string(*t.next_rin) +
-         " goes on from there)";
+    s += " (" + command + " --all --from " + std::to_string(*t.next_rin) + " goes on from there)";
+  } else if (a.target == AddArgs::Target::rins) {
+    const std::vector<std::uint32_t>& rins = a.rins.rins;
+    const auto next = std::find(rins.begin(), rins.end(), *t.next_rin);
+    s += " (" + command + " --rins " + rin_ranges_text({next, rins.end()}, ",") + " does the rest)";
   }
   return s;
 }
@@ -318,6 +323,7 @@ bool tell_outcome(CommandIo& io, notes::AppendOutcome outcome, std::uint32_t rin
   switch (outcome) {
     case Outcome::extended:
       ++tally.extended;
+      tally.limited += limited ? 1 : 0;
       tally.last_extended = rin;
       progress.done(who + ": added" + (limited ? ", its first 704 lines only (the limit)" : ""),
                     limited);
@@ -351,18 +357,54 @@ bool tell_outcome(CommandIo& io, notes::AppendOutcome outcome, std::uint32_t rin
 
 // The run's exit status: 128 plus the signal's number when a signal
 // stopped it; after another stop, 1 when some notes were extended and 2
-// when none were; else 1 when someone was refused, 0 when none was.
+// when none were; else 1 when someone was refused or given the text cut
+// at the line limit, 0 when none was.
 int exit_status(int interrupted, bool stopped, const RunTally& t) {
   if (interrupted != 0) return 128 + interrupted;
   if (stopped) return t.extended > 0 ? kExitProblems : kExitFailed;
-  return t.refused > 0 ? kExitProblems : kExitSound;
+  return t.refused > 0 || t.limited > 0 ? kExitProblems : kExitSound;
 }
 
-void tell_backup_folder(CommandIo& io, const RunBackups& guard, const std::string& dir) {
-  if (!guard.last_folder().empty()) {
-    io.err << "The files as they were before this run are in " << guard.last_folder()
-           << "; quillet undo " << dir << " puts them back.\n";
+// A text cut short is told at the end too, where it cannot scroll away.
+void tell_line_limit(CommandIo& io, const RunTally& t) {
+  if (t.limited == 0) return;
+  complain(io, kWord,
+           "the text was cut at the limit of 704 lines: only its first 704 lines were added to " +
+               (t.limited == 1 ? std::string("the notes of 1 individual")
+                               : "the notes of " + std::to_string(t.limited) + " individuals"));
+}
+
+// Where the backup is and whether undo can use it. False when the run
+// could not record how it left the files: undo will refuse that backup.
+bool tell_backup_folder(CommandIo& io, const RunBackups& guard, const std::string& dir) {
+  if (!guard.failure().empty()) {
+    complain(io, kWord,
+             guard.failure() +
+                 "; quillet undo will refuse that backup: the files as they were "
+                 "before this run are in " +
+                 guard.last_folder());
+    return false;
   }
+  if (!guard.last_folder().empty()) {
+    io.err << "The files as they were before this run are in "
+           << unicode::printable(guard.last_folder()) << "; quillet undo "
+           << unicode::shell_path(dir) << " puts them back.\n";
+  }
+  return true;
+}
+
+// Why the run may not write the database, empty when it may: another
+// program holds it, the survey refuses it, or it must be put right first
+// (an undo cut short, a data file under two names).
+std::string why_not_written(notes::DatabaseGate& gate, const notes::Database& db, CommandIo& io,
+                            const std::string& dir) {
+  if (const auto refusal = gate.hold(db, /*notes_required=*/true)) {
+    return refusal->kind == notes::Refusal::Kind::in_use
+               ? "the database in " + dir + " is in use by another program; nothing was added"
+               : refusal->text;
+  }
+  const std::string why = backup::write_refusal(io.fs, db.data_dir, unicode::shell_path(dir));
+  return why.empty() ? why : why + "; nothing was added";
 }
 
 }  // namespace
@@ -374,13 +416,16 @@ int add_command(std::span<const std::string> args, CommandIo& io) {
   }
   const std::optional<AddArgs> a = parse_args(args, io);
   if (!a) return kExitFailed;
-  const DatabasePaths paths = database_paths(a->dir);
   const std::string text_name = base_name(a->text);
 
   // Described once the run's individuals are known.
   RunBackups guard(io.fs, "", a->backup);
   RunTally tally;
   try {
+    const std::optional<DatabasePaths> found = find_database(
+        io, kWord, a->dir, {paf::kIndivFileName, paf::kNameFileName, paf::kNotesFileName});
+    if (!found) return kExitFailed;
+    const DatabasePaths& paths = *found;
     // What the run will visit, and the names to show, read before anything
     // is written.
     paf::IndividualFile indiv{
@@ -388,9 +433,11 @@ int add_command(std::span<const std::string> args, CommandIo& io) {
                         paf::IndividualRecord::kSize)};
     paf::NameFile names{paf::RecordFile(
         paf::open_found(io.fs, paths.names, paf::OpenMode::read_only), paf::NameRecord::kSize)};
-    const auto count =
-        static_cast<std::uint32_t>(std::floor(paf::individual_count_by_length(indiv)));
-    if (!text_is_usable(io, a->text)) return kExitFailed;
+    const std::optional<std::uint32_t> individuals = individuals_in(io, kWord, a->dir, indiv);
+    if (!individuals) return kExitFailed;
+    const std::uint32_t count = *individuals;
+    std::optional<notes::RunText> text = usable_text(io, *a);
+    if (!text) return kExitFailed;
     const std::optional<RunPlan> plan = plan_run(*a, count, io);
     if (!plan) return kExitFailed;
     auto name_of = [&](std::uint32_t rin) {
@@ -405,12 +452,8 @@ int add_command(std::span<const std::string> args, CommandIo& io) {
     // written at all.
     const notes::Database db = notes::Database::in(paths.data_dir);
     notes::DatabaseGate gate(io.fs);
-    if (const auto refusal = gate.hold(db, /*notes_required=*/true)) {
-      complain(
-          io, kWord,
-          refusal->kind == notes::Refusal::Kind::in_use
-              ? "the database in " + a->dir + " is in use by another program; nothing was added"
-              : refusal->text);
+    if (const std::string why = why_not_written(gate, db, io, a->dir); !why.empty()) {
+      complain(io, kWord, why);
       return kExitFailed;
     }
 
@@ -432,12 +475,11 @@ int add_command(std::span<const std::string> args, CommandIo& io) {
 
     // What is reserved ahead when the run is left by a failure is taken
     // back as the run goes.
-    notes::NoteRun run(io.fs, gate, db,
-                       std::make_unique<notes::TextFile>(io.fs, gate.names(), a->text),
-                       plan->target, plan->list, plan->group_stop,
-                       notes::RunPosition{plan->rins.front(), 2}, &guard, nullptr);
+    notes::NoteRun run(
+        io.fs, gate, db, std::make_unique<notes::TextFile>(a->text, std::move(*text)), plan->target,
+        plan->list, plan->group_stop, notes::RunPosition{plan->rins.front(), 2}, &guard, nullptr);
     CommandReporter reporter;
-    AddProgress progress(io.out, plan->rins.size(), io.out_is_terminal);
+    AddProgress progress(io.out, plan->rins.size(), io.out_is_terminal, io.out_columns);
     bool stopped = false;
     int interrupted = 0;
     for (const notes::Rin rin : plan->rins) {
@@ -449,12 +491,11 @@ int add_command(std::span<const std::string> args, CommandIo& io) {
       try {
         outcome = run.extend(rin, reporter);
         run.close_files();
-      } catch (const notes::NotTextFile&) {
+      } catch (const notes::NotTextFile& e) {
         run.close_files();
         progress.finish();
         complain(io, kWord,
-                 a->text + " seems to be no text file (a line too long to hold); " + who +
-                     " is left unchanged, and the run stops");
+                 a->text + " " + e.detail() + "; " + who + " is left unchanged, and the run stops");
         stopped = true;
         break;
       }
@@ -472,10 +513,11 @@ int add_command(std::span<const std::string> args, CommandIo& io) {
     if (interrupted != 0) {
       complain(io, kWord, std::string("interrupted; ") + where_to_resume(*a, tally));
     }
+    tell_line_limit(io, tally);
     guard.run_ended();
-    if (!guard.failure().empty()) complain(io, kWord, guard.failure());
-    tell_backup_folder(io, guard, a->dir);
-    return exit_status(interrupted, stopped, tally);
+    const bool recorded = tell_backup_folder(io, guard, a->dir);
+    const int status = exit_status(interrupted, stopped, tally);
+    return status == kExitSound && !recorded ? kExitProblems : status;
   } catch (const paf::FileError& e) {
     io.out.flush();
     complain(io, kWord, failure_text(e) + "; " + where_to_resume(*a, tally));

@@ -1,15 +1,18 @@
 #include "cli/add_progress.h"
 
+#include <algorithm>
+
 namespace quillet::cli {
 namespace {
 
-constexpr int kBarWidth = 30;
+constexpr std::size_t kBarWidth = 30;
+constexpr std::size_t kNarrowestBar = 10;
 constexpr auto kRedraw = std::chrono::milliseconds(100);
 
 }  // namespace
 
-AddProgress::AddProgress(std::ostream& out, std::uint64_t total, bool bar)
-    : out_(out), total_(total), bar_(bar) {}
+AddProgress::AddProgress(std::ostream& out, std::uint64_t total, bool bar, int columns)
+    : out_(out), total_(total), bar_(bar), columns_(columns > 0 ? columns : 80) {}
 
 std::string AddProgress::duration_text(std::chrono::seconds s) {
   const long long t = s.count() < 0 ? 0 : s.count();
@@ -20,12 +23,20 @@ std::string AddProgress::duration_text(std::chrono::seconds s) {
 }
 
 std::string AddProgress::bar_text(std::uint64_t done, std::uint64_t total,
-                                  std::chrono::seconds left) {
-  const std::uint64_t filled = total == 0 ? kBarWidth : done * kBarWidth / total;
-  std::string s = "[" + std::string(filled, '#') + std::string(kBarWidth - filled, ' ') + "] ";
-  s += std::to_string(done) + "/" + std::to_string(total);
-  if (done < total && done > 0) s += "  " + duration_text(left) + " left";
-  return s;
+                                  std::chrono::seconds left, int columns) {
+  const std::size_t room = columns > 1 ? static_cast<std::size_t>(columns - 1) : 0;
+  const std::string count = std::to_string(done) + "/" + std::to_string(total);
+  std::string time;
+  if (done < total && done > 0) time = "  " + duration_text(left) + " left";
+  // "[" bar "] " count time, the bar as wide as there is room for.
+  auto bar_room = [&] {
+    return room > count.size() + time.size() + 3 ? room - count.size() - time.size() - 3 : 0;
+  };
+  if (bar_room() < kNarrowestBar) time.clear();
+  const std::size_t width = std::min(kBarWidth, bar_room());
+  if (width < kNarrowestBar) return (count + time).substr(0, room);
+  const std::uint64_t filled = total == 0 ? width : done * width / total;
+  return "[" + std::string(filled, '#') + std::string(width - filled, ' ') + "] " + count + time;
 }
 
 void AddProgress::clear_bar() {
@@ -44,7 +55,7 @@ void AddProgress::draw(bool force) {
     const auto per = (now - start_) / done_;
     left = std::chrono::duration_cast<std::chrono::seconds>(per * (total_ - done_));
   }
-  out_ << "\r\033[K" << bar_text(done_, total_, left) << std::flush;
+  out_ << "\r\033[K" << bar_text(done_, total_, left, columns_) << std::flush;
   bar_shown_ = true;
 }
 

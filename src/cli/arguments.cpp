@@ -1,8 +1,11 @@
 #include "cli/arguments.h"
 
+#include <algorithm>
+#include <bitset>
 #include <ostream>
 
 #include "paf/data_files.h"
+#include "unicode/printable.h"
 
 namespace quillet::cli {
 
@@ -38,6 +41,117 @@ std::optional<RinRange> parse_rin_range(std::string_view text) {
   return RinRange{*first, *last};
 }
 
+std::optional<RinList> parse_rin_list_strictly(std::string_view text, std::string& why) {
+  RinList list;
+  // One bit per RIN: the list is as long as the RINs it names, never as
+  // long as its ranges written out again and again.
+  std::bitset<65536> seen;
+  std::bitset<65536> again;
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t comma = std::min(text.find(',', start), text.size());
+    const std::string_view piece = text.substr(start, comma - start);
+    const std::optional<RinRange> range = parse_rin_range(piece);
+    if (!range) {
+      why = "\"" + std::string(piece) + "\" in the list \"" + std::string(text) +
+            "\" is neither a RIN nor a range FIRST-LAST (FIRST not above LAST)";
+      return std::nullopt;
+    }
+    for (std::uint32_t r = range->first; r <= range->last; ++r) {
+      if (seen[r]) {
+        again[r] = true;
+      } else {
+        seen[r] = true;
+        list.rins.push_back(r);
+      }
+    }
+    if (comma == text.size()) break;
+    start = comma + 1;
+  }
+  for (std::uint32_t r = 1; r < again.size(); ++r) {
+    if (again[r]) list.repeated.push_back(r);
+  }
+  return list;
+}
+
+std::string rin_ranges_text(std::span<const std::uint32_t> rins, std::string_view separator) {
+  std::string s;
+  for (std::size_t i = 0; i < rins.size();) {
+    std::size_t j = i;
+    while (j + 1 < rins.size() && rins[j + 1] == rins[j] + 1) ++j;
+    if (!s.empty()) s += separator;
+    s += std::to_string(rins[i]);
+    if (j > i) s += "-" + std::to_string(rins[j]);
+    i = j + 1;
+  }
+  return s;
+}
+
+namespace {
+
+const OptionSpec* find_spec(std::span<const OptionSpec> specs, std::string_view name) {
+  for (const OptionSpec& s : specs) {
+    if (s.name == name || (!s.alias.empty() && s.alias == name)) return &s;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+std::optional<CommandLine> split_command_line(std::span<const std::string> args,
+                                              std::span<const OptionSpec> specs, std::string& why) {
+  CommandLine line;
+  bool options_ended = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (options_ended || arg == "-" || !arg.starts_with("-")) {
+      line.operands.push_back(arg);
+      continue;
+    }
+    if (arg == "--") {
+      options_ended = true;
+      continue;
+    }
+    const std::size_t equals = arg.find('=');
+    const std::string_view name = std::string_view(arg).substr(0, equals);
+    const OptionSpec* spec = find_spec(specs, name);
+    if (spec == nullptr) {
+      why = "unknown option " + std::string(name);
+      return std::nullopt;
+    }
+    std::string value;
+    if (spec->value.empty()) {
+      if (equals != std::string::npos) {
+        why = std::string(spec->name) + " takes no value";
+        return std::nullopt;
+      }
+    } else if (equals != std::string::npos) {
+      value = arg.substr(equals + 1);
+    } else if (i + 1 < args.size()) {
+      value = args[++i];
+    } else {
+      why = std::string(spec->name) + " needs " + std::string(spec->value);
+      return std::nullopt;
+    }
+    if (!line.options.emplace(std::string(spec->name), value).second) {
+      why = std::string(spec->name) + " is given twice";
+      return std::nullopt;
+    }
+  }
+  return line;
+}
+
+std::optional<std::vector<std::string>> operands_of(std::span<const std::string> args,
+                                                    CommandIo& io, std::string_view word) {
+  std::string why;
+  std::optional<CommandLine> line = split_command_line(args, {}, why);
+  if (!line) {
+    complain(io, word, why + "; see quillet " + std::string(word) + " --help");
+    return std::nullopt;
+  }
+  return std::move(line->operands);
+}
+
 DatabasePaths database_paths(const std::string& dir) {
   DatabasePaths p;
   p.data_dir = dir.empty() ? "./" : dir;
@@ -51,7 +165,7 @@ DatabasePaths database_paths(const std::string& dir) {
 }
 
 void complain(CommandIo& io, std::string_view word, std::string_view message) {
-  io.err << "quillet " << word << ": " << message << '\n';
+  io.err << "quillet " << word << ": " << unicode::printable(message) << '\n';
 }
 
 }  // namespace quillet::cli

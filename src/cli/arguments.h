@@ -1,9 +1,12 @@
 // Small helpers every command uses to read its command line: the help
-// option, RINs and RIN ranges typed as arguments, and the locations of a
-// database's files from the directory given.
+// option, the options and operands, RINs, RIN ranges and RIN lists typed
+// as arguments, and the locations of a database's files from the
+// directory given. A command line is checked, not guessed: anything that
+// could mean two things is refused with the reason.
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <span>
 #include <string>
@@ -29,6 +32,43 @@ struct RinRange {
 };
 std::optional<RinRange> parse_rin_range(std::string_view text);
 
+// A list of RINs and ranges separated by commas ("2,4,6,12-20"), each piece
+// as parse_rin_range takes it: each RIN once, in the order first named,
+// and the RINs named again, sorted. Nothing, with `why` set, for a piece
+// that is neither ("", "0", "5-3", "2.5").
+struct RinList {
+  std::vector<std::uint32_t> rins;
+  std::vector<std::uint32_t> repeated;
+};
+std::optional<RinList> parse_rin_list_strictly(std::string_view text, std::string& why);
+
+// RINs in their order, each stretch that runs upwards by one written as a
+// range: "5-10, 12, 3" (with `separator` ", ").
+std::string rin_ranges_text(std::span<const std::uint32_t> rins, std::string_view separator = ", ");
+
+// An option a command takes: "--name" (or its short `alias`, "-y"), with a
+// value ("--name VALUE" or "--name=VALUE") when `value` names it.
+struct OptionSpec {
+  std::string_view name;
+  std::string_view alias;
+  std::string_view value;  // "a RIN": what the value is; empty: no value
+};
+
+// The options given, by name (a value-less option holds ""), and the
+// operands in order.
+struct CommandLine {
+  std::map<std::string, std::string, std::less<>> options;
+  std::vector<std::string> operands;
+  bool has(std::string_view name) const { return options.find(name) != options.end(); }
+};
+
+// Splits `args` by `specs`. "--" ends the options: everything after it is
+// an operand, and so is "-" alone. Nothing, with `why` set, for an
+// unknown option, an option given twice, or a value missing or given to
+// an option that takes none.
+std::optional<CommandLine> split_command_line(std::span<const std::string> args,
+                                              std::span<const OptionSpec> specs, std::string& why);
+
 // The files of the database in `dir`, as the PAF layer takes them: the
 // directory with a separator, followed by the lower-case name (the files
 // themselves are found without regard to case).
@@ -41,7 +81,13 @@ struct DatabasePaths {
 };
 DatabasePaths database_paths(const std::string& dir);
 
-// Writes "quillet WORD: " and the message on standard error.
+// The operands of a command that takes no options but --help: nothing,
+// after telling why, when `args` hold any other option ("--" ends them).
+std::optional<std::vector<std::string>> operands_of(std::span<const std::string> args,
+                                                    CommandIo& io, std::string_view word);
+
+// Writes "quillet WORD: " and the message on standard error, its control
+// characters escaped (a path in it may hold any).
 void complain(CommandIo& io, std::string_view word, std::string_view message);
 
 }  // namespace quillet::cli

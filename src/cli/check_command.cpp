@@ -1,18 +1,27 @@
-// `quillet check DIR`: the survey of the database's notes (the one the
-// program takes before it writes), printed one line per finding with the
-// RIN and block concerned, then a summary. Reads only: both files are
-// opened read-only, nothing is locked or repaired.
+// `quillet check DIR`: the sizes of INDIV2.DAT and NOTES2.DAT, then the
+// survey of the database's notes (the one the program takes before it
+// writes), printed one line per finding with the RIN and block concerned,
+// then a summary. Reads only: both files are opened read-only, nothing is
+// locked or repaired.
 #include <cmath>
+#include <optional>
 #include <ostream>
+#include <string>
+#include <vector>
 
+#include "backup/backup_folders.h"
+#include "backup/undo.h"
 #include "cli/arguments.h"
 #include "cli/commands.h"
+#include "cli/database_files.h"
 #include "cli/display_text.h"
+#include "paf/data_files.h"
 #include "paf/file_error.h"
 #include "paf/individual_file.h"
 #include "paf/notes_file.h"
 #include "paf/notes_survey.h"
 #include "paf/record_file.h"
+#include "unicode/printable.h"
 
 namespace quillet::cli {
 namespace {
@@ -23,13 +32,19 @@ constexpr std::string_view kHelp =
     "Usage: quillet check DIR\n"
     "\n"
     "Reads the PAF database in DIR and changes nothing. Prints one line per\n"
-    "finding, with the RIN and block concerned: a header of NOTES2.DAT that\n"
-    "understates the blocks in use or is not a number, blocks shared by two\n"
-    "individuals, chains that loop or lead past the end of the file, notes\n"
-    "pointers past the end; then, counted and no error, the records with\n"
-    "stray bytes behind their end markers (which the note file check clears\n"
-    "before a run) and the blocks reserved but reached by no chain (what an\n"
-    "interrupted run leaves); and a summary.\n"
+    "finding: first the files' sizes, with their figures (an INDIV2.DAT or\n"
+    "NOTES2.DAT whose length is not a whole number of records, an INDIV2.DAT\n"
+    "without its header record or with more individuals than RINs can\n"
+    "number, a NOTES2.DAT shorter than its first block); then, with the RIN\n"
+    "and block concerned, a header of NOTES2.DAT that understates the blocks\n"
+    "in use or is not a number, blocks shared by two individuals, chains\n"
+    "that loop or lead past the end of the file, notes pointers past the\n"
+    "end; then, counted and no error, the records with stray bytes behind\n"
+    "their end markers (which the note file check clears before a run) and\n"
+    "the blocks reserved but reached by no chain (what an interrupted run\n"
+    "leaves); a data file under two names that differ only in case, an undo\n"
+    "that was cut short and a quillet-backups others could control, each of\n"
+    "which keeps every run from writing; and a summary.\n"
     "\n"
     "Exit status: 0 when the database is sound, 1 when it has problems, 2\n"
     "when it cannot be read.\n";
@@ -53,23 +68,80 @@ paf::RecordFile open_read_only(paf::FileSystem& fs, const std::string& path, std
   return paf::RecordFile(paf::open_found(fs, path, paf::OpenMode::read_only), size);
 }
 
+std::string bytes_text(std::uint64_t n) {
+  return std::to_string(n) + (n == 1 ? " byte" : " bytes");
+}
+
+// "INDIV2.DAT: 1000 bytes, not a whole number of 92-byte records (10
+// records and 80 bytes over)", or nothing when the length is whole.
+std::optional<std::string> partial_record(std::string_view name, std::uint64_t length,
+                                          std::size_t size) {
+  if (length % size == 0) return std::nullopt;
+  const std::uint64_t whole = length / size;
+  return std::string(name) + ": " + bytes_text(length) + ", not a whole number of " +
+         std::to_string(size) + "-byte records (" + std::to_string(whole) +
+         (whole == 1 ? " record and " : " records and ") + bytes_text(length % size) + " over)";
+}
+
+// The findings of the two files' lengths, before their contents are read.
+std::vector<std::string> size_findings(std::uint64_t indiv, std::uint64_t notes) {
+  std::vector<std::string> found;
+  const std::size_t indiv_size = paf::IndividualRecord::kSize;
+  if (indiv < indiv_size) {
+    found.push_back("INDIV2.DAT: " + bytes_text(indiv) + ", shorter than its header record (" +
+                    std::to_string(indiv_size) + " bytes): the database holds no individuals");
+  } else if (const auto partial = partial_record("INDIV2.DAT", indiv, indiv_size)) {
+    found.push_back(*partial);
+  }
+  if (indiv / indiv_size > std::uint64_t{kMostIndividuals} + 1) {
+    found.push_back("INDIV2.DAT: " + bytes_text(indiv) + ", " +
+                    std::to_string(indiv / indiv_size - 1) + " individuals, more than the " +
+                    std::to_string(kMostIndividuals) + " RINs can number");
+  }
+  if (const auto partial = partial_record("NOTES2.DAT", notes, paf::kNoteRecordSize)) {
+    found.push_back(*partial);
+  }
+  // An empty NOTES2.DAT is a database without notes; anything between
+  // that and the header's block is cut short.
+  const std::uint64_t block = 2 * paf::kNoteRecordSize;
+  if (notes > 0 && notes < block) {
+    found.push_back("NOTES2.DAT: " + bytes_text(notes) + ", shorter than its first block (" +
+                    std::to_string(block) + " bytes), which holds the header");
+  }
+  return found;
+}
+
 }  // namespace
 
-int check_command(std::span<const std::string> args, CommandIo& io) {
-  if (wants_help(args)) {
+int check_command(std::span<const std::string> given, CommandIo& io) {
+  if (wants_help(given)) {
     io.out << kHelp;
     return kExitSound;
   }
+  const std::optional<std::vector<std::string>> operands = operands_of(given, io, kWord);
+  if (!operands) return kExitFailed;
+  const std::span<const std::string> args = *operands;
   if (args.size() != 1) {
     complain(io, kWord, "one database directory is needed; see quillet check --help");
     return kExitFailed;
   }
-  const DatabasePaths paths = database_paths(args[0]);
   paf::NotesSurvey s;
+  std::vector<std::string> sizes;
+  bool surveyed = false;
   try {
-    paf::IndividualFile indiv{open_read_only(io.fs, paths.indiv, paf::IndividualRecord::kSize)};
-    paf::NotesFile notes{open_read_only(io.fs, paths.notes, paf::kNoteRecordSize)};
-    s = paf::survey_notes(indiv, notes);
+    const std::optional<DatabasePaths> paths =
+        find_database(io, kWord, args[0], {paf::kIndivFileName, paf::kNotesFileName});
+    if (!paths) return kExitFailed;
+    paf::IndividualFile indiv{open_read_only(io.fs, paths->indiv, paf::IndividualRecord::kSize)};
+    paf::NotesFile notes{open_read_only(io.fs, paths->notes, paf::kNoteRecordSize)};
+    const std::uint64_t indiv_length = indiv.records.length();
+    sizes = size_findings(indiv_length, notes.records.length());
+    // More individuals than RINs can number are not surveyed: what could be
+    // found in them has no bound.
+    if (indiv_length / paf::IndividualRecord::kSize <= std::uint64_t{kMostIndividuals} + 1) {
+      s = paf::survey_notes(indiv, notes);
+      surveyed = true;
+    }
     indiv.records.close();
     notes.records.close();
   } catch (const paf::FileError& e) {
@@ -82,6 +154,11 @@ int check_command(std::span<const std::string> args, CommandIo& io) {
     io.out << line << '\n';
     ++problems;
   };
+  for (const std::string& line : sizes) problem(line);
+  if (!surveyed) {
+    io.out << problems << (problems == 1 ? " problem" : " problems") << " found.\n";
+    return kExitProblems;
+  }
   const auto last_block =
       static_cast<std::uint32_t>(std::min(std::max(0.0, s.last_block), 65535.0));
   switch (s.database_fault()) {
@@ -92,6 +169,8 @@ int check_command(std::span<const std::string> args, CommandIo& io) {
       problem("NOTES2.DAT: the file holds no header, but " + std::to_string(s.with_notes) +
               " individuals have notes pointers");
       break;
+    case paf::DatabaseFault::no_individuals:
+    case paf::DatabaseFault::too_many_individuals: break;  // told with the sizes
     case paf::DatabaseFault::header_understates:
       problem("NOTES2.DAT: blocks up to " + std::to_string(s.highest_named) +
               " are in use but the header's last_block says " + std::to_string(last_block));
@@ -105,6 +184,13 @@ int check_command(std::span<const std::string> args, CommandIo& io) {
     case paf::DatabaseFault::none: break;
   }
   for (const paf::ChainFinding& f : s.findings) problem(finding_text(f));
+  try {
+    const std::string blocked = backup::write_refusal(io.fs, database_paths(args[0]).data_dir,
+                                                      unicode::shell_path(args[0]));
+    if (!blocked.empty()) problem(blocked);
+  } catch (const backup::UntrustedBackups& e) {
+    problem(e.message());
+  }
 
   if (s.stray_records > 0) {
     io.out << "Stray bytes behind the end marker in " << s.stray_records

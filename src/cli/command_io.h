@@ -17,6 +17,8 @@ struct CommandIo {
   paf::FileSystem& fs;
   bool in_is_terminal = false;
   bool out_is_terminal = false;
+  // The width of the terminal on standard output, 0 when it is unknown.
+  int out_columns = 0;
 };
 
 // The documented exit statuses of every command.

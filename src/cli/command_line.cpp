@@ -4,6 +4,7 @@
 
 #include "cli/arguments.h"
 #include "cli/commands.h"
+#include "unicode/printable.h"
 
 namespace quillet::cli {
 namespace {
@@ -27,7 +28,8 @@ int run_command(std::span<const std::string> args, CommandIo& io) {
     if (!args.empty() && c.word == args.front()) return c.run(args.subspan(1), io);
   }
   const std::string word = args.empty() ? std::string() : args.front();
-  io.err << "quillet: \"" << word << "\" is not a command; see quillet --help\n";
+  io.err << "quillet: \"" << unicode::printable(word)
+         << "\" is not a command; see quillet --help\n";
   return kExitFailed;
 }
 

@@ -12,6 +12,12 @@ std::string display_name(std::string_view cp437) {
   return display_text(s);
 }
 
-std::string failure_text(const paf::FileError& e) { return std::string("could not ") + e.what(); }
+std::string failure_text(const paf::FileError& e) {
+  // An open refused without a system code refused what the name is.
+  if (e.op() == paf::FileOp::open && e.code() == 0 && !e.detail().empty()) {
+    return e.path() + " is " + e.detail();
+  }
+  return std::string("could not ") + e.what();
+}
 
 }  // namespace quillet::cli

@@ -18,7 +18,8 @@ std::string display_text(std::string_view cp437);
 std::string display_name(std::string_view cp437);
 
 // A failure of the machine in words: "could not open pafdb/notes2.dat: No
-// such file or directory".
+// such file or directory", or for a name that is no regular file
+// "pafdb/notes2.dat is a FIFO, not a regular file".
 std::string failure_text(const paf::FileError& e);
 
 }  // namespace quillet::cli

@@ -1,5 +1,6 @@
 // Ctrl-C and the other signals that end a program from the terminal
-// (SIGINT, SIGTERM, SIGHUP, SIGQUIT), caught for as long as the object
+// (SIGINT, SIGTERM, SIGHUP, SIGQUIT), and SIGPIPE from a reader of its
+// output that went away, caught for as long as the object
 // lives: a signal only raises a flag, which a long command reads between
 // two individuals, so that it stops where it can say exactly where to
 // start again and completes its backup's manifest first. The handlers that

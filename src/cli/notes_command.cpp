@@ -11,7 +11,9 @@
 
 #include "cli/arguments.h"
 #include "cli/commands.h"
+#include "cli/database_files.h"
 #include "cli/display_text.h"
+#include "paf/data_files.h"
 #include "paf/file_error.h"
 #include "paf/individual_file.h"
 #include "paf/note_text.h"
@@ -89,11 +91,14 @@ paf::RecordFile open_read_only(paf::FileSystem& fs, const std::string& path, std
 
 }  // namespace
 
-int notes_command(std::span<const std::string> args, CommandIo& io) {
-  if (wants_help(args)) {
+int notes_command(std::span<const std::string> given, CommandIo& io) {
+  if (wants_help(given)) {
     io.out << kHelp;
     return kExitSound;
   }
+  const std::optional<std::vector<std::string>> operands = operands_of(given, io, kWord);
+  if (!operands) return kExitFailed;
+  const std::span<const std::string> args = *operands;
   if (args.empty()) {
     complain(io, kWord, "a database directory is needed; see quillet notes --help");
     return kExitFailed;
@@ -108,14 +113,18 @@ int notes_command(std::span<const std::string> args, CommandIo& io) {
     ranges.push_back(*range);
   }
 
-  const DatabasePaths paths = database_paths(args[0]);
   try {
+    const std::optional<DatabasePaths> paths = find_database(
+        io, kWord, args[0], {paf::kIndivFileName, paf::kNameFileName, paf::kNotesFileName});
+    if (!paths) return kExitFailed;
     Listing listing{io,
-                    {open_read_only(io.fs, paths.indiv, paf::IndividualRecord::kSize)},
-                    {open_read_only(io.fs, paths.names, paf::NameRecord::kSize)},
-                    {open_read_only(io.fs, paths.notes, paf::kNoteRecordSize)}};
-    const auto count =
-        static_cast<std::uint32_t>(std::floor(paf::individual_count_by_length(listing.indiv)));
+                    {open_read_only(io.fs, paths->indiv, paf::IndividualRecord::kSize)},
+                    {open_read_only(io.fs, paths->names, paf::NameRecord::kSize)},
+                    {open_read_only(io.fs, paths->notes, paf::kNoteRecordSize)}};
+    const std::optional<std::uint32_t> individuals =
+        individuals_in(io, kWord, args[0], listing.indiv);
+    if (!individuals) return kExitFailed;
+    const std::uint32_t count = *individuals;
     if (ranges.empty()) {
       for (std::uint32_t rin = 1; rin <= count; ++rin) listing.show(rin, true);
       return listing.status;

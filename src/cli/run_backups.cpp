@@ -1,7 +1,9 @@
 #include "cli/run_backups.h"
 
+#include "backup/undo.h"
 #include "paf/dos_path.h"
 #include "paf/file_error.h"
+#include "unicode/printable.h"
 
 namespace quillet::cli {
 
@@ -12,9 +14,23 @@ RunBackups::RunBackups(paf::FileSystem& fs, std::string run, bool enabled,
 RunBackups::~RunBackups() { run_ended(); }
 
 void RunBackups::before_write(const std::string& data_dir) {
-  if (!enabled_ || current_) return;
+  // Once a run has its backup, or, without backups, once it has been let
+  // write this database, nothing more is asked before its writes.
+  if (current_ || (!enabled_ && checked_ == data_dir)) return;
   std::string dir = paf::host_path(data_dir);
   if (!dir.empty() && dir.back() != '/') dir += '/';
+  // Whatever the backups: an undo of the database cut short, or a data
+  // file under two names, stops every run before its first write.
+  std::string shown = dir;
+  while (shown.size() > 1 && shown.back() == '/') shown.pop_back();
+  const std::string why =
+      backup::write_refusal(fs_, dir, unicode::shell_path(shown.empty() ? "." : shown));
+  if (!why.empty()) {
+    throw paf::FileError(paf::FileOp::write, dir + backup::kBackedUpFiles[0], 0,
+                         why + "; nothing was written");
+  }
+  checked_ = data_dir;
+  if (!enabled_) return;
   try {
     current_ = backup::RunBackup::make(fs_, dir, run_, clock_());
   } catch (const paf::FileError& e) {
@@ -29,6 +45,7 @@ void RunBackups::before_write(const std::string& data_dir) {
 }
 
 void RunBackups::run_ended() {
+  checked_.reset();
   if (!current_) return;
   // Once only, whatever happens: a run's end must never fail twice.
   backup::RunBackup ending = std::move(*current_);

@@ -26,11 +26,14 @@ class RunBackups : public notes::WriteGuard {
 
   // The first call of a run makes the backup. One that cannot be made
   // throws paf::FileError whose reason ends in "no backup could be made,
-  // so nothing was written".
+  // so nothing was written". Backups or not, the first call of a run
+  // throws when no run may write the database (backup::write_refusal),
+  // the reason ending in "nothing was written".
   void before_write(const std::string& data_dir) override;
   // Writes the manifest's after part. A failure there is kept for
   // failure() to tell; the backup stays, and an undo will refuse it.
   void run_ended() override;
+  std::string backup_folder() const override { return current_ ? current_->folder() : ""; }
 
   // Names the run for the manifests of the backups made from now on.
   void describe(std::string run) { run_ = std::move(run); }
@@ -46,6 +49,7 @@ class RunBackups : public notes::WriteGuard {
   bool enabled_;
   std::function<std::time_t()> clock_;
   std::optional<backup::RunBackup> current_;
+  std::optional<std::string> checked_;  // the data directory this run may write
   std::string last_folder_;
   std::string failure_;
 };

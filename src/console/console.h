@@ -73,9 +73,9 @@ class Console {
 
   void warning_tone();
 
-  // The line left in the terminal below the last screen when the program
+  // The lines left in the terminal below the last screen when the program
   // ends, Ctrl-C included (see Terminal::set_exit_note); empty for none.
-  void set_exit_note(std::string_view line) { terminal_.set_exit_note(line); }
+  void set_exit_note(std::string_view note) { terminal_.set_exit_note(note); }
 
   // Shows the grid now; screens call it where work follows without a key
   // wait, so that progress is seen.

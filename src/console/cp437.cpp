@@ -8,6 +8,8 @@ namespace quillet::console {
 namespace {
 
 using unicode::decode_utf8;
+using unicode::encode_utf8;
+using unicode::Utf8Bytes;
 using unicode::Utf8Char;
 
 constexpr std::array<char16_t, 32> kLow = {
@@ -35,16 +37,8 @@ constexpr std::array<char16_t, 128> kHigh = {
     u'\u00B0', u'\u2219', u'\u00B7', u'\u221A', u'\u207F', u'\u00B2', u'\u25A0', u'\u00A0'};
 
 void append_utf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  }
+  Utf8Bytes bytes;
+  out.append(bytes.data(), encode_utf8(cp, bytes));
 }
 
 }  // namespace

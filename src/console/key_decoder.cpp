@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "console/cp437.h"
+#include "unicode/utf8.h"
 
 namespace quillet::console {
 namespace {
@@ -181,7 +182,6 @@ void KeyDecoder::utf8_continuation(std::uint8_t byte, std::vector<Key>& out) {
     feed(byte, out);
     return;
   }
-  code_point_ = (code_point_ << 6) | (byte & 0x3f);
   held_.push_back(static_cast<char>(byte));
   if (--utf8_left_ == 0) finish_utf8(out);
 }
@@ -199,11 +199,10 @@ void KeyDecoder::ground(std::uint8_t byte, std::vector<Key>& out) {
     out.push_back(scan_key(kScanCtrlAt));
   } else if (byte < 0x80 || !utf8_) {
     out.push_back(char_key(static_cast<char>(byte)));
-  } else if (byte >= 0xc2 && byte <= 0xf4) {
+  } else if (const std::size_t length = unicode::utf8_length(byte); length > 1) {
     state_ = State::utf8;
     held_.assign(1, static_cast<char>(byte));
-    utf8_left_ = byte >= 0xf0 ? 3 : byte >= 0xe0 ? 2 : 1;
-    code_point_ = byte & (byte >= 0xf0 ? 0x07 : byte >= 0xe0 ? 0x0f : 0x1f);
+    utf8_left_ = static_cast<int>(length) - 1;
   }
   // Any other byte of 128 and more cannot start a UTF-8 character: dropped.
 }
@@ -235,12 +234,10 @@ void KeyDecoder::finish_ss3(std::uint8_t final, std::vector<Key>& out) {
 }
 
 void KeyDecoder::finish_utf8(std::vector<Key>& out) {
-  const std::size_t length = held_.size();
-  const char32_t cp = code_point_;
   Key typed = held_;
   reset();
-  const bool overlong = (length == 3 && cp < 0x800) || (length == 4 && cp < 0x10000);
-  if (overlong || cp > 0x10ffff || (cp >= 0xd800 && cp <= 0xdfff)) return;
+  if (unicode::decode_utf8(typed).length != typed.size())
+    return;  // overlong, a surrogate, too high
   out.push_back(std::move(typed));
 }
 

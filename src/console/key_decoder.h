@@ -67,7 +67,6 @@ class KeyDecoder {
   State state_ = State::ground;
   std::string held_;  // bytes of the sequence after its Esc, or of a UTF-8 character
   int utf8_left_ = 0;
-  char32_t code_point_ = 0;
   bool after_cr_ = false;
 };
 

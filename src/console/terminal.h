@@ -7,9 +7,14 @@
 #include "console/grid.h"
 #include "console/key.h"
 
+#include <cstddef>
 #include <string_view>
 
 namespace quillet::console {
+
+// The most an exit note holds (see Terminal::set_exit_note); a longer one
+// is cut.
+inline constexpr std::size_t kExitNoteMax = 16384;
 
 class Terminal {
  public:
@@ -24,10 +29,10 @@ class Terminal {
 
   virtual void tone() = 0;
 
-  // A line to leave in the terminal below the last screen when the program
-  // ends, however it ends (Ctrl-C included); empty for none. Replaces the
-  // one kept before.
-  virtual void set_exit_note(std::string_view line) = 0;
+  // The lines to leave in the terminal below the last screen when the
+  // program ends, however it ends (Ctrl-C included), separated by '\n';
+  // empty for none. Replaces the note kept before.
+  virtual void set_exit_note(std::string_view note) = 0;
 };
 
 }  // namespace quillet::console

@@ -20,10 +20,14 @@ constexpr std::array kSignals = {SIGINT,  SIGTERM, SIGHUP, SIGQUIT, SIGPIPE,
 
 constexpr std::size_t kStringMax = 256;
 
-struct Prepared {
-  char text[kStringMax];
+template <std::size_t N>
+struct Buffer {
+  char text[N];
   volatile sig_atomic_t length = 0;
 };
+using Prepared = Buffer<kStringMax>;
+// An exit note's line ends become CR LF, at most doubling it.
+using Note = Buffer<2 * kExitNoteMax>;
 
 int g_fd = -1;
 termios g_termios{};
@@ -36,7 +40,7 @@ Prepared g_clear;
 Prepared g_bold;
 Prepared g_plain;
 // Two copies of the exit note, as for the screen text below.
-Prepared g_note[2];
+Note g_note[2];
 volatile sig_atomic_t g_note_current = 0;
 
 // Two copies of the screen text: the one being written and the one a
@@ -73,11 +77,8 @@ void leave_screen_behind() {
     const int i = g_current;
     write_all(g_screen[i], static_cast<std::size_t>(g_screen_length[i]));
   }
-  const Prepared& note = g_note[g_note_current];
-  if (note.length > 0) {
-    write_all(note.text, static_cast<std::size_t>(note.length));
-    write_all("\r\n", 2);
-  }
+  const Note& note = g_note[g_note_current];
+  if (note.length > 0) write_all(note.text, static_cast<std::size_t>(note.length));
 }
 
 sigset_t our_signals() {
@@ -147,9 +148,23 @@ void keep_screen(const Grid& grid) {
   g_have_screen = 1;
 }
 
-void keep_exit_note(std::string_view line) {
+void keep_exit_note(std::string_view note) {
   const int spare = 1 - g_note_current;
-  prepare(g_note[spare], line.substr(0, std::min(line.size(), kNoteMax)));
+  Note& to = g_note[spare];
+  to.length = 0;
+  // Each line ends in CR LF, the last one included, whatever the
+  // terminal's output modes.
+  std::size_t n = 0;
+  const std::string_view kept = note.substr(0, std::min(note.size(), kExitNoteMax));
+  for (const char c : kept) {
+    if (c == '\n') to.text[n++] = '\r';
+    to.text[n++] = c;
+  }
+  if (!kept.empty() && kept.back() != '\n') {
+    to.text[n++] = '\r';
+    to.text[n++] = '\n';
+  }
+  to.length = static_cast<sig_atomic_t>(n);
   g_note_current = spare;
 }
 

@@ -19,6 +19,7 @@
 #include <string_view>
 
 #include "console/grid.h"
+#include "console/terminal.h"
 #include "console/tty_screen_text.h"
 
 namespace quillet::console::tty_restore {
@@ -36,10 +37,9 @@ void set_strings(std::string_view leave_curses, std::string_view clear_screen, T
 // Keeps the text of `grid` as the screen to leave behind.
 void keep_screen(const Grid& grid);
 
-// Keeps a line to print below the screen left behind (empty: none), at
-// most kNoteMax bytes; a longer one is cut.
-inline constexpr std::size_t kNoteMax = 256;
-void keep_exit_note(std::string_view line);
+// Keeps the lines to print below the screen left behind (empty: none),
+// separated by '\n', at most kExitNoteMax bytes; a longer note is cut.
+void keep_exit_note(std::string_view note);
 
 // The normal way out, once curses mode has been left (endwin): the termios
 // goes back as it was, the screen is cleared and the last screen printed,

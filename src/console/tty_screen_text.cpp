@@ -1,6 +1,7 @@
 #include "console/tty_screen_text.h"
 
 #include "console/cp437.h"
+#include "unicode/utf8.h"
 
 namespace quillet::console {
 namespace {
@@ -10,18 +11,8 @@ bool blank(std::uint8_t byte) { return byte == ' ' || byte == 0; }
 
 // Appends the UTF-8 form of `cp` if it fits; false when it does not.
 bool put_utf8(char32_t cp, std::span<char> out, std::size_t& n) {
-  char bytes[3];
-  std::size_t len = 0;
-  if (cp < 0x80) {
-    bytes[len++] = static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    bytes[len++] = static_cast<char>(0xc0 | (cp >> 6));
-    bytes[len++] = static_cast<char>(0x80 | (cp & 0x3f));
-  } else {  // code page 437 shows nothing beyond the first plane
-    bytes[len++] = static_cast<char>(0xe0 | (cp >> 12));
-    bytes[len++] = static_cast<char>(0x80 | ((cp >> 6) & 0x3f));
-    bytes[len++] = static_cast<char>(0x80 | (cp & 0x3f));
-  }
+  unicode::Utf8Bytes bytes;
+  const std::size_t len = unicode::encode_utf8(cp, bytes);
   if (out.size() - n < len) return false;
   for (std::size_t i = 0; i < len; ++i) out[n++] = bytes[i];
   return true;

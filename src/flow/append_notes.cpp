@@ -10,11 +10,13 @@
 // date in the terminal.
 #include <signal.h>
 
+#include <limits>
 #include <memory>
 #include <optional>
 #include <vector>
 
 #include "flow/engine_screens.h"
+#include "flow/exit_lines.h"
 #include "flow/flow_steps.h"
 #include "flow/refusal_screen.h"
 #include "flow/resume_note.h"
@@ -108,6 +110,24 @@ void tally(state::RunTally& t, Rin rin, AppendOutcome outcome) {
   }
 }
 
+// Where a multi-RIN run stands before `at.current` (not yet done), and the
+// command that gives the text to it and to every RIN after it.
+std::string resume_lines(const Session& s, notes::RunPosition at) {
+  const auto& st = s.st;
+  if (!notes::multi_rin(st.target)) return {};
+  std::vector<Rin> left{at.current};
+  if (st.target == notes::Target::group) {
+    // The list ends the run at its largest entry; it holds only RINs in
+    // the file.
+    const notes::RunOrder order{st.target, st.rin_list, st.group_stop_rin};
+    const std::vector<Rin> after =
+        notes::rins_after(order, at, std::numeric_limits<Rin>::max(), st.rin_list.size());
+    left.insert(left.end(), after.begin(), after.end());
+  }
+  return resume_note(s.tally, at.current) + "\nquillet: to finish the run: " +
+         finish_command(st.data_dir, st.text_path, st.target, left) + "\n";
+}
+
 // After the individual: the next RIN of an "A" or "G" run through
 // carry_over, or the run's end.
 Step next_individual(Session& s, notes::NoteRun& run) {
@@ -139,8 +159,9 @@ Step after_individual(Session& s, notes::NoteRun& run, AppendOutcome outcome) {
 
 Step append_notes(Session& s) {
   const Rin rin = s.st.current_rin;
-  const bool multi = notes::multi_rin(s.st.target);
-  if (multi) s.con.set_exit_note(resume_note(s.tally, rin));
+  const notes::RunPosition here{rin, s.st.group_next};
+  s.tally.resume = resume_lines(s, here);
+  keep_exit_lines(s);
   HeldScreens screens(s);
   notes::NoteRun& run = note_run(s);
   s.st.notes_path = run.database().notes;
@@ -149,18 +170,28 @@ Step append_notes(Session& s) {
   s.st.text_line_count = run.lines();
   if (outcome == AppendOutcome::database_refused) show_refusal(s, run.refusal()->text);
   tally(s.tally, rin, outcome);
+  if (s.guard != nullptr && s.tally.backup_folder.empty()) {
+    s.tally.backup_folder = s.guard->backup_folder();
+  }
   const Step next = after_individual(s, run, outcome);
   // At the run's end (or where it stops) the links not yet synced are
   // made durable, before the completion text can say that the text was
   // added.
   if (next != Step::carry_over) run.finish();
-  // A run that stopped short keeps its resume line as it was.
-  if (next != Step::carry_over && next != Step::finish_run) return next;
-  if (outcome == AppendOutcome::header_damaged || outcome == AppendOutcome::notes_full) return next;
-  if (multi) {
-    // A run that reached its end leaves nothing to resume.
-    s.con.set_exit_note(next == Step::carry_over ? resume_note(s.tally, s.st.current_rin) : "");
+  const bool stopped_short = (next != Step::carry_over && next != Step::finish_run) ||
+                             outcome == AppendOutcome::header_damaged ||
+                             outcome == AppendOutcome::notes_full;
+  // A run that stopped short still names this individual as the next to
+  // do; one that reached its end leaves nothing to resume.
+  if (next == Step::carry_over) {
+    s.tally.resume = resume_lines(s, {s.st.current_rin, s.st.group_next});
+  } else if (stopped_short) {
+    s.tally.resume = resume_lines(s, here);
+  } else {
+    s.tally.resume.clear();
   }
+  keep_exit_lines(s);
+  if (stopped_short) return next;
   run.take_stop();
   screens.release();
   return next;

@@ -21,10 +21,14 @@ std::unique_ptr<paf::File> create_repeat_file(paf::FileSystem& fs) {
   try {
     return fs.open(kRepeatFileName, paf::OpenMode::create_new);
   } catch (const paf::FileError& e) {
-    if (e.code() != EEXIST) throw;
+    if (e.code() != EEXIST) throw RepeatFileError(e, true);
   }
   fs.remove(kRepeatFileName);
-  return fs.open(kRepeatFileName, paf::OpenMode::create_new);
+  try {
+    return fs.open(kRepeatFileName, paf::OpenMode::create_new);
+  } catch (const paf::FileError& e) {
+    throw RepeatFileError(e, true);
+  }
 }
 
 void write_repeat_file(paf::FileSystem& fs, const std::string& bytes) {
@@ -42,23 +46,44 @@ std::string read_repeat_file(paf::FileSystem& fs) {
   return std::string(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(n));
 }
 
+// Removes whatever of REPEAT.$$$ a failure left.
+void remove_quietly(paf::FileSystem& fs) {
+  try {
+    fs.remove(kRepeatFileName);
+  } catch (const paf::FileError&) {
+    // The first failure is the one to report; the trap names it.
+  }
+}
+
+// Runs `f` with REPEAT.$$$: a failure removes what was made of the file
+// and goes to the trap as the file's.
+template <typename F>
+auto with_repeat_file(paf::FileSystem& fs, F f) {
+  try {
+    return f();
+  } catch (const RepeatFileError&) {
+    remove_quietly(fs);
+    throw;
+  } catch (const paf::FileError& e) {
+    remove_quietly(fs);
+    throw RepeatFileError(e);
+  }
+}
+
 // The round trip through REPEAT.$$$. The file must never outlive this
 // step: no terminal signal ends the program meanwhile, and a failure
 // removes whatever of it was made before the failure goes to the trap.
 std::optional<CarriedValues> round_trip(Session& s) {
   notes::HeldSignals held;
+  with_repeat_file(s.fs,
+                   [&] { write_repeat_file(s.fs, encode_repeat_file(carried_values(s.st))); });
   try {
-    write_repeat_file(s.fs, encode_repeat_file(carried_values(s.st)));
     reset_state(s);
-    return decode_repeat_file(read_repeat_file(s.fs));
   } catch (const paf::FileError&) {
-    try {
-      s.fs.remove(kRepeatFileName);
-    } catch (const paf::FileError&) {
-      // The first failure is the one to report; the trap names it.
-    }
+    remove_quietly(s.fs);
     throw;
   }
+  return with_repeat_file(s.fs, [&] { return decode_repeat_file(read_repeat_file(s.fs)); });
 }
 
 }  // namespace
@@ -66,7 +91,8 @@ std::optional<CarriedValues> round_trip(Session& s) {
 Step carry_over(Session& s) {
   const auto carried = round_trip(s);
   if (!carried || !restore_carried(*carried, s.st)) {
-    throw paf::FileError(paf::FileOp::convert, kRepeatFileName, 0, "not as it was written");
+    throw RepeatFileError(
+        paf::FileError(paf::FileOp::convert, kRepeatFileName, 0, "not as it was written"));
   }
 
   auto& st = s.st;

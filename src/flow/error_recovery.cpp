@@ -20,6 +20,7 @@
 #include "console/cp437.h"
 #include "console/grid.h"
 #include "flow/flow_steps.h"
+#include "flow/repeat_file.h"
 #include "flow/step_loop.h"
 #include "notes/note_commit.h"
 
@@ -51,12 +52,18 @@ std::string_view verb(paf::FileOp op) {
 }
 
 // The failure in one line: "Could not write NOTES2.DAT: No space left on
-// device".
-std::string failure_line(const paf::FileError& e) {
+// device". REPEAT.$$$ is not the user's file and lives in the current
+// folder, which the user may not have chosen: its line names the folder
+// ("Could not create REPEAT.$$$ in /: Permission denied").
+std::string failure_line(const Session& s, const paf::FileError& e) {
   std::string line = "Could not ";
-  line += verb(e.op());
+  const auto* repeat = dynamic_cast<const RepeatFileError*>(&e);
+  line += repeat != nullptr && repeat->creating() ? "create" : verb(e.op());
   line += ' ';
   line += file_name(e.path());
+  if (repeat != nullptr) {
+    line += s.current_folder.empty() ? " in the current folder" : " in " + s.current_folder;
+  }
   line += ": ";
   line += e.reason();
   return line;
@@ -75,7 +82,7 @@ std::string damage_line(const paf::FileError& e) {
 Step speak_and_wait(Session& s, const paf::FileError& e) {
   auto& con = s.con;
   const std::string damage = damage_line(e);
-  std::string line = console::typed_to_cp437(failure_line(e));
+  std::string line = console::typed_to_cp437(failure_line(s, e));
   if (!damage.empty()) {
     line = line.substr(0, console::kCols);
     line.resize(console::kCols, ' ');

@@ -1,8 +1,13 @@
 // The end of every run: the completion text with the question whether to
 // add another file and, below it, what the run did; or, when the user
 // quit, the TERMINATED screen. A quit is told from a completed run only by
-// last_key.
+// last_key. Once text has been added to anyone since the program started,
+// no screen says that none was: the question ends as N does on any key
+// but Y, and the TERMINATED screen says that text was entered. Whichever
+// way the program ends, what each run did stays in the terminal below the
+// last screen (exit_lines.h).
 #include "console/grid.h"
+#include "flow/exit_lines.h"
 #include "flow/flow_steps.h"
 #include "flow/run_summary.h"
 #include "paf/file_error.h"
@@ -47,8 +52,11 @@ Step finish_run_closing(Session& s) {
   con.put_line();
   con.put_line();
   con.tab_to(11);
-  // A run in which nobody received the text must not claim it was added.
+  // A run in which nobody received the text must not claim it was added,
+  // nor deny the text that earlier runs added.
+  const bool added_before = extended_since_start(s) > s.tally.extended;
   con.put_line(s.tally.extended > 0 ? "You have just added an ASCII Text file to your PAF notes"
+               : added_before       ? "You have added no more text to your PAF notes"
                                     : "You have added no text to your PAF notes");
   con.tab_to(30);
   con.put_line("using QUILLET.EXE");
@@ -62,9 +70,11 @@ Step finish_run_closing(Session& s) {
   show_run_summary(con, s.tally, row + 2);
   con.place_cursor(row, col);
 
+  keep_exit_lines(s);
   const console::Key key = con.wait_any_key(s.st.last_key);
   if (key == "Y" || key == "y") return Step::repeat_menu;
-  if (key == "N" || key == "n") {
+  // The TERMINATED screen would say that no text was entered.
+  if (key == "N" || key == "n" || extended_since_start(s) > 0) {
     con.clear_screen();
     con.refresh();
     return Step::end;
@@ -82,9 +92,14 @@ Step terminated_screen(Session& s) {
   con.put_line();
   con.put_line();
   con.tab_to(11);
-  con.put_line("You have just used QUILLET.EXE but have not entered any text");
+  if (extended_since_start(s) > 0) {
+    con.put_line("You have just used QUILLET.EXE and have entered text");
+  } else {
+    con.put_line("You have just used QUILLET.EXE but have not entered any text");
+  }
   con.tab_to(27);
   con.put_line("files into your PAF notes.");
+  keep_exit_lines(s);
   con.refresh();  // these lines stay on the screen when the program ends
   end_note_run(s);
   try {

@@ -145,19 +145,24 @@ Step empty_name(Session& s) {
 Step text_check(Session& s) {
   auto& st = s.st;
   st.text_path = st.text_dir + st.text_name;
-  if (check_file(s.fs, st.text_path, paf::OpenMode::read_only) == FileCheck::present)
-    return Step::confirm_locations;
+  const std::string problem = text_problem(s.fs, st.text_path);
+  if (problem.empty()) return Step::confirm_locations;
 
   auto& con = s.con;
   con.warning_tone();
   con.erase_span(10, 15, 40);
-  con.place_cursor(10, 22);
+  // The name and what is wrong with it, on row 10 whole: moved left as far
+  // as a long message needs, and cut at the row's end.
+  const std::string line = console::typed_to_cp437(st.text_path) + " " + problem;
+  const int col = std::max(1, std::min(22, console::kCols + 1 - static_cast<int>(line.size())));
+  con.place_cursor(10, col);
   con.set_colours(kBrightWhite, kBlack);
-  con.put_line(console::typed_to_cp437(st.text_path) + " not found.");
+  const auto room = static_cast<std::size_t>(console::kCols - col) + 1;
+  con.put_text(std::string_view(line).substr(0, room));
   con.set_colours(kWhite, kBlack);
   show_reenter_or_quit(con);
   if (!is_reenter(con.choose_key("RrQq", st.last_key))) return Step::finish_run;
-  con.erase_span(10, 20, 40);
+  con.erase_span(10, 1, console::kCols);
   con.erase_span(12, 26, 30);
   con.erase_span(st.text_dir_field.row, st.text_dir_field.col, kFieldErase);
   con.erase_span(st.text_name_field.row, st.text_name_field.col, kFieldErase);

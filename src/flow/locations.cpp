@@ -2,6 +2,8 @@
 
 #include <cerrno>
 
+#include "notes/not_text_file.h"
+#include "notes/read_text.h"
 #include "paf/dos_path.h"
 #include "paf/file_error.h"
 
@@ -27,6 +29,23 @@ FileCheck check_file(paf::FileSystem& fs, const std::string& path, paf::OpenMode
   const std::uint64_t length = file->length();
   file->close();
   return length > 0 ? FileCheck::present : FileCheck::missing;
+}
+
+std::string text_problem(paf::FileSystem& fs, const std::string& path) {
+  const paf::Found found = fs.find(paf::host_path(path));
+  switch (found.kind) {
+    case paf::Found::Kind::no_directory:
+      throw paf::FileError(paf::FileOp::find, path, ENOENT, "no such directory");
+    case paf::Found::Kind::no_file: return "not found.";
+    case paf::Found::Kind::file: break;
+  }
+  try {
+    paf::FoundNames names;
+    notes::read_text_file(fs, names, path, notes::TextEncoding::automatic);
+  } catch (const notes::NotTextFile& e) {
+    return e.detail();
+  }
+  return {};
 }
 
 }  // namespace quillet::flow

@@ -4,15 +4,14 @@
 // ten will not show well in PAF's note display. Each warning lets the user
 // go on or quit; nothing but the text file is read, and nothing is kept.
 //
-// The text file is held in the session's text slot while it is read, so a
-// failure part way leaves it where reset_all and finish_run close it.
+// It reads the text as the run will (notes/read_text.h), and the file is
+// closed before any warning is shown.
 #include <cstdint>
-#include <memory>
 
 #include "console/grid.h"
 #include "flow/flow_steps.h"
+#include "notes/read_text.h"
 #include "notes/text_warnings.h"
-#include "paf/record_file.h"
 
 namespace quillet::flow {
 namespace {
@@ -94,18 +93,17 @@ bool long_line_note(Session& s) {
 }  // namespace
 
 bool prescan_text_file(Session& s) {
-  s.files.text = paf::open_found(s.fs, s.st.text_path, paf::OpenMode::read_only);
-  paf::File& file = *s.files.text;
-  const std::uint64_t length = file.length();
-  const bool quit = (length >= notes::kSizeWarningBytes && !size_warning_screen(s, length)) ||
-                    (notes::has_long_line(file) && !long_line_note(s));
+  // The location screen's check has refused what is no text; a file
+  // changed since is refused here, before any warning.
+  paf::FoundNames found;
+  const notes::TextWarnings w = notes::text_warnings(
+      notes::read_text_file(s.fs, found, s.st.text_path, notes::TextEncoding::automatic));
+  const bool quit =
+      (w.large && !size_warning_screen(s, w.length)) || (w.long_lines && !long_line_note(s));
   if (quit) {
     s.files.close_all();
     return false;
   }
-  // Let go of the file even when its close fails.
-  const std::unique_ptr<paf::File> text = std::move(s.files.text);
-  text->close();
   return true;
 }
 

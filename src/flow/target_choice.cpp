@@ -4,6 +4,7 @@
 // zeros behind every end marker and writes only a sound database. The
 // survey reads every record as the check does; when it finds none that
 // the check would change, the check does not read them again.
+#include "flow/exit_lines.h"
 #include "flow/flow_steps.h"
 #include "flow/refusal_screen.h"
 #include "notes/database.h"
@@ -24,9 +25,15 @@ void fill_date_tables(ProgramState& st) {
 
 Step target_choice(Session& s) {
   auto& con = s.con;
-  // Every run passes here: its tally and resume line start afresh.
+  // Every run passes here: its tally starts afresh, the run before it is
+  // kept for the lines left in the terminal at the end, and its resume
+  // lines go (a new run may give the text to the same individuals).
+  if (s.tally.attempted) {
+    s.tally.resume.clear();
+    s.earlier_runs.push_back(std::move(s.tally));
+  }
   s.tally = {};
-  con.set_exit_note("");
+  keep_exit_lines(s);
   // Choices 3 and 4 (and start_over, which sets 3) take a new database:
   // it is locked and surveyed before its notes file is checked, so that a
   // database in use or damaged is not written at all.

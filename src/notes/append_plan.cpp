@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cassert>
 
+#include "paf/end_marker.h"
+
 namespace quillet::notes {
 namespace {
 
@@ -69,13 +71,8 @@ AppendPlanner::AppendPlanner(std::uint64_t next_free_block, const NoteRecord& he
   // never clears block 1), so the second half is cleared and the text
   // resumes in the first half, where it can be read.
   NoteRecord first_as_read = read_.at(first_half(last));
-  const bool ends_in_first = paf::trim_at_end_marker(first_as_read, paf::kFirstHalfTextStart) > 0;
   NoteRecord second = read(first_half(last) + 1);
-  if (ends_in_first) {
-    second.fill(0);
-  } else {
-    paf::trim_at_end_marker(second, paf::kSecondHalfTextStart);
-  }
+  paf::clear_behind_text_end(first_as_read, second, paf::find_text_end(first_as_read, second));
   write(first_half(last) + 1, second);
   const std::string s = as_text(paf::strip_trailing_zeros(second));
   if (!s.empty()) {

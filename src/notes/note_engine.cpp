@@ -13,7 +13,6 @@
 #include "notes/find_chain.h"
 #include "notes/note_commit.h"
 #include "notes/text_filter.h"
-#include "notes/text_lines.h"
 #include "paf/individual_file.h"
 #include "paf/notes_file.h"
 #include "paf/record_file.h"
@@ -44,7 +43,7 @@ struct KeptText {
   bool whole = true;  // false: too long to keep, nothing is planned ahead
 };
 
-// Reads the text file from its start into the plan, up to the line limit;
+// Reads the individual's text from its start into the plan, up to the line limit;
 // stops early when the notes file is full.
 void read_text(TextSource& text, std::uint32_t& count, AppendReporter& report,
                AppendPlanner& planner, KeptText& kept) {
@@ -59,13 +58,10 @@ void read_text(TextSource& text, std::uint32_t& count, AppendReporter& report,
     // Nothing is written before the whole text is read, so a refused line
     // leaves this individual's notes as they were.
     if (line->too_long) {
-      throw NotTextFile(paf::FileOp::convert, text.name(), 0, "line longer than 32767 bytes");
+      throw NotTextFile(text.name(), "holds a line longer than 32767 bytes, not text");
     }
     std::optional<std::string> cleaned = clean_line(line->bytes);
-    if (!cleaned) {
-      throw NotTextFile(paf::FileOp::convert, text.name(), 0,
-                        "a control byte that no text file holds");
-    }
+    if (!cleaned) throw NotTextFile(text.name(), "is a binary file, not a text file");
     planner.add_line(*cleaned);
     if (kept.whole) {
       kept.bytes += cleaned->size() + 1;

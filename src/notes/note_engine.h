@@ -15,22 +15,17 @@
 
 #include "notes/database.h"
 #include "notes/database_gate.h"
+#include "notes/not_text_file.h"
 #include "notes/rin.h"
 #include "notes/run_files.h"
+#include "notes/run_text.h"
 #include "notes/text_source.h"
 #include "paf/file_error.h"
 #include "paf/file_system.h"
 
 namespace quillet::notes {
 
-// The text holds a line too long to hold or a control byte that no text
-// file holds: it is taken for a file that is no text file.
-class NotTextFile : public paf::FileError {
- public:
-  using paf::FileError::FileError;
-};
-
-inline constexpr std::uint32_t kLineLimit = 704;
+inline constexpr std::uint32_t kLineLimit = kTextLineLimit;
 
 enum class AppendOutcome {
   extended,          // the text went into the individual's notes
@@ -80,8 +75,9 @@ struct Turn {
 // out with this individual's (see note_commit.h); their own turns then
 // write only their links. First closes the files `files` holds and the
 // text, then leaves them open for the caller to close. Throws
-// paf::FileError when a file operation fails, NotTextFile for a line
-// longer than the reader holds or with a foreign control byte.
+// paf::FileError when a file operation fails, NotTextFile for a text that
+// is refused (see read_text.h), or a line too long to hold or with a
+// control byte that no text holds.
 AppendOutcome extend_notes(paf::FileSystem& fs, const Database& db, DatabaseGate& gate,
                            RunFiles& files, TextSource& text, AppendReporter& report, Turn& turn);
 

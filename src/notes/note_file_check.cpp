@@ -14,10 +14,11 @@
 #include <limits>
 #include <memory>
 #include <span>
+#include <utility>
 
 #include "notes/note_file_check.h"
+#include "paf/end_marker.h"
 #include "paf/notes_file.h"
-#include "paf/zero_bytes.h"
 
 namespace quillet::notes {
 namespace {
@@ -28,40 +29,15 @@ constexpr std::uint32_t kFirstChecked = 5;  // records 1-4: header and block 1
 // records goes out in one write within such a stretch.
 constexpr std::uint64_t kStretchRecords = 2048;
 
-bool any_set(std::span<const std::uint8_t> bytes) { return !paf::all_zero(bytes); }
+static_assert(kStretchRecords % 2 == 0, "a stretch starts at a first half and holds whole blocks");
 
-// Zeroes `rec` from its first end marker (three zero bytes, searched from
-// character `start`) on. Returns whether an end marker was found, and sets
-// `changed` when a byte changed.
-bool trim_in_place(std::span<std::uint8_t> rec, int start, bool& changed) {
-  const paf::ZeroMap zeros(rec);
-  const std::size_t q = zeros.three_zeros_from(static_cast<std::size_t>(start - 1));
-  if (q == rec.size()) {
-    changed = false;
-    return false;
-  }
-  changed = !zeros.zero_from(q + 3);
-  if (changed)
-    std::fill(rec.begin() + static_cast<std::ptrdiff_t>(q + 3), rec.end(), std::uint8_t{0});
-  return true;
-}
-
-// Cleans one record in place: a second half after a first half that ends
-// the text is cleared whole, any other record behind its end marker.
-// `clear_next` carries that from a first half to the record after it.
-// Returns whether a byte changed.
-bool clean_record(std::span<std::uint8_t> rec, bool first_half, bool& clear_next) {
-  bool changed = false;
-  if (clear_next && !first_half) {
-    changed = any_set(rec);
-    if (changed) std::fill(rec.begin(), rec.end(), std::uint8_t{0});
-    clear_next = false;
-  } else {
-    const bool marker = trim_in_place(
-        rec, first_half ? paf::kFirstHalfTextStart : paf::kSecondHalfTextStart, changed);
-    if (marker && first_half) clear_next = true;
-  }
-  return changed;
+// Cleans one block in place by the end-marker rule; `second` is empty when
+// the file does not wholly hold the block's second half. Says which halves
+// changed.
+std::pair<bool, bool> clean_block(std::span<std::uint8_t> first, std::span<std::uint8_t> second) {
+  const paf::TextEnd end = paf::find_text_end(first, second);
+  paf::clear_behind_text_end(first, second, end);
+  return {end.first_stray, end.second_stray};
 }
 
 }  // namespace
@@ -78,7 +54,6 @@ std::uint64_t clear_behind_end_markers(paf::NotesFile& notes,
   const std::size_t stretch_bytes =
       last >= kFirstChecked ? std::min(kStretchRecords, last) * kSize : 0;
   const auto stretch = std::make_unique_for_overwrite<std::uint8_t[]>(stretch_bytes);
-  bool clear_next = false;
   std::uint64_t changed_total = 0;
   for (std::uint64_t first = kFirstChecked; first <= last; first += kStretchRecords) {
     const std::uint64_t count = std::min(kStretchRecords, last - first + 1);
@@ -96,12 +71,18 @@ std::uint64_t clear_behind_end_markers(paf::NotesFile& notes,
       changed_total += n;
       run_start = kNoRun;
     };
-    for (std::uint64_t i = 0; i < count; ++i) {
-      const std::span<std::uint8_t> rec = bytes.subspan(i * kSize, kSize);
-      const bool first_half = paf::is_first_half(static_cast<std::uint32_t>(first + i));
-      const bool changed = clean_record(rec, first_half, clear_next);
+    auto note_record = [&](std::uint64_t i, bool changed) {
       if (changed && run_start == kNoRun) run_start = i;
       if (!changed) write_run(i);
+    };
+    // Record 5 and each stretch start a block, so records pair up as the
+    // halves of a block, but for a last first half without its second.
+    for (std::uint64_t i = 0; i < count; i += 2) {
+      const bool has_second = i + 1 < count;
+      const auto [first_changed, second_changed] = clean_block(
+          bytes.subspan(i * kSize, kSize), bytes.subspan((i + 1) * kSize, has_second ? kSize : 0));
+      note_record(i, first_changed);
+      if (has_second) note_record(i + 1, second_changed);
     }
     write_run(count);
   }

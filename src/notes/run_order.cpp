@@ -11,11 +11,14 @@ std::optional<RunPosition> next_position(const RunOrder& order, RunPosition at, 
       return RunPosition{at.current + 1, at.group_next};
     case Target::group: {
       // The run ends at the largest entry, and never past the file's end.
-      if (at.current >= std::min(individuals, order.group_stop)) return std::nullopt;
+      const bool whole_list = order.group_stop == kWholeList;
+      if (!whole_list && at.current >= std::min(individuals, order.group_stop)) return std::nullopt;
       // A position outside the list ends the run rather than reading
       // beyond it.
       if (at.group_next < 1 || at.group_next > order.list.size()) return std::nullopt;
-      return RunPosition{order.list[at.group_next - 1], at.group_next + 1};
+      const Rin next = order.list[at.group_next - 1];
+      if (whole_list && next > individuals) return std::nullopt;
+      return RunPosition{next, at.group_next + 1};
     }
     case Target::none:
     case Target::single: return std::nullopt;

@@ -13,9 +13,15 @@
 
 namespace quillet::notes {
 
+// A group_stop that stops no run by value: the group run takes every
+// entry of its list in turn, and ends after the last (the command line's
+// list: distinct RINs in the order first named).
+inline constexpr Rin kWholeList = 0;
+
 // What decides a run's order besides its target. A group run takes the
 // sorted `list` by position and stops once it reaches `group_stop` (the
-// list's largest entry), so a repeat of the largest shows once.
+// list's largest entry), so a repeat of the largest shows once; with
+// kWholeList it takes the whole list, never past the file's end.
 struct RunOrder {
   Target target = Target::none;
   std::span<const Rin> list;  // a group run's entries, position 1 first

@@ -1,12 +1,17 @@
-// The text of a run read from one text file, the same for every
-// individual: the file is found under its DOS-style path and read from its
-// start for each individual.
+// The text of a run from one text file, read once at the run's start and
+// the same for every individual, whatever happens to the file meanwhile:
+// either read at the run's first individual (found under its DOS-style
+// path, see read_text.h), or handed over already read by a front end that
+// checked it before the run.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "notes/read_text.h"
+#include "notes/run_text.h"
 #include "notes/text_source.h"
 #include "paf/file_system.h"
 #include "paf/found_names.h"
@@ -15,21 +20,31 @@ namespace quillet::notes {
 
 class TextFile : public TextSource {
  public:
-  TextFile(paf::FileSystem& fs, paf::FoundNames& names, std::string path)
-      : fs_(fs), names_(names), path_(std::move(path)) {}
+  // The file at `path`, read at the first open().
+  TextFile(paf::FileSystem& fs, paf::FoundNames& names, std::string path,
+           TextEncoding encoding = TextEncoding::automatic)
+      : fs_(&fs), names_(&names), path_(std::move(path)), encoding_(encoding) {}
+  // The text of the file at `path`, already read.
+  TextFile(std::string path, RunText text)
+      : path_(std::move(path)), text_(std::make_shared<const RunText>(std::move(text))) {}
 
+  // Reads the file if this is the first open (throws NotTextFile or
+  // paf::FileError as read_text_file does), and starts from the first line.
   void open(Rin rin) override;
-  bool at_end() override { return lines_->at_end(); }
-  std::optional<TextLine> next() override { return lines_->next(); }
-  void close() override;
-  std::string name() const override { return file_ ? file_->path() : path_; }
+  bool at_end() override;
+  // The lines read, then one more when the text goes on past the line
+  // limit, so that the engine counts it as the line over the limit.
+  std::optional<TextLine> next() override;
+  void close() override {}
+  std::string name() const override { return path_; }
 
  private:
-  paf::FileSystem& fs_;
-  paf::FoundNames& names_;
+  paf::FileSystem* fs_ = nullptr;
+  paf::FoundNames* names_ = nullptr;
   std::string path_;
-  std::unique_ptr<paf::File> file_;
-  std::optional<TextLineReader> lines_;
+  TextEncoding encoding_ = TextEncoding::automatic;
+  std::shared_ptr<const RunText> text_;
+  std::size_t next_ = 0;
 };
 
 }  // namespace quillet::notes

@@ -12,6 +12,8 @@ namespace {
 using unicode::decode_utf8;
 using unicode::Utf8Char;
 
+constexpr std::size_t kTabColumns = 8;
+
 // ASCII for U+00C0 to U+017F; nullptr for the two signs of the range that
 // are no letters (U+00D7 multiplication, U+00F7 division), which are
 // dropped.
@@ -87,24 +89,30 @@ std::optional<std::string> clean_line(std::string_view line) {
   }
   std::string out;
   out.reserve(line.size());
-  fold_pieces(line, [&](std::string_view piece) { out += piece; });
+  std::size_t text_end = 0;  // the stored line without the blanks of trailing tabs
+  std::size_t from = 0;
+  for (std::size_t tab = line.find('\t'); from <= line.size(); tab = line.find('\t', from)) {
+    const std::string_view piece =
+        line.substr(from, tab == std::string_view::npos ? tab : tab - from);
+    const std::size_t before = out.size();
+    fold_pieces(piece, [&](std::string_view p) { out += p; });
+    if (out.size() > before) text_end = out.size();
+    if (tab == std::string_view::npos) break;
+    out.append(kTabColumns - out.size() % kTabColumns, ' ');
+    from = tab + 1;
+  }
+  out.resize(text_end);
   return out;
 }
 
-std::size_t stored_width(std::string_view line) {
-  std::size_t width = 0;
-  for (std::size_t i = 0; i < line.size();) {
+std::size_t decoded_length(std::string_view line) {
+  std::size_t length = 0;
+  for (std::size_t i = 0; i < line.size(); ++length) {
     const Utf8Char c =
         static_cast<std::uint8_t>(line[i]) < 0x80 ? Utf8Char{} : decode_utf8(line.substr(i));
-    if (c.length == 0) {
-      ++width;
-      ++i;
-      continue;
-    }
-    if (const char* ascii = fold(c.cp)) width += std::string_view(ascii).size();
-    i += c.length;
+    i += c.length == 0 ? 1 : c.length;
   }
-  return width;
+  return length;
 }
 
 }  // namespace quillet::notes

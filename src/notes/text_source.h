@@ -1,16 +1,21 @@
 // Where an individual's text comes from. The engine reads it line by line
 // from its start for each individual; what the lines are read from is the
-// run's business: today the text file, opened afresh for each individual
-// (text_file.h).
+// run's business: today the run's text file, read once at the run's start
+// (text_file.h), so that every individual gets the same text.
 #pragma once
 
 #include <optional>
 #include <string>
 
 #include "notes/rin.h"
-#include "notes/text_lines.h"
 
 namespace quillet::notes {
+
+// One line of the text: UTF-8 without its line end, tabs still tabs.
+struct TextLine {
+  std::string bytes;
+  bool too_long = false;  // cut: longer than a line is held
+};
 
 class TextSource {
  public:

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "paf/file_system.h"
+#include "notes/run_text.h"
 
 namespace quillet::notes {
 
@@ -20,11 +20,12 @@ struct TextWarnings {
   bool long_lines = false;  // a line of more than 80 characters among the first ten
 };
 
-// Reads the length and the first ten lines of `file`.
-TextWarnings text_warnings(paf::File& file);
+// The warnings about `text`: its file's length (a document's as the DOS
+// text file of its lines) and its first ten lines.
+TextWarnings text_warnings(const RunText& text);
 
-// True when one of the first ten lines of `file` is longer than PAF's
+// True when one of the first ten lines of `text` is longer than PAF's
 // note display takes.
-bool has_long_line(paf::File& file);
+bool has_long_line(const RunText& text);
 
 }  // namespace quillet::notes

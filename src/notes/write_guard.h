@@ -20,6 +20,9 @@ class WriteGuard {
   // The run has ended: completed, quit, or left after a failure. Does
   // nothing when the run wrote nothing; never throws.
   virtual void run_ended() = 0;
+  // The folder of the backup the current run made (host path), for the
+  // run's summary; empty when it made none.
+  virtual std::string backup_folder() const { return {}; }
 };
 
 }  // namespace quillet::notes

@@ -20,6 +20,7 @@ std::string_view op_name(FileOp op) {
     case FileOp::list: return "list";
     case FileOp::rename: return "rename";
     case FileOp::permissions: return "set the mode of";
+    case FileOp::status: return "look at";
   }
   return "?";
 }
@@ -52,5 +53,24 @@ std::string FileError::reason() const {
   if (code_ != 0) return std::strerror(code_);
   return detail_.empty() ? "failed" : detail_;
 }
+
+namespace {
+
+std::string_view kind_name(FileKind kind) {
+  switch (kind) {
+    case FileKind::fifo: return "a FIFO";
+    case FileKind::device: return "a device";
+    case FileKind::socket: return "a socket";
+    case FileKind::other: break;
+  }
+  return "no regular file";
+}
+
+}  // namespace
+
+NotRegularFile::NotRegularFile(std::string path, FileKind kind)
+    : FileError(FileOp::open, std::move(path), 0,
+                std::string(kind_name(kind)) + ", not a regular file"),
+      kind_(kind) {}
 
 }  // namespace quillet::paf

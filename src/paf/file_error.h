@@ -28,6 +28,7 @@ enum class FileOp {
   list,
   rename,
   permissions,
+  status,
 };
 
 std::string_view op_name(FileOp op);
@@ -50,6 +51,22 @@ class FileError : public std::runtime_error {
   std::string path_;
   int code_;
   std::string detail_;
+};
+
+// What the open of a name found when it is no regular file (a directory
+// is EISDIR instead).
+enum class FileKind { fifo, device, socket, other };
+
+// An open refused because the name is no regular file: a FileError without
+// a system code whose detail names the kind ("a FIFO, not a regular
+// file"), and the kind, for a caller that names it in its own words.
+class NotRegularFile : public FileError {
+ public:
+  NotRegularFile(std::string path, FileKind kind);
+  FileKind kind() const { return kind_; }
+
+ private:
+  FileKind kind_;
 };
 
 }  // namespace quillet::paf

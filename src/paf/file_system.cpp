@@ -2,11 +2,18 @@
 // file that does not provide one fails it loudly.
 #include "paf/file_system.h"
 
+#include <algorithm>
 #include <cerrno>
 
 #include "paf/file_error.h"
 
 namespace quillet::paf {
+
+bool same_file_name(std::string_view a, std::string_view b) {
+  auto up = [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; };
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                    [&](char x, char y) { return up(x) == up(y); });
+}
 
 void File::truncate(std::uint64_t) { throw FileError(FileOp::write, path(), ENOTSUP); }
 unsigned File::permissions() { throw FileError(FileOp::permissions, path(), ENOTSUP); }
@@ -27,5 +34,9 @@ void FileSystem::remove_directory(const std::string& path) {
 void FileSystem::sync_directory(const std::string& path) {
   throw FileError(FileOp::sync, path, ENOTSUP);
 }
+std::unique_ptr<Directory> FileSystem::open_directory(const std::string& path) {
+  throw FileError(FileOp::open, path, ENOTSUP);
+}
+std::uint32_t FileSystem::user_id() { throw FileError(FileOp::status, "", ENOTSUP); }
 
 }  // namespace quillet::paf

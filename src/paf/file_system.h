@@ -12,6 +12,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace quillet::paf {
@@ -67,16 +68,76 @@ class File {
   virtual void set_permissions(unsigned mode);
 };
 
+// File names compared as PAF's are, without regard to the case of the
+// letters a-z: the one rule behind find and the backups' names.
+bool same_file_name(std::string_view a, std::string_view b);
+
 struct Found {
   enum class Kind { file, no_file, no_directory };
   Kind kind = Kind::no_directory;
   std::string path;  // the name as it stands in the directory, when found
+  // The other names in that directory that differ from `path` only in
+  // case (INDIV2.DAT beside indiv2.dat), in name order: which one PAF
+  // reads is not known, so a database holding them is not written.
+  std::vector<std::string> others;
+};
+
+// What a directory says of one of its names, without following a link.
+struct EntryStatus {
+  enum class Kind { missing, file, directory, symlink, other };
+  Kind kind = Kind::missing;
+  unsigned mode = 0;        // the permission bits (mode & 07777)
+  std::uint32_t owner = 0;  // the owner's user id
+  std::uint32_t group = 0;  // the group's id
+  std::uint64_t size = 0;
+  std::uint64_t links = 0;  // hard links
+};
+
+// An open directory, whose names are reached at its descriptor: what it
+// opens, lists, creates, renames and removes is in this directory even if
+// its path is renamed or replaced meanwhile, and a name that is a
+// symbolic link is never followed (opening it fails with ELOOP). For the
+// backups of a database, where a planted link must lead nowhere. Names
+// are single components: one holding a '/' or being "." or ".." fails
+// (EINVAL).
+class Directory {
+ public:
+  virtual ~Directory() = default;
+  // The host path it was opened under, ending in '/'.
+  virtual const std::string& path() const = 0;
+  // The directory itself, as it is now.
+  virtual EntryStatus status() = 0;
+  // A name in it; Kind::missing when there is none.
+  virtual EntryStatus status(const std::string& name) = 0;
+  // The names in it, without "." and "..", in no order.
+  virtual std::vector<std::string> list() = 0;
+  virtual std::unique_ptr<Directory> open_directory(const std::string& name) = 0;
+  // As FileSystem::open, but never through a link.
+  virtual std::unique_ptr<File> open(const std::string& name, OpenMode mode) = 0;
+  // Creates a directory with `mode`; a name that exists fails (EEXIST).
+  virtual void make_directory(const std::string& name, unsigned mode) = 0;
+  // Removes a name that is not a directory (a link itself); a name that
+  // does not exist is no failure.
+  virtual void remove(const std::string& name) = 0;
+  // Removes an empty directory.
+  virtual void remove_directory(const std::string& name) = 0;
+  // Gives `from` the name `to` in one step, replacing what `to` was.
+  virtual void rename(const std::string& from, const std::string& to) = 0;
+  // Makes its names (created, renamed or removed) durable.
+  virtual void sync() = 0;
+  // Gives the entry `name` (never what a link points to) to `owner` and
+  // `group`: what root makes among another user's files is that user's.
+  virtual void set_owner(const std::string& name, std::uint32_t owner, std::uint32_t group) = 0;
 };
 
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
 
+  // Opens a regular file. Anything else (a directory: EISDIR; a device, a
+  // FIFO, a socket) is refused at once, before any read, and never waits:
+  // such a refusal is a FileError without a system code whose detail names
+  // the kind ("a FIFO, not a regular file").
   virtual std::unique_ptr<File> open(const std::string& path, OpenMode mode) = 0;
   // Removes a name (a link itself, not what it points to). A name that
   // does not exist is no failure.
@@ -98,6 +159,11 @@ class FileSystem {
   virtual void remove_directory(const std::string& path);
   // Makes the directory's names (a file created or renamed in it) durable.
   virtual void sync_directory(const std::string& path);
+  // Opens the directory at `path` (following links on the way, as a path
+  // the user typed is followed), for work at its descriptor.
+  virtual std::unique_ptr<Directory> open_directory(const std::string& path);
+  // The user id this program runs as, whose files it trusts.
+  virtual std::uint32_t user_id();
 };
 
 // A view of a file that someone else holds open (the session's open

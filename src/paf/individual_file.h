@@ -21,6 +21,11 @@
 
 namespace quillet::paf {
 
+// The most individuals a database can hold: every reference to one is 2
+// bytes. An INDIV2.DAT longer than a header and this many records is
+// damage, never a count to run over.
+inline constexpr std::uint32_t kMostIndividuals = 65535;
+
 struct IndividualFile {
   RecordFile records;
 };

@@ -2,9 +2,11 @@
 
 namespace quillet::paf {
 namespace {
+// Code 255 is the code page's no-break space; the other codes above 127
+// are its letters (André ends in 130), which belong to the name.
 bool is_padding(char c) {
   const auto code = static_cast<unsigned char>(c);
-  return code < 33 || code > 127;
+  return code < 33 || code == 255;
 }
 }  // namespace
 

@@ -1,6 +1,7 @@
 // The two rules applied to name texts. Stored names are padded with any
-// run of codes below 33 or above 127, and the system never depends on the
-// letter case of a stored name: every comparison folds both sides.
+// run of codes below 33 and the no-break space (255), and the system never
+// depends on the letter case of a stored name: every comparison folds both
+// sides.
 #pragma once
 
 #include <string>
@@ -9,8 +10,10 @@
 namespace quillet::paf {
 
 // Removes characters from the end while the last one's code is below 33 or
-// above 127; an all-padding text becomes empty. "SMITH" followed by a byte
-// of code 200 and eleven blanks gives "SMITH".
+// is 255; an all-padding text becomes empty. Any other code above 127 is a
+// letter of code page 437 and stays: "ANDR" and code 130 (e acute)
+// followed by blanks gives "ANDR" and code 130. A name typed to be looked
+// up is trimmed the same way before it is compared.
 std::string trim_name(std::string_view text);
 
 // Subtracts 32 from every code above 90 ('Z') and leaves the rest: a-z

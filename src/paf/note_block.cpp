@@ -6,12 +6,13 @@
 #include <string_view>
 
 #include "paf/decimal_text.h"
+#include "paf/end_marker.h"
 #include "paf/zero_bytes.h"
 
 namespace quillet::paf {
 
 int trim_at_end_marker(NoteRecord& record, int start) {
-  const std::size_t q = find_three_zeros(record, static_cast<std::size_t>(start - 1));
+  const std::size_t q = end_marker_at(ZeroMap(record), start);
   if (q == record.size()) return 0;
   std::fill(record.begin() + static_cast<std::ptrdiff_t>(q), record.end(), std::uint8_t{0});
   return static_cast<int>(q) + 1;

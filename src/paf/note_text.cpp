@@ -3,18 +3,26 @@
 #include <algorithm>
 #include <vector>
 
+#include "paf/end_marker.h"
+
 namespace quillet::paf {
 namespace {
 
-// Appends the text area of `record` from 1-based character `start` up to
-// its end marker; true when the marker was found (the text ends here).
-bool take_text_area(const NoteRecord& record, int start, std::vector<std::uint8_t>& stream) {
-  NoteRecord trimmed = record;
-  const int q = trim_at_end_marker(trimmed, start);
-  const auto from = trimmed.begin() + (start - 1);
-  const auto to = q > 0 ? trimmed.begin() + (q - 1) : trimmed.end();
-  stream.insert(stream.end(), from, to);
-  return q > 0;
+// Appends to `stream` the text of one block up to where it ends; true when
+// the text ends in this block. `second` is empty when the file does not
+// hold the block's second half.
+bool take_block_text(const NoteRecord& first, std::span<const std::uint8_t> second,
+                     std::vector<std::uint8_t>& stream) {
+  const TextEnd end = find_text_end(first, second);
+  const bool in_first = end.in == TextEnd::In::first_half;
+  const auto first_to = in_first ? end.at : first.size();
+  stream.insert(stream.end(), first.begin() + (kFirstHalfTextStart - 1),
+                first.begin() + static_cast<std::ptrdiff_t>(first_to));
+  if (in_first) return true;
+  const auto second_to = end.in == TextEnd::In::second_half ? end.at : second.size();
+  stream.insert(stream.end(), second.begin() + (kSecondHalfTextStart - 1),
+                second.begin() + static_cast<std::ptrdiff_t>(second_to));
+  return end.in == TextEnd::In::second_half;
 }
 
 }  // namespace
@@ -46,13 +54,13 @@ NoteText read_note_text(NotesFile& f, std::uint16_t first_block) {
       break;
     }
     const BlockRead read = read_block(f, b);
-    ended = take_text_area(read.block.first_half, kFirstHalfTextStart, stream);
-    if (ended) continue;
-    if (read.second_past_end) {
+    const std::span<const std::uint8_t> second =
+        read.second_past_end ? std::span<const std::uint8_t>{} : read.block.second_half;
+    ended = take_block_text(read.block.first_half, second, stream);
+    if (!ended && read.second_past_end) {
       text.damage = NoteBreak{NoteBreak::Kind::second_half, b, b};
       break;
     }
-    ended = take_text_area(read.block.second_half, kSecondHalfTextStart, stream);
   }
   if (!text.damage && walk.damage != ChainDamage::none) {
     const std::uint16_t from = walk.blocks.empty() ? 0 : walk.blocks.back();

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <memory>
 
+#include "paf/end_marker.h"
 #include "paf/references.h"
-#include "paf/zero_bytes.h"
 
 namespace quillet::paf {
 namespace {
@@ -27,20 +27,14 @@ bool whole_in_form(const NoteRecord& header) {
   return i == end;
 }
 
-// How many records of a block (at `b`, 256 bytes) the note file check
-// would change: bytes behind an end marker, or a second half that is not
-// all zero behind a first half that ends the text. The same rule as
-// trim_at_end_marker, without copying the records.
-std::uint32_t stray_in(const std::uint8_t* b) {
-  const ZeroMap first(std::span(b, kNoteRecordSize));
-  const std::span<const std::uint8_t> second_half(b + kNoteRecordSize, kNoteRecordSize);
-  const std::size_t q = first.three_zeros_from(kFirstHalfTextStart - 1);
-  if (q < kNoteRecordSize) {
-    return std::uint32_t{!first.zero_from(q)} + std::uint32_t{!all_zero(second_half)};
-  }
-  const ZeroMap second(second_half);
-  const std::size_t r = second.three_zeros_from(kSecondHalfTextStart - 1);
-  return r < kNoteRecordSize && !second.zero_from(r) ? 1 : 0;
+// How many records of the block at `b` (256 bytes) the note file check
+// would change. `second_whole`: the file holds the whole second half; the
+// check leaves a record the file does not wholly hold as it is.
+std::uint32_t stray_in(const std::uint8_t* b, bool second_whole) {
+  const TextEnd end = find_text_end(
+      std::span(b, kNoteRecordSize),
+      std::span(b + kNoteRecordSize, second_whole ? kNoteRecordSize : std::size_t{0}));
+  return std::uint32_t{end.first_stray} + std::uint32_t{end.second_stray};
 }
 
 // Every block's link and whether its first half lies wholly inside the
@@ -68,13 +62,13 @@ BlockTable read_blocks(NotesFile& notes, std::uint64_t length) {
     for (std::uint32_t i = 0; i < count; ++i) {
       const std::uint8_t* at = bytes.data() + std::size_t{i} * kNoteBlockSize;
       t.next[from + i] = get_u16(std::span(at, 2), 0);
-      t.stray[from + i] = static_cast<std::uint8_t>(stray_in(at));
+      const bool second_whole = 2 * std::uint64_t{from + i} + 2 <= halves;
+      t.stray[from + i] = static_cast<std::uint8_t>(stray_in(at, second_whole));
     }
   }
   // The check starts at record 5, block 2, and reads every whole record:
   // the blocks read here hold them all unless the file reaches past block
-  // 65,535. Only whole records count for the check; a partial last record
-  // that counts here makes it run, which changes nothing.
+  // 65,535.
   const bool covered = halves <= 2 * std::uint64_t{kBlockNumbers};
   const auto from = static_cast<std::ptrdiff_t>(std::min<std::size_t>(2, t.stray.size()));
   t.all_clean = covered && std::all_of(t.stray.begin() + from, t.stray.end(),
@@ -110,11 +104,13 @@ void walk_chain(NotesSurvey& s, const BlockTable& table, std::uint32_t rin, std:
     s.stray_records += table.stray[block];
     const std::uint16_t next = table.next[block];
     if (next == 0) return;
-    s.highest_named = std::max<std::uint32_t>(s.highest_named, next);
+    // A link past the end names no block that exists: it damages this
+    // chain alone, not the header.
     if (next >= table.first_inside) {
       refuse(s, rin, ChainFault::link_past_end, next);
       return;
     }
+    s.highest_named = std::max<std::uint32_t>(s.highest_named, next);
     block = next;
   }
 }
@@ -131,6 +127,10 @@ void order_findings(NotesSurvey& s) {
 }  // namespace
 
 DatabaseFault NotesSurvey::database_fault() const {
+  if (individual_records == 0) return DatabaseFault::no_individuals;
+  if (individual_records > std::uint64_t{kMostIndividuals} + 1) {
+    return DatabaseFault::too_many_individuals;
+  }
   if (!header_present)
     return with_notes > 0 ? DatabaseFault::empty_with_pointers : DatabaseFault::none;
   if (!header_whole) return DatabaseFault::header_not_whole;
@@ -157,8 +157,12 @@ NotesSurvey survey_notes(IndividualFile& indiv, NotesFile& notes) {
       std::min<std::uint64_t>(s.notes_length / kNoteBlockSize, kBlockNumbers));
 
   s.owner.assign(kBlockNumbers, 0);
-  const auto records = static_cast<std::uint64_t>(std::floor(indiv.records.record_count()));
-  s.individuals = records > 1 ? static_cast<std::uint32_t>(records - 1) : 0;
+  s.indiv_length = indiv.records.length();
+  const std::uint64_t records = s.indiv_length / IndividualRecord::kSize;
+  s.individual_records = records;
+  if (records > 1 && records - 1 <= kMostIndividuals) {
+    s.individuals = static_cast<std::uint32_t>(records - 1);
+  }
 
   const std::uint32_t per_chunk = 1024;
   const auto chunk =
@@ -173,11 +177,11 @@ NotesSurvey survey_notes(IndividualFile& indiv, NotesFile& notes) {
           get_u16(bytes, i * IndividualRecord::kSize + IndividualRecord::kNotesRef);
       if (ref == 0) continue;
       ++s.with_notes;
-      s.highest_named = std::max<std::uint32_t>(s.highest_named, ref);
       if (ref >= table.first_inside) {
         refuse(s, rin, ChainFault::pointer_past_end, ref);
         continue;
       }
+      s.highest_named = std::max<std::uint32_t>(s.highest_named, ref);
       walk_chain(s, table, rin, ref);
     }
   }
@@ -196,9 +200,21 @@ std::string database_fault_text(const NotesSurvey& s) {
     case DatabaseFault::header_not_whole:
       return "NOTES2.DAT is damaged: its header holds no block number; nothing was added.";
     case DatabaseFault::empty_with_pointers:
-      return "NOTES2.DAT is damaged: it is empty but " + std::to_string(s.with_notes) +
+      return "NOTES2.DAT is damaged: " +
+             (s.notes_length == 0 ? std::string("it is empty")
+                                  : "it is " + std::to_string(s.notes_length) +
+                                        " bytes, too short for its header,") +
+             " but " + std::to_string(s.with_notes) +
              (s.with_notes == 1 ? " individual has" : " individuals have") +
              " notes; nothing was added.";
+    case DatabaseFault::no_individuals:
+      return "INDIV2.DAT is damaged: it is " + std::to_string(s.indiv_length) +
+             " bytes, not even its header record, so the database holds no individuals; nothing "
+             "was added.";
+    case DatabaseFault::too_many_individuals:
+      return "INDIV2.DAT is damaged: it holds " + std::to_string(s.individual_records - 1) +
+             " individual records, more than the " + std::to_string(kMostIndividuals) +
+             " that RINs can number; nothing was added.";
     case DatabaseFault::header_understates: {
       const auto said = static_cast<std::uint64_t>(std::max(0.0, std::floor(s.last_block)));
       return "NOTES2.DAT is damaged: blocks up to " + std::to_string(s.highest_named) +

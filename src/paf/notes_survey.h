@@ -7,13 +7,18 @@
 // list them.
 //
 // Database-wide damage (nothing may be written to such a database):
+//   - INDIV2.DAT holds no whole record, not even its header: the database
+//     has no individuals;
+//   - INDIV2.DAT holds more individual records than RINs can number
+//     (its records are then not read: what they could hold has no bound);
 //   - the header's last_block is not a whole number in its written form
 //     (blanks, digits, blanks);
 //   - NOTES2.DAT holds no whole header record while a notes pointer is set;
-//   - a pointer or link names a block above last_block, which the next
-//     append would hand out again.
+//   - a pointer or link names a block above last_block that the file
+//     holds, which the next append would hand out again.
 // Damage of single individuals (they are left alone, the others go on):
-//   - the notes pointer names a block that lies past the end of the file;
+//   - the notes pointer names a block that lies past the end of the file
+//     (whatever the header says: no such block is in use);
 //   - a link leads past the end of the file or back into the same chain;
 //   - the chain reaches a block that another individual's chain reaches
 //     (both are damaged, and so is every other individual sharing it).
@@ -48,9 +53,11 @@ struct ChainFinding {
 
 enum class DatabaseFault {
   none,
-  header_not_whole,     // last_block is not a whole number
-  empty_with_pointers,  // no header record, but notes pointers are set
-  header_understates,   // a block above last_block is in use
+  header_not_whole,      // last_block is not a whole number
+  empty_with_pointers,   // no header record, but notes pointers are set
+  header_understates,    // a block above last_block is in use
+  no_individuals,        // INDIV2.DAT holds no whole record
+  too_many_individuals,  // INDIV2.DAT holds more than kMostIndividuals
 };
 
 struct NotesSurvey {
@@ -62,13 +69,15 @@ struct NotesSurvey {
   std::uint64_t notes_length = 0;  // bytes
 
   // INDIV2.DAT
-  std::uint32_t individuals = 0;  // whole individual records
-  std::uint32_t with_notes = 0;   // individuals whose notes pointer is set
+  std::uint64_t indiv_length = 0;        // bytes
+  std::uint64_t individual_records = 0;  // whole records, the header included
+  std::uint32_t individuals = 0;         // whole individual records (0 when too many)
+  std::uint32_t with_notes = 0;          // individuals whose notes pointer is set
 
   // The chains. owner[b]: the first RIN (in RIN order) whose chain reaches
   // block b, 0 for none; sized 65,536.
   std::vector<std::uint32_t> owner;
-  std::uint32_t highest_named = 0;     // highest block any pointer or link names
+  std::uint32_t highest_named = 0;     // highest block inside the file a pointer or link names
   std::uint32_t blocks_in_use = 0;     // blocks some chain reaches
   std::uint32_t blocks_unreached = 0;  // blocks 1 to last_block that no chain reaches
   // Records of the chains' blocks with bytes other than zero behind their

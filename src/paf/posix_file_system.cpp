@@ -154,11 +154,165 @@ class PosixFile : public File {
   std::optional<FileStamp> measured_;
 };
 
-bool same_ignoring_case(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           auto up = [](char c) { return (c >= 'a' && c <= 'z') ? char(c - 32) : c; };
-           return up(x) == up(y);
-         });
+EntryStatus entry_status(const struct stat& st) {
+  EntryStatus e;
+  switch (st.st_mode & S_IFMT) {
+    case S_IFREG: e.kind = EntryStatus::Kind::file; break;
+    case S_IFDIR: e.kind = EntryStatus::Kind::directory; break;
+    case S_IFLNK: e.kind = EntryStatus::Kind::symlink; break;
+    default: e.kind = EntryStatus::Kind::other; break;
+  }
+  e.mode = static_cast<unsigned>(st.st_mode) & 07777u;
+  e.owner = static_cast<std::uint32_t>(st.st_uid);
+  e.group = static_cast<std::uint32_t>(st.st_gid);
+  e.size = static_cast<std::uint64_t>(st.st_size);
+  e.links = static_cast<std::uint64_t>(st.st_nlink);
+  return e;
+}
+
+// One component of a path, so that a name given to a directory stays in it.
+void check_name(const std::string& dir, const std::string& name, FileOp op) {
+  if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos) {
+    throw FileError(op, dir + name, EINVAL);
+  }
+}
+
+int retry_open(const auto& call) {
+  int fd;
+  do {
+    fd = call();
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+class PosixDirectory : public Directory {
+ public:
+  PosixDirectory(int fd, std::string path) : fd_(fd), path_(std::move(path)) {
+    if (path_.empty() || path_.back() != '/') path_ += '/';
+  }
+  ~PosixDirectory() override { ::close(fd_); }
+  PosixDirectory(const PosixDirectory&) = delete;
+  PosixDirectory& operator=(const PosixDirectory&) = delete;
+
+  const std::string& path() const override { return path_; }
+
+  EntryStatus status() override {
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0) throw FileError(FileOp::status, path_, errno);
+    return entry_status(st);
+  }
+
+  EntryStatus status(const std::string& name) override {
+    check_name(path_, name, FileOp::status);
+    struct stat st {};
+    if (::fstatat(fd_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+      if (errno == ENOENT) return {};
+      throw FileError(FileOp::status, path_ + name, errno);
+    }
+    return entry_status(st);
+  }
+
+  std::vector<std::string> list() override {
+    // A descriptor of its own: closedir closes it, and reading starts at
+    // the beginning however often the directory is listed.
+    const int fd =
+        retry_open([&] { return ::openat(fd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
+    if (fd < 0) throw FileError(FileOp::list, path_, errno);
+    DIR* d = ::fdopendir(fd);
+    if (d == nullptr) {
+      const int code = errno;
+      ::close(fd);
+      throw FileError(FileOp::list, path_, code);
+    }
+    std::vector<std::string> names;
+    while (const dirent* e = ::readdir(d)) {
+      const std::string_view name = e->d_name;
+      if (name != "." && name != "..") names.emplace_back(name);
+    }
+    ::closedir(d);
+    return names;
+  }
+
+  std::unique_ptr<Directory> open_directory(const std::string& name) override {
+    check_name(path_, name, FileOp::open);
+    const int fd = retry_open([&] {
+      return ::openat(fd_, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    });
+    if (fd < 0) throw FileError(FileOp::open, path_ + name, errno);
+    return std::make_unique<PosixDirectory>(fd, path_ + name);
+  }
+
+  std::unique_ptr<File> open(const std::string& name, OpenMode mode) override {
+    check_name(path_, name, FileOp::open);
+    int flags = O_CLOEXEC | O_NOFOLLOW;
+    switch (mode) {
+      case OpenMode::read_only: flags |= O_RDONLY; break;
+      case OpenMode::read_write: flags |= O_RDWR; break;
+      case OpenMode::create_new: flags |= O_WRONLY | O_CREAT | O_EXCL; break;
+    }
+    const int fd = retry_open([&] { return ::openat(fd_, name.c_str(), flags, 0600); });
+    if (fd < 0) throw FileError(FileOp::open, path_ + name, errno);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+      const int code = S_ISDIR(st.st_mode) ? EISDIR : errno;
+      ::close(fd);
+      throw FileError(FileOp::open, path_ + name, code);
+    }
+    return std::make_unique<PosixFile>(fd, path_ + name, static_cast<std::uint64_t>(st.st_size));
+  }
+
+  void make_directory(const std::string& name, unsigned mode) override {
+    check_name(path_, name, FileOp::make_directory);
+    if (::mkdirat(fd_, name.c_str(), static_cast<mode_t>(mode)) != 0) {
+      throw FileError(FileOp::make_directory, path_ + name, errno);
+    }
+  }
+
+  void remove(const std::string& name) override {
+    check_name(path_, name, FileOp::remove);
+    if (::unlinkat(fd_, name.c_str(), 0) != 0 && errno != ENOENT) {
+      throw FileError(FileOp::remove, path_ + name, errno);
+    }
+  }
+
+  void remove_directory(const std::string& name) override {
+    check_name(path_, name, FileOp::remove);
+    if (::unlinkat(fd_, name.c_str(), AT_REMOVEDIR) != 0) {
+      throw FileError(FileOp::remove, path_ + name, errno);
+    }
+  }
+
+  void rename(const std::string& from, const std::string& to) override {
+    check_name(path_, from, FileOp::rename);
+    check_name(path_, to, FileOp::rename);
+    if (::renameat(fd_, from.c_str(), fd_, to.c_str()) != 0) {
+      throw FileError(FileOp::rename, path_ + from, errno);
+    }
+  }
+
+  void sync() override {
+    if (::fsync(fd_) != 0) throw FileError(FileOp::sync, path_, errno);
+  }
+
+  void set_owner(const std::string& name, std::uint32_t owner, std::uint32_t group) override {
+    check_name(path_, name, FileOp::permissions);
+    if (::fchownat(fd_, name.c_str(), static_cast<uid_t>(owner), static_cast<gid_t>(group),
+                   AT_SYMLINK_NOFOLLOW) != 0) {
+      throw FileError(FileOp::permissions, path_ + name, errno);
+    }
+  }
+
+ private:
+  int fd_;
+  std::string path_;
+};
+
+// What a name that is no regular file names, for the open that refuses it.
+FileKind kind_of(mode_t mode) {
+  if (S_ISFIFO(mode)) return FileKind::fifo;
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return FileKind::device;
+  if (S_ISSOCK(mode)) return FileKind::socket;
+  return FileKind::other;
 }
 
 class PosixFileSystem : public FileSystem {
@@ -166,7 +320,10 @@ class PosixFileSystem : public FileSystem {
   explicit PosixFileSystem(std::string base) : base_(std::move(base)) {}
 
   std::unique_ptr<File> open(const std::string& path, OpenMode mode) override {
-    int flags = O_CLOEXEC;
+    // Non-blocking, so that opening a FIFO with no writer (or a device that
+    // waits) returns at once, to be refused below before any read. On a
+    // regular file the flag changes nothing.
+    int flags = O_CLOEXEC | O_NONBLOCK;
     switch (mode) {
       case OpenMode::read_only: flags |= O_RDONLY; break;
       case OpenMode::read_write: flags |= O_RDWR; break;
@@ -177,18 +334,26 @@ class PosixFileSystem : public FileSystem {
       fd = ::open(host(path).c_str(), flags, 0644);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) throw FileError(FileOp::open, path, errno);
-    // Only a read-only open can give a directory: the kernel refuses the
-    // others (EISDIR, EEXIST).
+    // Only regular files are read or written: a device, a FIFO or a socket
+    // has no length to trust and may never end. A directory can only come
+    // from a read-only open (the kernel refuses the others: EISDIR, EEXIST).
     std::optional<std::uint64_t> length;
-    if (mode == OpenMode::read_only) {
+    if (mode != OpenMode::create_new) {
       struct stat st {};
-      if (::fstat(fd, &st) == 0) {
-        if (S_ISDIR(st.st_mode)) {
-          ::close(fd);
-          throw FileError(FileOp::open, path, EISDIR);
-        }
-        length = static_cast<std::uint64_t>(st.st_size);
+      if (::fstat(fd, &st) != 0) {
+        const int code = errno;
+        ::close(fd);
+        throw FileError(FileOp::open, path, code);
       }
+      if (S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        throw FileError(FileOp::open, path, EISDIR);
+      }
+      if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        throw NotRegularFile(path, kind_of(st.st_mode));
+      }
+      if (mode == OpenMode::read_only) length = static_cast<std::uint64_t>(st.st_size);
     }
     return std::make_unique<PosixFile>(fd, path, length);
   }
@@ -246,19 +411,33 @@ class PosixFileSystem : public FileSystem {
     const std::string host_dir = host(dir.empty() ? "." : dir);
     DIR* d = ::opendir(host_dir.c_str());
     if (d == nullptr) {
-      if (errno == ENOENT || errno == ENOTDIR) return {Found::Kind::no_directory, {}};
+      if (errno == ENOENT || errno == ENOTDIR) return {Found::Kind::no_directory, {}, {}};
       throw FileError(FileOp::find, path, errno);
     }
     std::vector<std::string> matches;
     while (const dirent* e = ::readdir(d)) {
-      if (same_ignoring_case(e->d_name, name)) matches.emplace_back(e->d_name);
+      if (same_file_name(e->d_name, name)) matches.emplace_back(e->d_name);
     }
     ::closedir(d);
-    if (name.empty() || matches.empty()) return {Found::Kind::no_file, {}};
+    if (name.empty() || matches.empty()) return {Found::Kind::no_file, {}, {}};
     std::sort(matches.begin(), matches.end());
     auto exact = std::find(matches.begin(), matches.end(), name);
-    return {Found::Kind::file, dir + (exact != matches.end() ? *exact : matches.front())};
+    if (exact == matches.end()) exact = matches.begin();
+    Found found{Found::Kind::file, dir + *exact, {}};
+    for (const std::string& m : matches) {
+      if (m != *exact) found.others.push_back(dir + m);
+    }
+    return found;
   }
+
+  std::unique_ptr<Directory> open_directory(const std::string& path) override {
+    const int fd =
+        retry_open([&] { return ::open(host(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
+    if (fd < 0) throw FileError(FileOp::open, path, errno);
+    return std::make_unique<PosixDirectory>(fd, path);
+  }
+
+  std::uint32_t user_id() override { return static_cast<std::uint32_t>(::geteuid()); }
 
  private:
   std::string host(const std::string& path) const {

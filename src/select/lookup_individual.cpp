@@ -125,7 +125,11 @@ std::uint32_t scan_end(LookupFiles& files, double count) {
 Outcome name_search(Session& s, LookupFiles& files, double count, std::string last_name,
                     std::string first_name, bool typed_rin) {
   auto& con = s.con;
-  last_name = paf::fold_upper(last_name);
+  // Trimmed as the stored names are, so that a typed last letter above 127
+  // (André) is compared as the stored one is, and trailing blanks do not
+  // count.
+  last_name = paf::fold_upper(paf::trim_name(last_name));
+  first_name = paf::trim_name(first_name);
   const std::string given_key = paf::fold_upper(first_name);
   if (!first_name.empty() && static_cast<unsigned char>(first_name[0]) > 90) {
     first_name[0] = static_cast<char>(static_cast<unsigned char>(first_name[0]) - 32);

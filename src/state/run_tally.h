@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "notes/rin.h"
@@ -20,6 +21,10 @@ struct RunTally {
   std::uint64_t extended = 0;               // individuals that received the text
   std::vector<notes::Rin> unchanged;        // RINs left unchanged, in the order met
   std::optional<notes::Rin> last_extended;  // the latest RIN that received the text
+  std::string backup_folder;                // host path of the run's backup, if it made one
+  // While a multi-RIN run has not reached its end: the lines that say
+  // where it stands and the command that finishes it; empty otherwise.
+  std::string resume;
 };
 
 }  // namespace quillet::state

@@ -8,6 +8,8 @@
 #include <exception>
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "console/console.h"
 #include "notes/database_gate.h"
@@ -94,6 +96,12 @@ struct Session {
   // it lives across carry_over.
   std::unique_ptr<notes::NoteRun> run;
   RunTally tally;  // what the run has done, across carry_over
+  // The tallies of the runs before this one since the program started,
+  // for the lines left in the terminal when it ends.
+  std::vector<RunTally> earlier_runs;
+  // The current folder (host path), where REPEAT.$$$ is made, for the
+  // message of a failure there; empty when it is not known.
+  std::string current_folder;
 
   // The backup before a run's first write, when the program installs one.
   notes::WriteGuard* guard = nullptr;

@@ -1,14 +1,19 @@
-// The backup before a run's first write: what the folder holds, its mode
-// and the copies' modes, the manifest's before and after parts, the five
-// latest kept, and a backup that cannot be made leaving nothing behind.
+// The backup before a run's first write: what the folder holds and its
+// modes, the manifest's before and after parts, names that keep the order
+// the backups were made in, the five latest complete ones kept, a folder
+// someone else could control refused, links planted in it never followed,
+// and a backup that cannot be made leaving nothing behind.
 #include "backup/database_backup.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "backup/sha256.h"
+#include "backup/undo.h"
 #include "paf/file_error.h"
 #include "support/faulty_file_system.h"
 #include "support/temp_dir.h"
@@ -21,9 +26,11 @@ using testing::TempDir;
 using testing::write_file;
 namespace fs = std::filesystem;
 
+constexpr std::time_t kNow = 1766518812;  // 2025-12-23 19:40:12 UTC
+
 unsigned mode_of(const std::string& path) {
   struct stat st {};
-  EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+  EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
   return static_cast<unsigned>(st.st_mode) & 07777u;
 }
 
@@ -41,50 +48,176 @@ class Backup : public ::testing::Test {
     ::chmod(db.file("NOTES2.DAT").c_str(), 0604);
   }
   std::string dir() const { return db.str() + "/"; }
+  std::string top() const { return db.file("quillet-backups"); }
+  std::vector<std::string> folders() { return backup_folders(*real, dir()); }
 
   TempDir db;
   std::unique_ptr<paf::FileSystem> real = paf::make_posix_file_system(".");
 };
 
-TEST_F(Backup, CopiesBothFilesWithTheirModesIntoAFolderForTheOwnerOnly) {
-  RunBackup b = RunBackup::make(*real, dir(), "add TEXT.TXT to RIN 3", 1766518812);
+TEST_F(Backup, CopiesBothFilesIntoAFolderForTheOwnerOnly) {
+  RunBackup b = RunBackup::make(*real, dir(), "add TEXT.TXT to RIN 3", kNow);
   const std::string folder = b.folder();
-  EXPECT_EQ(fs::path(folder).parent_path().parent_path(), fs::path(db.file("quillet-backups")));
-  EXPECT_EQ(mode_of(db.file("quillet-backups")), 0700u);
+  EXPECT_EQ(folder, top() + "/000001_2025-12-23_19-40-12Z/");
+  EXPECT_EQ(mode_of(top()), 0700u);
   EXPECT_EQ(mode_of(folder), 0700u);
   EXPECT_EQ(read_file(folder + "INDIV2.DAT"), "individuals");
   EXPECT_EQ(read_file(folder + "NOTES2.DAT"), "notes before");
-  EXPECT_EQ(mode_of(folder + "INDIV2.DAT"), 0640u);
-  EXPECT_EQ(mode_of(folder + "NOTES2.DAT"), 0604u);
+  EXPECT_EQ(mode_of(folder + "INDIV2.DAT"), 0600u);
+  EXPECT_EQ(mode_of(folder + "NOTES2.DAT"), 0600u);
+  EXPECT_EQ(mode_of(folder + "manifest.txt"), 0600u);
   EXPECT_FALSE(fs::exists(folder + "NOTES2.BAK"));
   EXPECT_EQ(read_file(db.file("NOTES2.BAK")), "PAF's own backup");
 
-  const std::string started = "started: " + local_time_text(1766518812) + "\n";
+  const std::string started = "started: " + local_time_text(kNow) + "\n";
   const std::string before = "quillet backup\nrun: add TEXT.TXT to RIN 3\n" + started +
                              "before: INDIV2.DAT 11 " + sha_of("individuals") + "\n" +
                              "before: NOTES2.DAT 12 " + sha_of("notes before") + "\n";
   EXPECT_EQ(read_file(folder + "manifest.txt"), before);
 
   write_file(db.file("NOTES2.DAT"), "notes after the run");
-  b.finish(*real, 1766518815);
+  b.finish(*real, kNow + 3);
   EXPECT_EQ(read_file(folder + "manifest.txt"),
             before + "after: INDIV2.DAT 11 " + sha_of("individuals") + "\n" +
                 "after: NOTES2.DAT 19 " + sha_of("notes after the run") + "\n" +
-                "finished: " + local_time_text(1766518815) + "\n");
+                "finished: " + local_time_text(kNow + 3) + "\n");
   EXPECT_EQ(read_file(folder + "NOTES2.DAT"), "notes before");
 }
 
-TEST_F(Backup, KeepsTheFiveLatest) {
-  std::vector<std::string> folders;
-  folders.reserve(7);
-  for (int i = 0; i < 7; ++i) {
-    // Two in the same second get names of their own.
-    folders.push_back(RunBackup::make(*real, dir(), "run", 1766518812 + i / 2 * 60).folder());
+// Fourteen backups made by a script within one second, with the clock set
+// back between them, or beside folders that runs killed while copying left
+// half-made: the five latest complete ones stay, in the order they were
+// made, and the run's own is always one of them.
+TEST_F(Backup, KeepsTheFiveLatestCompleteOnesWhateverTheClockDoes) {
+  struct Case {
+    const char* what;
+    std::function<std::time_t(int)> clock;
+    bool half_made;  // a half-made folder, newer than all, before each backup
+  } cases[] = {
+      {"all in one second", [](int) { return kNow; }, false},
+      {"the clock set back each time", [](int i) { return kNow - 3600 * i; }, false},
+      {"half-made ones in between", [](int i) { return kNow + i; }, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(top());
+    std::vector<std::string> made;
+    for (int i = 0; i < 14; ++i) {
+      if (c.half_made && i > 0) {
+        // Killed while copying: a folder with one copy and no manifest.
+        const std::string cut = top() + "/" + folder_name(100 + i, kNow) + "/";
+        fs::create_directory(cut);
+        ::chmod(cut.c_str(), 0700);
+        write_file(cut + "INDIV2.DAT", "indiv");
+      }
+      made.push_back(RunBackup::make(*real, dir(), "run", c.clock(i)).folder());
+      ASSERT_TRUE(fs::exists(made.back())) << i;
+    }
+    std::vector<std::string> left;
+    for (const std::string& name : folders())
+      left.push_back(backup::backups_dir(dir()) + name + "/");
+    EXPECT_EQ(left, std::vector<std::string>(made.end() - 5, made.end()));
   }
-  const std::vector<std::string> left = backup_folders(*real, dir());
-  ASSERT_EQ(left.size(), 5u);
-  for (int i = 0; i < 7; ++i) EXPECT_EQ(fs::exists(folders[i]), i >= 2) << folders[i];
-  EXPECT_EQ(backups_dir(dir()) + left.front() + "/", folders[2]);
+}
+
+// A quillet-backups that someone else could write, that belongs to someone
+// else or that is a link is refused before anything is written, with the
+// command that makes it private.
+TEST_F(Backup, RefusesAFolderSomeoneElseControls) {
+  TempDir other;
+  struct Case {
+    const char* what;
+    std::function<void()> prepare;
+    const char* says;
+    std::optional<std::uint32_t> user = std::nullopt;  // who runs it, if not who made it
+  } cases[] = {
+      {"writable by others", [&] { ::chmod(top().c_str(), 0777); },
+       "is writable by others: make it private with chmod 700"},
+      {"writable by its group", [&] { ::chmod(top().c_str(), 0770); },
+       "is writable by others: make it private with chmod 700"},
+      {"another user's", [&] { ASSERT_EQ(::chown(top().c_str(), 4242, 4242), 0); },
+       "belongs to another user: move it away"},
+      {"a link to a directory",
+       [&] {
+         fs::remove(top());
+         fs::create_directory_symlink(other.path(), top());
+       },
+       "is a symbolic link: replace it with a directory of your own"},
+      {"a file",
+       [&] {
+         fs::remove(top());
+         write_file(top(), "");
+       },
+       "is not a directory: move it away"},
+      {"run by another user than its owner", [] {}, "belongs to another user: move it away", 4242},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // Only root can give a folder to another user.
+    if (std::string(c.what) == "another user's" && ::geteuid() != 0) continue;
+    fs::remove_all(top());
+    fs::create_directory(top());
+    ::chmod(top().c_str(), 0700);
+    c.prepare();
+    testing::FaultyFileSystem faulty(*real);
+    if (c.user) faulty.pretend_user(*c.user);
+    try {
+      RunBackup::make(faulty, dir(), "run", kNow);
+      ADD_FAILURE() << "made a backup";
+    } catch (const UntrustedBackups& e) {
+      EXPECT_EQ(e.message(), "quillet-backups in " + db.str() + " " + c.says + ", then run again");
+    }
+    EXPECT_EQ(faulty.count(paf::FileOp::make_directory), 0);
+    EXPECT_TRUE(fs::is_empty(other.path()));
+    if (fs::is_directory(top()) && !fs::is_symlink(top())) {
+      EXPECT_TRUE(fs::is_empty(top()));
+    }
+    // Undo trusts it no more than a run does.
+    EXPECT_THROW(undo_latest(faulty, dir()), UntrustedBackups);
+  }
+}
+
+// Root, working on another user's database, uses that user's
+// quillet-backups and gives what it makes there to that user.
+TEST_F(Backup, RootUsesTheBackupsOfTheDatabasesOwner) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root";
+  fs::create_directory(top());
+  ::chmod(top().c_str(), 0700);
+  ASSERT_EQ(::chown(db.str().c_str(), 4242, 4242), 0);
+  ASSERT_EQ(::chown(top().c_str(), 4242, 4242), 0);
+  RunBackup b = RunBackup::make(*real, dir(), "run", kNow);
+  write_file(db.file("NOTES2.DAT"), "notes after");
+  b.finish(*real, kNow + 1);
+  // What root made there is that user's, whose own undo would trust it.
+  for (const char* name : {"", "INDIV2.DAT", "NOTES2.DAT", "manifest.txt"}) {
+    struct stat st {};
+    ASSERT_EQ(::lstat((b.folder() + name).c_str(), &st), 0) << name;
+    EXPECT_EQ(st.st_uid, 4242u) << name;
+    EXPECT_EQ(st.st_gid, 4242u) << name;
+  }
+  testing::FaultyFileSystem as_owner(*real);
+  as_owner.pretend_user(4242);
+  EXPECT_EQ(undo_latest(as_owner, dir()).outcome, UndoReport::Outcome::restored);
+  EXPECT_EQ(read_file(db.file("NOTES2.DAT")), "notes before");
+}
+
+// Links planted among the backups lead nowhere: pruning removes a link
+// itself and never what it points to, whether the link stands for a whole
+// folder or for a file in one.
+TEST_F(Backup, PruningNeverFollowsALink) {
+  TempDir other;
+  write_file(other.file("INDIV2.DAT"), "another database");
+  write_file(other.file("NOTES2.DAT"), "its notes");
+  RunBackup::make(*real, dir(), "run", kNow);
+  fs::create_directory_symlink(other.path(), top() + "/000000_2000-01-01_00-00-00Z");
+  const std::string first = top() + "/" + folders().back() + "/";
+  fs::remove(first + "NOTES2.DAT");
+  fs::create_symlink(other.file("NOTES2.DAT"), first + "NOTES2.DAT");
+  for (int i = 0; i < 6; ++i) RunBackup::make(*real, dir(), "run", kNow);
+  EXPECT_FALSE(fs::exists(first));
+  EXPECT_TRUE(fs::is_symlink(top() + "/000000_2000-01-01_00-00-00Z"));
+  EXPECT_EQ(read_file(other.file("INDIV2.DAT")), "another database");
+  EXPECT_EQ(read_file(other.file("NOTES2.DAT")), "its notes");
 }
 
 TEST_F(Backup, OneThatCannotBeMadeLeavesNothingBehind) {
@@ -101,13 +234,78 @@ TEST_F(Backup, OneThatCannotBeMadeLeavesNothingBehind) {
   for (const Case& c : cases) {
     testing::FaultyFileSystem faulty(*real);
     faulty.fail(c.op, c.nth, ENOSPC);
-    EXPECT_THROW(RunBackup::make(faulty, dir(), "run", 1766518812), paf::FileError)
+    EXPECT_THROW(RunBackup::make(faulty, dir(), "run", kNow), paf::FileError)
         << paf::op_name(c.op) << " " << c.nth;
-    EXPECT_TRUE(backup_folders(*real, dir()).empty()) << paf::op_name(c.op) << " " << c.nth;
+    EXPECT_TRUE(folders().empty()) << paf::op_name(c.op) << " " << c.nth;
     EXPECT_EQ(read_file(db.file("NOTES2.DAT")), "notes before");
   }
   fs::remove(db.file("NOTES2.DAT"));
-  EXPECT_THROW(RunBackup::make(*real, dir(), "run", 1766518812), paf::FileError);
+  EXPECT_THROW(RunBackup::make(*real, dir(), "run", kNow), paf::FileError);
+}
+
+TEST_F(Backup, TwoNamesThatDifferOnlyInCaseAreRefused) {
+  write_file(db.file("indiv2.dat"), "another INDIV2.DAT");
+  try {
+    RunBackup::make(*real, dir(), "run", kNow);
+    ADD_FAILURE() << "made a backup";
+  } catch (const paf::FileError& e) {
+    EXPECT_NE(e.reason().find(db.str() + " holds both INDIV2.DAT and indiv2.dat"),
+              std::string::npos)
+        << e.what();
+  }
+  EXPECT_NE(write_refusal(*real, dir(), db.str()).find("holds both INDIV2.DAT and indiv2.dat"),
+            std::string::npos);
+  EXPECT_FALSE(fs::exists(top()));
+}
+
+// A program killed at any point while it makes the backup or records the
+// run's end, on a machine that then loses its power and with it every write
+// and every name not synced: the backup is whole or is no backup at all
+// (a half-made folder, which nothing uses and the next run removes). Once
+// made, it is whole after any crash; once finished, undo can use it.
+TEST_F(Backup, AKillOrCrashAtAnyPointLeavesAWholeBackupOrNone) {
+  for (const bool finishing : {false, true}) {
+    for (int nth = 1;; ++nth) {
+      SCOPED_TRACE((finishing ? "finish, cut at " : "make, cut at ") + std::to_string(nth));
+      fs::remove_all(top());
+      write_file(db.file("NOTES2.DAT"), "notes before");
+      testing::FaultyFileSystem faulty(*real);
+      faulty.remember_syncs();
+      faulty.forget_directory_entries();
+      faulty.skip_device_syncs();
+      std::optional<RunBackup> b;
+      if (finishing) {
+        b = RunBackup::make(faulty, dir(), "run", kNow);
+        write_file(db.file("NOTES2.DAT"), "notes after");
+      }
+      faulty.kill_at(nth);
+      try {
+        if (finishing) {
+          b->finish(faulty, kNow + 1);
+        } else {
+          b = RunBackup::make(faulty, dir(), "run", kNow);
+        }
+      } catch (const paf::FileError&) {
+      }
+      const bool done = !faulty.killed();
+      faulty.crash();
+      const UndoReport r = undo_latest(*real, dir());
+      if (finishing) {
+        // Whole all the same; undo puts it back once the run's end is on record.
+        EXPECT_EQ(r.outcome,
+                  done ? UndoReport::Outcome::restored : UndoReport::Outcome::unfinished);
+      } else if (done) {
+        EXPECT_EQ(r.outcome, UndoReport::Outcome::restored);  // already as the backup holds
+      } else {
+        EXPECT_TRUE(r.outcome == UndoReport::Outcome::no_backup ||
+                    r.outcome == UndoReport::Outcome::restored)
+            << static_cast<int>(r.outcome);
+      }
+      EXPECT_EQ(read_file(db.file("INDIV2.DAT")), "individuals");
+      if (done) break;
+      ASSERT_LT(nth, 200) << "the backup never ended";
+    }
+  }
 }
 
 }  // namespace

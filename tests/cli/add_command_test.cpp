@@ -94,10 +94,10 @@ TEST(AddCommand, WritesTheBytesOfTheInteractiveRun) {
     std::string out;   // what the command prints
   } cases[] = {
       {{"--rin", "2"}, "S2\rY", "RIN 2  JONES, Mary: added\n"},
-      {{"--rins=4,1,2,2-3"},
-       "G4,1,2,2-3\rY",
-       "RIN 1  SMITH, John: added\nRIN 2  JONES, Mary: added\nRIN 2  JONES, Mary: added\n"
-       "RIN 3  BROWN, Ann: added\nRIN 4  SMITH, Anne: added\n"},
+      {{"--rins=1,2,2-4"},
+       "G1-4\rY",
+       "RIN 1  SMITH, John: added\nRIN 2  JONES, Mary: added\nRIN 3  BROWN, Ann: added\n"
+       "RIN 4  SMITH, Anne: added\n"},
       {{"--rins", "5,5"}, "G5,5\rY", "RIN 5  LAVOIE, Paul: added\n"},
       {{"--all"},
        "AY",
@@ -117,28 +117,118 @@ TEST(AddCommand, WritesTheBytesOfTheInteractiveRun) {
   }
 }
 
-TEST(AddCommand, RefusesWhatTheScreensRefuseAndWrongCommandLines) {
+// A list gives each RIN the text once, in the order first named: the
+// bytes of one run per RIN in that order.
+TEST(AddCommand, AListGivesEachRinTheTextOnceInTheOrderFirstNamed) {
+  CliRun run;
+  cli_run(run, {"--rins", "5,1,3-4,1,4,4"});
+  EXPECT_EQ(run.result.status, 0) << run.result.err;
+  EXPECT_EQ(run.result.out,
+            "RIN 5  LAVOIE, Paul: added\nRIN 1  SMITH, John: added\nRIN 3  BROWN, Ann: added\n"
+            "RIN 4  SMITH, Anne: added\n");
+  EXPECT_NE(run.result.err.find("quillet add: RINs named more than once are given the text "
+                                "once: 1, 4\n"),
+            std::string::npos)
+      << run.result.err;
+
+  CliRun one_by_one;
+  cli_run(one_by_one, {"--rin", "5"});
+  for (const char* rin : {"1", "3", "4"}) {
+    run_cli({"add", one_by_one.dir.str(), one_by_one.dir.file("NEW.TXT"), "--rin", rin});
+  }
+  EXPECT_EQ(files_in(run.dir.str()), files_in(one_by_one.dir.str()));
+  EXPECT_EQ(check_database(run.dir.str()), std::vector<std::string>{});
+}
+
+// Every mistake on the command line, or in where the database and the text
+// are, is named as what it is, and nothing is written.
+TEST(AddCommand, RefusesWrongCommandLines) {
+  const std::string kSee = "; see quillet add --help";
   struct Case {
     const char* what;
-    std::vector<std::string> options;
-    int status;
-    std::string out;
-    std::string err;  // a piece of standard error
+    std::vector<std::string> args;  // "DB" and "TEXT" stand for the fixture's
+    std::string err;                // all of standard error, "DB" and "TEXT" as above
   } cases[] = {
-      {"no target", {}, 2, "", "name one of --rin, --rins and --all"},
-      {"two targets", {"--rin", "1", "--all"}, 2, "", "name one of"},
-      {"--from without --all", {"--rin", "1", "--from", "2"}, 2, "", "--from goes with --all"},
-      {"a RIN past the database", {"--rin", "7"}, 2, "", "RIN 7 is not in"},
-      {"a list entry past the database", {"--rins", "2,9"}, 2, "", "RIN 9 is not in"},
-      {"a list entry of 0", {"--rins", "2,,3"}, 2, "", "holds an entry that is no RIN"},
-      {"an unknown option", {"--rin", "1", "--force"}, 2, "", "unknown option --force"},
+      {"no target", {"DB", "TEXT"}, "name one of --rin, --rins and --all" + kSee},
+      {"two targets",
+       {"DB", "TEXT", "--rin", "1", "--all"},
+       "name one of --rin, --rins and --all" + kSee},
+      {"--from without --all",
+       {"DB", "TEXT", "--rin", "1", "--from", "2"},
+       "--from goes with --all only" + kSee},
+      {"a repeated option",
+       {"DB", "TEXT", "--all", "--from", "2", "--from=3"},
+       "--from is given twice" + kSee},
+      {"a repeated flag",
+       {"DB", "TEXT", "--rin", "1", "-y", "--yes"},
+       "--yes is given twice" + kSee},
+      {"an unknown option",
+       {"DB", "TEXT", "--rin", "1", "--force"},
+       "unknown option --force" + kSee},
+      {"a value for a flag", {"DB", "TEXT", "--all=yes"}, "--all takes no value" + kSee},
+      {"a missing value", {"DB", "TEXT", "--rin"}, "--rin needs a RIN" + kSee},
+      {"no RIN", {"DB", "TEXT", "--rin", "2.5"}, "\"2.5\" is no RIN" + kSee},
+      {"an empty list entry",
+       {"DB", "TEXT", "--rins", "2,,3"},
+       "\"\" in the list \"2,,3\" is neither a RIN nor a range FIRST-LAST (FIRST not above "
+       "LAST)" +
+           kSee},
+      {"a range downwards",
+       {"DB", "TEXT", "--rins", "1,5-3"},
+       "\"5-3\" in the list \"1,5-3\" is neither a RIN nor a range FIRST-LAST (FIRST not above "
+       "LAST)" +
+           kSee},
+      {"options ended by --",
+       {"DB", "--", "TEXT", "--all"},
+       "a database directory and a text file are needed" + kSee},
+      {"a RIN past the database",
+       {"DB", "TEXT", "--rin", "7"},
+       "RIN 7 is not in DB, which holds 6 individuals"},
+      {"a list entry past the database",
+       {"DB", "TEXT", "--rins", "2,9"},
+       "RIN 9 is not in DB, which holds 6 individuals"},
+      {"a missing folder", {"DB/nodir", "TEXT", "--rin", "1"}, "there is no folder DB/nodir"},
+      {"a file given as the folder",
+       {"DB/INDIV2.DAT", "TEXT", "--rin", "1"},
+       "DB/INDIV2.DAT is a file, not a folder; name the folder that holds the PAF files"},
+      {"a folder without the PAF files",
+       {"DB/empty", "TEXT", "--rin", "1"},
+       "the folder DB/empty holds no INDIV2.DAT"},
+      {"a folder given as the text",
+       {"DB", "DB/empty", "--rin", "1"},
+       "DB/empty is a folder, not a text file; nothing was added"},
+      {"a missing text", {"DB", "DB/NONE.TXT", "--rin", "1"}, "there is no file DB/NONE.TXT"},
+      {"an INDIV2.DAT without an individual",
+       {"DB/tiny", "TEXT", "--rin", "3"},
+       "the database in DB/tiny holds no individuals: its INDIV2.DAT is 50 bytes, not even a "
+       "header record"},
   };
   for (const Case& c : cases) {
     CliRun run;
-    cli_run(run, c.options);
-    EXPECT_EQ(run.result.status, c.status) << c.what;
-    EXPECT_EQ(run.result.out, c.out) << c.what;
-    EXPECT_NE(run.result.err.find(c.err), std::string::npos) << c.what << ": " << run.result.err;
+    database().write(run.dir.str());
+    write_file(run.dir.file("NEW.TXT"), kText);
+    fs::create_directory(run.dir.file("empty"));
+    fs::create_directory(run.dir.file("tiny"));
+    write_file(run.dir.file("tiny/INDIV2.DAT"), std::string(50, ' '));
+    write_file(run.dir.file("tiny/NAME2.DAT"), "");
+    write_file(run.dir.file("tiny/NOTES2.DAT"), "");
+    auto put = [&](std::string text) {
+      for (auto [from, to] : {std::pair<std::string, std::string>{"DB", run.dir.str()},
+                              {"TEXT", run.dir.file("NEW.TXT")}}) {
+        for (std::size_t at; (at = text.find(from)) != std::string::npos;) {
+          text.replace(at, from.size(), to);
+        }
+      }
+      return text;
+    };
+    std::vector<std::string> args = {"add"};
+    for (const std::string& a : c.args) args.push_back(put(a));
+    const Files before = files_in(run.dir.str());
+    run.result = run_cli(args);
+    EXPECT_EQ(run.result.status, 2) << c.what;
+    EXPECT_EQ(run.result.out, "") << c.what;
+    EXPECT_EQ(run.result.err, "quillet add: " + put(c.err) + "\n") << c.what;
+    EXPECT_EQ(files_in(run.dir.str()), before) << c.what;
     EXPECT_FALSE(fs::exists(run.dir.file("quillet-backups"))) << c.what;
   }
 }
@@ -154,12 +244,17 @@ TEST(AddCommand, RefusesADatabaseThatMayNotBeWritten) {
       {"a header that understates", [](PafFixture& db) { db.last_block(1); }, false,
        "NOTES2.DAT is damaged: blocks up to"},
       {"a database in use", [](PafFixture&) {}, true, "is in use by another program"},
+      {"INDIV2.DAT under two names that differ only in case", [](PafFixture&) {}, false,
+       " holds both INDIV2.DAT and indiv2.dat, whose names differ only in case"},
   };
   for (const Case& c : cases) {
     TempDir dir;
     PafFixture db = database();
     c.damage(db);
     db.write(dir.str());
+    if (std::string(c.what).starts_with("INDIV2.DAT under two names")) {
+      write_file(dir.file("indiv2.dat"), read_file(dir.file("INDIV2.DAT")));
+    }
     write_file(dir.file("NEW.TXT"), kText);
     const Files before = files_in(dir.str());
     std::unique_ptr<paf::File> holder;
@@ -174,6 +269,27 @@ TEST(AddCommand, RefusesADatabaseThatMayNotBeWritten) {
     EXPECT_EQ(files_in(dir.str()), before) << c.what;
     EXPECT_FALSE(fs::exists(dir.file("quillet-backups"))) << c.what;
   }
+}
+
+// A notes pointer past the end of NOTES2.DAT is one individual's damaged
+// chain: that individual is left alone and the others are extended.
+TEST(AddCommand, APointerPastTheEndRefusesOnlyItsIndividual) {
+  TempDir dir;
+  PafFixture db = database();
+  db.individual("BAD").notes_ref(40000);
+  db.write(dir.str());
+  write_file(dir.file("NEW.TXT"), "AB\r\n");
+  const Lines bad_before = all_notes(dir.str())[6];
+  const CommandResult r = run_cli({"add", dir.str(), dir.file("NEW.TXT"), "--all", "--yes"});
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_NE(r.out.find("RIN 1  SMITH, John: added"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("RIN 7  BAD,: refused, its notes are damaged; left unchanged"),
+            std::string::npos)
+      << r.out;
+  const std::vector<Lines> after = all_notes(dir.str());
+  ASSERT_FALSE(after[1].empty());
+  EXPECT_EQ(after[1].back(), "AB");
+  EXPECT_EQ(after[6], bad_before);
 }
 
 // A file system on which something happens just before the engine opens
@@ -261,6 +377,32 @@ TEST(AddCommand, AnInterruptedRunSaysWhereToGoOn) {
   }
 }
 
+// A list stopped by Ctrl-C names the list of the RINs not yet done, and
+// the encoding the text was read in.
+TEST(AddCommand, AnInterruptedListSaysWhatIsLeft) {
+  CliRun whole;
+  cli_run(whole, {"--rins", "5,1,3-4"});
+  ASSERT_EQ(whole.result.status, 0);
+
+  TempDir dir;
+  database().write(dir.str());
+  write_file(dir.file("NEW.TXT"), kText);
+  const auto real = paf::make_posix_file_system(".");
+  Meddling interrupting(*real, dir.str() + "/NOTES2.DAT", [] { ::raise(SIGINT); });
+  const CommandResult r = run_cli(interrupting, {"add", dir.str(), dir.file("NEW.TXT"), "--rins",
+                                                 "5,1,3-4", "--encoding", "cp437", "--no-backup"});
+  EXPECT_EQ(r.status, 128 + SIGINT);
+  EXPECT_EQ(r.out, "RIN 5  LAVOIE, Paul: added\nRIN 1  SMITH, John: added\n");
+  EXPECT_NE(r.err.find("extended is 1; the next RIN to do is 3 (quillet add " + dir.str() + " " +
+                       dir.file("NEW.TXT") + " --encoding cp437 --rins 3-4 does the rest)"),
+            std::string::npos)
+      << r.err;
+  EXPECT_EQ(run_cli({"add", dir.str(), dir.file("NEW.TXT"), "--encoding", "cp437", "--rins", "3-4"})
+                .status,
+            0);
+  EXPECT_EQ(files_in(dir.str()), files_in(whole.dir.str()));
+}
+
 TEST(AddCommand, ADamagedChainIsRefusedAndTheOthersGoOn) {
   TempDir dir;
   PafFixture db;
@@ -282,6 +424,70 @@ TEST(AddCommand, ADamagedChainIsRefusedAndTheOthersGoOn) {
   EXPECT_EQ(notes_of(dir.str(), 2), (Lines{"", "AB"}));
 }
 
+TEST(AddCommand, ReadsTheTextInTheEncodingNamedOrRefusesItByItsKind) {
+  struct Case {
+    const char* what;
+    std::string bytes;  // of TEXT.TXT
+    std::vector<std::string> options;
+    int status;
+    Lines notes;               // of RIN 2 afterwards
+    std::string message = {};  // on standard error
+  };
+  const Case cases[] = {
+      {"told by its contents", "J\xfcrgen\tX", {}, 0, {"", "Jurgen  X"}},
+      {"code page 437 named", "J\x81rgen", {"--encoding", "cp437"}, 0, {"", "Jurgen"}},
+      {"code page 437 named with =", "J\x81rgen", {"--encoding=CP437"}, 0, {"", "Jurgen"}},
+      {"an encoding it does not know",
+       "x",
+       {"--encoding", "ebcdic"},
+       2,
+       {},
+       "\"ebcdic\" is no encoding: name utf-8, utf-16, windows-1252 or cp437"},
+      {"an encoding named twice",
+       "x",
+       {"--encoding", "utf-8", "--encoding", "cp437"},
+       2,
+       {},
+       "--encoding is given twice"},
+      {"a PDF",
+       "%PDF-1.4",
+       {},
+       2,
+       {},
+       "TEXT.TXT is a PDF document, not a text file; nothing was added"},
+      {"zero bytes only",
+       std::string(10, '\0'),
+       {},
+       2,
+       {},
+       "TEXT.TXT holds no text; nothing was added"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    database().write(dir.str());
+    write_file(dir.file("TEXT.TXT"), c.bytes);
+    std::vector<std::string> args = {"add", dir.str(), dir.file("TEXT.TXT"), "--rin", "2"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    const CommandResult r = run_cli(args);
+    EXPECT_EQ(r.status, c.status) << r.err;
+    if (!c.message.empty()) {
+      EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    }
+    EXPECT_EQ(notes_of(dir.str(), 2), c.notes);
+  }
+}
+
+TEST(AddCommand, RefusesADeviceAtOnce) {
+  TempDir dir;
+  database().write(dir.str());
+  const CommandResult r = run_cli({"add", dir.str(), "/dev/zero", "--rin", "2", "--yes"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("/dev/zero is a device, not a text file; nothing was added"),
+            std::string::npos)
+      << r.err;
+}
+
 TEST(AddCommand, TellsThePrescanWarningsAndRefusesAnEmptyText) {
   TempDir dir;
   database().write(dir.str());
@@ -295,7 +501,31 @@ TEST(AddCommand, TellsThePrescanWarningsAndRefusesAnEmptyText) {
   EXPECT_NE(r.err.find("has lines of more than 80 characters"), std::string::npos) << r.err;
   const CommandResult empty = run_cli({"add", dir.str(), dir.file("EMPTY.TXT"), "--rin", "2"});
   EXPECT_EQ(empty.status, 2);
-  EXPECT_NE(empty.err.find("is empty; there is nothing to add"), std::string::npos) << empty.err;
+  EXPECT_NE(empty.err.find("EMPTY.TXT holds no text; nothing was added"), std::string::npos)
+      << empty.err;
+}
+
+// A text cut at the line limit is no success: the individuals hold its
+// first 704 lines only.
+TEST(AddCommand, ATextCutAtTheLineLimitGivesOne) {
+  TempDir dir;
+  database().write(dir.str());
+  std::string text;
+  for (int i = 1; i <= 705; ++i) text += "L" + std::to_string(i) + "\r\n";
+  write_file(dir.file("LONG.TXT"), text);
+  const CommandResult r =
+      run_cli({"add", dir.str(), dir.file("LONG.TXT"), "--rins", "2,5", "--no-backup"});
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_EQ(r.out,
+            "RIN 2  JONES, Mary: added, its first 704 lines only (the limit)\n"
+            "RIN 5  LAVOIE, Paul: added, its first 704 lines only (the limit)\n");
+  EXPECT_NE(r.err.find("quillet add: the text was cut at the limit of 704 lines: only its first "
+                       "704 lines were added to the notes of 2 individuals\n"),
+            std::string::npos)
+      << r.err;
+  const Lines notes = notes_of(dir.str(), 5);
+  ASSERT_EQ(notes.size(), 705u);  // the marker of the first line, then 704 lines
+  EXPECT_EQ(notes.back(), "L704");
 }
 
 TEST(AddCommand, AsksOnATerminalAndShowsAProgressBar) {
@@ -316,6 +546,33 @@ TEST(AddCommand, AsksOnATerminalAndShowsAProgressBar) {
     EXPECT_NE(run.result.out.find("] 6/6"), std::string::npos) << run.result.out;
     EXPECT_EQ(run.result.out.find("added"), std::string::npos) << run.result.out;
     EXPECT_EQ(notes_of(run.dir.str(), 6), (Lines{"a", "", "AB", "CD", "", std::string(70, 'e')}));
+  }
+}
+
+// A folder or file name holding terminal controls reaches the terminal
+// escaped, and quoted where it is to be pasted into a shell.
+TEST(AddCommand, NamesFromOutsideArePrintedEscaped) {
+  TempDir top;
+  const std::string name = "db'\x1b]0;PWNED\a";
+  const std::string dir = top.file(name);
+  fs::create_directories(dir);
+  database().write(dir);
+  write_file(dir + "/NEW.TXT", kText);
+  const CommandResult r = run_cli({"add", dir, dir + "/NEW.TXT", "--rin", "1"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("; quillet undo '" + top.str() + "/db'\\'$'\\e'']0;PWNED'$'\\a' puts"),
+            std::string::npos)
+      << r.err;
+  EXPECT_NE(r.err.find("before this run are in " + top.str() + "/db'\\e]0;PWNED\\a/"),
+            std::string::npos)
+      << r.err;
+  const CommandResult missing = run_cli({"add", dir, dir + "/\x1b[2J.TXT", "--rin", "1"});
+  EXPECT_EQ(missing.status, 2);
+  EXPECT_NE(missing.err.find("/\\e[2J.TXT"), std::string::npos) << missing.err;
+  for (const CommandResult& each : {r, missing}) {
+    EXPECT_EQ(each.out.find('\x1b'), std::string::npos) << each.out;
+    EXPECT_EQ(each.err.find('\x1b'), std::string::npos) << each.err;
+    EXPECT_EQ(each.err.find('\a'), std::string::npos) << each.err;
   }
 }
 
@@ -352,6 +609,22 @@ TEST(AddCommand, BacksUpBeforeTheFirstWriteUnlessToldNot) {
               std::string::npos)
         << r.err;
     EXPECT_EQ(files_in(dir.str()), before);
+  }
+  {
+    // A run that cannot record how it left the files says so, never claims
+    // that undo will put them back, and does not exit as sound.
+    TempDir dir;
+    database().write(dir.str());
+    write_file(dir.file("NEW.TXT"), kText);
+    const auto real = paf::make_posix_file_system(".");
+    FaultyFileSystem faulty(*real);
+    faulty.fail(paf::FileOp::rename, 2, ENOSPC);  // the manifest at the run's end
+    const CommandResult r = run_cli(faulty, {"add", dir.str(), dir.file("NEW.TXT"), "--rin", "1"});
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find("could not record how the run left the files"), std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("quillet undo will refuse that backup"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("puts them back"), std::string::npos) << r.err;
   }
 }
 

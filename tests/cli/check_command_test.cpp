@@ -3,6 +3,8 @@
 // statuses; a database that an interrupted run left is sound.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <functional>
 
@@ -120,6 +122,61 @@ TEST(CheckCommand, PrintsEveryFindingAndASummary) {
   }
 }
 
+// Lengths that are no whole number of records, and files too short or too
+// long to be what they should, are findings with their figures.
+TEST(CheckCommand, SizesAreFindings) {
+  namespace fs = std::filesystem;
+  auto sized = [](const char* name, std::uintmax_t length) {
+    return [=](const std::string& dir) { fs::resize_file(dir + "/" + name, length); };
+  };
+  struct Case {
+    const char* what;
+    std::function<void(const std::string&)> after;
+    int status;
+    std::string out;
+  } cases[] = {
+      {"a partial individual record", sized("INDIV2.DAT", 4 * 92 + 80), 1,
+       "INDIV2.DAT: 448 bytes, not a whole number of 92-byte records (4 records and 80 bytes "
+       "over)\n"
+       "Individuals: 3; with notes: 0; blocks in use: 0; free blocks: 65535\n"
+       "1 problem found.\n"},
+      {"an empty INDIV2.DAT", sized("INDIV2.DAT", 0), 1,
+       "INDIV2.DAT: 0 bytes, shorter than its header record (92 bytes): the database holds no "
+       "individuals\n"
+       "Individuals: 0; with notes: 0; blocks in use: 0; free blocks: 65535\n"
+       "1 problem found.\n"},
+      {"more individuals than RINs", sized("INDIV2.DAT", 65537 * 92 + 92), 1,
+       "INDIV2.DAT: 6029496 bytes, 65537 individuals, more than the 65535 RINs can number\n"
+       "1 problem found.\n"},
+      {"a NOTES2.DAT of 100 bytes", sized("NOTES2.DAT", 100), 1,
+       "NOTES2.DAT: 100 bytes, not a whole number of 128-byte records (0 records and 100 bytes "
+       "over)\n"
+       "NOTES2.DAT: 100 bytes, shorter than its first block (256 bytes), which holds the "
+       "header\n"
+       "Individuals: 3; with notes: 0; blocks in use: 0; free blocks: 0\n"
+       "2 problems found.\n"},
+      {"a NOTES2.DAT of its header record only", sized("NOTES2.DAT", 128), 1,
+       "NOTES2.DAT: 128 bytes, shorter than its first block (256 bytes), which holds the "
+       "header\n"
+       "Individuals: 3; with notes: 0; blocks in use: 0; free blocks: 65535\n"
+       "1 problem found.\n"},
+      {"an empty NOTES2.DAT: no notes yet", sized("NOTES2.DAT", 0), 0,
+       "Individuals: 3; with notes: 0; blocks in use: 0; free blocks: 0\n"
+       "The database is sound.\n"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    PafFixture db;
+    for (const char* name : {"A", "B", "C"}) db.individual(name);
+    db.write(dir.str());
+    c.after(dir.str());
+    const CommandResult r = run_cli({"check", dir.str()});
+    EXPECT_EQ(r.status, c.status) << c.what;
+    EXPECT_EQ(r.out, c.out) << c.what;
+    EXPECT_EQ(r.err, "") << c.what;
+  }
+}
+
 TEST(CheckCommand, ADatabaseThatCannotBeReadGivesTwo) {
   TempDir dir;
   PafFixture db;
@@ -129,8 +186,13 @@ TEST(CheckCommand, ADatabaseThatCannotBeReadGivesTwo) {
   const CommandResult r = run_cli({"check", dir.str()});
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.out, "");
-  EXPECT_NE(r.err.find("could not open"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("the folder " + dir.str() + " holds no NOTES2.DAT"), std::string::npos)
+      << r.err;
   EXPECT_EQ(run_cli({"check"}).status, 2);
+  const CommandResult file = run_cli({"check", dir.file("INDIV2.DAT")});
+  EXPECT_EQ(file.status, 2);
+  EXPECT_EQ(file.err, "quillet check: " + dir.file("INDIV2.DAT") +
+                          " is a file, not a folder; name the folder that holds the PAF files\n");
 }
 
 // An add cut at the write that links the new blocks in is undone: the
@@ -155,6 +217,51 @@ TEST(CheckCommand, ADatabaseAnInterruptedRunLeftIsSound) {
   const CommandResult r = run_cli({"check", dir.str()});
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_NE(r.out.find("blocks reserved but reached by no chain"), std::string::npos) << r.out;
+}
+
+// What keeps every run from writing is reported too: a data file under
+// two names that differ only in case, an undo cut short, a quillet-backups
+// others could write.
+TEST(CheckCommand, ReportsWhatKeepsRunsFromWriting) {
+  struct Case {
+    const char* what;
+    std::function<void(const TempDir&)> prepare;
+    std::string line;  // DIR stands for the directory
+  } cases[] = {
+      {"two names for NOTES2.DAT",
+       [](const TempDir& d) { write_file(d.file("notes2.dat"), read_file(d.file("NOTES2.DAT"))); },
+       "DIR holds both NOTES2.DAT and notes2.dat, whose names differ only in case"},
+      {"an undo cut short",
+       [](const TempDir& d) {
+         const std::string folder = d.file("quillet-backups/000001_2025-12-23_19-40-12Z");
+         std::filesystem::create_directories(folder);
+         ::chmod(d.file("quillet-backups").c_str(), 0700);
+         ::chmod(folder.c_str(), 0700);
+         write_file(folder + "/undo.txt", "");
+       },
+       "an undo of DIR was cut short: run quillet undo DIR again"},
+      {"quillet-backups writable by others",
+       [](const TempDir& d) {
+         std::filesystem::create_directory(d.file("quillet-backups"));
+         ::chmod(d.file("quillet-backups").c_str(), 0777);
+       },
+       "quillet-backups in DIR is writable by others: make it private with chmod 700, then run "
+       "again"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    PafFixture db;
+    db.individual("A").notes({"x"});
+    db.write(dir.str());
+    c.prepare(dir);
+    const CommandResult r = run_cli({"check", dir.str()});
+    std::string line = c.line;
+    for (auto at = line.find("DIR"); at != std::string::npos; at = line.find("DIR")) {
+      line.replace(at, 3, dir.str());
+    }
+    EXPECT_EQ(r.status, 1) << c.what << ": " << r.out;
+    EXPECT_NE(r.out.find(line), std::string::npos) << c.what << ": " << r.out;
+  }
 }
 
 }  // namespace

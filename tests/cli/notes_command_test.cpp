@@ -38,7 +38,8 @@ void sound_database(const std::string& dir) {
   PafFixture db;
   db.individual("Smith", "John", "Henry").notes({"Farmer at Ashford.", "", "Buried there."});
   db.individual("JONES", "Mary");
-  db.individual("Bauer", "J\x81rgen").notes({"Baker."});  // 0x81 is u-umlaut
+  db.individual("Bauer", "J\x81rgen").notes({"Baker."});   // 0x81 is u-umlaut
+  db.individual("Lavoie", "Andr\x82").notes({"Notary."});  // a last letter above 127
   db.write(dir);
 }
 
@@ -64,6 +65,7 @@ TEST(NotesCommand, PrintsHeadingsAndLines) {
   const std::string smith = "RIN 1  SMITH, John Henry\n  Farmer at Ashford.\n\n  Buried there.\n";
   const std::string jones = "RIN 2  JONES, Mary\n";
   const std::string bauer = "RIN 3  BAUER, J\xC3\xBCrgen\n  Baker.\n";
+  const std::string lavoie = "RIN 4  LAVOIE, Andr\xC3\xA9\n  Notary.\n";
 
   struct Case {
     const char* what;
@@ -73,10 +75,10 @@ TEST(NotesCommand, PrintsHeadingsAndLines) {
     std::string out;
     std::string err;  // a piece of standard error; empty: nothing there
   } cases[] = {
-      {"every individual with notes", sound, {}, 0, smith + bauer, ""},
+      {"every individual with notes", sound, {}, 0, smith + bauer + lavoie, ""},
       {"RINs in the order given, one without notes", sound, {"2", "1"}, 0, jones + smith, ""},
       {"a range", sound, {"2-3"}, 0, jones + bauer, ""},
-      {"a range reaching past the database", sound, {"3-5"}, 1, bauer, "RIN 4 is not in"},
+      {"a range reaching past the database", sound, {"3-6"}, 1, bauer + lavoie, "RIN 5 is not in"},
       {"a loop",
        damaged,
        {"1"},
@@ -135,7 +137,10 @@ TEST(NotesCommand, RefusesWrongCommandLinesAndUnreadableDatabases) {
       {{"notes", sound.str(), "0"}, "\"0\" is neither"},
       {{"notes", sound.str(), "3-2"}, "\"3-2\" is neither"},
       {{"notes", sound.str(), "2.5"}, "\"2.5\" is neither"},
-      {{"notes", empty.str()}, "could not open"},
+      {{"notes", empty.str()}, "holds no INDIV2.DAT"},
+      {{"notes", sound.str(), "-x"}, "unknown option -x; see quillet notes --help"},
+      {{"notes", "--"}, "a database directory is needed"},
+      {{"notes", sound.str() + "/INDIV2.DAT"}, "/INDIV2.DAT is a file, not a folder"},
   };
   for (const Case& c : cases) {
     const CommandResult r = run_cli(c.args);

@@ -20,11 +20,11 @@ namespace fs = std::filesystem;
 
 struct BackedUpRun {
   ScreenSession t;
-  cli::RunBackups guard{t.fs, "interactive run", true,
-                        [] { return std::time_t{1766518812}; }};  // namespace
+  cli::RunBackups guard;
   std::string indiv, notes;
 
-  BackedUpRun() {
+  explicit BackedUpRun(bool backups = true)
+      : guard{t.fs, "interactive run", backups, [] { return std::time_t{1766518812}; }} {
     t.session.guard = &guard;
     PafFixture db;
     db.individual("SMITH", "John").notes({"old"});
@@ -77,6 +77,52 @@ TEST(RunBackups, OneThatCannotBeMadeStopsTheRunBeforeAnyWrite) {
             "made, so nothing was written");
   EXPECT_EQ(read_file(r.t.file("PAF/INDIV2.DAT")), r.indiv);
   EXPECT_EQ(read_file(r.t.file("PAF/NOTES2.DAT")), r.notes);
+}
+
+// A backup that failed is tried again before the next write of the run,
+// never skipped: no write of a backed-up run goes unprotected.
+TEST(RunBackups, AFailedBackupIsTriedAgainBeforeTheNextWrite) {
+  BackedUpRun r;
+  r.t.fs.fail(paf::FileOp::make_directory, 1, ENOSPC);
+  EXPECT_THROW(r.guard.before_write("PAF\\"), paf::FileError);
+  EXPECT_TRUE(r.guard.last_folder().empty());
+  r.guard.before_write("PAF\\");
+  EXPECT_FALSE(r.guard.last_folder().empty());
+  EXPECT_EQ(r.backups().size(), 1u);
+}
+
+// An undo of the database cut short, or INDIV2.DAT under two names that
+// differ only in case, stops a run before its first write, with backups
+// or without.
+TEST(RunBackups, NoRunWritesADatabaseThatMustBePutRightFirst) {
+  struct Case {
+    const char* what;
+    const char* file;  // written under PAF/ before the run
+    std::string says;
+  } cases[] = {
+      {"an undo cut short", "quillet-backups/000001_2025-12-23_19-40-12Z/undo.txt",
+       "an undo of PAF was cut short: run quillet undo PAF again; nothing was written"},
+      {"two names for INDIV2.DAT", "indiv2.dat",
+       "holds both INDIV2.DAT and indiv2.dat, whose names differ only in case"},
+  };
+  for (const Case& c : cases) {
+    for (const bool backups : {true, false}) {
+      SCOPED_TRACE(std::string(c.what) + (backups ? "" : ", no backups"));
+      BackedUpRun r(backups);
+      fs::create_directories(fs::path(r.t.file("PAF")) / fs::path(c.file).parent_path());
+      for (fs::path p = fs::path(r.t.file("PAF")) / "quillet-backups"; fs::exists(p);) {
+        fs::permissions(p, fs::perms::owner_all);
+        const auto inner = fs::directory_iterator(p);
+        p = inner == fs::directory_iterator() ? fs::path() : inner->path();
+      }
+      write_file(r.t.file(std::string("PAF/") + c.file), c.file[0] == 'i' ? r.indiv : "");
+      r.t.type("ay");
+      EXPECT_EQ(r.t.run(), Stop::waiting_for_key) << r.t.screen();
+      EXPECT_NE((r.t.row(23) + r.t.row(24)).find(c.says), std::string::npos) << r.t.screen();
+      EXPECT_EQ(read_file(r.t.file("PAF/INDIV2.DAT")), r.indiv);
+      EXPECT_EQ(read_file(r.t.file("PAF/NOTES2.DAT")), r.notes);
+    }
+  }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <thread>
 
 #include "e2e/run_support.h"
@@ -40,6 +41,68 @@ TEST(CommandLine, ACommandWordRunsTheToolWithoutATerminal) {
     EXPECT_NE(r.err.find(c.err), std::string::npos) << c.args[0] << ": " << r.err;
     EXPECT_EQ(r.out.find('\x1b'), std::string::npos) << "no terminal controls in " << c.args[0];
   }
+}
+
+// Results that never reached their reader are a failure, and so is a
+// mistake in the program's own options, told in one line.
+TEST(CommandLine, LostOutputAndUnknownOptionsFail) {
+  TempDir dir;
+  ASSERT_NO_FATAL_FAILURE(make_demo(dir.str()));
+  struct Case {
+    std::vector<std::string> args;
+    std::string out;  // where standard output goes; closed when empty
+    std::string err;  // all of standard error
+  } cases[] = {
+      {{"notes", "."}, "/dev/full", "quillet: could not write standard output\n"},
+      {{"check", "."}, "", "quillet: could not write standard output\n"},
+      {{"--help"}, "/dev/full", "quillet: could not write standard output\n"},
+      {{"--frobnicate"},
+       "/dev/null",
+       "quillet: unknown option \"--frobnicate\"; see quillet --help\n"},
+      {{"--version", "x"},
+       "/dev/null",
+       "quillet: --version takes no arguments; see quillet --help\n"},
+  };
+  for (const Case& c : cases) {
+    const ProgramRun r = run_quillet_to(c.args, dir.str(), c.out);
+    EXPECT_EQ(r.status, 2) << c.args[0] << " > " << c.out;
+    EXPECT_EQ(r.err, c.err) << c.args[0] << " > " << c.out;
+  }
+}
+
+// The demo tool takes --help and a size, and refuses what it cannot take;
+// a large demo is a sound database of that size.
+TEST(CommandLine, TheDemoToolTakesHelpAndASize) {
+  TempDir dir;
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string out;  // the start of standard output
+    std::string err;  // all of standard error
+  } cases[] = {
+      {{"--help"}, 0, "Usage: quillet_make_demo [--people N] DIR\n", ""},
+      {{"--people", "0", "d"},
+       2,
+       "",
+       "quillet_make_demo: --people takes a number from 1 to 65535; see quillet_make_demo "
+       "--help\n"},
+      {{"--size", "3", "d"},
+       2,
+       "",
+       "quillet_make_demo: unknown option --size; see quillet_make_demo --help\n"},
+      {{"--people", "2000", "big"}, 0, "Demo database of 2000 individuals", ""},
+  };
+  for (const Case& c : cases) {
+    const ProgramRun r = run_make_demo(c.args, dir.str());
+    EXPECT_EQ(r.status, c.status) << c.args[0];
+    EXPECT_EQ(r.out.substr(0, c.out.size()), c.out) << c.args[0];
+    EXPECT_EQ(r.err, c.err) << c.args[0];
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir.file("--help")));
+  EXPECT_FALSE(std::filesystem::exists(dir.file("d")));
+  const ProgramRun check = run_quillet({"check", "big"}, dir.str());
+  EXPECT_EQ(check.status, 0) << check.out;
+  EXPECT_NE(check.out.find("Individuals: 2000; with notes: 655;"), std::string::npos) << check.out;
 }
 
 // SIGKILL cannot be held back: wherever it meets the commit, the blocks

@@ -155,8 +155,8 @@ TEST_F(Program, CGoesOnToTheLocationScreen) {
 }
 
 // The program's options print and exit without a terminal: the usage and
-// the version on standard output with status 0, anything else the usage
-// on standard error with status 2.
+// the version on standard output with status 0, anything else one line on
+// standard error that points to the usage, with status 2.
 TEST_F(Program, OptionsPrintTheUsageOrTheVersion) {
   struct Case {
     const char* args;
@@ -169,7 +169,7 @@ TEST_F(Program, OptionsPrintTheUsageOrTheVersion) {
       {"-h", 0, "Usage: quillet", ""},
       {"--version", 0, "quillet 2.9\n", ""},
       {"--frobnicate", 2, "", "unknown option \"--frobnicate\""},
-      {"-x", 2, "", "Usage: quillet"},
+      {"-x", 2, "", "quillet: unknown option \"-x\"; see quillet --help\n"},
       {"--help extra", 2, "", "--help takes no arguments"},
   };
   for (const Case& c : cases) {

@@ -14,6 +14,7 @@
 #include <util.h>  // macOS and the BSDs
 #endif
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -47,6 +48,13 @@ std::string utf8(uint32_t cp) {
     s += static_cast<char>(0x80 | (cp & 0x3f));
   }
   return s;
+}
+
+// A cell's foreground as a palette index; -1 for the default colour.
+int foreground_index(const VTermColor& fg) {
+  if (VTERM_COLOR_IS_DEFAULT_FG(&fg)) return -1;
+  if (VTERM_COLOR_IS_INDEXED(&fg)) return fg.indexed.idx;
+  return -2;  // a direct RGB colour: the program never asks for one
 }
 
 [[noreturn]] void fail(const std::string& what) {
@@ -85,7 +93,9 @@ PtySession::PtySession(Options options)
       return 1;
     };
     c.bell = [](void* user) {
-      ++static_cast<PtySession*>(user)->bells_;
+      auto* self = static_cast<PtySession*>(user);
+      ++self->bells_;
+      if (self->bell_hook_) self->bell_hook_();
       return 1;
     };
     c.damage = [](VTermRect rect, void* user) {
@@ -265,9 +275,52 @@ int PtySession::foreground(int r, int c) {
   pump();
   VTermScreenCell cell{};
   vterm_screen_get_cell(vscreen_, VTermPos{r - 1, c - 1}, &cell);
-  if (VTERM_COLOR_IS_DEFAULT_FG(&cell.fg)) return -1;
-  if (VTERM_COLOR_IS_INDEXED(&cell.fg)) return cell.fg.indexed.idx;
-  return -2;  // a direct RGB colour: the program never asks for one
+  return foreground_index(cell.fg);
+}
+
+PtySession::Picture PtySession::picture() const {
+  Picture p;
+  p.rows = rows_;
+  p.cols = cols_;
+  for (int r = 0; r < rows_; ++r) {
+    for (int c = 0; c < cols_; ++c) {
+      VTermScreenCell cell{};
+      vterm_screen_get_cell(vscreen_, VTermPos{r, c}, &cell);
+      CellLook look;
+      if (cell.chars[0] == 0) look.text = " ";  // never written, or erased: a blank
+      for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i] != 0; ++i)
+        look.text += utf8(cell.chars[i]);
+      look.bold = cell.attrs.bold != 0;
+      look.foreground = foreground_index(cell.fg);
+      p.cells.push_back(std::move(look));
+    }
+  }
+  VTermPos pos{};
+  vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);
+  p.cursor_row = pos.row + 1;
+  p.cursor_col = pos.col + 1;
+  return p;
+}
+
+::testing::AssertionResult PtySession::wait_until_seen(const std::function<bool()>& holds,
+                                                       std::string_view what, Timeout timeout) {
+  const auto until = Clock::now() + timeout;
+  for (;;) {
+    pump();
+    if (holds()) return ::testing::AssertionSuccess();
+    const auto left = std::chrono::duration_cast<Timeout>(until - Clock::now());
+    if (left.count() <= 0 || output_closed_) break;
+    // Woken by the first output that comes; and a look at the screen in
+    // `holds` may have read some itself, so never asleep for long.
+    pollfd p{master_, POLLIN, 0};
+    poll(&p, 1, static_cast<int>(std::min<Timeout::rep>(left.count(), 5)));
+  }
+  return ::testing::AssertionFailure() << "waited in vain for " << what << "; the screen:\n"
+                                       << screen();
+}
+
+::testing::AssertionResult PtySession::wait_for_bells(int n, Timeout timeout) {
+  return wait_until_seen([&] { return bells_ >= n; }, "tone " + std::to_string(n), timeout);
 }
 
 int PtySession::cursor_row() {

@@ -105,6 +105,35 @@ class PtySession {
   int bells();              // tones sounded so far
   std::string screen();     // every row, numbered, for failure messages
 
+  // Every cell and the cursor as libvterm holds them after the output read
+  // so far. Reads no new output, so a bell hook may take one.
+  struct CellLook {
+    std::string text;  // UTF-8; a blank for a cell never written or erased
+    bool bold = false;
+    int foreground = -1;  // as foreground()
+    bool operator==(const CellLook&) const = default;
+  };
+  struct Picture {
+    int rows = 0;
+    int cols = 0;
+    std::vector<CellLook> cells;  // row by row
+    int cursor_row = 0;
+    int cursor_col = 0;
+    bool operator==(const Picture&) const = default;
+  };
+  Picture picture() const;
+  // Called at every tone as the output is read, when all that the program
+  // wrote before the tone is on the screen and nothing it wrote after.
+  void on_bell(std::function<void()> hook) { bell_hook_ = std::move(hook); }
+  // Waits until `n` tones have sounded in all.
+  ::testing::AssertionResult wait_for_bells(int n, Timeout timeout = kDefaultTimeout);
+  // As wait_until, but looks again as soon as any output comes rather than
+  // after a slice of waiting, so it may return while the rest of a screen
+  // is still on its way: for a test that needs only what it waits for.
+  ::testing::AssertionResult wait_until_seen(const std::function<bool()>& holds,
+                                             std::string_view what,
+                                             Timeout timeout = kDefaultTimeout);
+
   // From now on, looks for `text` on every row the program changes, cell by
   // cell as the output is read, so a text drawn and cleared again between
   // two looks at the screen is still noticed.
@@ -169,6 +198,7 @@ class PtySession {
   VTermScreen* vscreen_ = nullptr;
   bool alternate_ = false;
   int bells_ = 0;
+  std::function<void()> bell_hook_;
 };
 
 }  // namespace quillet::testing

@@ -28,8 +28,8 @@ void make_demo(const std::string& dir) {
 }
 
 pid_t start_quillet(const std::vector<std::string>& args, const std::string& cwd,
-                    const std::string& out, const std::string& err) {
-  std::vector<std::string> words = {QUILLET_PROGRAM_PATH};
+                    const std::string& out, const std::string& err, const std::string& program) {
+  std::vector<std::string> words = {program};
   words.insert(words.end(), args.begin(), args.end());
   std::vector<char*> argv;
   argv.reserve(words.size() + 1);
@@ -39,7 +39,11 @@ pid_t start_quillet(const std::vector<std::string>& args, const std::string& cwd
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  if (out.empty()) {
+    posix_spawn_file_actions_addclose(&actions, 1);
+  } else {
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  }
   posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
   pid_t pid = -1;
@@ -48,12 +52,17 @@ pid_t start_quillet(const std::vector<std::string>& args, const std::string& cwd
   return rc == 0 ? pid : -1;
 }
 
-ProgramRun run_quillet(const std::vector<std::string>& args, const std::string& cwd) {
+namespace {
+
+// Runs the program with standard output to `out`; `captured` says whether
+// that is a file of ours to read back.
+ProgramRun run_to(const std::vector<std::string>& args, const std::string& cwd,
+                  const std::string& out, bool captured,
+                  const std::string& program = QUILLET_PROGRAM_PATH) {
   TempDir capture;
-  const std::string out = capture.file("out");
   const std::string err = capture.file("err");
   ProgramRun run;
-  const pid_t pid = start_quillet(args, cwd, out, err);
+  const pid_t pid = start_quillet(args, cwd, out, err, program);
   if (pid < 0) {
     ADD_FAILURE() << "cannot start " << QUILLET_PROGRAM_PATH;
     return run;
@@ -64,9 +73,26 @@ ProgramRun run_quillet(const std::vector<std::string>& args, const std::string& 
     return run;
   }
   run.status = WEXITSTATUS(status);
-  run.out = read_file(out);
+  if (captured) run.out = read_file(out);
   run.err = read_file(err);
   return run;
+}
+
+}  // namespace
+
+ProgramRun run_quillet(const std::vector<std::string>& args, const std::string& cwd) {
+  TempDir capture;
+  return run_to(args, cwd, capture.file("out"), true);
+}
+
+ProgramRun run_make_demo(const std::vector<std::string>& args, const std::string& cwd) {
+  TempDir capture;
+  return run_to(args, cwd, capture.file("out"), true, QUILLET_MAKE_DEMO);
+}
+
+ProgramRun run_quillet_to(const std::vector<std::string>& args, const std::string& cwd,
+                          const std::string& out) {
+  return run_to(args, cwd, out, false);
 }
 
 // Kept whole: the stored form of a text, rule by rule as the engine keeps it.

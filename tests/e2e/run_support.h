@@ -30,11 +30,19 @@ struct ProgramRun {
   std::string err;
 };
 ProgramRun run_quillet(const std::vector<std::string>& args, const std::string& cwd);
+// As run_quillet, with standard output going to `out` instead (a device
+// such as /dev/full; closed when empty): `out` of the result stays empty.
+ProgramRun run_quillet_to(const std::vector<std::string>& args, const std::string& cwd,
+                          const std::string& out);
+// As run_quillet, for the demo database tool.
+ProgramRun run_make_demo(const std::vector<std::string>& args, const std::string& cwd);
 // Starts build/quillet with `args` in `cwd`, standard input from /dev/null
-// and its output into the files `out` and `err`, without waiting for it;
-// the process id, or -1 when it cannot be started.
+// and its output into the files `out` (standard output closed when it is
+// empty) and `err`, without waiting for it; the process id, or -1 when it
+// cannot be started.
 pid_t start_quillet(const std::vector<std::string>& args, const std::string& cwd,
-                    const std::string& out, const std::string& err);
+                    const std::string& out, const std::string& err,
+                    const std::string& program = QUILLET_PROGRAM_PATH);
 
 // The lines a text file adds to an individual's notes, as the decoder gives
 // them back. Zero bytes vanish; then a line ends at CR LF, LF or CR; the

@@ -122,7 +122,7 @@ constexpr std::string_view kParishText =
     "\r\n"
     "Baptised by the Rev. J. Hale.\r\n"
     "\t\r\n"
-    "Witness: Ann Caf\xe9 and T. Moor\r\n"
+    "Witness: Ann Caf\xc3\xa9 and T. Moor\r\n"
     "Entry copied 1996";
 
 class Run : public ::testing::Test {
@@ -209,8 +209,10 @@ TEST_F(Run, AllIndividualsOnTheDemoDatabase) {
 
 // Y after the completion text, then 1 (same database, same text): the
 // target choice comes back at once on a cleared screen, without the notes
-// check; a second run over all individuals adds the text once more, and a
-// key other than Y or N at the completion text ends on TERMINATED.
+// check; a second run over all individuals adds the text once more, and,
+// text having been added, a key other than Y or N at the completion text
+// ends as N does: the screen is cleared, and what each run did and where
+// its backup is stay in the terminal.
 TEST_F(Run, RepeatWithTheSameDatabaseAndText) {
   ASSERT_NO_FATAL_FAILURE(make_demo(dir.str()));
   const Lines added = appended_lines(read_file(dir.file("SAMPLE.TXT")));
@@ -240,11 +242,25 @@ TEST_F(Run, RepeatWithTheSameDatabaseAndText) {
   // none.
   ASSERT_NO_FATAL_FAILURE(choose_all(s, ""));
   ASSERT_NO_FATAL_FAILURE(wait_for_completion(s));
+  s.watch_for("TERMINATED");
   s.type("Q");
-  ASSERT_TRUE(s.wait_for_row(2, at(34, "* TERMINATED *")));
   const ExitStatus end = s.wait_exit();
   ASSERT_TRUE(end.finished) << s.screen();
   EXPECT_EQ(end.code, 0);
+  EXPECT_FALSE(s.seen("TERMINATED"));
+  const std::string backup = "Backup of the files before the run: quillet-backups/";
+  // The lines left in the terminal, each one whole again where it wrapped.
+  std::vector<std::string> left(1);
+  for (int r = 1; r <= 25; ++r) {
+    left.back() += s.row(r);
+    if (s.row(r).size() < 80 && !left.back().empty()) left.emplace_back();
+  }
+  ASSERT_GE(left.size(), 4u) << s.screen();
+  EXPECT_EQ(left[0], "Run 1: Notes extended: 50 individuals received the text") << s.screen();
+  EXPECT_EQ(left[1].rfind("Run 1: " + backup, 0), 0u) << s.screen();
+  EXPECT_EQ(left[2], "Run 2: Notes extended: 50 individuals received the text") << s.screen();
+  EXPECT_EQ(left[3].rfind("Run 2: " + backup, 0), 0u) << s.screen();
+  EXPECT_NE(left[1].substr(7), left[3].substr(7));
 
   EXPECT_EQ(check_database(dir.str()), std::vector<std::string>{});
   expect_notes(before.notes, all_notes(dir.str()), added, 2);
@@ -381,7 +397,8 @@ TEST_F(Run, TypedLocationsReachFoldersNamedInUtf8AndTheHomeDirectory) {
 // the program between two individuals: the terminal comes back as it was,
 // and every individual holds its old notes, or its old notes and the whole
 // text, the ones with the text being the first RINs; the terminal is left
-// a line naming the last of them and the next RIN to do.
+// lines naming the last of them, the next RIN to do and the command that
+// finishes the run, which then gives everyone else the text once.
 TEST_F(Run, CtrlCInTheMiddleOfAnAllIndividualsRunLeavesNoIndividualHalfDone) {
   // Enough people that the run is still under way when the signal comes,
   // however slowly a loaded machine lets the test watch it; RINs of three
@@ -466,6 +483,89 @@ TEST_F(Run, CtrlCInTheMiddleOfAnAllIndividualsRunLeavesNoIndividualHalfDone) {
   }
   EXPECT_EQ(std::stoul(notes.substr(1, 10)), highest);
   EXPECT_EQ(notes.size(), (highest + 1u) * 256u);
+
+  // Below it, how many received the text, and the command that finishes
+  // the run (the test of a stopped group run runs one).
+  const std::string lines[] = {
+      "Notes extended: " + std::to_string(done) + " individuals received the text",
+      "quillet: to finish the run: quillet add . SAMPLE.TXT --all --from " +
+          std::to_string(done + 1)};
+  for (const std::string& line : lines) {
+    bool line_shown = false;
+    for (int r = 1; r <= 25; ++r) line_shown = line_shown || s.row(r) == line;
+    EXPECT_TRUE(line_shown) << line << "\n" << s.screen();
+  }
+}
+
+// A group run started in a folder where REPEAT.$$$ cannot be made stops
+// after its first RIN, names the folder, and after Q neither screen nor
+// terminal denies the text added; the command left below the screen gives
+// the text to the rest of the list, once.
+TEST_F(Run, AGroupRunStoppedByAFailureNamesTheCommandThatFinishesIt) {
+  ASSERT_NO_FATAL_FAILURE(make_demo(dir.str()));
+  const Lines added = appended_lines(read_file(dir.file("SAMPLE.TXT")));
+  const Before before = snapshot(dir.str());
+  TempDir work;
+  // A folder under the name: it cannot be removed to make the file, even
+  // by root.
+  fs::create_directories(work.file("REPEAT.$$$") + "/inside");
+
+  PtySession s({.cwd = work.str()});
+  ASSERT_TRUE(s.wait_for_text(23, "Press <C>ontinue"));
+  s.type("C");
+  ASSERT_TRUE(s.wait_for_text(3, "Data Files :"));
+  s.enter(dir.str());
+  ASSERT_TRUE(s.wait_for_text(5, "Text File :"));
+  s.enter(dir.str());
+  s.enter("SAMPLE.TXT");
+  ASSERT_TRUE(s.wait_for_row(10, at(17, "Is the above data correct ? [Y/N]")));
+  s.type("Y");
+  ASSERT_TRUE(s.wait_for_row(11, at(14, "<S>pecific rin, a <G>roup of rins or to <A>ll rins ?")));
+  s.type("G");
+  ASSERT_TRUE(s.wait_for_row(1, "Enter up to 200 RIN numbers separated by commas."));
+  s.enter("2,4,6-8");
+  ASSERT_TRUE(s.wait_for_text(20, "<Y>es, <R>e-enter, or <Q>uit"));
+  s.type("Y");
+  ASSERT_TRUE(s.wait_for_row(
+      23, "Could not delete REPEAT.$$$ in " + work.str() + ": Is a directory", kRunTimeout))
+      << s.screen();
+  s.type("Q");
+  ASSERT_TRUE(s.wait_for_row(2, at(34, "* TERMINATED *")));
+  const ExitStatus end = s.wait_exit();
+  ASSERT_TRUE(end.finished) << s.screen();
+  EXPECT_EQ(end.code, 0);
+  EXPECT_EQ(s.row(5), at(11, "You have just used QUILLET.EXE and have entered text"));
+  // The lines below the screen, each one whole again where the terminal
+  // wrapped it.
+  std::vector<std::string> below(1);
+  for (int r = 7; r <= 25; ++r) {
+    below.back() += s.row(r);
+    if (s.row(r).size() < 80 && !below.back().empty()) below.emplace_back();
+  }
+  ASSERT_GE(below.size(), 4u) << s.screen();
+  EXPECT_EQ(below[0], "Notes extended: 1 individual received the text") << s.screen();
+  EXPECT_EQ(
+      below[1].rfind("Backup of the files before the run: " + dir.str() + "/quillet-backups/", 0),
+      0u)
+      << s.screen();
+  EXPECT_EQ(below[2], "quillet: last RIN whose notes were extended: 2; next RIN to do: 4.");
+  EXPECT_EQ(below[3], "quillet: to finish the run: quillet add " + dir.str() + " " +
+                          dir.file("SAMPLE.TXT") + " --rins 4,6-8")
+      << s.screen();
+
+  const ProgramRun rest =
+      run_quillet({"add", dir.str(), dir.file("SAMPLE.TXT"), "--rins", "4,6-8"}, work.str());
+  ASSERT_EQ(rest.status, 0) << rest.err;
+  const std::vector<Lines> now = all_notes(dir.str());
+  ASSERT_EQ(now.size(), before.notes.size());
+  for (std::size_t rin = 1; rin <= now.size(); ++rin) {
+    Lines want = before.notes[rin - 1];
+    if (rin == 2 || rin == 4 || (rin >= 6 && rin <= 8)) {
+      want.insert(want.end(), added.begin(), added.end());
+    }
+    EXPECT_EQ(now[rin - 1], want) << "RIN " << rin;
+  }
+  EXPECT_EQ(check_database(dir.str()), std::vector<std::string>{});
 }
 
 // A write that fails (here the file size limit of the process, which no

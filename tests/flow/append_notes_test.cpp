@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "notes/engine_fixture.h"
+#include "notes/not_text_file.h"
+#include "support/paf_decoder.h"
 
 namespace quillet::testing {
 namespace {
@@ -62,34 +64,6 @@ std::string stream_of_lines(int n) {
 
 std::vector<AppendCase> cases() {
   std::vector<AppendCase> c = {
-      {"empty text, no notes", kRefs, "2", kNotes, "", 1, {{7, ""}, {8, ""}}, "3", 3},
-      {"empty text, notes end in a first half: junk behind the end marker goes",
-       kRefs,
-       "2",
-       {{3, "00 00 01 'OLD' 00 00 00 'JUNK'"}, {4, ""}, {5, "00 00 01 'A'*125"}, {6, "'A'*5 00"}},
-       "",
-       2,
-       {{3, "00 00 01 'OLD'"}},
-       std::nullopt,
-       std::nullopt},
-      {"empty text, last block is last_block: header rewritten in its written form",
-       kRefs,
-       "00002",
-       {{3, "00 00 01 'OLD' 00"}, {4, ""}, {5, "00 00 01 'A'*125"}, {6, "'A'*5 00 00 00 'JUNK'"}},
-       "",
-       3,
-       {{6, "'A'*5"}},
-       "2",
-       std::nullopt},
-      {"empty text, last block below last_block: header left alone",
-       kRefs,
-       "00002",
-       kNotes,
-       "",
-       2,
-       {},
-       std::nullopt,
-       std::nullopt},
       {"AB into an individual without notes",
        kRefs,
        "2",
@@ -135,14 +109,15 @@ std::vector<AppendCase> cases() {
        {{7, "00 00 01 'AB' 00 01 ' ' 00 01 'CD' 00"}, {8, ""}},
        "3",
        3},
-      {"tab, form feed, end-of-file mark and bytes that are not UTF-8 removed, 127 kept",
+      {"a tab to column 8, form feed and end-of-file mark removed, 127 kept; no UTF-8: "
+       "Windows-1252, its euro sign dropped",
        kRefs,
        "2",
        kNotes,
        "A\t\x0c\x1a"
        "B\x7f\x80\xc8\xff",
        1,
-       {{7, "00 00 01 'AB' 7F 00"}, {8, ""}},
+       {{7, "00 00 01 'A' 20*7 'B' 7F 'Ey' 00"}, {8, ""}},
        "3",
        3},
       {"300 characters behind 50 pending bytes",
@@ -215,15 +190,6 @@ std::vector<AppendCase> cases() {
        {{3, "00 00 00 01 'AB' 00"}},
        std::nullopt,
        std::nullopt},
-      {"a full last block and no text: its terminator goes into a new block",
-       kRefs,
-       "2",
-       {{3, "00 00 01 'OLD' 00"}, {4, ""}, {5, "00 00 01 'A'*125"}, {6, "'A'*128"}},
-       "",
-       3,
-       {{5, "03 00 01 'A'*125"}, {7, ""}, {8, ""}},
-       "3",
-       std::nullopt},
   };
   c.push_back(
       {"lines ended by line feeds alone", kRefs, "2", kNotes,
@@ -238,7 +204,7 @@ std::vector<AppendCase> cases() {
                {{7, "00 00 01 'AB' 00 00 'CD' 00"}, {8, ""}},
                "3",
                3});
-  // UTF-8 folded to ASCII; other characters and stray bytes dropped.
+  // UTF-8 folded to ASCII; other characters dropped.
   const std::pair<const char*, const char*> folds[] = {
       {"H\xc3\xa9l\xc3\xa8ne Gagnon, n\xc3\xa9"
        "e \xc3\xa0 Qu\xc3\xa9"
@@ -256,7 +222,7 @@ std::vector<AppendCase> cases() {
       {"a\xc2\xa0"
        "b",
        "'a b'"},
-      {"x\xc3\x97\xc3\xb7\xe2\x82\xac\xf0\x9f\x98\x80\xc2\x85\xc3y\xa9", "'xy'"},
+      {"x\xc3\x97\xc3\xb7\xe2\x82\xac\xf0\x9f\x98\x80\xc2\x85y", "'xy'"},
   };
   for (const auto& [typed, stored] : folds) {
     c.push_back({std::string("folds ") + stored,
@@ -299,6 +265,40 @@ TEST_F(AppendNotes, WritesExactlyTheBytesOfTheStoredStream) {
     const int rin = static_cast<int>(c.rin);
     EXPECT_EQ(t.indiv_file(), c.new_ref ? t.indiv_with_ref(rin, *c.new_ref) : t.indiv_before);
   }
+}
+
+TEST_F(AppendNotes, ATextThatHoldsNothingWritesNothing) {
+  const std::string texts[] = {"", "\r\n\r\n", std::string(3, '\0'), "\t\t\r\n  \r\n"};
+  for (const std::string& text : texts) {
+    for (const notes::Rin rin : {1u, 2u, 3u}) {  // no notes; notes ending in either half
+      SCOPED_TRACE(hex_notation(text) + " RIN " + std::to_string(rin));
+      EngineRun t;
+      t.individuals(kRefs);
+      t.notes("2", kNotes);
+      t.text(text);
+      try {
+        t.append(rin);
+        ADD_FAILURE() << "added";
+      } catch (const notes::NotTextFile& e) {
+        EXPECT_EQ(e.detail(), "holds no text");
+      }
+      EXPECT_EQ(t.notes_file(), t.notes_before);
+      EXPECT_EQ(t.indiv_file(), t.indiv_before);
+    }
+  }
+}
+
+TEST_F(AppendNotes, ARunReadsItsTextOnceAtItsStart) {
+  EngineRun t;
+  t.individuals({0, 0, 0});
+  t.notes("2", kNotes);
+  t.text("OLD\r\n");
+  EXPECT_EQ(t.append(1, notes::Target::all), Step::carry_over);
+  t.text("NEW\r\n");  // replaced while the run goes on
+  t.ss.state().current_rin = 2;
+  EXPECT_EQ(t.append(2, notes::Target::all), Step::carry_over);
+  EXPECT_EQ(notes_of(t.ss.dir.str(), 1), (Lines{"", "OLD"}));
+  EXPECT_EQ(notes_of(t.ss.dir.str(), 2), (Lines{"", "OLD"}));
 }
 
 }  // namespace

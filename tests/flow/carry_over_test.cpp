@@ -2,6 +2,7 @@
 // next individual of a run and for the next run.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 
 #include "flow/flow_fixture.h"
@@ -215,6 +216,8 @@ TEST_F(CarryOverTest, ALongerStaleRepeatFileIsReplacedWhole) {
   EXPECT_FALSE(repeat_file_left());
 }
 
+// REPEAT.$$$ is made in the current folder, which the user did not choose
+// and may not be able to write: every failure with it names the folder.
 TEST_F(CarryOverTest, AFailureWithRepeatSaysWhatFailedAndWaitsForRestartOrQuit) {
   struct Case {
     const char* what;
@@ -225,8 +228,8 @@ TEST_F(CarryOverTest, AFailureWithRepeatSaysWhatFailedAndWaitsForRestartOrQuit) 
   };
   const Case cases[] = {
       {"removing the old file", paf::FileOp::remove, 1, true, "Could not delete"},
-      {"creating it", paf::FileOp::open, 1, false, "Could not open"},
-      {"creating it after removing the old file", paf::FileOp::open, 2, true, "Could not open"},
+      {"creating it", paf::FileOp::open, 1, false, "Could not create"},
+      {"creating it after removing the old file", paf::FileOp::open, 2, true, "Could not create"},
       {"writing it", paf::FileOp::write, 1, false, "Could not write"},
       {"closing it", paf::FileOp::close, 1, false, "Could not close"},
       {"opening it again", paf::FileOp::open, 2, false, "Could not open"},
@@ -237,6 +240,7 @@ TEST_F(CarryOverTest, AFailureWithRepeatSaysWhatFailedAndWaitsForRestartOrQuit) 
     testing::ScreenSession fresh;
     if (c.old_file) fresh.write("REPEAT.$$$", "stale");
     fresh.session.trap_armed = true;
+    fresh.session.current_folder = "/";
     fresh.state().text_path = "T.TXT";
     fresh.con.place_cursor(10, 10);
     fresh.con.put_text("as it was");
@@ -247,11 +251,33 @@ TEST_F(CarryOverTest, AFailureWithRepeatSaysWhatFailedAndWaitsForRestartOrQuit) 
     EXPECT_EQ(fresh.last_step(), Step::restart_or_quit) << c.what;
     // The screen as it was, and below it what failed and the prompt.
     EXPECT_EQ(fresh.row(10), "         as it was") << c.what;
-    EXPECT_EQ(fresh.row(23), std::string(c.says) + " REPEAT.$$$: Input/output error") << c.what;
+    EXPECT_EQ(fresh.row(23), std::string(c.says) + " REPEAT.$$$ in /: Input/output error")
+        << c.what;
     EXPECT_EQ(fresh.row(25), std::string(24, ' ') + "<R>estart or <Q>uit ?") << c.what;
     EXPECT_EQ(fresh.tones(), 1) << c.what;
     EXPECT_EQ(fresh.term.keys_left(), 0u) << c.what;
     EXPECT_FALSE(std::filesystem::exists(fresh.file("REPEAT.$$$"))) << c.what << ": left behind";
+  }
+}
+
+// The message as the system gives it, and a folder the program could not
+// name.
+TEST_F(CarryOverTest, AFolderThatCannotBeWrittenIsNamedWithTheSystemsReason) {
+  struct Case {
+    std::string folder;
+    const char* row23;
+  };
+  const Case cases[] = {
+      {"/", "Could not create REPEAT.$$$ in /: Permission denied"},
+      {"", "Could not create REPEAT.$$$ in the current folder: Permission denied"},
+  };
+  for (const Case& c : cases) {
+    testing::ScreenSession fresh;
+    fresh.session.trap_armed = true;
+    fresh.session.current_folder = c.folder;
+    fresh.fs.fail(paf::FileOp::open, 1, EACCES);
+    ASSERT_EQ(fresh.run(Step::carry_over), Stop::waiting_for_key) << c.folder;
+    EXPECT_EQ(fresh.row(23), c.row23);
   }
 }
 

@@ -211,22 +211,27 @@ TEST_F(EngineScreen, DamagedChainInAnAllRunGoesOnWithTheNextRin) {
   EXPECT_EQ(indiv_file(), indiv);
 }
 
-// A multi-RIN run keeps a line for the terminal naming the last RIN
-// extended and the next to do; a run that reached its end keeps none. The
+// A multi-RIN run keeps lines for the terminal: what it did so far, the
+// last RIN extended, the next to do and the command that finishes the run
+// from there; a run that reached its end keeps only what it did. The
 // run's tally counts who received the text and who was left unchanged.
-TEST_F(EngineScreen, AMultiRinRunKeepsTheResumeLineAndItsTally) {
+TEST_F(EngineScreen, AMultiRinRunKeepsTheResumeLinesAndItsTally) {
   individuals({0, 1, 0});
   notes("1", {{3, "01 00 01 'OLD'"}, {4, ""}});  // RIN 2's chain loops
   text("AB");
   EXPECT_EQ(run_from_engine(1, "A"), Stop::waiting_for_key);  // at RIN 2's refusal
   EXPECT_EQ(ss.term.exit_note(),
-            "quillet: last RIN whose notes were extended: 1; next RIN to do: 2.");
+            "Notes extended: 1 individual received the text\n"
+            "quillet: last RIN whose notes were extended: 1; next RIN to do: 2.\n"
+            "quillet: to finish the run: quillet add . text.txt --all --from 2\n");
   ss.type(" ");
   // RIN 2 again (the wait was cut short before its outcome was counted),
   // then RIN 3.
   EXPECT_EQ(ss.run(Step::append_notes), Stop::waiting_for_key);
   EXPECT_EQ(ss.last_step(), Step::finish_run);
-  EXPECT_EQ(ss.term.exit_note(), "");
+  EXPECT_EQ(ss.term.exit_note(),
+            "Notes extended: 2 individuals received the text\n"
+            "Left unchanged: 1 individual, RIN # 2\n");
   const state::RunTally& t = ss.session.tally;
   EXPECT_TRUE(t.attempted);
   EXPECT_EQ(t.extended, 2);
@@ -234,7 +239,43 @@ TEST_F(EngineScreen, AMultiRinRunKeepsTheResumeLineAndItsTally) {
   EXPECT_EQ(t.last_extended, 3);
 }
 
-TEST_F(EngineScreen, TheResumeLineNamesTheRinANotesFileFullStoppedAt) {
+// A group run stopped after its first RIN names the RINs of its list not
+// yet done, in order, stretches as ranges; the locations are the typed
+// ones as host paths, quoted for the shell.
+TEST_F(EngineScreen, AGroupRunNamesTheRinsNotYetDone) {
+  struct Case {
+    std::vector<notes::Rin> list;
+    const char* data_dir;
+    const char* text_path;
+    const char* command;
+  };
+  const Case cases[] = {
+      {{1, 2, 3, 4, 5}, "", "text.txt", "quillet add . text.txt --rins 2-5"},
+      {{1, 3, 4, 6}, "", "text.txt", "quillet add . text.txt --rins 3-4,6"},
+      {{1, 2, 4}, "", "text.txt", "quillet add . text.txt --rins 2,4"},
+      {{1, 6}, ".\\", ".\\TEXT.TXT", "quillet add . ./TEXT.TXT --rins 6"},
+  };
+  for (const Case& c : cases) {
+    EngineRun run;
+    run.individuals({0, 0, 0, 0, 0, 0});
+    run.notes("1", {});
+    run.text("AB");
+    auto& st = run.ss.state();
+    st.data_dir = c.data_dir;
+    st.text_path = c.text_path;
+    std::copy(c.list.begin(), c.list.end(), st.rin_list.begin());
+    st.group_stop_rin = c.list.back();
+    st.group_next = 2;
+    ASSERT_EQ(run.append(1, notes::Target::group), Step::carry_over) << c.command;
+    EXPECT_EQ(run.ss.term.exit_note(),
+              "Notes extended: 1 individual received the text\n"
+              "quillet: last RIN whose notes were extended: 1; next RIN to do: " +
+                  std::to_string(c.list[1]) + ".\nquillet: to finish the run: " + c.command + "\n")
+        << c.command;
+  }
+}
+
+TEST_F(EngineScreen, TheResumeLinesNameTheRinANotesFileFullStoppedAt) {
   individuals({0, 0, 0});
   notes("65534", {});
   text("AB");
@@ -242,16 +283,19 @@ TEST_F(EngineScreen, TheResumeLineNamesTheRinANotesFileFullStoppedAt) {
   EXPECT_EQ(run_from_engine(1, "A"), Stop::waiting_for_key);
   EXPECT_EQ(ss.last_step(), Step::finish_run);
   EXPECT_EQ(ss.term.exit_note(),
-            "quillet: last RIN whose notes were extended: 1; next RIN to do: 2.");
+            "Notes extended: 1 individual received the text\n"
+            "Left unchanged: 1 individual, RIN # 2\n"
+            "quillet: last RIN whose notes were extended: 1; next RIN to do: 2.\n"
+            "quillet: to finish the run: quillet add . text.txt --all --from 2\n");
   EXPECT_EQ(ss.row(10), std::string(10, ' ') + "Notes extended: 1 individual received the text");
   EXPECT_EQ(ss.row(11), std::string(10, ' ') + "Left unchanged: 1 individual, RIN # 2");
 }
 
-TEST_F(EngineScreen, ARunForOneIndividualKeepsNoResumeLine) {
+TEST_F(EngineScreen, ARunForOneIndividualKeepsOnlyWhatItDid) {
   text("AB");
   EXPECT_EQ(run_from_engine(1, ""), Stop::waiting_for_key);
   EXPECT_EQ(ss.last_step(), Step::finish_run);
-  EXPECT_EQ(ss.term.exit_note(), "");
+  EXPECT_EQ(ss.term.exit_note(), "Notes extended: 1 individual received the text\n");
   EXPECT_EQ(ss.session.tally.extended, 1);
 }
 
@@ -385,7 +429,7 @@ TEST_F(EngineScreen, FullNotesFileWritesNothingForThatIndividual) {
     bool full;
   };
   const Case cases[] = {
-      {"a first note needs block 65536", "65535", 1, "", true},
+      {"a first note needs block 65536", "65535", 1, "AB", true},
       {"a chain that fits in its last block", "65535", 2, "AB", false},
       {"a chain that needs block 65536", "65535", 2, std::string(300, 'x'), true},
       {"a first note that needs two blocks from 65535", "65534", 1, std::string(300, 'x'), true},

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <optional>
+#include <string>
 
 #include "flow/flow_fixture.h"
 #include "support/temp_dir.h"
@@ -321,25 +323,40 @@ TEST_F(LocationTest, EmptyFileNameAsksToReenterOrQuitWithoutATone) {
   EXPECT_EQ(s.row(3), at_col(14, kDataLabel) + " PAF\\");
 }
 
-TEST_F(LocationTest, MissingOrEmptyTextFileShowsItsPathAndAsksAgain) {
+TEST_F(LocationTest, ATextFileThatCannotBeAddedShowsItsPathAndWhyAndAsksAgain) {
   struct Case {
     const char* what;
-    const char* file;
+    std::optional<std::string> bytes;  // nothing: no file; "/": a folder
+    std::string message;
+    int col;
   };
-  const Case cases[] = {{"no such file", nullptr}, {"empty file", "TXT/NOTES.TXT"}};
+  const Case cases[] = {
+      {"no such file", std::nullopt, "TXT\\NOTES.TXT not found.", 22},
+      {"empty file", "", "TXT\\NOTES.TXT holds no text", 22},
+      {"only zero bytes", std::string(4, '\0'), "TXT\\NOTES.TXT holds no text", 22},
+      {"a folder", "/", "TXT\\NOTES.TXT is a folder, not a text file", 22},
+      {"a PDF", "%PDF-1.4\n", "TXT\\NOTES.TXT is a PDF document, not a text file", 22},
+      // A message too long for column 22 moves left to end at the row's end.
+      {"an RTF document", "{\\rtf1\\ansi Hello}",
+       "TXT\\NOTES.TXT is an RTF document, not a text file; save it as plain text", 9},
+  };
   for (const Case& c : cases) {
     testing::ScreenSession fresh;
     fresh.write("PAF/INDIV2.DAT", "individuals");
     std::filesystem::create_directory(fresh.file("TXT"));
-    if (c.file != nullptr) fresh.write(c.file, "");
+    if (c.bytes == "/") {
+      std::filesystem::create_directory(fresh.file("TXT/NOTES.TXT"));
+    } else if (c.bytes) {
+      fresh.write("TXT/NOTES.TXT", *c.bytes);
+    }
     fresh.enter("PAF");
     fresh.enter("TXT");
     fresh.enter("NOTES.TXT");
     ASSERT_EQ(fresh.run(Step::start_over), Stop::waiting_for_key);
     EXPECT_EQ(fresh.last_step(), Step::text_check) << c.what;
     EXPECT_EQ(fresh.tones(), 1) << c.what;
-    EXPECT_EQ(fresh.row(10), at_col(22, "TXT\\NOTES.TXT not found.")) << c.what;
-    EXPECT_TRUE(fresh.all_colour(10, 22, 24, kBright)) << c.what;
+    EXPECT_EQ(fresh.row(10), at_col(c.col, c.message)) << c.what;
+    EXPECT_TRUE(fresh.all_colour(10, c.col, static_cast<int>(c.message.size()), kBright)) << c.what;
     EXPECT_EQ(fresh.row(12), at_col(26, "<R>e-enter or <Q>uit ?")) << c.what;
     EXPECT_EQ(fresh.colour(12, 26), kPlain) << c.what;
 
@@ -350,7 +367,7 @@ TEST_F(LocationTest, MissingOrEmptyTextFileShowsItsPathAndAsksAgain) {
     EXPECT_EQ(fresh.row(12), "") << c.what;
     EXPECT_EQ(fresh.row(5), at_col(14, kTextDirLabel)) << c.what;
     EXPECT_EQ(fresh.row(7), at_col(14, kTextNameLabel)) << c.what;
-    EXPECT_EQ(std::filesystem::exists(fresh.file("TXT/NOTES.TXT")), c.file != nullptr) << c.what;
+    EXPECT_EQ(std::filesystem::exists(fresh.file("TXT/NOTES.TXT")), c.bytes.has_value()) << c.what;
   }
 }
 
@@ -379,7 +396,9 @@ TEST_F(LocationTest, ABadTextPathIsReenteredAndTheConfirmationCoversTheMessage) 
 
 TEST_F(LocationTest, ATextFileThatCannotBeOpenedGivesTheBadFilenameMessage) {
   make_database();
-  std::filesystem::create_directories(s.file("TXT/NOTES.TXT"));
+  make_text();
+  // The data check's open, then the text's.
+  s.fs.fail(paf::FileOp::open, 2);
   s.enter("PAF");
   s.enter("TXT");
   s.enter("NOTES.TXT");

@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "flow/flow_steps.h"
-#include "notes/text_lines.h"
 #include "support/screen_session.h"
 
 namespace quillet::flow {
@@ -213,16 +212,19 @@ TEST(PrescanTest, ALongLineAmongTheFirstTenGivesTheNote) {
       {"eleventh line of 81", lines_of({80, 80, 80, 80, 80, 80, 80, 80, 80, 80, 81}), false},
       {"first line of 81 without a line end", std::string(81, 'a'), true},
       {"a line of exactly 80", lines_of({80}), false},
-      {"81 bytes as read, control codes included", std::string(78, 'a') + "\t\x01\x7f\r\n", true},
+      {"81 characters as read, a tab and code 127 included", std::string(79, 'a') + "\t\x7f\r\n",
+       true},
       {"lines ended by line feeds alone",
        "short line\nshort line\nshort line\nshort line\nshort line\nshort line\nshort line\n"
        "short line\n",
        false},
       {"80 letters with diacritics in UTF-8", repeat("\xc3\xa9", 80) + "\n", false},
       {"81 letters with diacritics in UTF-8", repeat("\xc3\xa9", 81) + "\n", true},
-      {"80 letters and an ellipsis folded to three", std::string(78, 'a') + "\xe2\x80\xa6\n", true},
+      {"78 letters and an ellipsis, stored as three", std::string(78, 'a') + "\xe2\x80\xa6\n",
+       false},
+      {"81 characters of UTF-16", "\xff\xfe" + repeat(std::string("\xe9\0", 2), 81), true},
+      {"81 characters of Windows-1252", std::string(81, '\xe9'), true},
       {"ten short lines", lines_of({1, 2, 3, 4, 5, 6, 7, 8, 9, 0}), false},
-      {"empty file", "", false},
   };
   for (const Case& c : cases) {
     ScreenSession s;
@@ -315,8 +317,8 @@ TEST(PrescanTest, ABigFileWithALongLineWarnsOfTheSizeFirstThenDrawsTheNoteOverIt
   };
   const Case cases[] = {
       {"81 bytes on the fourth line", file_of_size(20000, lines_of({5, 5, 5, 81}))},
-      {"a line longer than the reader holds",
-       file_of_size(notes::kMaxLineBytes + 100, lines_of({notes::kMaxLineBytes + 10}))},
+      {"a long line far into a big file",
+       file_of_size(30000, lines_of({5, 5, 5, 5, 5, 5, 5, 5, 90}))},
   };
   for (const Case& c : cases) {
     // Each stage is seen by a session whose keys end there.

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
 
+#include "console/terminal.h"
 #include "flow/flow_fixture.h"
 
 namespace quillet::flow {
@@ -15,6 +17,16 @@ using testing::Stop;
 
 using RunEndTest = FlowTest;
 
+state::RunTally tally_of(std::uint64_t extended, std::vector<notes::Rin> unchanged = {},
+                         std::optional<notes::Rin> last = std::nullopt) {
+  state::RunTally t;
+  t.attempted = true;
+  t.extended = extended;
+  t.unchanged = std::move(unchanged);
+  t.last_extended = last;
+  return t;
+}
+
 bool shows_terminated(const testing::ScreenSession& s) {
   return s.row(2) == FlowTest::at_col(34, "* TERMINATED *") && s.all_colour(2, 34, 14, kBright) &&
          s.row(5) ==
@@ -25,7 +37,7 @@ bool shows_terminated(const testing::ScreenSession& s) {
 
 TEST_F(RunEndTest, ACompletedRunShowsTheCompletionTextAndAsks) {
   s.state().target = notes::Target::single;
-  s.session.tally = {true, 1, {}, 7};
+  s.session.tally = tally_of(1, {}, 7);
   ASSERT_EQ(s.run(Step::finish_run), Stop::waiting_for_key);
   EXPECT_EQ(s.last_step(), Step::finish_run);
   EXPECT_EQ(s.row(2), at_col(32, "** FINISHED **"));
@@ -61,24 +73,14 @@ TEST_F(RunEndTest, TheCompletionTextSaysWhatTheRunDid) {
   const char* kAdded = "You have just added an ASCII Text file to your PAF notes";
   const char* kNone = "You have added no text to your PAF notes";
   const Case cases[] = {
-      {"three extended",
-       {true, 3, {}, 9},
-       kAdded,
-       "Notes extended: 3 individuals received the text",
-       ""},
-      {"some left unchanged",
-       {true, 2, {4, 6}, 7},
-       kAdded,
+      {"three extended", tally_of(3, {}, 9), kAdded,
+       "Notes extended: 3 individuals received the text", ""},
+      {"some left unchanged", tally_of(2, {4, 6}, 7), kAdded,
        "Notes extended: 2 individuals received the text",
        "Left unchanged: 2 individuals, RIN # 4, 6"},
-      {"none received it",
-       {true, 0, {5}, std::nullopt},
-       kNone,
-       "Notes extended: 0 individuals received the text",
-       "Left unchanged: 1 individual, RIN # 5"},
-      {"more left unchanged than the row holds",
-       {true, 1, many, 1},
-       kAdded,
+      {"none received it", tally_of(0, {5}), kNone,
+       "Notes extended: 0 individuals received the text", "Left unchanged: 1 individual, RIN # 5"},
+      {"more left unchanged than the row holds", tally_of(1, many, 1), kAdded,
        "Notes extended: 1 individual received the text",
        "Left unchanged: 30 individuals, RIN # 1000, 1001, 1002 and 27 more"},
       {"the engine never ran", {}, kNone, "", ""},
@@ -97,32 +99,159 @@ TEST_F(RunEndTest, TheCompletionTextSaysWhatTheRunDid) {
   }
 }
 
+// Y opens the menu and N ends on a cleared screen. Any other key ends on
+// the TERMINATED screen, which says that no text was entered, only while
+// that is true: once this run or an earlier one added text, it ends as N
+// does.
 TEST_F(RunEndTest, TheAnswerToAnotherFileDecidesTheEnd) {
+  enum class Added { never, this_run, earlier_run };
   struct Case {
     console::Key key;
+    Added added;
     Stop stop;
     Step last;
     bool terminated;
   };
+  const console::Key kF10 = console::scan_key(console::scan::kF10);
   const Case cases[] = {
-      {"Y", Stop::waiting_for_key, Step::repeat_menu, false},
-      {"y", Stop::waiting_for_key, Step::repeat_menu, false},
-      {"N", Stop::ended, Step::finish_run, false},
-      {"n", Stop::ended, Step::finish_run, false},
-      {"x", Stop::ended, Step::terminated_screen, true},
-      {"\r", Stop::ended, Step::terminated_screen, true},
-      {console::scan_key(console::scan::kF10), Stop::ended, Step::terminated_screen, true},
+      {"Y", Added::never, Stop::waiting_for_key, Step::repeat_menu, false},
+      {"y", Added::this_run, Stop::waiting_for_key, Step::repeat_menu, false},
+      {"N", Added::never, Stop::ended, Step::finish_run, false},
+      {"n", Added::this_run, Stop::ended, Step::finish_run, false},
+      {"x", Added::never, Stop::ended, Step::terminated_screen, true},
+      {"\r", Added::never, Stop::ended, Step::terminated_screen, true},
+      {kF10, Added::never, Stop::ended, Step::terminated_screen, true},
+      {"x", Added::this_run, Stop::ended, Step::finish_run, false},
+      {"Q", Added::this_run, Stop::ended, Step::finish_run, false},
+      {"\r", Added::earlier_run, Stop::ended, Step::finish_run, false},
+      {kF10, Added::earlier_run, Stop::ended, Step::finish_run, false},
   };
   for (const Case& c : cases) {
     testing::ScreenSession fresh;
+    if (c.added == Added::this_run) fresh.session.tally = tally_of(2, {}, 2);
+    if (c.added == Added::earlier_run) fresh.session.earlier_runs = {tally_of(1, {}, 1)};
     fresh.press(c.key);
     EXPECT_EQ(fresh.run(Step::finish_run), c.stop);
     EXPECT_EQ(fresh.last_step(), c.last);
     EXPECT_EQ(shows_terminated(fresh), c.terminated) << fresh.screen();
     if (c.last == Step::finish_run) {
-      EXPECT_TRUE(screen_blank(fresh)) << fresh.screen();  // N clears and ends
+      EXPECT_TRUE(screen_blank(fresh)) << fresh.screen();  // ends as N: cleared
     }
   }
+}
+
+// Text added by an earlier run is never denied: the completion text of a
+// run that added none says "no more", and a quit's TERMINATED screen says
+// that text was entered.
+TEST_F(RunEndTest, TextAddedEarlierIsNeverDenied) {
+  testing::ScreenSession completed;
+  completed.session.earlier_runs = {tally_of(4, {}, 4)};
+  completed.session.tally = tally_of(0, {5});
+  ASSERT_EQ(completed.run(Step::finish_run), Stop::waiting_for_key);
+  EXPECT_EQ(completed.row(5), at_col(11, "You have added no more text to your PAF notes"));
+
+  for (const bool earlier : {false, true}) {
+    testing::ScreenSession quit;
+    if (earlier) {
+      quit.session.earlier_runs = {tally_of(4, {}, 4)};
+    } else {
+      quit.session.tally = tally_of(1, {}, 1);  // a run that added text, then quit
+    }
+    quit.state().last_key = "Q";
+    ASSERT_EQ(quit.run(Step::finish_run_closing), Stop::ended);
+    EXPECT_EQ(quit.row(2), at_col(34, "* TERMINATED *"));
+    EXPECT_EQ(quit.row(5), at_col(11, "You have just used QUILLET.EXE and have entered text"));
+    EXPECT_EQ(quit.row(6), at_col(27, "files into your PAF notes."));
+  }
+}
+
+// Whichever way the program ends, the terminal keeps below the last
+// screen what each run that reached the engine did and where its backup
+// is, each row marked with its run when there were several, and the
+// resume lines of the current run; paths with their controls escaped.
+TEST_F(RunEndTest, WhatEachRunDidStaysInTheTerminal) {
+  state::RunTally first = tally_of(3, {2}, 4);
+  first.backup_folder = "PAF/quillet-backups/1/";
+  state::RunTally second = tally_of(1, {}, 9);
+  second.backup_folder = "evil\x1b[2J/quillet-backups/2/";
+  state::RunTally stopped = tally_of(1, {}, 1);
+  stopped.resume = "quillet: resume line\n";
+  struct Case {
+    const char* what;
+    std::vector<state::RunTally> earlier;
+    state::RunTally now;
+    const char* key;
+    const char* lines;
+  };
+  const Case cases[] = {
+      {"nothing reached the engine", {}, {}, "N", ""},
+      {"one run",
+       {},
+       first,
+       "N",
+       "Notes extended: 3 individuals received the text\n"
+       "Left unchanged: 1 individual, RIN # 2\n"
+       "Backup of the files before the run: PAF/quillet-backups/1/\n"},
+      {"two runs, the second quit",
+       {first},
+       second,
+       "Q",
+       "Run 1: Notes extended: 3 individuals received the text\n"
+       "Run 1: Left unchanged: 1 individual, RIN # 2\n"
+       "Run 1: Backup of the files before the run: PAF/quillet-backups/1/\n"
+       "Run 2: Notes extended: 1 individual received the text\n"
+       "Run 2: Backup of the files before the run: evil\\e[2J/quillet-backups/2/\n"},
+      {"a run after one that never reached the engine",
+       {state::RunTally{}},
+       stopped,
+       "x",
+       "Notes extended: 1 individual received the text\nquillet: resume line\n"},
+  };
+  for (const Case& c : cases) {
+    testing::ScreenSession fresh;
+    fresh.session.earlier_runs = c.earlier;
+    fresh.session.tally = c.now;
+    fresh.type(c.key);
+    ASSERT_EQ(fresh.run(Step::finish_run), Stop::ended) << c.what;
+    EXPECT_EQ(fresh.term.exit_note(), c.lines) << c.what;
+  }
+}
+
+// However many runs there were, the terminal's note keeps the resume
+// lines whole and the latest runs that fit, and says which it left out.
+TEST_F(RunEndTest, ManyRunsLeaveOutTheEarliestAndKeepTheResumeLines) {
+  state::RunTally run = tally_of(1, {}, 1);
+  run.backup_folder = std::string(500, 'b') + "/";
+  s.session.earlier_runs.assign(100, run);
+  s.session.tally = tally_of(2, {}, 2);
+  s.session.tally.resume = "quillet: resume line\n";
+  s.type("x");
+  ASSERT_EQ(s.run(Step::finish_run), Stop::ended);
+  const std::string& note = s.term.exit_note();
+  EXPECT_LE(note.size(), console::kExitNoteMax);
+  EXPECT_EQ(note.rfind("Runs 1 to ", 0), 0u) << note.substr(0, 80);
+  const std::string last = "Run 101: Notes extended: 2 individuals received the text\n";
+  EXPECT_TRUE(note.ends_with(last + "quillet: resume line\n")) << note.substr(note.size() - 200);
+  const std::size_t first_kept = std::stoul(note.substr(10)) + 1;
+  EXPECT_NE(note.find("\nRun " + std::to_string(first_kept) + ": Notes"), std::string::npos);
+  EXPECT_EQ(note.find("\nRun " + std::to_string(first_kept - 1) + ": "), std::string::npos);
+}
+
+// A new run starts its tally afresh: the run before it is kept for the
+// terminal, without its resume lines, since the new run may give the text
+// to the individuals they name.
+TEST_F(RunEndTest, ANewRunKeepsTheRunBeforeItWithoutItsResumeLines) {
+  s.session.trap_armed = true;
+  set_locations(s.state());
+  s.state().repeat_choice = 1;
+  state::RunTally stopped = tally_of(2, {}, 2);
+  stopped.resume = "quillet: resume line\n";
+  s.session.tally = stopped;
+  ASSERT_EQ(s.run(Step::target_choice), Stop::waiting_for_key);
+  ASSERT_EQ(s.session.earlier_runs.size(), 1u);
+  EXPECT_EQ(s.session.earlier_runs[0].extended, 2u);
+  EXPECT_FALSE(s.session.tally.attempted);
+  EXPECT_EQ(s.term.exit_note(), "Notes extended: 2 individuals received the text\n");
 }
 
 TEST_F(RunEndTest, AQuitEndsOnTheTerminatedScreenFromEitherEntry) {

@@ -114,6 +114,37 @@ TEST(DatabaseGate, ADatabaseChangedSinceItsSurveyIsSurveyedAgain) {
   EXPECT_EQ(read_file(ss.file("NOTES2.DAT")), notes_before);
 }
 
+// An INDIV2.DAT too short for its header, or longer than RINs can number,
+// is refused when the database is chosen, without reading its records: no
+// count comes from its size.
+TEST(DatabaseGate, AnIndividualFileOfAnImpossibleSizeIsRefused) {
+  struct Case {
+    std::uintmax_t length;
+    std::string text;
+  } cases[] = {
+      {50,
+       "INDIV2.DAT is damaged: it is 50 bytes, not even its header record, so the database holds "
+       "no individuals; nothing was added."},
+      {65537 * 92,
+       "INDIV2.DAT is damaged: it holds 65536 individual records, more than the 65535 that RINs "
+       "can number; nothing was added."},
+  };
+  for (const Case& c : cases) {
+    ScreenSession ss;
+    PafFixture db;
+    db.individual("ONE").notes({"one"});
+    db.write(ss.dir.str());
+    std::filesystem::resize_file(ss.file("INDIV2.DAT"), c.length);
+    locate(ss, notes::Target::all);
+    ss.fs.reset_counts();
+    const std::optional<notes::Refusal> refusal = hold(ss);
+    ASSERT_TRUE(refusal.has_value()) << c.length;
+    EXPECT_EQ(refusal->kind, notes::Refusal::Kind::damaged) << c.length;
+    EXPECT_EQ(refusal->text, c.text) << c.length;
+    EXPECT_LT(ss.fs.count(paf::FileOp::read), 5) << "its records are not read";
+  }
+}
+
 // Bytes written in place, as another program writes the file.
 void patch(const std::string& path, std::size_t offset, const std::string& bytes) {
   std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);

@@ -8,6 +8,7 @@
 // has changed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -48,11 +49,13 @@ TextLine text_line(Random& r) {
   const int length = kind <= 15 ? 0 : kind <= 85 ? r.between(1, 80) : r.between(81, 300);
   for (int i = 0; i < length; ++i) {
     if (r.chance(8)) {
-      // Removed by the filter: tab, form feed, the end-of-file mark and
-      // bytes that make no UTF-8 character it folds (line ends and zero
-      // bytes excepted: they are the reader's).
-      static const char kGone[] = {'\t', '\x0c', '\x1a', '\x80', '\xc8', '\xff', '\xfe'};
-      line.typed.push_back(kGone[r.between(0, 6)]);
+      // Removed by the filter: form feed, the end-of-file mark and bytes
+      // that give no character it folds; a text holding them is no UTF-8,
+      // so it is read as Windows-1252, where 0x80 is the euro sign and
+      // 0x81 and 0x8D are undefined (line ends and zero bytes excepted:
+      // they are the reader's).
+      static const char kGone[] = {'\x0c', '\x1a', '\x80', '\x81', '\x8d'};
+      line.typed.push_back(kGone[r.between(0, 4)]);
     } else {
       const char c = r.chance(2) ? '\x7f' : static_cast<char>(r.between(32, 126));
       line.typed.push_back(c);
@@ -143,6 +146,13 @@ TEST(EngineProperty, EveryIndividualGetsTheTextAfterItsOldNotes) {
       text.push_back(text_line(r));
       typed += text.back().typed;
       typed += r.chance(90) ? "\r\n" : "\r";
+    }
+    // A text that holds nothing is refused before any write.
+    if (std::none_of(text.begin(), text.end(), [](const TextLine& l) {
+          return l.kept.find_first_not_of(' ') != std::string::npos;
+        })) {
+      text.push_back({"X", "X"});
+      typed += "X";
     }
     ss.write("TEXT.TXT", typed);
 

@@ -40,6 +40,25 @@ TEST(RunOrder, TakesTheRunsIndividualsInOrder) {
   }
 }
 
+// The command line's list: every entry in turn, in any order, the largest
+// or the file's last individual early included; never past the file's end.
+TEST(RunOrder, AWholeListRunTakesEveryEntryInItsOrder) {
+  struct Case {
+    Rins list;
+    Rin individuals;
+    Rins expected;
+  } cases[] = {
+      {{5, 1, 3, 6, 2}, 6, {5, 1, 3, 6, 2}},
+      {{6, 1}, 6, {6, 1}},
+      {{2, 6, 1}, 4, {2}},  // the file has shrunk below 6
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(run_rins({Target::group, c.list, kWholeList}, c.list.front(), c.individuals),
+              c.expected)
+        << c.list.size();
+  }
+}
+
 TEST(RunOrder, AGroupRunMovesItsPositionOnlyWhenARinFollows) {
   const Rins list = {3, 3, 5};
   const RunOrder order{Target::group, list, 5};

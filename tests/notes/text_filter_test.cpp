@@ -1,5 +1,5 @@
 // What the engine keeps of a line: the refusal of control bytes that no
-// text file holds, and the width the pre-scan measures. The folding table
+// text file holds, tabs, and the length the pre-scan measures. The folding table
 // itself is checked byte for byte by the engine's cases.
 #include "notes/text_filter.h"
 
@@ -18,17 +18,32 @@ TEST(TextFilter, RefusesExactlyTheForeignControlBytes) {
   }
 }
 
-TEST(TextFilter, MeasuresTheWidthAsStored) {
+TEST(TextFilter, MeasuresTheLengthAsDecoded) {
   const std::pair<std::string, std::size_t> cases[] = {
       {"", 0},
       {"abc", 3},
-      {"a\tb\x7f", 4},           // bytes as read count one each
-      {"\xc3\xa9\xc3\x9f", 3},   // e, ss
-      {"\xe2\x80\xa6", 3},       // ...
-      {"\xf0\x9f\x98\x80x", 1},  // dropped character counts nothing
+      {"a\tb\x7f", 4},           // a tab counts one
+      {"\xc3\xa9\xc3\x9f", 2},   // two characters, however they are stored
+      {"\xe2\x80\xa6", 1},       // the ellipsis
+      {"\xf0\x9f\x98\x80x", 2},  // a character that is dropped still counts
       {"\xc3\xc3\xa9\xff", 3},   // stray bytes one each
   };
-  for (const auto& [line, width] : cases) EXPECT_EQ(stored_width(line), width) << line;
+  for (const auto& [line, length] : cases) EXPECT_EQ(decoded_length(line), length) << line;
+}
+
+TEST(TextFilter, TabsBecomeBlanksToTheNextEighthColumn) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"Name:\tJohn\tSMITH", "Name:   John    SMITH"},
+      {"\tx", "        x"},
+      {"12345678\tx", "12345678        x"},
+      {"\xc3\xa9\tx", "e       x"},      // columns of the stored line
+      {"\xe2\x80\xa6\tx", "...     x"},  // ... takes three
+      {"a\t\t", "a"},                    // trailing tabs add nothing
+      {"a \t", "a "},                    // a blank typed before them stays
+      {"a\t\xe2\x98\x83", "a"},          // nor do tabs before what is dropped
+      {"\t\t\t", ""},                    // a line of tabs is an empty line
+  };
+  for (const auto& [line, stored] : cases) EXPECT_EQ(clean_line(line), stored) << line;
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <filesystem>
 
@@ -69,6 +71,38 @@ TEST(PosixFile, AStampAfterTheLengthLooksAgainOnlyWhenItMayHaveChanged) {
   EXPECT_EQ(held->length(), 184u);
   held->write_at(184, Bytes(92, 2));
   EXPECT_EQ(held->stamp().size, 276u);
+}
+
+// Only regular files are opened: anything else is refused at once, named
+// by its kind, before any read; a FIFO without a writer does not hang the
+// open.
+TEST(PosixFile, OpensOnlyRegularFiles) {
+  Disk disk;
+  const std::string fifo = disk.dir.file("FIFO.DAT");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string folder = disk.dir.file("FOLDER.DAT");
+  std::filesystem::create_directory(folder);
+  struct Case {
+    std::string path;
+    int code;
+    std::string detail;
+  } cases[] = {
+      {fifo, 0, "a FIFO, not a regular file"},
+      {"/dev/zero", 0, "a device, not a regular file"},
+      {folder, EISDIR, ""},
+  };
+  const auto posix = make_posix_file_system();
+  for (const Case& c : cases) {
+    for (OpenMode mode : {OpenMode::read_only, OpenMode::read_write}) {
+      try {
+        posix->open(c.path, mode);
+        ADD_FAILURE() << c.path << " was opened";
+      } catch (const FileError& e) {
+        EXPECT_EQ(e.code(), c.code) << c.path;
+        EXPECT_EQ(e.detail(), c.detail) << c.path;
+      }
+    }
+  }
 }
 
 }  // namespace

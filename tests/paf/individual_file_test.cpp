@@ -188,7 +188,7 @@ TEST(ReadName, EntryEIsRecordEPlusOne) {
     file[at + 20] = static_cast<std::uint8_t>(right >> 8);
   };
   set_entry(1, "NAME", 2, 0x8003);
-  set_entry(2, "Adams\xC8", 0, 0);
+  set_entry(2, "Adams\xFF", 0, 0);  // a no-break space
   set_entry(3, std::string(17, ' '), 0, 0);
   disk.put("NAME2.DAT", file);
 

@@ -9,7 +9,7 @@
 namespace quillet::paf {
 namespace {
 
-TEST(TrimName, RemovesPaddingBelow33AndAbove127FromTheEnd) {
+TEST(TrimName, RemovesCodesBelow33AndTheNoBreakSpaceFromTheEnd) {
   struct Case {
     std::string stored;
     std::string trimmed;
@@ -17,10 +17,14 @@ TEST(TrimName, RemovesPaddingBelow33AndAbove127FromTheEnd) {
       {"SMITH" + std::string(12, ' '), "SMITH"},
       {"ABCDEFGHIJKLMNOPQ", "ABCDEFGHIJKLMNOPQ"},  // seventeen letters stay whole
       {std::string("  \0 \0\0       \0   \0", 17), ""},
-      {"SMITH\xC8" + std::string(11, ' '), "SMITH"},
-      {"VAN DYKE\x01\xFF\x80 ", "VAN DYKE"},  // inner blanks stay
-      {"O'NEIL\x7F", "O'NEIL\x7F"},           // 127 is no padding
-      {"!", "!"},                             // 33 is no padding
+      {std::string("VAN DYKE\x01\xFF\0 ", 12), "VAN DYKE"},  // inner blanks stay
+      // A last letter above 127 is kept: Andre and Zoe with their accents.
+      {"ANDR\x82" + std::string(12, ' '), "ANDR\x82"},
+      {"Zo\x89\xFF\xFF", "Zo\x89"},
+      {"\x80\x01", "\x80"},
+      {"SMITH\xC8" + std::string(11, ' '), "SMITH\xC8"},
+      {"O'NEIL\x7F", "O'NEIL\x7F"},  // 127 is no padding
+      {"!", "!"},                    // 33 is no padding
       {"", ""},
   };
   for (const auto& c : cases) EXPECT_EQ(trim_name(c.stored), c.trimmed) << c.stored;

@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <span>
 #include <string>
 
+#include "paf/end_marker.h"
 #include "paf/file_error.h"
 #include "paf_test_disk.h"
 #include "support/paf_fixture.h"
@@ -103,6 +106,68 @@ TEST(TrimAtEndMarker, ThreeZerosSplitOverTwoRecordsAreNoEndMarker) {
   EXPECT_EQ(trim_at_end_marker(trimmed.second_half, kSecondHalfTextStart), 0);
   EXPECT_EQ(trimmed.first_half, block.first_half);
   EXPECT_EQ(trimmed.second_half, block.second_half);
+}
+
+TEST(FindTextEnd, EndsTheBlockInTheFirstHalfThatHoldsAMarker) {
+  using In = TextEnd::In;
+  const NoteRecord text = filled(0x2A);
+  const NoteRecord zero = filled(0);
+  struct Case {
+    const char* what;
+    NoteRecord first, second;
+    bool has_second;
+    In in;
+    std::size_t at;
+    bool first_stray, second_stray;
+  } cases[] = {
+      {"a marker in the first half, zeros behind it and a zero second half",
+       with_bytes_at(3, {0x41, 0, 0, 0, 0}), zero, true, In::first_half, 3, true, false},
+      {"a marker in the first half and text in the second, which is behind the end",
+       with_bytes_at(3, {0x41, 0, 0, 0}), text, true, In::first_half, 3, true, true},
+      {"a first half zero from its marker on",
+       [] {
+         NoteRecord r = filled(0);
+         r[2] = 0x41;
+         return r;
+       }(),
+       zero, true, In::first_half, 3, false, false},
+      {"the end in the second half, with text behind it", text,
+       with_bytes_at(1, {0x41, 0, 0, 0, 0x42}), true, In::second_half, 1, false, true},
+      {"no marker in either half", text, text, true, In::neither, 128, false, false},
+      {"three zeros split over the halves", with_bytes_at(127, {0, 0}), with_bytes_at(1, {0, 0x41}),
+       true, In::neither, 128, false, false},
+      {"a second half the file does not hold: behind a first-half end, nothing stray",
+       with_bytes_at(3, {0x41, 0, 0, 0}), text, false, In::first_half, 3, true, false},
+      {"a second half the file does not hold: no end in it", text, zero, false, In::neither, 128,
+       false, false},
+  };
+  for (auto c : cases) {
+    const std::span<std::uint8_t> second(c.second.data(), c.has_second ? kNoteRecordSize : 0);
+    const TextEnd end = find_text_end(c.first, second);
+    EXPECT_EQ(end.in, c.in) << c.what;
+    EXPECT_EQ(end.at, c.at) << c.what;
+    EXPECT_EQ(end.first_stray, c.first_stray) << c.what;
+    EXPECT_EQ(end.second_stray, c.second_stray) << c.what;
+
+    // Clearing leaves nothing stray and keeps everything up to the end.
+    const NoteRecord first_before = c.first;
+    const NoteRecord second_before = c.second;
+    clear_behind_text_end(c.first, second, end);
+    const TextEnd after = find_text_end(c.first, second);
+    EXPECT_FALSE(after.first_stray || after.second_stray) << c.what;
+    EXPECT_EQ(after.in, end.in) << c.what;
+    const std::size_t kept_first = end.in == In::first_half ? end.at : kNoteRecordSize;
+    EXPECT_TRUE(std::equal(c.first.begin(), c.first.begin() + kept_first, first_before.begin()))
+        << c.what;
+    const std::size_t kept_second = end.in == In::first_half    ? 0
+                                    : end.in == In::second_half ? end.at
+                                                                : kNoteRecordSize;
+    EXPECT_TRUE(std::equal(c.second.begin(), c.second.begin() + kept_second, second_before.begin()))
+        << c.what;
+    if (!c.has_second) {
+      EXPECT_EQ(c.second, second_before) << c.what;
+    }
+  }
 }
 
 TEST(StripTrailingZeros, RemovesZerosFromTheEndOnly) {

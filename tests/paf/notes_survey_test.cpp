@@ -75,14 +75,34 @@ TEST(NotesSurvey, FindsEachFaultOfADatabaseOrOfItsChains) {
        DatabaseFault::header_understates,
        {},
        {}},
-      {"a pointer past the end above last_block",
+      {"a pointer past the end above last_block refuses only its individual",
        [](PafFixture& db) {
          db.individual("A").notes({"a"});
-         db.individual("B").notes_ref(30);
+         db.individual("B").notes_ref(40000);
+       },
+       DatabaseFault::none,
+       {{2, F::pointer_past_end, 40000, 0}},
+       {2}},
+      {"a link past the end above last_block refuses only its individual",
+       [](PafFixture& db) {
+         db.individual("A").notes_ref(1);
+         db.individual("B").notes({"b"});
+         db.raw_block(1, linked(30, Bytes(254, 'a')));
+         db.last_block(2);
+       },
+       DatabaseFault::none,
+       {{1, F::link_past_end, 30, 0}},
+       {1}},
+      {"a pointer to a block the file holds above last_block",
+       [](PafFixture& db) {
+         db.individual("A").notes({"a"});
+         db.individual("B").notes_ref(3);
+         db.raw_block(3, linked(0, {0, 'b'}));
+         db.last_block(1);
        },
        DatabaseFault::header_understates,
-       {{2, F::pointer_past_end, 30, 0}},
-       {2}},
+       {},
+       {}},
       {"a header of garbage",
        [](PafFixture& db) {
          db.individual("A").notes({"a"});
@@ -209,7 +229,7 @@ TEST(NotesSurvey, SaysWhetherTheNoteCheckWouldChangeAnyRecord) {
   struct Case {
     const char* what;
     std::function<void(PafFixture&)> build;
-    std::uint64_t grow_to;  // NOTES2.DAT made this long (zeros), if not 0
+    std::uint64_t grow_to;  // NOTES2.DAT cut or grown (zeros) to this length, if not 0
     bool clean;
   } cases[] = {
       {"sound chains only",
@@ -229,6 +249,12 @@ TEST(NotesSurvey, SaysWhetherTheNoteCheckWouldChangeAnyRecord) {
          db.raw_block(2, linked(0, second_half_set)).last_block(2);
        },
        0, false},
+      {"a second half not zero behind an end marker, cut short by the file's end",
+       [&](PafFixture& db) {
+         db.individual("A").notes({"a"});
+         db.raw_block(2, linked(0, second_half_set)).last_block(2);
+       },
+       2 * 256 + 128 + 100, true},
       {"text behind an end marker in block 1, which the check does not read",
        [&](PafFixture& db) {
          db.individual("A");
@@ -281,6 +307,30 @@ TEST(NotesSurvey, RefusalMessagesSayWhatIsWrong) {
          disk.put("NOTES2.DAT", {});
        },
        "NOTES2.DAT is damaged: it is empty but 2 individuals have notes; nothing was added."},
+      {[](Disk& disk) {
+         PafFixture db;
+         db.individual("A").notes({"a"});
+         db.write(disk.dir.str());
+         disk.put("NOTES2.DAT", Bytes(100, ' '));
+       },
+       "NOTES2.DAT is damaged: it is 100 bytes, too short for its header, but 1 individual has "
+       "notes; nothing was added."},
+      {[](Disk& disk) {
+         PafFixture db;
+         db.individual("A").notes({"a"});
+         db.write(disk.dir.str());
+         std::filesystem::resize_file(disk.dir.file("INDIV2.DAT"), 65537 * 92 + 91);
+       },
+       "INDIV2.DAT is damaged: it holds 65536 individual records, more than the 65535 that RINs "
+       "can number; nothing was added."},
+      {[](Disk& disk) {
+         PafFixture db;
+         db.individual("A");
+         db.write(disk.dir.str());
+         std::filesystem::resize_file(disk.dir.file("INDIV2.DAT"), 50);
+       },
+       "INDIV2.DAT is damaged: it is 50 bytes, not even its header record, so the database holds "
+       "no individuals; nothing was added."},
   };
   for (const auto& c : cases) {
     Disk disk;

@@ -388,6 +388,34 @@ TEST(LookupName, OffersEveryCarrierOfTheSurnameOnce) {
   EXPECT_EQ(l.t.row(10), at_col(24, "SMITH,  not found."));
 }
 
+// A name whose last letter lies above 127 in code page 437 shows whole,
+// and typed (the entry holds the code page's byte for a letter typed in
+// UTF-8), with blanks after it or not, it is found.
+TEST(LookupName, ANameEndingInAnAccentedLetterIsWholeAndFound) {
+  PafFixture db;
+  db.individual("LAVOIE", "Paul");
+  db.individual("LAVOIE", "Andr\x82");  // e acute
+  db.individual("ROY", "Zo\x89");       // e diaeresis
+  struct Case {
+    const char* keys;
+    const char* rin;
+    const char* name;  // as the screen's code page holds it
+  } cases[] = {
+      {"\rlavoie\rAndr\x82\r", "2", "LAVOIE, Andr\x82"},
+      {"\rLAVOIE\randr\x82   \r", "2", "LAVOIE, Andr\x82"},
+      {"\rroy  \rZo\x89\r", "3", "ROY, Zo\x89"},
+  };
+  for (const Case& c : cases) {
+    Lookup l(c.keys, Step::end, db);
+    ASSERT_EQ(l.stop, Stop::waiting_for_key) << c.keys;
+    EXPECT_EQ(l.t.row(4), candidate_row(c.rin, c.name)) << c.keys;
+    EXPECT_EQ(l.t.row(10), kQuestion) << c.keys;
+  }
+  // "Andr" alone is another name.
+  Lookup l("\rlavoie\randr\r", Step::end, db);
+  EXPECT_EQ(l.t.row(10), at_col(24, "LAVOIE, Andr not found."));
+}
+
 TEST(LookupName, SearchingShowsOnlyWhenTheNamesAreInTheTree) {
   struct Case {
     const char* what;
@@ -402,7 +430,8 @@ TEST(LookupName, SearchingShowsOnlyWhenTheNamesAreInTheTree) {
       {"first name not in the tree", "\rsmith\rzed\r", "SMITH, Zed not found.", kBright, false},
       {"first name of nobody with that surname", "\rSMITH\rMary\r", "SMITH, Mary not found.",
        kPlain, true},
-      {"a trailing blank", "\rSMITH \r\r", "SMITH ,  not found.", kBright, false},
+      // Trimmed as the stored names are: both names are in the tree.
+      {"trailing blanks", "\rSMITH \rMary  \r", "SMITH, Mary not found.", kPlain, true},
       {"only the first letter of the first name raised", "\rjones\rmary ann\r",
        "JONES, Mary ann not found.", kBright, false},
   };

@@ -76,6 +76,97 @@ class FaultyFile : public paf::File {
   std::unique_ptr<paf::File> real_;
 };
 
+// A path as the remembered state keys it: no doubled or trailing '/'.
+std::string normal(const std::string& path) {
+  std::string out;
+  for (char c : path) {
+    if (c == '/' && !out.empty() && out.back() == '/') continue;
+    out += c;
+  }
+  while (out.size() > 1 && out.back() == '/') out.pop_back();
+  return out.empty() ? "." : out;
+}
+
+std::string parent_of(const std::string& path) {
+  const std::string p = normal(path);
+  const auto slash = p.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : p.substr(0, slash);
+}
+
+// `path` with the leading `from` (itself or a directory above it) changed
+// to `to`; nothing when `from` does not lead it.
+std::optional<std::string> moved(const std::string& path, const std::string& from,
+                                 const std::string& to) {
+  if (path == from) return to;
+  if (path.starts_with(from + "/")) return to + path.substr(from.size());
+  return std::nullopt;
+}
+
+class FaultyDirectory : public paf::Directory {
+ public:
+  FaultyDirectory(FaultyFileSystem& fs, std::unique_ptr<paf::Directory> real)
+      : fs_(fs), real_(std::move(real)) {}
+
+  const std::string& path() const override { return real_->path(); }
+  paf::EntryStatus status() override {
+    fs_.tick(FileOp::status, path());
+    return real_->status();
+  }
+  paf::EntryStatus status(const std::string& name) override {
+    fs_.tick(FileOp::status, path() + name);
+    return real_->status(name);
+  }
+  std::vector<std::string> list() override {
+    fs_.tick(FileOp::list, path());
+    return real_->list();
+  }
+  std::unique_ptr<paf::Directory> open_directory(const std::string& name) override {
+    fs_.tick(FileOp::open, path() + name);
+    return std::make_unique<FaultyDirectory>(fs_, real_->open_directory(name));
+  }
+  std::unique_ptr<paf::File> open(const std::string& name, paf::OpenMode mode) override {
+    fs_.tick(FileOp::open, path() + name);
+    auto file = fs_.adopt(real_->open(name, mode), mode);
+    if (mode == paf::OpenMode::create_new) fs_.created(path() + name, false);
+    return file;
+  }
+  void make_directory(const std::string& name, unsigned mode) override {
+    fs_.tick(FileOp::make_directory, path() + name);
+    real_->make_directory(name, mode);
+    fs_.created(path() + name, true);
+  }
+  void remove(const std::string& name) override {
+    fs_.tick(FileOp::remove, path() + name);
+    fs_.removing(path() + name, false);
+    real_->remove(name);
+  }
+  void remove_directory(const std::string& name) override {
+    fs_.tick(FileOp::remove, path() + name);
+    fs_.removing(path() + name, true);
+    real_->remove_directory(name);
+  }
+  void rename(const std::string& from, const std::string& to) override {
+    fs_.tick(FileOp::rename, path() + from);
+    auto pending = fs_.renaming(path() + from, path() + to);
+    real_->rename(from, to);
+    fs_.renamed(std::move(pending));
+  }
+  void sync() override {
+    fs_.tick(FileOp::sync, path());
+    if (!fs_.skips_device_syncs()) real_->sync();
+    fs_.directory_synced(path());
+  }
+  void set_owner(const std::string& name, std::uint32_t owner, std::uint32_t group) override {
+    fs_.tick(FileOp::permissions, path() + name);
+    real_->set_owner(name, owner, group);
+  }
+
+ private:
+  FaultyFileSystem& fs_;
+  std::unique_ptr<paf::Directory> real_;
+};
+
 std::string whole_content(paf::File& file) {
   std::string content(file.length(), '\0');
   const std::size_t got =
@@ -100,16 +191,17 @@ void apply_write(std::string& content, const FaultyFileSystem::UnsyncedWrite& w)
 void FaultyFileSystem::wrote(const std::string& path, std::uint64_t offset,
                              std::span<const std::uint8_t> bytes) {
   if (!remembering_) return;
-  unsynced_.push_back({path, offset, std::string(bytes.begin(), bytes.end())});
+  unsynced_.push_back({normal(path), offset, std::string(bytes.begin(), bytes.end())});
 }
 
 void FaultyFileSystem::truncated(const std::string& path, std::uint64_t length) {
   if (!remembering_) return;
-  unsynced_.push_back({path, length, {}, true});
+  unsynced_.push_back({normal(path), length, {}, true});
 }
 
-void FaultyFileSystem::synced(const std::string& path) {
+void FaultyFileSystem::synced(const std::string& given) {
   if (!remembering_) return;
+  const std::string path = normal(given);
   std::string content = synced_[path].value_or("");
   std::vector<UnsyncedWrite> rest;
   for (auto& w : unsynced_) {
@@ -123,8 +215,9 @@ void FaultyFileSystem::synced(const std::string& path) {
   unsynced_ = std::move(rest);
 }
 
-void FaultyFileSystem::sync_failed(const std::string& path) {
-  if (!remembering_ || stopped_) return;
+void FaultyFileSystem::sync_failed(const std::string& given) {
+  if (!remembering_ || stopped_ || killed_) return;
+  const std::string path = normal(given);
   if (std::erase_if(unsynced_, [&](const UnsyncedWrite& w) { return w.path == path; }) > 0) {
     lost_.insert(path);
   }
@@ -142,13 +235,163 @@ void FaultyFileSystem::crash(const std::function<bool(std::size_t)>& keep) {
       apply_write(*now, unsynced_[i]);
     }
     if (!touched) continue;
+    const std::optional<unsigned> mode = mode_of(path);
     real_.remove(path);
     if (!now) continue;
     auto file = real_.open(path, paf::OpenMode::create_new);
+    if (mode) file->set_permissions(*mode);
     file->write_at(0, std::span(reinterpret_cast<const std::uint8_t*>(now->data()), now->size()));
     file->close();
   }
+  if (!forgetting_entries_) return;
+  for (auto it = entries_.rbegin(); it != entries_.rend(); ++it) take_back(*it);
+  entries_.clear();
 }
+
+void FaultyFileSystem::remove_tree(const std::string& path) {
+  try {
+    for (const std::string& name : real_.list(path)) remove_tree(path + "/" + name);
+    real_.remove_directory(path);
+  } catch (const FileError&) {
+    real_.remove(path);  // not a directory
+  }
+}
+
+void FaultyFileSystem::take_back(const EntryChange& c) {
+  auto put = [&](const std::string& path, const std::string& content) {
+    real_.remove(path);
+    auto file = real_.open(path, paf::OpenMode::create_new);
+    file->set_permissions(c.mode);
+    file->write_at(
+        0, std::span(reinterpret_cast<const std::uint8_t*>(content.data()), content.size()));
+    file->close();
+  };
+  switch (c.kind) {
+    case EntryChange::Kind::create: remove_tree(c.path); break;
+    case EntryChange::Kind::remove:
+      if (c.directory) {
+        real_.make_directory(c.path, 0700);
+      } else {
+        put(c.path, c.saved.value_or(""));
+      }
+      break;
+    case EntryChange::Kind::rename:
+      real_.rename(c.to, c.path);
+      if (c.saved) put(c.to, *c.saved);
+      break;
+  }
+}
+
+std::unique_ptr<paf::File> FaultyFileSystem::adopt(std::unique_ptr<paf::File> real,
+                                                   paf::OpenMode mode) {
+  const std::string path = normal(real->path());
+  if (remembering_ && synced_.count(path) == 0) {
+    if (mode == paf::OpenMode::create_new) {
+      synced_[path] = std::nullopt;
+    } else {
+      synced_[path] = whole_content(*real);
+    }
+  }
+  return std::make_unique<FaultyFile>(*this, std::move(real));
+}
+
+// What the device holds for `path` for sure: its content at its last sync
+// when it is remembered, else what it holds now.
+std::optional<unsigned> FaultyFileSystem::mode_of(const std::string& path) {
+  try {
+    auto file = real_.open(path, paf::OpenMode::read_only);
+    const unsigned mode = file->permissions();
+    file->close();
+    return mode;
+  } catch (const FileError&) {
+    return std::nullopt;
+  }
+}
+
+std::optional<std::string> FaultyFileSystem::durable_content(const std::string& path) {
+  const auto it = synced_.find(path);
+  if (it != synced_.end()) return it->second.value_or("");
+  try {
+    auto file = real_.open(path, paf::OpenMode::read_only);
+    std::string content = whole_content(*file);
+    file->close();
+    return content;
+  } catch (const FileError&) {
+    return std::nullopt;
+  }
+}
+
+void FaultyFileSystem::created(const std::string& path, bool directory) {
+  if (!remembering_ || !forgetting_entries_) return;
+  entries_.push_back(
+      {EntryChange::Kind::create, parent_of(path), normal(path), {}, directory, {}, 0600});
+}
+
+void FaultyFileSystem::removing(const std::string& given, bool directory) {
+  if (!remembering_) return;
+  const std::string path = normal(given);
+  if (forgetting_entries_) {
+    std::optional<std::string> saved;
+    if (!directory) saved = durable_content(path);
+    if (directory || saved) {
+      entries_.push_back({EntryChange::Kind::remove,
+                          parent_of(path),
+                          path,
+                          {},
+                          directory,
+                          std::move(saved),
+                          mode_of(path).value_or(0600)});
+    }
+  }
+  synced_.erase(path);
+  std::erase_if(unsynced_, [&](const UnsyncedWrite& w) { return w.path == path; });
+}
+
+FaultyFileSystem::PendingRename FaultyFileSystem::renaming(const std::string& from,
+                                                           const std::string& to) {
+  PendingRename r{
+      {EntryChange::Kind::rename, parent_of(from), normal(from), normal(to), false, {}, 0600}};
+  if (remembering_) {
+    r.change.saved = durable_content(r.change.to);
+    r.change.mode = mode_of(r.change.to).value_or(0600);
+  }
+  return r;
+}
+
+void FaultyFileSystem::renamed(PendingRename r) {
+  if (!remembering_) return;
+  const EntryChange& c = r.change;
+  // The names remembered move with the file or directory renamed.
+  std::map<std::string, std::optional<std::string>> now;
+  for (auto& [path, content] : synced_) {
+    if (path == c.to) continue;  // replaced
+    now[moved(path, c.path, c.to).value_or(path)] = std::move(content);
+  }
+  synced_ = std::move(now);
+  for (UnsyncedWrite& w : unsynced_) {
+    if (auto m = moved(w.path, c.path, c.to)) w.path = *m;
+  }
+  if (forgetting_entries_) entries_.push_back(std::move(r.change));
+}
+
+void FaultyFileSystem::directory_synced(const std::string& dir) {
+  const std::string d = normal(dir);
+  for (const EntryChange& c : entries_) {
+    // A file whose name is now durable exists after a crash, empty if
+    // nothing of it was synced.
+    if (c.dir != d || c.kind != EntryChange::Kind::create || c.directory) continue;
+    const auto it = synced_.find(c.path);
+    if (it != synced_.end() && !it->second) it->second.emplace();
+  }
+  std::erase_if(entries_, [&](const EntryChange& c) { return c.dir == d; });
+}
+
+std::unique_ptr<paf::Directory> FaultyFileSystem::open_directory(const std::string& path) {
+  tick(FileOp::open, path);
+  return std::make_unique<FaultyDirectory>(*this, real_.open_directory(path));
+}
+
+std::uint32_t FaultyFileSystem::user_id() { return user_ ? *user_ : real_.user_id(); }
 
 void FaultyFileSystem::fail(FileOp op, int nth, int code, std::size_t partial) {
   failure_ = Failure{op, nth, code, partial};
@@ -175,6 +418,10 @@ void FaultyFileSystem::stop_at(FileOp op, int nth) {
 
 std::optional<std::size_t> FaultyFileSystem::tick(FileOp op, const std::string& path) {
   ++counts_[op];
+  if (killed_ || (kill_countdown_ > 0 && --kill_countdown_ == 0)) {
+    killed_ = true;
+    throw FileError(op, path, EIO, "the program was killed");
+  }
   if (stopped_ && op != FileOp::close) throw FileError(op, path, EIO);
   if (failure_ && failure_->op == op && failure_->stops) {
     if (--failure_->remaining > 0) return std::nullopt;
@@ -202,19 +449,14 @@ std::unique_ptr<paf::File> FaultyFileSystem::open(const std::string& path, paf::
   if (mode != paf::OpenMode::read_only && read_only_.count(path) != 0) {
     throw paf::FileError(FileOp::open, path, EACCES, "read-only file");
   }
-  auto real = real_.open(path, mode);
-  if (remembering_ && synced_.count(path) == 0) {
-    if (mode == paf::OpenMode::create_new) {
-      synced_[path] = std::nullopt;
-    } else {
-      synced_[path] = whole_content(*real);
-    }
-  }
-  return std::make_unique<FaultyFile>(*this, std::move(real));
+  auto file = adopt(real_.open(path, mode), mode);
+  if (mode == paf::OpenMode::create_new) created(path, false);
+  return file;
 }
 
 void FaultyFileSystem::remove(const std::string& path) {
   tick(FileOp::remove, path);
+  removing(path, false);
   real_.remove(path);
 }
 
@@ -226,6 +468,7 @@ paf::Found FaultyFileSystem::find(const std::string& path) {
 void FaultyFileSystem::make_directory(const std::string& path, unsigned mode) {
   tick(FileOp::make_directory, path);
   real_.make_directory(path, mode);
+  created(path, true);
 }
 
 std::vector<std::string> FaultyFileSystem::list(const std::string& dir) {
@@ -235,17 +478,21 @@ std::vector<std::string> FaultyFileSystem::list(const std::string& dir) {
 
 void FaultyFileSystem::rename(const std::string& from, const std::string& to) {
   tick(FileOp::rename, from);
+  auto pending = renaming(from, to);
   real_.rename(from, to);
+  renamed(std::move(pending));
 }
 
 void FaultyFileSystem::remove_directory(const std::string& path) {
   tick(FileOp::remove, path);
+  removing(path, true);
   real_.remove_directory(path);
 }
 
 void FaultyFileSystem::sync_directory(const std::string& path) {
   tick(FileOp::sync, path);
-  real_.sync_directory(path);
+  if (!skip_device_syncs_) real_.sync_directory(path);
+  directory_synced(path);
 }
 
 }  // namespace quillet::testing

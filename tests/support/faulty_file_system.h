@@ -11,7 +11,13 @@
 // fault-injection environment keeps, and every subset is what a test
 // needs to see that a sync between two writes is missing. A sync that
 // fails loses the file's unsynced writes to a crash for good, as Linux
-// may after an I/O error.
+// may after an I/O error. Told to forget
+// directory entries as well, a crash also takes back every name created,
+// renamed or removed in a directory that was not synced since, as a file
+// system whose directory updates are not yet on the device does.
+//
+// Directories opened through it (paf::Directory) are wrapped the same way:
+// their operations are counted, can fail and are remembered.
 #pragma once
 
 #include <cerrno>
@@ -65,6 +71,19 @@ class FaultyFileSystem : public paf::FileSystem {
 
   // From now on, remember what each file opened holds as of its last sync.
   void remember_syncs() { remembering_ = true; }
+  // With remember_syncs: a crash also forgets the names created, renamed
+  // or removed in a directory since its last sync. Renames are tracked
+  // within one directory only.
+  void forget_directory_entries() { forgetting_entries_ = true; }
+
+  // The nth operation from now (of any kind) and every one after it fail
+  // with EIO and do nothing, as in a program killed just before it: what
+  // it did up to there stays, and no clean-up of its own reaches a file.
+  void kill_at(int nth) { kill_countdown_ = nth; }
+  bool killed() const { return killed_; }
+
+  // The user id that user_id() reports (the real one unless told).
+  void pretend_user(std::uint32_t uid) { user_ = uid; }
 
   struct UnsyncedWrite {
     std::string path;
@@ -79,7 +98,8 @@ class FaultyFileSystem : public paf::FileSystem {
   // content with only the unsynced writes whose index `keep` accepts
   // applied, in their order (no `keep`: none). A file created and never
   // synced is gone unless a kept write made it. What is remembered stays
-  // as it was, so a test can crash again with another choice.
+  // as it was, so a test can crash again with another choice (except
+  // when directory entries are forgotten: then once only).
   // REQUIRES: no file opened through this file system is still open.
   void crash(const std::function<bool(std::size_t)>& keep = nullptr);
 
@@ -91,6 +111,8 @@ class FaultyFileSystem : public paf::FileSystem {
   void rename(const std::string& from, const std::string& to) override;
   void remove_directory(const std::string& path) override;
   void sync_directory(const std::string& path) override;
+  std::unique_ptr<paf::Directory> open_directory(const std::string& path) override;
+  std::uint32_t user_id() override;
 
   // Called by the files it hands out: counts op and throws if it is the
   // one chosen to fail. Returns the partial byte count for a failing write.
@@ -106,6 +128,43 @@ class FaultyFileSystem : public paf::FileSystem {
   // for good, whatever syncs follow, unless they are written again.
   void sync_failed(const std::string& path);
   void truncated(const std::string& path, std::uint64_t length);
+  // A file opened by the real file system or one of its directories,
+  // wrapped to be counted and remembered.
+  std::unique_ptr<paf::File> adopt(std::unique_ptr<paf::File> real, paf::OpenMode mode);
+  // Called for the names changed in a directory (host paths) and for a
+  // directory synced.
+  void created(const std::string& path, bool directory);
+  // Before a name goes: keeps what a crash would bring back.
+  void removing(const std::string& path, bool directory);
+  // Around a rename: what it replaces is kept before, the change recorded
+  // after it happened.
+  struct PendingRename;
+  PendingRename renaming(const std::string& from, const std::string& to);
+  void renamed(PendingRename r);
+  void directory_synced(const std::string& dir);
+
+ private:
+  // A name changed in a directory and not yet durable.
+  struct EntryChange {
+    enum class Kind { create, remove, rename } kind;
+    std::string dir;   // normalised, as parent_of gives it
+    std::string path;  // create, remove: the name; rename: the old name
+    std::string to;    // rename: the new name
+    bool directory = false;
+    // A removed file's durable content, or what a rename replaced, and
+    // its mode.
+    std::optional<std::string> saved;
+    unsigned mode = 0600;
+  };
+  void take_back(const EntryChange& c);
+  void remove_tree(const std::string& path);
+  std::optional<std::string> durable_content(const std::string& path);
+  std::optional<unsigned> mode_of(const std::string& path);
+
+ public:
+  struct PendingRename {
+    EntryChange change;
+  };
 
  private:
   struct Failure {
@@ -132,6 +191,11 @@ class FaultyFileSystem : public paf::FileSystem {
   std::vector<UnsyncedWrite> unsynced_;
   // Files whose unsynced writes a failed sync lost.
   std::set<std::string> lost_;
+  bool forgetting_entries_ = false;
+  std::vector<EntryChange> entries_;
+  int kill_countdown_ = 0;
+  bool killed_ = false;
+  std::optional<std::uint32_t> user_;
 };
 
 }  // namespace quillet::testing

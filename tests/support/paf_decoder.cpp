@@ -1,9 +1,15 @@
+// The test decoder, written from the record layouts alone and on purpose
+// in a shape of its own: the file is a list of whole records, a chain is
+// first walked into its list of text areas, the areas are fed one byte at
+// a time through a counter of zero runs that finds the end marker, and
+// the stream is read into lines by a small state machine. Nothing here
+// calls the PAF layer, so a fault in that layer's rule cannot hide by
+// being copied here.
 #include "support/paf_decoder.h"
 
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
-#include <map>
 #include <optional>
 #include <stdexcept>
 
@@ -13,115 +19,232 @@ namespace quillet::testing {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
+using Record = std::span<const std::uint8_t>;
+
+// The layouts, as their byte tables give them.
+constexpr std::size_t kIndividualBytes = 92;  // INDIV2.DAT record
+constexpr std::size_t kNotesRefAt = 90;       // u16 little-endian, first block
+constexpr std::size_t kNoteBytes = 128;       // NOTES2.DAT record
+constexpr std::size_t kLinkBytes = 2;         // next_block, first half offsets 0-1
+constexpr std::size_t kHeaderFieldFrom = 1;   // last_block, header offsets 1-10
+constexpr std::size_t kHeaderFieldTo = 11;
+constexpr int kEndMarkerZeros = 3;
+
+std::string upper(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
 
 // The file of that name in `dir`, found without regard to case as the
 // program finds it.
 std::optional<Bytes> load(const std::string& dir, const std::string& name) {
-  auto upper = [](std::string s) {
-    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-  };
   for (const auto& e : std::filesystem::directory_iterator(dir)) {
-    if (upper(e.path().filename().string()) == upper(name)) {
-      const std::string s = read_file(e.path().string());
-      return Bytes(s.begin(), s.end());
+    if (upper(e.path().filename().string()) != upper(name)) continue;
+    const std::string s = read_file(e.path().string());
+    return Bytes(s.begin(), s.end());
+  }
+  return std::nullopt;
+}
+
+unsigned little_endian_16(Record bytes, std::size_t at) {
+  return unsigned{bytes[at]} + 256U * unsigned{bytes[at + 1]};
+}
+
+// NOTES2.DAT as numbered records: record n (from 1) exists only when the
+// file holds all of its 128 bytes.
+class NoteRecords {
+ public:
+  explicit NoteRecords(const Bytes& file) : file_(file) {}
+
+  std::optional<Record> get(std::uint64_t n) const {
+    if (n == 0 || n * kNoteBytes > file_.size()) return std::nullopt;
+    return Record(file_).subspan((n - 1) * kNoteBytes, kNoteBytes);
+  }
+  // Block b is the pair of records 2b + 1 and 2b + 2.
+  std::optional<Record> first_half(unsigned block) const { return get(2ULL * block + 1); }
+  std::optional<Record> second_half(unsigned block) const { return get(2ULL * block + 2); }
+
+  // last_block from header offsets 1-10: blanks, then digits; what follows
+  // the digits is not read. No digits read as 0.
+  std::uint64_t last_block() const {
+    std::uint64_t n = 0;
+    bool in_digits = false;
+    for (std::size_t i = kHeaderFieldFrom; i < kHeaderFieldTo && i < file_.size(); ++i) {
+      const std::uint8_t c = file_[i];
+      if (!in_digits && c == ' ') continue;
+      if (c < '0' || c > '9') break;
+      in_digits = true;
+      n = 10 * n + (c - '0');
     }
+    return n;
   }
-  return std::nullopt;
-}
 
-std::uint16_t u16(const Bytes& b, std::size_t at) {
-  return static_cast<std::uint16_t>(b[at] | (b[at + 1] << 8));
-}
+ private:
+  const Bytes& file_;
+};
 
-// The header's last_block, read the plain way: blanks, then digits.
-std::uint32_t header_last_block(const Bytes& notes) {
-  std::uint32_t n = 0;
-  std::size_t i = 1;
-  while (i < 11 && i < notes.size() && notes[i] == ' ') ++i;
-  while (i < 11 && i < notes.size() && notes[i] >= '0' && notes[i] <= '9') {
-    n = n * 10 + static_cast<std::uint32_t>(notes[i] - '0');
-    ++i;
+// One text area of a chain: a record from the byte where its text begins.
+struct Area {
+  unsigned block = 0;
+  bool first = true;  // the first half of its block
+  Record text;        // the text bytes
+};
+
+// A chain walked into its text areas, in order, and its breaks.
+struct Walk {
+  std::vector<unsigned> blocks;
+  std::vector<Area> areas;
+  std::vector<std::string> problems;
+};
+
+// Follows the links from `first` until a zero link, a block seen before
+// or a first half the file does not hold. A missing second half is told
+// and ends the areas: text cannot be read on past it.
+Walk walk(const NoteRecords& notes, const std::string& who, unsigned first) {
+  Walk w;
+  std::vector<char> visited(65536, 0);
+  bool areas_open = true;
+  for (unsigned b = first; b != 0;) {
+    if (visited[b] != 0) {
+      w.problems.push_back(who + "the chain loops back to block " + std::to_string(b));
+      break;
+    }
+    const auto head = notes.first_half(b);
+    if (!head) {
+      w.problems.push_back(who + "block " + std::to_string(b) + " lies past the end of the file");
+      break;
+    }
+    visited[b] = 1;
+    w.blocks.push_back(b);
+    const auto tail = notes.second_half(b);
+    if (areas_open) w.areas.push_back({b, true, head->subspan(kLinkBytes)});
+    if (!tail) {
+      w.problems.push_back(who + "the second half of block " + std::to_string(b) +
+                           " lies past the end of the file");
+      areas_open = false;
+    } else if (areas_open) {
+      w.areas.push_back({b, false, *tail});
+    }
+    b = little_endian_16(*head, 0);
   }
-  return n;
+  return w;
 }
 
-// First three zeros in bytes [from, to) of the file, as an offset.
-std::optional<std::size_t> end_marker(const Bytes& b, std::size_t from, std::size_t to) {
-  for (std::size_t i = from; i + 3 <= to; ++i) {
-    if (b[i] == 0 && b[i + 1] == 0 && b[i + 2] == 0) return i;
+// Reads a chain's areas into its stream: zeros are held back until a byte
+// other than zero follows them in the same area, and the third zero in a
+// row ends the text. Then checks what lies behind the end.
+struct Text {
+  Bytes stream;
+  std::optional<std::size_t> end_area;  // index of the area where the text ended
+  std::size_t end_at = 0;               // offset of the end marker in that area's text
+};
+
+Text read_text(const std::vector<Area>& areas) {
+  Text t;
+  for (std::size_t a = 0; a < areas.size() && !t.end_area; ++a) {
+    int zeros = 0;
+    for (std::size_t i = 0; i < areas[a].text.size(); ++i) {
+      const std::uint8_t byte = areas[a].text[i];
+      if (byte == 0) {
+        if (++zeros == kEndMarkerZeros) {
+          t.end_area = a;
+          t.end_at = i + 1 - kEndMarkerZeros;
+          break;
+        }
+        continue;
+      }
+      t.stream.insert(t.stream.end(), static_cast<std::size_t>(zeros), std::uint8_t{0});
+      zeros = 0;
+      t.stream.push_back(byte);
+    }
+    if (!t.end_area) t.stream.insert(t.stream.end(), static_cast<std::size_t>(zeros), 0);
   }
-  return std::nullopt;
+  return t;
 }
 
-bool all_zero(const Bytes& b, std::size_t from, std::size_t to) {
-  return std::all_of(b.begin() + static_cast<std::ptrdiff_t>(from),
-                     b.begin() + static_cast<std::ptrdiff_t>(to),
-                     [](std::uint8_t x) { return x == 0; });
+bool zero_only(Record bytes) {
+  return std::none_of(bytes.begin(), bytes.end(), [](std::uint8_t x) { return x != 0; });
+}
+
+// The bytes after the end must be zero: the rest of the area that holds
+// the marker and, when that is a first half, all of its second half. The
+// chain must not go on to further blocks.
+void check_behind_end(const Walk& w, const Text& t, const NoteRecords& notes,
+                      const std::string& who, std::vector<std::string>& problems) {
+  if (!t.end_area) return;
+  const Area& end = w.areas[*t.end_area];
+  const std::string block = std::to_string(end.block);
+  if (!zero_only(end.text.subspan(t.end_at))) {
+    problems.push_back(who + "bytes behind the end marker in the " +
+                       (end.first ? "first" : "second") + " half of block " + block +
+                       " are not zero");
+  }
+  const auto tail = notes.second_half(end.block);
+  if (end.first && tail && !zero_only(*tail)) {
+    problems.push_back(who + "the second half of block " + block +
+                       " is not zero behind an end marker in its first half");
+  }
+  const auto at = std::find(w.blocks.begin(), w.blocks.end(), end.block);
+  for (auto later = at + 1; later < w.blocks.end(); ++later) {
+    problems.push_back(who + "the chain goes on to block " + std::to_string(*later) +
+                       " after its text ended");
+  }
 }
 
 struct Chain {
-  std::vector<std::uint16_t> blocks;
+  std::vector<unsigned> blocks;
   Bytes stream;
+  std::vector<std::string> problems;
 };
 
-// Walks one chain, gathering its text and whatever is wrong with it.
-// Kept whole: the decoder reads a chain in one place, on its own.
-// NOLINTNEXTLINE(readability-function-cognitive-complexity)
-Chain read_chain(const Bytes& notes, int rin, std::uint16_t first,
-                 std::vector<std::string>& problems) {
-  Chain chain;
-  std::vector<bool> seen(65536, false);
+Chain read_chain(const NoteRecords& notes, int rin, unsigned first) {
   const std::string who = "RIN " + std::to_string(rin) + ": ";
-  bool text_ended = false;
-  std::uint16_t b = first;
-  while (b != 0) {
-    if (seen[b]) {
-      problems.push_back(who + "the chain loops back to block " + std::to_string(b));
-      break;
-    }
-    const std::size_t at = std::size_t{b} * 256;
-    if (at + 128 > notes.size()) {
-      problems.push_back(who + "block " + std::to_string(b) + " lies past the end of the file");
-      break;
-    }
-    seen[b] = true;
-    chain.blocks.push_back(b);
-    const std::uint16_t next = u16(notes, at);
-    if (text_ended) {
-      problems.push_back(who + "the chain goes on to block " + std::to_string(b) +
-                         " after its text ended");
-    }
-    const bool second_whole = at + 256 <= notes.size();
-    if (!second_whole) {
-      problems.push_back(who + "the second half of block " + std::to_string(b) +
-                         " lies past the end of the file");
-    }
-    // First half from character 3, then the second half from character 1.
-    const std::size_t areas[2][2] = {{at + 2, at + 128}, {at + 128, at + 256}};
-    for (int half = 0; half < 2 && !text_ended; ++half) {
-      const std::size_t from = areas[half][0];
-      const std::size_t to = std::min(areas[half][1], notes.size());
-      if (from >= to) break;
-      const auto q = end_marker(notes, from, to);
-      chain.stream.insert(chain.stream.end(), notes.begin() + static_cast<std::ptrdiff_t>(from),
-                          notes.begin() + static_cast<std::ptrdiff_t>(q.value_or(to)));
-      if (!q) continue;
-      text_ended = true;
-      const std::string where = half == 0 ? "first" : "second";
-      if (!all_zero(notes, *q, to)) {
-        problems.push_back(who + "bytes behind the end marker in the " + where + " half of block " +
-                           std::to_string(b) + " are not zero");
-      }
-      if (half == 0 && second_whole && !all_zero(notes, at + 128, at + 256)) {
-        problems.push_back(who + "the second half of block " + std::to_string(b) +
-                           " is not zero behind an end marker in its first half");
-      }
-    }
-    b = next;
-  }
-  return chain;
+  Walk w = walk(notes, who, first);
+  const Text t = read_text(w.areas);
+  Chain c{w.blocks, t.stream, {}};
+  check_behind_end(w, t, notes, who, c.problems);
+  c.problems.insert(c.problems.end(), w.problems.begin(), w.problems.end());
+  return c;
 }
+
+// Stored lines, read one byte at a time: a marker, then (once any byte
+// follows it) the empty line it stands for and the characters up to a
+// terminator; the end of the stream ends a line that has begun.
+class LineReader {
+ public:
+  void take(std::uint8_t byte) {
+    switch (state_) {
+      case State::want_marker:
+        gap_ = byte == 0x01;
+        state_ = State::after_marker;
+        return;
+      case State::after_marker:
+        if (gap_) lines_.emplace_back();
+        line_.clear();
+        state_ = State::in_line;
+        [[fallthrough]];
+      case State::in_line:
+        if (byte != 0) {
+          line_.push_back(static_cast<char>(byte));
+          return;
+        }
+        lines_.push_back(line_);
+        state_ = State::want_marker;
+        return;
+    }
+  }
+  Lines finish() {
+    if (state_ == State::in_line) lines_.push_back(line_);
+    return std::move(lines_);
+  }
+
+ private:
+  enum class State { want_marker, after_marker, in_line };
+  State state_ = State::want_marker;
+  bool gap_ = false;
+  std::string line_;
+  Lines lines_;
+};
 
 struct Decoded {
   std::vector<Lines> notes;
@@ -129,32 +252,36 @@ struct Decoded {
 };
 
 Decoded decode(const std::string& dir) {
-  Decoded d;
   const auto indiv = load(dir, "INDIV2.DAT");
   if (!indiv) throw std::runtime_error("no INDIV2.DAT in " + dir);
   const auto notes_file = load(dir, "NOTES2.DAT");
-  const Bytes notes = notes_file.value_or(Bytes{});
-  if (!notes_file) d.problems.push_back("there is no NOTES2.DAT");
+  Decoded d;
+  if (!notes_file) d.problems.emplace_back("there is no NOTES2.DAT");
+  const Bytes notes_bytes = notes_file.value_or(Bytes{});
+  const NoteRecords notes(notes_bytes);
+  const std::uint64_t last = notes.last_block();
 
-  const std::size_t count = indiv->size() / 92 > 0 ? indiv->size() / 92 - 1 : 0;
-  const std::uint32_t last = header_last_block(notes);
-  std::map<std::uint16_t, int> owner;
-  for (std::size_t i = 0; i < count; ++i) {
-    const int rin = static_cast<int>(i + 1);
-    const std::uint16_t ref = u16(*indiv, (i + 1) * 92 + 90);
-    const Chain chain = read_chain(notes, rin, ref, d.problems);
-    for (std::uint16_t b : chain.blocks) {
-      const auto [it, fresh] = owner.emplace(b, rin);
-      if (!fresh) {
+  // Record 1 of INDIV2.DAT holds no individual: RIN r is record r + 1.
+  const std::size_t records = indiv->size() / kIndividualBytes;
+  std::vector<int> owner(65536, 0);
+  for (std::size_t r = 2; r <= records; ++r) {
+    const int rin = static_cast<int>(r - 1);
+    const Record record = Record(*indiv).subspan((r - 1) * kIndividualBytes, kIndividualBytes);
+    Chain c = read_chain(notes, rin, little_endian_16(record, kNotesRefAt));
+    d.problems.insert(d.problems.end(), c.problems.begin(), c.problems.end());
+    for (unsigned b : c.blocks) {
+      if (owner[b] != 0) {
         d.problems.push_back("block " + std::to_string(b) + " belongs to RIN " +
-                             std::to_string(it->second) + " and to RIN " + std::to_string(rin));
+                             std::to_string(owner[b]) + " and to RIN " + std::to_string(rin));
+      } else {
+        owner[b] = rin;
       }
       if (b > last) {
         d.problems.push_back("RIN " + std::to_string(rin) + ": block " + std::to_string(b) +
                              " lies above last_block " + std::to_string(last));
       }
     }
-    d.notes.push_back(decode_stream(chain.stream));
+    d.notes.push_back(decode_stream(c.stream));
   }
   return d;
 }
@@ -162,27 +289,19 @@ Decoded decode(const std::string& dir) {
 }  // namespace
 
 Lines decode_stream(std::span<const std::uint8_t> stream) {
-  Lines lines;
-  std::size_t i = 0;
-  while (i < stream.size()) {
-    const std::uint8_t marker = stream[i++];
-    if (i >= stream.size()) break;  // a marker with nothing behind it holds no line
-    if (marker == 0x01) lines.emplace_back();
-    std::string line;
-    while (i < stream.size() && stream[i] != 0) line.push_back(static_cast<char>(stream[i++]));
-    ++i;  // the terminator
-    lines.push_back(std::move(line));
-  }
-  return lines;
+  LineReader reader;
+  for (std::uint8_t byte : stream) reader.take(byte);
+  return reader.finish();
 }
 
 ChainNotes chain_notes(const std::vector<std::uint8_t>& notes, std::uint16_t first_block) {
-  ChainNotes c;
-  Chain chain = read_chain(notes, 0, first_block, c.problems);
-  c.blocks = std::move(chain.blocks);
-  c.stream = std::move(chain.stream);
-  c.lines = decode_stream(c.stream);
-  return c;
+  Chain c = read_chain(NoteRecords(notes), 0, first_block);
+  ChainNotes out;
+  out.blocks.assign(c.blocks.begin(), c.blocks.end());
+  out.stream = std::move(c.stream);
+  out.lines = decode_stream(out.stream);
+  out.problems = std::move(c.problems);
+  return out;
 }
 
 std::vector<Lines> all_notes(const std::string& dir) { return decode(dir).notes; }

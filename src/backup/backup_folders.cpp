@@ -1,0 +1,178 @@
+#include "backup/backup_folders.h"
+
+#include <algorithm>
+#include <cerrno>
+
+#include "backup/file_copy.h"
+
+namespace quillet::backup {
+namespace {
+
+constexpr std::string_view kStampShape = "0000-00-00_00-00-00Z";
+constexpr std::size_t kSequenceDigits = 6;
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// "quillet-backups in DIR <what is wrong>: <what to do>, then run again".
+std::string untrusted_text(const std::string& data_dir, const char* what,
+                           const char* remedy = "make it private with chmod 700") {
+  return std::string(kBackupsFolder) + " in " + shown_dir(data_dir) + " " + what + ": " + remedy +
+         ", then run again";
+}
+
+}  // namespace
+
+std::optional<FolderName> parse_folder_name(std::string_view name) {
+  FolderName f;
+  std::size_t at = 0;
+  while (at < name.size() && is_digit(name[at])) {
+    if (at >= 18) return std::nullopt;
+    f.sequence = f.sequence * 10 + static_cast<std::uint64_t>(name[at] - '0');
+    ++at;
+  }
+  if (at < kSequenceDigits || at >= name.size() || name[at] != '_') return std::nullopt;
+  std::string_view rest = name.substr(at + 1);
+  if (rest.size() < kStampShape.size()) return std::nullopt;
+  for (std::size_t i = 0; i < kStampShape.size(); ++i) {
+    if (kStampShape[i] == '0' ? !is_digit(rest[i]) : rest[i] != kStampShape[i]) {
+      return std::nullopt;
+    }
+  }
+  rest.remove_prefix(kStampShape.size());
+  if (rest == kUndoneSuffix) {
+    f.undone = true;
+  } else if (!rest.empty()) {
+    return std::nullopt;
+  }
+  return f;
+}
+
+std::string folder_name(std::uint64_t sequence, std::time_t now) {
+  std::tm tm{};
+  ::gmtime_r(&now, &tm);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y-%m-%d_%H-%M-%SZ", &tm);
+  std::string number = std::to_string(sequence);
+  if (number.size() < kSequenceDigits) number.insert(0, kSequenceDigits - number.size(), '0');
+  return number + "_" + stamp;
+}
+
+std::string backups_dir(const std::string& data_dir) { return data_dir + kBackupsFolder + "/"; }
+
+std::string shown_dir(const std::string& data_dir) {
+  std::string d = data_dir;
+  while (d.size() > 1 && d.back() == '/') d.pop_back();
+  return d.empty() ? "the current directory" : d;
+}
+
+BackupsPlace open_backups(paf::FileSystem& fs, const std::string& data_dir, bool create) {
+  BackupsPlace p;
+  p.data = fs.open_directory(data_dir.empty() ? "." : data_dir);
+  const std::uint32_t user = fs.user_id();
+  paf::EntryStatus e = p.data->status(kBackupsFolder);
+  if (e.kind == paf::EntryStatus::Kind::missing) {
+    if (!create) return p;
+    p.data->make_directory(kBackupsFolder, kFolderMode);
+    // Its name is durable before anything relies on what it will hold.
+    p.data->sync();
+    e = p.data->status(kBackupsFolder);
+  }
+  const std::string path = backups_dir(data_dir);
+  if (e.kind == paf::EntryStatus::Kind::symlink) {
+    throw UntrustedBackups(path, untrusted_text(data_dir, "is a symbolic link",
+                                                "replace it with a directory of your own"));
+  }
+  if (e.kind != paf::EntryStatus::Kind::directory) {
+    throw UntrustedBackups(path, untrusted_text(data_dir, "is not a directory", "move it away"));
+  }
+  p.top = p.data->open_directory(kBackupsFolder);
+  e = p.top->status();  // the one opened, whatever the name holds now
+  const bool owner_ok = e.owner == user || (user == 0 && e.owner == p.data->status().owner);
+  if (!owner_ok) {
+    throw UntrustedBackups(path,
+                           untrusted_text(data_dir, "belongs to another user", "move it away"));
+  }
+  if ((e.mode & 022u) != 0) {
+    throw UntrustedBackups(path, untrusted_text(data_dir, "is writable by others"));
+  }
+  p.trust = {e.owner, user == 0};
+  if (user != e.owner) p.give_to.emplace(e.owner, e.group);
+  return p;
+}
+
+void BackupsPlace::hand_over(paf::Directory& dir, const std::string& name) const {
+  if (give_to) dir.set_owner(name, give_to->first, give_to->second);
+}
+
+bool made_by_us(const paf::EntryStatus& e, const Trust& trust, bool directory, unsigned mode) {
+  const auto kind = directory ? paf::EntryStatus::Kind::directory : paf::EntryStatus::Kind::file;
+  return e.kind == kind && trust(e.owner) && e.mode == mode && (directory || e.links == 1);
+}
+
+std::optional<Manifest> read_manifest(paf::Directory& folder, const Trust& trust) {
+  if (!made_by_us(folder.status(kManifestName), trust, false, kFileMode)) return std::nullopt;
+  return parse_manifest(read_whole(folder, kManifestName));
+}
+
+std::vector<BackupFolder> backup_folders(paf::Directory& top, const Trust& trust) {
+  std::vector<BackupFolder> folders;
+  for (std::string& name : top.list()) {
+    const std::optional<FolderName> parsed = parse_folder_name(name);
+    if (!parsed) continue;
+    BackupFolder f;
+    f.name = std::move(name);
+    f.parsed = *parsed;
+    if (made_by_us(top.status(f.name), trust, true, kFolderMode)) {
+      try {
+        auto folder = top.open_directory(f.name);
+        f.manifest = read_manifest(*folder, trust);
+        f.state = f.manifest ? BackupFolder::State::complete : BackupFolder::State::half_made;
+      } catch (const paf::FileError& e) {
+        // Replaced by a link or gone since it was looked at: not ours.
+        if (e.code() != ELOOP && e.code() != ENOTDIR && e.code() != ENOENT) throw;
+      }
+    }
+    folders.push_back(std::move(f));
+  }
+  std::sort(folders.begin(), folders.end(), [](const BackupFolder& a, const BackupFolder& b) {
+    return a.parsed.sequence != b.parsed.sequence ? a.parsed.sequence < b.parsed.sequence
+                                                  : a.name < b.name;
+  });
+  return folders;
+}
+
+std::vector<std::string> backup_folders(paf::FileSystem& fs, const std::string& data_dir) {
+  const BackupsPlace p = open_backups(fs, data_dir, false);
+  std::vector<std::string> names;
+  if (!p.top) return names;
+  for (BackupFolder& f : backup_folders(*p.top, p.trust)) names.push_back(std::move(f.name));
+  return names;
+}
+
+void remove_folder(paf::Directory& top, const std::string& name) {
+  auto folder = top.open_directory(name);
+  for (const std::string& entry : folder->list()) {
+    if (folder->status(entry).kind != paf::EntryStatus::Kind::directory) folder->remove(entry);
+  }
+  folder.reset();
+  try {
+    top.remove_directory(name);
+  } catch (const paf::FileError& e) {
+    if (e.code() != ENOTEMPTY && e.code() != EEXIST) throw;
+  }
+}
+
+void prune(paf::Directory& top, const Trust& trust, const std::string& own) {
+  std::vector<std::string> complete;
+  for (const BackupFolder& f : backup_folders(top, trust)) {
+    if (f.name == own) continue;
+    if (f.state == BackupFolder::State::half_made) remove_folder(top, f.name);
+    if (f.state == BackupFolder::State::complete) complete.push_back(f.name);
+  }
+  // The run's own is one of the five kept.
+  for (std::size_t i = 0; i + kKeptBackups < complete.size() + 1; ++i) {
+    remove_folder(top, complete[i]);
+  }
+}
+
+}  // namespace quillet::backup

@@ -1,0 +1,119 @@
+// The folder "quillet-backups" in a data directory and the backup folders
+// in it. Each backup folder is named by a sequence number and the UTC time
+// it was made ("000042_2026-12-25_10-41-33Z"), so the names sort in the
+// order the backups were made whatever the clock does, and a number is
+// never given twice while a folder holds it. Only this program's user
+// controls the folder: it is created 0700, and one that is a link, belongs
+// to someone else or that others may write is refused. Every name in it is
+// reached at its directory's descriptor and never through a link, so a
+// link planted there leads nowhere.
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "backup/manifest.h"
+#include "paf/file_error.h"
+#include "paf/file_system.h"
+
+namespace quillet::backup {
+
+inline constexpr const char* kBackupsFolder = "quillet-backups";
+inline constexpr std::size_t kKeptBackups = 5;
+inline constexpr unsigned kFolderMode = 0700;
+inline constexpr unsigned kFileMode = 0600;
+// The suffix of a folder whose backup has been put back by an undo.
+inline constexpr const char* kUndoneSuffix = ".undone";
+
+struct FolderName {
+  std::uint64_t sequence = 0;
+  bool undone = false;
+};
+// Nothing when `name` is no backup folder's name.
+std::optional<FolderName> parse_folder_name(std::string_view name);
+// The name of backup number `sequence`, made at `now`.
+std::string folder_name(std::uint64_t sequence, std::time_t now);
+
+// A quillet-backups that someone else could control: nothing is written to
+// it and nothing in it is used. what() is the whole message.
+class UntrustedBackups : public paf::FileError {
+ public:
+  UntrustedBackups(std::string path, const std::string& message)
+      : paf::FileError(paf::FileOp::open, std::move(path), 0, message), message_(message) {}
+  const std::string& message() const { return message_; }
+
+ private:
+  std::string message_;
+};
+
+// Whose files in quillet-backups are this program's: those of the user
+// running, and when root runs it, those of the folder's owner too.
+struct Trust {
+  std::uint32_t owner = 0;
+  bool root_too = false;
+  bool operator()(std::uint32_t uid) const { return uid == owner || (root_too && uid == 0); }
+};
+
+// The data directory and its quillet-backups, opened for work at their
+// descriptors, with whose files are trusted.
+struct BackupsPlace {
+  std::unique_ptr<paf::Directory> data;
+  std::unique_ptr<paf::Directory> top;  // null when there is no quillet-backups
+  Trust trust;
+  // Root working in another user's quillet-backups gives what it makes
+  // there to that user (and the folder's group), so that the user's own
+  // runs and undo trust it: no owner, no group otherwise.
+  std::optional<std::pair<std::uint32_t, std::uint32_t>> give_to;
+  // Gives the entry `name` of `dir` away as give_to says.
+  void hand_over(paf::Directory& dir, const std::string& name) const;
+};
+
+// Opens quillet-backups in `data_dir` (host path, empty or ending in '/'),
+// creating it 0700 (and making its name durable) when `create`. Throws
+// UntrustedBackups for one that is a link, is not owned by the user
+// running (as root: by root or the data directory's owner), or that group
+// or others may write.
+BackupsPlace open_backups(paf::FileSystem& fs, const std::string& data_dir, bool create);
+
+// Whether an entry is one this program made: a regular file (with no other
+// link to it) or, `directory`, a directory, of a trusted owner, with
+// exactly `mode`.
+bool made_by_us(const paf::EntryStatus& e, const Trust& trust, bool directory, unsigned mode);
+
+struct BackupFolder {
+  std::string name;
+  FolderName parsed;
+  // What it holds: a trusted manifest (complete), none yet (half-made:
+  // a backup cut short before its run wrote anything), or something this
+  // program did not make (foreign: never used, never removed).
+  enum class State { complete, half_made, foreign } state = State::foreign;
+  std::optional<Manifest> manifest;
+};
+// The backup folders, oldest first.
+std::vector<BackupFolder> backup_folders(paf::Directory& top, const Trust& trust);
+// Their names, oldest first (none without quillet-backups).
+std::vector<std::string> backup_folders(paf::FileSystem& fs, const std::string& data_dir);
+
+// The manifest in `folder`, when it is one this program made.
+std::optional<Manifest> read_manifest(paf::Directory& folder, const Trust& trust);
+
+// Removes the folder `name` in `top`: every name in it that is no
+// directory, then the folder itself (which stays when something is left).
+void remove_folder(paf::Directory& top, const std::string& name);
+
+// Removes every half-made folder but `own`, then the oldest complete
+// backups beyond the five latest, never `own`.
+void prune(paf::Directory& top, const Trust& trust, const std::string& own);
+
+// "quillet-backups/" under `data_dir`.
+std::string backups_dir(const std::string& data_dir);
+// A data directory (host path) as a message names it.
+std::string shown_dir(const std::string& data_dir);
+
+}  // namespace quillet::backup

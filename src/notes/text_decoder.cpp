@@ -1,0 +1,167 @@
+// The choice of encoding and the iconv conversion described in
+// text_decoder.h. Everything is converted to UTF-32LE a chunk at a time
+// and handed to the line collector one character at a time.
+#include "notes/text_decoder.h"
+
+#include <iconv.h>
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <initializer_list>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "notes/not_text_file.h"
+
+namespace quillet::notes {
+namespace {
+
+constexpr std::size_t kChunkBytes = 64 * 1024;
+
+// An encoding as iconv names it, where the text starts (after a byte-order
+// mark) and the size of its code unit, which is what an invalid sequence
+// skips.
+struct Source {
+  const char* iconv_name;
+  std::uint64_t start = 0;
+  std::size_t unit = 1;
+};
+
+class Converter {
+ public:
+  explicit Converter(const char* from) : cd_(::iconv_open("UTF-32LE", from)) {
+    // (iconv_t)-1 is how iconv_open says it failed.
+    // NOLINTNEXTLINE(performance-no-int-to-ptr)
+    if (cd_ == reinterpret_cast<iconv_t>(-1)) {
+      throw paf::FileError(paf::FileOp::convert, from, errno, "no converter for the encoding");
+    }
+  }
+  ~Converter() { ::iconv_close(cd_); }
+  Converter(const Converter&) = delete;
+  Converter& operator=(const Converter&) = delete;
+  iconv_t get() const { return cd_; }
+
+ private:
+  iconv_t cd_;
+};
+
+void emit(const char* utf32, std::size_t bytes, LineCollector& lines) {
+  for (std::size_t i = 0; i + 4 <= bytes && !lines.done(); i += 4) {
+    const auto* b = reinterpret_cast<const std::uint8_t*>(utf32 + i);
+    lines.put(
+        static_cast<char32_t>(b[0] | (b[1] << 8) | (b[2] << 16) | (std::uint32_t{b[3]} << 24)));
+  }
+}
+
+// Converts the file from `src.start` until the lines want no more or the
+// file ends. With `strict`, stops and returns false at the first sequence
+// the encoding does not allow; otherwise such a sequence is dropped, a code
+// unit at a time.
+bool convert(paf::File& file, const Source& src, LineCollector& lines, bool strict) {
+  const Converter cd(src.iconv_name);
+  std::vector<char> in(kChunkBytes + 16);
+  std::vector<char> out(4 * in.size());
+  std::size_t held = 0;  // bytes of `in` not yet converted
+  std::uint64_t offset = src.start;
+  bool eof = false;
+  while (!eof && !lines.done()) {
+    if (offset - src.start >= kMaxTextFileBytes) {
+      throw NotTextFile(file.path(), "is too large: more than 16 MiB before its 705th line");
+    }
+    const std::size_t n = file.read_at(
+        offset, std::span(reinterpret_cast<std::uint8_t*>(in.data() + held), kChunkBytes));
+    offset += n;
+    held += n;
+    eof = n < kChunkBytes;
+    char* ip = in.data();
+    std::size_t left = held;
+    while (left > 0 && !lines.done()) {
+      char* op = out.data();
+      std::size_t room = out.size();
+      const std::size_t rc = ::iconv(cd.get(), &ip, &left, &op, &room);
+      emit(out.data(), static_cast<std::size_t>(op - out.data()), lines);
+      if (rc != static_cast<std::size_t>(-1) || errno == E2BIG) continue;
+      if (errno == EILSEQ || (errno == EINVAL && eof)) {
+        // An incomplete sequence at the file's end is dropped as well.
+        if (strict) return false;
+        const std::size_t skip = std::min(left, src.unit);
+        ip += skip;
+        left -= skip;
+        ::iconv(cd.get(), nullptr, nullptr, nullptr, nullptr);
+        continue;
+      }
+      break;  // EINVAL: the sequence goes on in the next chunk
+    }
+    std::memmove(in.data(), ip, left);
+    held = left;
+  }
+  return true;
+}
+
+bool starts_with(const std::array<std::uint8_t, 3>& head, std::size_t n,
+                 std::initializer_list<std::uint8_t> mark) {
+  return n >= mark.size() && std::equal(mark.begin(), mark.end(), head.begin());
+}
+
+}  // namespace
+
+std::optional<TextEncoding> parse_text_encoding(std::string_view name) {
+  std::string lower(name);
+  std::transform(lower.begin(), lower.end(), lower.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  if (lower == "utf-8" || lower == "utf8") return TextEncoding::utf8;
+  if (lower == "utf-16" || lower == "utf16") return TextEncoding::utf16;
+  if (lower == "windows-1252" || lower == "cp1252") return TextEncoding::windows1252;
+  if (lower == "cp437" || lower == "ibm437") return TextEncoding::cp437;
+  return std::nullopt;
+}
+
+std::string_view text_encoding_name(TextEncoding encoding) {
+  switch (encoding) {
+    case TextEncoding::automatic: break;
+    case TextEncoding::utf8: return "utf-8";
+    case TextEncoding::utf16: return "utf-16";
+    case TextEncoding::windows1252: return "windows-1252";
+    case TextEncoding::cp437: return "cp437";
+  }
+  return {};
+}
+
+void decode_text_file(paf::File& file, TextEncoding encoding, RunText& out) {
+  std::array<std::uint8_t, 3> head{};
+  const std::size_t n = file.read_at(0, head);
+  const bool utf8_mark = starts_with(head, n, {0xEF, 0xBB, 0xBF});
+  const bool le_mark = starts_with(head, n, {0xFF, 0xFE});
+  const bool be_mark = starts_with(head, n, {0xFE, 0xFF});
+  const Source utf16 =
+      be_mark ? Source{"UTF-16BE", 2, 2} : Source{"UTF-16LE", le_mark ? 2u : 0u, 2};
+  const Source utf8{"UTF-8", utf8_mark ? 3u : 0u, 1};
+  const Source windows1252{"WINDOWS-1252", 0, 1};
+
+  auto run = [&](const Source& src, bool strict) {
+    out.lines.clear();
+    out.beyond_limit = false;
+    LineCollector lines(out, file.path());
+    return convert(file, src, lines, strict);
+  };
+  switch (encoding) {
+    case TextEncoding::utf8: run(utf8, false); return;
+    case TextEncoding::utf16: run(utf16, false); return;
+    case TextEncoding::windows1252: run(windows1252, false); return;
+    case TextEncoding::cp437: run(Source{"IBM437", 0, 1}, false); return;
+    case TextEncoding::automatic: break;
+  }
+  if (utf8_mark) {
+    run(utf8, false);
+  } else if (le_mark || be_mark) {
+    run(utf16, false);
+  } else if (!run(utf8, true)) {
+    run(windows1252, false);
+  }
+}
+
+}  // namespace quillet::notes

@@ -1,0 +1,130 @@
+// The zip reader described in zip_archive.h: minizip's input functions
+// read the file interface, and a failed read is kept, not thrown through
+// minizip's C frames.
+#include "notes/zip_archive.h"
+
+#include <unzip.h>
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+#include "notes/not_text_file.h"
+
+namespace quillet::notes {
+namespace {
+
+constexpr std::size_t kChunkBytes = 64 * 1024;
+constexpr int kCaseSensitive = 1;  // as unzLocateFile names it
+
+ZipArchive::Input& input(voidpf stream) { return *static_cast<ZipArchive::Input*>(stream); }
+
+voidpf zip_open(voidpf opaque, const void*, int) { return opaque; }
+
+uLong zip_read(voidpf, voidpf stream, void* buf, uLong size) {
+  auto& in = input(stream);
+  if (in.failure) return 0;
+  try {
+    const std::size_t got =
+        in.file.read_at(in.pos, std::span(static_cast<std::uint8_t*>(buf), size));
+    in.pos += got;
+    return static_cast<uLong>(got);
+  } catch (...) {
+    in.failure = std::current_exception();
+    return 0;
+  }
+}
+
+uLong zip_write(voidpf, voidpf, const void*, uLong) { return 0; }
+
+ZPOS64_T zip_tell(voidpf, voidpf stream) { return input(stream).pos; }
+
+long zip_seek(voidpf, voidpf stream, ZPOS64_T offset, int origin) {
+  auto& in = input(stream);
+  std::uint64_t base = 0;
+  if (origin == ZLIB_FILEFUNC_SEEK_CUR) base = in.pos;
+  if (origin == ZLIB_FILEFUNC_SEEK_END) base = in.length;
+  if (offset > in.length - std::min(base, in.length)) return -1;
+  in.pos = base + offset;
+  return 0;
+}
+
+int zip_close(voidpf, voidpf) { return 0; }
+
+int zip_error(voidpf, voidpf stream) { return input(stream).failure ? 1 : 0; }
+
+}  // namespace
+
+ZipArchive::ZipArchive(paf::File& file) : in_{file, file.length(), 0, nullptr} {
+  zlib_filefunc64_def io{zip_open, zip_read,  zip_write, zip_tell,
+                         zip_seek, zip_close, zip_error, &in_};
+  zip_ = unzOpen2_64("", &io);
+  if (zip_ == nullptr) {
+    rethrow_failure();
+    throw NotTextFile(file.path(), "is a damaged zip archive, not a text file");
+  }
+}
+
+ZipArchive::~ZipArchive() { unzClose(zip_); }
+
+void ZipArchive::rethrow_failure() {
+  if (in_.failure) std::rethrow_exception(std::exchange(in_.failure, nullptr));
+}
+
+void ZipArchive::unreadable() {
+  rethrow_failure();
+  throw NotTextFile(in_.file.path(), "is a document that cannot be read (damaged or encrypted)");
+}
+
+bool ZipArchive::has(std::string_view name) {
+  const int rc = unzLocateFile(zip_, std::string(name).c_str(), kCaseSensitive);
+  rethrow_failure();
+  return rc == UNZ_OK;
+}
+
+void ZipArchive::read(std::string_view name, const std::function<bool(std::string_view)>& take) {
+  if (!has(name)) unreadable();
+  unz_file_info64 info{};
+  if (unzGetCurrentFileInfo64(zip_, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) {
+    unreadable();
+  }
+  // minizip would give an encrypted entry's bytes as they are, and those
+  // of a method it cannot unpack raw: both are refused here.
+  const bool encrypted = (info.flag & 1) != 0;
+  const bool known_method = info.compression_method == 0 || info.compression_method == Z_DEFLATED;
+  if (encrypted || !known_method || unzOpenCurrentFile(zip_) != UNZ_OK) unreadable();
+  // Closes the entry however the reading ends; the check of its CRC is
+  // below, once it has been read to its end.
+  struct Closer {
+    unzFile zip;
+    bool open = true;
+    ~Closer() {
+      if (open) unzCloseCurrentFile(zip);
+    }
+  } closer{zip_};
+  std::vector<char> chunk(kChunkBytes);
+  for (;;) {
+    const int n = unzReadCurrentFile(zip_, chunk.data(), static_cast<unsigned>(chunk.size()));
+    if (n < 0) unreadable();
+    rethrow_failure();
+    if (n == 0) {
+      closer.open = false;
+      if (unzCloseCurrentFile(zip_) != UNZ_OK) unreadable();
+      take({});
+      return;
+    }
+    if (!take(std::string_view(chunk.data(), static_cast<std::size_t>(n)))) return;
+  }
+}
+
+std::string ZipArchive::head(std::string_view name, std::size_t max) {
+  std::string bytes;
+  if (!has(name)) return bytes;
+  read(name, [&](std::string_view chunk) {
+    bytes.append(chunk.substr(0, max - bytes.size()));
+    return bytes.size() < max && !chunk.empty();
+  });
+  return bytes;
+}
+
+}  // namespace quillet::notes
