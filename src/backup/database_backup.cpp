@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "backup/run_record_file.h"
 #include "paf/file_error.h"
 
 namespace quillet::backup {

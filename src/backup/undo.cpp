@@ -7,6 +7,9 @@
 #include "backup/backup_folders.h"
 #include "backup/database_backup.h"
 #include "backup/file_copy.h"
+#include "backup/run_record.h"
+#include "backup/run_record_file.h"
+#include "backup/stop_check.h"
 #include "paf/file_error.h"
 
 namespace quillet::backup {
@@ -61,10 +64,34 @@ struct Target {
   bool needed = false;
 };
 
+// Whether the run that made the backup in `folder` (`path`, ending in
+// '/') and recorded no end changed the files only as its record says
+// (stop_check.h). The record must be one this program made; one whose
+// start did not survive was cut short before any note was written, which
+// is as no record at all.
+bool stop_explains(paf::FileSystem& fs, paf::Directory& folder, const std::string& path,
+                   const Trust& trust, const std::vector<Target>& steps) {
+  BackedUpPair files;
+  for (const Target& t : steps) {
+    const bool indiv = paf::same_file_name(t.name, kBackedUpFiles[0]);
+    (indiv ? files.indiv_copy : files.notes_copy) = path + t.name;
+    (indiv ? files.indiv : files.notes) = t.path;
+  }
+  if (files.indiv.empty() || files.notes.empty()) return false;
+  std::optional<RunRecord> record;
+  const paf::EntryStatus status = folder.status(kRunRecordName);
+  if (status.kind != paf::EntryStatus::Kind::missing) {
+    if (!made_by_us(status, trust, false, kFileMode)) return false;
+    record = parse_run_record(read_whole(folder, kRunRecordName));
+  }
+  return !unexplained_change(fs, files, record);
+}
+
 // Each file must be as the run left it (to be put back) or already as the
-// backup holds it; INDIV2.DAT comes first.
+// backup holds it; INDIV2.DAT comes first. A run that recorded no end is
+// let through when its record accounts for every change.
 std::vector<Target> targets(paf::FileSystem& fs, const std::string& data_dir, UndoReport& r,
-                            bool cut_short) {
+                            bool cut_short, paf::Directory& folder, const Trust& trust) {
   const Manifest& m = r.manifest;
   std::vector<Target> out;
   for (const char* wanted : kBackedUpFiles) {
@@ -80,6 +107,10 @@ std::vector<Target> targets(paf::FileSystem& fs, const std::string& data_dir, Un
       }
       out.push_back(std::move(t));
     }
+  }
+  if (!r.files.empty() && m.after.empty() && stop_explains(fs, folder, r.folder, trust, out)) {
+    r.files.clear();
+    for (Target& t : out) t.needed = !(measure(fs, t.path) == m.before.at(t.name));
   }
   if (!r.files.empty()) r.outcome = m.after.empty() ? Outcome::unfinished : Outcome::changed;
   return out;
@@ -122,7 +153,7 @@ UndoReport undo_latest(paf::FileSystem& fs, const std::string& data_dir) {
   r.manifest = *chosen->manifest;
   auto folder = top.open_directory(chosen->name);
   if (!copies_sound(*folder, place.trust, r)) return r;
-  const std::vector<Target> steps = targets(fs, data_dir, r, cut_short);
+  const std::vector<Target> steps = targets(fs, data_dir, r, cut_short, *folder, place.trust);
   if (!r.files.empty()) return r;
 
   // From here on the undo is under way until the journal is gone.

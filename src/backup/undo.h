@@ -1,6 +1,9 @@
 // Puts back the files of the latest backup, when both database files are
 // still exactly as the run that made it left them (the manifest's after
-// part, by size and SHA-256), and only from a backup this program made:
+// part, by size and SHA-256) or, when that run recorded no end (a kill,
+// a power cut), when they differ from the backup only where the run's
+// record said before writing that it would write (stop_check.h); and only
+// from a backup this program made:
 // a folder and files of a trusted owner, the folder 0700, the files 0600
 // with no other link, each copy holding what the manifest says.
 //
@@ -29,7 +32,7 @@ struct UndoReport {
   enum class Outcome {
     restored,    // the files are back as the backup holds them
     no_backup,   // there is no backup to undo
-    unfinished,  // the run did not record how it left the files
+    unfinished,  // the run recorded no end, and the files hold changes it does not account for
     changed,     // a file is neither as the run left it nor as the backup holds it
     damaged,     // a copy in the backup does not hold what its manifest says
     untrusted,   // the latest backup is not one this program made as it makes them

@@ -16,6 +16,7 @@
 #include <ostream>
 #include <vector>
 
+#include "backup/run_record_file.h"
 #include "backup/undo.h"
 #include "cli/add_progress.h"
 #include "cli/arguments.h"
@@ -179,7 +180,8 @@ struct RunPlan {
   std::string what;  // "RIN 12", "7 individuals of the list", ...
 };
 
-std::optional<RunPlan> plan_run(const AddArgs& a, std::uint32_t count, CommandIo& io) {
+std::optional<RunPlan> plan_run(const AddArgs& a, std::uint32_t count, CommandIo& io,
+                                const AddOptions& options) {
   RunPlan p;
   auto not_in = [&](std::uint32_t rin) {
     complain(io, kWord,
@@ -205,17 +207,19 @@ std::optional<RunPlan> plan_run(const AddArgs& a, std::uint32_t count, CommandIo
     case AddArgs::Target::rins: {
       // Unlike the screen, which drops them, RINs past the database are
       // refused, and each RIN is given the text once, in the order first
-      // named: a command line is checked, not guessed.
-      for (const std::uint32_t rin : a.rins.rins) {
+      // named: a command line is checked, not guessed. A resumed run keeps
+      // its own order.
+      const std::vector<std::uint32_t>& list = options.rins.empty() ? a.rins.rins : options.rins;
+      for (const std::uint32_t rin : list) {
         if (rin > count) return not_in(rin);
       }
-      if (!a.rins.repeated.empty()) {
+      if (options.rins.empty() && !a.rins.repeated.empty()) {
         complain(io, kWord,
                  "RINs named more than once are given the text once: " +
                      rin_ranges_text(a.rins.repeated));
       }
       p.target = notes::Target::group;
-      p.list = a.rins.rins;
+      p.list = list;
       p.group_stop = notes::kWholeList;
       p.rins = notes::run_rins({p.target, p.list, p.group_stop}, p.list.front(), count);
       p.what = std::to_string(p.rins.size()) + " individuals of the list";
@@ -292,7 +296,9 @@ struct RunTally {
   std::optional<std::uint32_t> next_rin;  // the individual under way, if any
 };
 
-std::string where_to_resume(const AddArgs& a, const RunTally& t) {
+// Where the run stands, and, when it stopped short with a record of
+// itself, the command that finishes it.
+std::string where_to_resume(const AddArgs& a, const RunTally& t, bool recorded) {
   std::string s = t.last_extended ? "the last RIN whose notes were extended is " +
                                         std::to_string(*t.last_extended)
                                   : std::string("no notes were extended");
@@ -304,12 +310,18 @@ std::string where_to_resume(const AddArgs& a, const RunTally& t) {
   if (a.encoding != notes::TextEncoding::automatic) {
     command += " --encoding " + std::string(notes::text_encoding_name(a.encoding));
   }
+  // With a record of the run, resume goes on with the text as this run
+  // read it; the command that names the rest reads the text file anew.
+  const std::string resume =
+      recorded ? "quillet resume " + unicode::shell_path(a.dir) + " goes on from there; " : "";
   if (a.target == AddArgs::Target::all) {
-    s += " (" + command + " --all --from " + std::to_string(*t.next_rin) + " goes on from there)";
+    s += " (" + resume + command + " --all --from " + std::to_string(*t.next_rin) +
+         (recorded ? " does the rest)" : " goes on from there)");
   } else if (a.target == AddArgs::Target::rins) {
     const std::vector<std::uint32_t>& rins = a.rins.rins;
     const auto next = std::find(rins.begin(), rins.end(), *t.next_rin);
-    s += " (" + command + " --rins " + rin_ranges_text({next, rins.end()}, ",") + " does the rest)";
+    s += " (" + resume + command + " --rins " + rin_ranges_text({next, rins.end()}, ",") +
+         " does the rest)";
   }
   return s;
 }
@@ -407,9 +419,31 @@ std::string why_not_written(notes::DatabaseGate& gate, const notes::Database& db
   return why.empty() ? why : why + "; nothing was added";
 }
 
+// The run's end: the links not yet durable are synced and what is still
+// reserved taken back; a run with every individual done says so in its
+// record, and nothing is left to resume.
+void finish(notes::NoteRun& run, RunBackups& guard, bool complete) {
+  run.finish();
+  if (complete) guard.run_complete();
+}
+
+// The latest run on the database was cut short: said before this run
+// goes on, which then takes its place as the latest.
+void tell_cut_short(CommandIo& io, const DatabasePaths& paths, const std::string& dir,
+                    const AddOptions& options) {
+  if (options.resuming) return;  // the run that finishes it
+  if (!backup::cut_short(backup::latest_run_record(io.fs, paths.data_dir))) return;
+  const std::string quoted = unicode::shell_path(dir);
+  complain(io, kWord,
+           "the latest run on " + quoted + " was cut short; quillet resume " + quoted +
+               " finishes it, and a new run now takes its place as the one to resume");
+}
+
 }  // namespace
 
-int add_command(std::span<const std::string> args, CommandIo& io) {
+int add_command(std::span<const std::string> args, CommandIo& io) { return run_add(args, io, {}); }
+
+int run_add(std::span<const std::string> args, CommandIo& io, const AddOptions& options) {
   if (wants_help(args)) {
     io.out << kHelp;
     return kExitSound;
@@ -438,7 +472,7 @@ int add_command(std::span<const std::string> args, CommandIo& io) {
     const std::uint32_t count = *individuals;
     std::optional<notes::RunText> text = usable_text(io, *a);
     if (!text) return kExitFailed;
-    const std::optional<RunPlan> plan = plan_run(*a, count, io);
+    const std::optional<RunPlan> plan = plan_run(*a, count, io, options);
     if (!plan) return kExitFailed;
     auto name_of = [&](std::uint32_t rin) {
       return display_name(select::name_line(names, paf::read_individual(indiv, rin).record));
@@ -456,6 +490,7 @@ int add_command(std::span<const std::string> args, CommandIo& io) {
       complain(io, kWord, why);
       return kExitFailed;
     }
+    tell_cut_short(io, paths, a->dir, options);
 
     if (!a->yes && io.in_is_terminal &&
         !confirmed(io, "Add " + text_name + " to the notes of " + what + " in " + a->dir + "?")) {
@@ -508,10 +543,11 @@ int add_command(std::span<const std::string> args, CommandIo& io) {
     // The last individual's link is not yet durable (the engine syncs it
     // with the next individual's commit): both files are synced before the
     // run is reported done.
-    run.finish();
+    finish(run, guard, !stopped && interrupted == 0);
     if (!stopped) progress.finish();
     if (interrupted != 0) {
-      complain(io, kWord, std::string("interrupted; ") + where_to_resume(*a, tally));
+      complain(io, kWord,
+               std::string("interrupted; ") + where_to_resume(*a, tally, guard.recorded()));
     }
     tell_line_limit(io, tally);
     guard.run_ended();
@@ -520,7 +556,7 @@ int add_command(std::span<const std::string> args, CommandIo& io) {
     return status == kExitSound && !recorded ? kExitProblems : status;
   } catch (const paf::FileError& e) {
     io.out.flush();
-    complain(io, kWord, failure_text(e) + "; " + where_to_resume(*a, tally));
+    complain(io, kWord, failure_text(e) + "; " + where_to_resume(*a, tally, guard.recorded()));
     guard.run_ended();
     tell_backup_folder(io, guard, a->dir);
     return kExitFailed;

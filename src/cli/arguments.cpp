@@ -5,6 +5,7 @@
 #include <ostream>
 
 #include "paf/data_files.h"
+#include "paf/dos_path.h"
 #include "unicode/printable.h"
 
 namespace quillet::cli {
@@ -154,7 +155,10 @@ std::optional<std::vector<std::string>> operands_of(std::span<const std::string>
 
 DatabasePaths database_paths(const std::string& dir) {
   DatabasePaths p;
-  p.data_dir = dir.empty() ? "./" : dir;
+  // As a host path, as the files are opened: the backups and the run's
+  // records are found by it too, so that the advice "quillet undo 'dos\'"
+  // reaches the folder that "quillet add 'dos\' ..." wrote.
+  p.data_dir = dir.empty() ? "./" : paf::host_path(dir);
   if (p.data_dir.back() != '/') p.data_dir += '/';
   const paf::DataFilePaths files = paf::data_file_paths(p.data_dir);
   p.indiv = files.indiv;

@@ -70,8 +70,9 @@ std::optional<CommandLine> split_command_line(std::span<const std::string> args,
                                               std::span<const OptionSpec> specs, std::string& why);
 
 // The files of the database in `dir`, as the PAF layer takes them: the
-// directory with a separator, followed by the lower-case name (the files
-// themselves are found without regard to case).
+// directory as a host path (a DOS-style "dos\" is "dos/") with a
+// separator, followed by the lower-case name (the files themselves are
+// found without regard to case).
 struct DatabasePaths {
   std::string data_dir;
   std::string indiv;

@@ -1,6 +1,6 @@
 // Ctrl-C and the other signals that end a program from the terminal
-// (SIGINT, SIGTERM, SIGHUP, SIGQUIT), and SIGPIPE from a reader of its
-// output that went away, caught for as long as the object
+// (SIGINT, SIGTERM, SIGHUP, SIGQUIT, and SIGPIPE when the reader of the
+// output goes away), caught for as long as the object
 // lives: a signal only raises a flag, which a long command reads between
 // two individuals, so that it stops where it can say exactly where to
 // start again and completes its backup's manifest first. The handlers that
@@ -22,7 +22,7 @@ class InterruptFlag {
   int signal() const;
 
  private:
-  struct sigaction saved_[4];
+  struct sigaction saved_[5];
 };
 
 }  // namespace quillet::cli

@@ -1,7 +1,9 @@
 // The write guard of the program: a backup of INDIV2.DAT and NOTES2.DAT
 // (backup/database_backup.h) before the first write of each run, and the
 // manifest's record of how the run left them when it ends. Turned off for
-// one run of the program with --no-backup.
+// one run of the program with --no-backup. It keeps the run's record too
+// (run_recorder.h), in the backup's folder or, without a backup, beside
+// the database: the engine's commit log.
 #pragma once
 
 #include <ctime>
@@ -10,12 +12,14 @@
 #include <string>
 
 #include "backup/database_backup.h"
+#include "cli/run_recorder.h"
+#include "notes/commit_log.h"
 #include "notes/write_guard.h"
 #include "paf/file_system.h"
 
 namespace quillet::cli {
 
-class RunBackups : public notes::WriteGuard {
+class RunBackups : public notes::WriteGuard, public notes::CommitLog {
  public:
   // `run` describes the run in the manifest ("interactive run", "add
   // SAMPLE.TXT to RIN 12"). `clock` gives the local time (tests fix it).
@@ -33,10 +37,24 @@ class RunBackups : public notes::WriteGuard {
   // Writes the manifest's after part. A failure there is kept for
   // failure() to tell; the backup stays, and an undo will refuse it.
   void run_ended() override;
+  // From the latest run's record (backup/run_record_file.h); a record
+  // that cannot be read counts as none, as the backup before the first
+  // write reads the same folder and tells its failure.
+  std::string resume_command(const std::string& data_dir) override;
   std::string backup_folder() const override { return current_ ? current_->folder() : ""; }
 
   // Names the run for the manifests of the backups made from now on.
   void describe(std::string run) { run_ = std::move(run); }
+
+  // The run's record: the guard is the engine's commit log too.
+  notes::CommitLog* commit_log() override;
+  bool wants_text() const override;
+  void take_text(std::vector<std::string> lines, bool past_limit) override;
+  void before_commit(const notes::PlannedTurn& now, std::span<const notes::PlannedTurn> ahead,
+                     const std::function<std::vector<notes::Rin>()>& run) override;
+  void run_complete() override { complete_ = true; }
+  // Whether the current or the last run started a record.
+  bool recorded() const { return recorded_; }
 
   // The folder of the latest backup made (host path), empty when none.
   const std::string& last_folder() const { return last_folder_; }
@@ -44,11 +62,17 @@ class RunBackups : public notes::WriteGuard {
   const std::string& failure() const { return failure_; }
 
  private:
+  void start_recorder();
+
   paf::FileSystem& fs_;
   std::string run_;
   bool enabled_;
   std::function<std::time_t()> clock_;
   std::optional<backup::RunBackup> current_;
+  std::string data_dir_;  // host path ending in '/', of the latest write
+  std::optional<RunRecorder> recorder_;
+  bool complete_ = false;
+  bool recorded_ = false;
   std::optional<std::string> checked_;  // the data directory this run may write
   std::string last_folder_;
   std::string failure_;

@@ -120,14 +120,17 @@ int undo_command(std::span<const std::string> given, CommandIo& io) {
       case Outcome::restored:
         if (r.cut_short) {
           io.out << "Finished the undo that was cut short: "
-                 << unicode::printable(joined(r.manifest_names())) << " are as they were before "
+                 << unicode::printable(joined(r.manifest_names()))
+                 << (r.manifest_names().size() == 1 ? " is as it was before "
+                                                    : " are as they were before ")
                  << run << ", from " << unicode::printable(r.folder) << ".\n";
         } else if (r.files.empty()) {
           io.out << "The files already hold what " << unicode::printable(r.folder)
                  << " holds; that backup is now marked as undone.\n";
         } else {
-          io.out << "Put back " << unicode::printable(joined(r.files)) << " as they were before "
-                 << run << ", from " << unicode::printable(r.folder) << ".\n";
+          io.out << "Put back " << unicode::printable(joined(r.files))
+                 << (r.files.size() == 1 ? " as it was before " : " as they were before ") << run
+                 << ", from " << unicode::printable(r.folder) << ".\n";
         }
         return kExitSound;
       case Outcome::no_backup:
@@ -135,9 +138,9 @@ int undo_command(std::span<const std::string> given, CommandIo& io) {
         return kExitFailed;
       case Outcome::unfinished:
         complain(io, kWord,
-                 run + " did not finish, so it is not known how it left the files, and " +
-                     joined(r.files) +
-                     " no longer hold what the backup holds; nothing was put back.");
+                 run + " did not finish, and " + joined(r.files) +
+                     " hold changes that its record of what it was about to write does not "
+                     "account for; nothing was put back.");
         io.err << by_hand(r, data_dir);
         return kExitProblems;
       case Outcome::changed:

@@ -15,8 +15,8 @@ namespace quillet::console::tty_restore {
 namespace {
 
 // The signals that end the program and so must give the terminal back.
-constexpr std::array kSignals = {SIGINT,  SIGTERM, SIGHUP, SIGQUIT, SIGPIPE,
-                                 SIGABRT, SIGSEGV, SIGBUS, SIGFPE,  SIGILL};
+constexpr std::array kSignals = {SIGINT,  SIGTERM, SIGHUP, SIGQUIT, SIGABRT,
+                                 SIGSEGV, SIGBUS,  SIGFPE, SIGILL};
 
 constexpr std::size_t kStringMax = 256;
 

@@ -181,6 +181,9 @@ Step append_notes(Session& s) {
   const bool stopped_short = (next != Step::carry_over && next != Step::finish_run) ||
                              outcome == AppendOutcome::header_damaged ||
                              outcome == AppendOutcome::notes_full;
+  // Every individual of the run done: its record says so, and no resume
+  // is offered for it.
+  if (!stopped_short && next == Step::finish_run && s.guard != nullptr) s.guard->run_complete();
   // A run that stopped short still names this individual as the next to
   // do; one that reached its end leaves nothing to resume.
   if (next == Step::carry_over) {

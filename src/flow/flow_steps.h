@@ -65,4 +65,10 @@ void check_notes_file(Session& s, bool surveyed_clean = false);
 // throws paf::FileError when it cannot be found, opened or read.
 bool prescan_text_file(Session& s);
 
+// Rows 15 and 16 of the location screen, which its own texts leave empty:
+// on choosing a database whose latest run was cut short, what says so and
+// names `quillet resume` for it (nothing otherwise).
+inline constexpr int kCutShortRow = 15;
+void show_cut_short_notice(Session& s);
+
 }  // namespace quillet::flow

@@ -88,8 +88,10 @@ Step data_entry(Session& s) {
 
 Step data_check(Session& s) {
   s.files.close_all();
-  if (check_file(s.fs, s.st.indiv_path, paf::OpenMode::read_write) == FileCheck::present)
+  if (check_file(s.fs, s.st.indiv_path, paf::OpenMode::read_write) == FileCheck::present) {
+    show_cut_short_notice(s);
     return Step::text_stage;
+  }
 
   auto& con = s.con;
   con.warning_tone();

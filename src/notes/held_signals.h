@@ -1,5 +1,5 @@
 // Holds back the signals that end the program from the terminal (SIGINT,
-// SIGTERM, SIGHUP, SIGQUIT) and SIGPIPE for as long as it lives; one that arrives
+// SIGTERM, SIGHUP, SIGQUIT) for as long as it lives; one that arrives
 // meanwhile is delivered when it goes. For the few steps that must not be
 // cut in two by a user's interrupt: an individual's commit, and the
 // REPEAT.$$$ round trip, which must never leave the file behind.
@@ -16,10 +16,9 @@
 
 namespace quillet::notes {
 
-// The signals that end the program from the terminal, and SIGPIPE, which a
-// reader that went away sends (`quillet add ... | head -1`): a run holds
-// them back, and they stop `quillet add` between two individuals.
-inline constexpr std::array<int, 5> kStopSignals = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE};
+// The signals that end the program from the terminal, which a run holds
+// back and which stop `quillet add` between two individuals.
+inline constexpr std::array<int, 4> kStopSignals = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
 class HeldSignals {
  public:

@@ -208,9 +208,13 @@ void reserve(std::span<PlannedTurn> ahead, const std::optional<NoteRecord>& head
 }  // namespace
 
 void commit(paf::NotesFile& notes, paf::IndividualFile& indiv, const PlannedTurn& now,
-            std::span<PlannedTurn> ahead, UnsyncedLinks& unsynced, ReservedTurns& reserved) {
+            std::span<PlannedTurn> ahead, UnsyncedLinks& unsynced, ReservedTurns& reserved,
+            const std::function<void()>& before_writes) {
   HeldSignals held;
   reserved.clear();
+  // The record of what this commit will write is durable before any of
+  // it is written, so that a resume can tell after a crash what it did.
+  if (before_writes) before_writes();
 
   // Every block of the group, one run of blocks from the first new one.
   std::uint64_t first_block = now.next_free_before;

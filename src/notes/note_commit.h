@@ -20,6 +20,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 
 #include "notes/append_plan.h"
@@ -69,8 +70,11 @@ struct PlannedTurn {
 // the previous commit are not yet durable, and afterwards which of this
 // one's are. Throws the failure after a successful undo, CommitUndoFailed after a
 // failed one.
+// `before_writes`, when given, is called before the first write (the run's
+// record of the commit); when it throws, nothing is written.
 void commit(paf::NotesFile& notes, paf::IndividualFile& indiv, const PlannedTurn& now,
-            std::span<PlannedTurn> ahead, UnsyncedLinks& unsynced, ReservedTurns& reserved);
+            std::span<PlannedTurn> ahead, UnsyncedLinks& unsynced, ReservedTurns& reserved,
+            const std::function<void()>& before_writes = {});
 
 // The turn of the first individual of `reserved`, whose blocks are
 // durable: writes its link, which waits for its group's sync. Throws as

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "notes/append_plan.h"
+#include "notes/commit_log.h"
 #include "notes/find_chain.h"
 #include "notes/note_commit.h"
 #include "notes/text_filter.h"
@@ -43,10 +44,11 @@ struct KeptText {
   bool whole = true;  // false: too long to keep, nothing is planned ahead
 };
 
-// Reads the individual's text from its start into the plan, up to the line limit;
-// stops early when the notes file is full.
+// Reads the individual's text from its start into the plan, up to the
+// line limit; stops early when the notes file is full. With `all`, every
+// line goes there too (the run's record).
 void read_text(TextSource& text, std::uint32_t& count, AppendReporter& report,
-               AppendPlanner& planner, KeptText& kept) {
+               AppendPlanner& planner, KeptText& kept, std::vector<std::string>* all) {
   while (!text.at_end() && !planner.full()) {
     const std::optional<TextLine> line = text.next();
     count += 1;
@@ -63,6 +65,7 @@ void read_text(TextSource& text, std::uint32_t& count, AppendReporter& report,
     std::optional<std::string> cleaned = clean_line(line->bytes);
     if (!cleaned) throw NotTextFile(text.name(), "is a binary file, not a text file");
     planner.add_line(*cleaned);
+    if (all) all->push_back(*cleaned);
     if (kept.whole) {
       kept.bytes += cleaned->size() + 1;
       kept.whole = kept.bytes <= kAheadTextBytes;
@@ -254,7 +257,9 @@ AppendOutcome extend_notes(paf::FileSystem& fs, const Database& db, DatabaseGate
   }
 
   KeptText kept;
-  read_text(text, turn.lines, report, *planner, kept);
+  std::vector<std::string> all_lines;
+  const bool recording = turn.log && turn.log->wants_text();
+  read_text(text, turn.lines, report, *planner, kept, recording ? &all_lines : nullptr);
   PlannedTurn now;
   now.plan = planner->finish();
   if (now.plan.notes_full) return refuse(report, AppendOutcome::notes_full);
@@ -270,8 +275,11 @@ AppendOutcome extend_notes(paf::FileSystem& fs, const Database& db, DatabaseGate
     ahead = plan_ahead(indiv, notes, gate, now, kept, turn.upcoming(turn.individuals), *next_free);
   }
 
+  if (recording) turn.log->take_text(std::move(all_lines), turn.lines > kLineLimit);
   report.committing();
-  commit(notes, indiv, now, ahead, files.unsynced, files.reserved);
+  std::function<void()> record;
+  if (turn.log) record = [&] { turn.log->before_commit(now, ahead, turn.run); };
+  commit(notes, indiv, now, ahead, files.unsynced, files.reserved, record);
   // What the turns were planned under.
   if (!files.reserved.empty()) files.reserved.survey = gate.surveys();
   gate.restamp(files.indiv.get(), files.notes.get(), now.plan.new_notes_ref.has_value(), true);

@@ -25,6 +25,8 @@
 
 namespace quillet::notes {
 
+class CommitLog;
+
 inline constexpr std::uint32_t kLineLimit = kTextLineLimit;
 
 enum class AppendOutcome {
@@ -68,6 +70,11 @@ struct Turn {
   Rin individuals = 0;      // whole individual records of INDIV2.DAT, as counted
   std::uint32_t lines = 0;  // the text lines told as read; past 704 the last is over the limit
   std::optional<Refusal> refusal;  // with database_refused: why
+  // The run's record, if it keeps one (commit_log.h): the text and each
+  // commit's turns go there before the commit writes; `run` gives the
+  // RINs of the whole run.
+  CommitLog* log = nullptr;
+  std::function<std::vector<Rin>()> run;
 };
 
 // Appends the text to the notes of turn.rin in the database `db`, whose

@@ -43,6 +43,7 @@ NoteRun::NoteRun(paf::FileSystem& fs, DatabaseGate& gate, Database db,
       list_(std::move(list)),
       group_stop_(group_stop),
       at_(start),
+      start_(start),
       guard_(guard),
       hooks_(hooks) {}
 
@@ -53,6 +54,14 @@ AppendOutcome NoteRun::extend(Rin rin, AppendReporter& report) {
   turn_.rin = rin;
   turn_.upcoming = [this](Rin individuals) {
     return rins_after(order(), at_, individuals, kMostAhead);
+  };
+  turn_.log = guard_ != nullptr ? guard_->commit_log() : nullptr;
+  turn_.run = [this] {
+    std::vector<Rin> rins{start_.current};
+    const std::vector<Rin> after =
+        rins_after(order(), start_, turn_.individuals, static_cast<std::size_t>(-1));
+    rins.insert(rins.end(), after.begin(), after.end());
+    return rins;
   };
   GuardedReport guarded(report, guard_, db_.data_dir);
   const AppendOutcome outcome = extend_notes(fs_, db_, gate_, files_, *text_, guarded, turn_);

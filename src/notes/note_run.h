@@ -103,6 +103,7 @@ class NoteRun {
   std::vector<Rin> list_;
   Rin group_stop_;
   RunPosition at_;
+  RunPosition start_;  // where the run began, for the order of its record
   WriteGuard* guard_;
   RunHooks* hooks_;
   RunFiles files_;

@@ -10,6 +10,8 @@
 
 namespace quillet::notes {
 
+class CommitLog;
+
 class WriteGuard {
  public:
   virtual ~WriteGuard() = default;
@@ -20,6 +22,16 @@ class WriteGuard {
   // The run has ended: completed, quit, or left after a failure. Does
   // nothing when the run wrote nothing; never throws.
   virtual void run_ended() = 0;
+  // When the latest run on the database in `data_dir` was cut short, the
+  // command that finishes it, ready to paste into a shell; else nothing.
+  // Choosing the database names it. Never throws.
+  virtual std::string resume_command(const std::string& data_dir) = 0;
+  // The run's record (commit_log.h), which the engine keeps before each
+  // commit writes; nothing when there is none.
+  virtual CommitLog* commit_log() = 0;
+  // The run reached its end with every individual done and its files
+  // synced: its record says so when it ends, and no resume is offered.
+  virtual void run_complete() = 0;
   // The folder of the backup the current run made (host path), for the
   // run's summary; empty when it made none.
   virtual std::string backup_folder() const { return {}; }

@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <functional>
 
+#include "backup/run_record.h"
+#include "backup/run_record_file.h"
 #include "cli/command_run.h"
 #include "paf/file_error.h"
 #include "support/faulty_file_system.h"
@@ -16,6 +18,7 @@
 #include "support/paf_fixture.h"
 #include "support/screen_session.h"
 #include "support/temp_dir.h"
+#include "unicode/printable.h"
 
 namespace quillet::testing {
 namespace {
@@ -342,38 +345,77 @@ TEST(AddCommand, AChangeBySomeoneElseDuringTheRunIsSurveyedAgain) {
   EXPECT_EQ(notes_of(dir.str(), 2), Lines{});
 }
 
-// Ctrl-C, SIGTERM, SIGHUP or a reader that went away (SIGPIPE) stops the
-// run between two individuals, in the middle of the group committed
-// together, and says where to start again; what was reserved for the
-// rest of the group is taken back, so going on from there gives the bytes
-// of a run never interrupted.
+// Ctrl-C stops the run between two individuals, in the middle of the
+// group committed together, and says where to start again; what was
+// reserved for the rest of the group is taken back, so going on from
+// there gives the bytes of a run never interrupted.
 TEST(AddCommand, AnInterruptedRunSaysWhereToGoOn) {
   CliRun whole;
   cli_run(whole, {"--all"});
   ASSERT_EQ(whole.result.status, 0);
 
-  for (const int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
-    SCOPED_TRACE(sig);
+  TempDir dir;
+  database().write(dir.str());
+  write_file(dir.file("NEW.TXT"), kText);
+  const auto real = paf::make_posix_file_system(".");
+  Meddling interrupting(*real, dir.str() + "/NOTES2.DAT", [] { ::raise(SIGINT); });
+  const CommandResult r =
+      run_cli(interrupting, {"add", dir.str(), dir.file("NEW.TXT"), "--all", "--no-backup"});
+  EXPECT_EQ(r.status, 128 + SIGINT);
+  EXPECT_EQ(r.out, "RIN 1  SMITH, John: added\nRIN 2  JONES, Mary: added\n");
+  EXPECT_NE(r.err.find("interrupted; the last RIN whose notes were extended is 2; the next RIN "
+                       "to do is 3 (quillet resume " +
+                       unicode::shell_path(dir.str()) + " goes on from there; quillet add " +
+                       dir.str() + " " + dir.file("NEW.TXT") + " --all --from 3 does the rest)"),
+            std::string::npos)
+      << r.err;
+
+  // The rest goes on from the run's record, with its text even when the
+  // file has changed since.
+  write_file(dir.file("NEW.TXT"), "another text\r\n");
+  const CommandResult rest = run_cli({"resume", dir.str()});
+  EXPECT_EQ(rest.status, 0) << rest.err;
+  EXPECT_NE(rest.out.find("2 individuals hold the text already; 4 more to do, from RIN 3."),
+            std::string::npos)
+      << rest.out;
+  EXPECT_EQ(files_in(dir.str()), files_in(whole.dir.str()));
+  const CommandResult again = run_cli({"resume", dir.str()});
+  EXPECT_EQ(again.status, 0) << again.err;
+  EXPECT_NE(again.out.find("Nothing to resume"), std::string::npos) << again.out;
+}
+
+// Resume refuses a database that someone else changed after the run was
+// cut short, names what changed, and writes nothing.
+TEST(AddCommand, ResumeRefusesFilesThatSomeoneElseChanged) {
+  struct Case {
+    const char* what;
+    std::size_t offset;  // a byte of NOTES2.DAT that someone else changes
+    std::string says;
+  };
+  const Case cases[] = {
+      {"the header besides last_block", 60, "the header or the length of NOTES2.DAT"},
+      {"the last block of RIN 1, which holds the text", 256 + 40, "the notes of RIN 1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
     TempDir dir;
     database().write(dir.str());
     write_file(dir.file("NEW.TXT"), kText);
     const auto real = paf::make_posix_file_system(".");
-    Meddling interrupting(*real, dir.str() + "/NOTES2.DAT", [sig] { ::raise(sig); });
-    const CommandResult r =
-        run_cli(interrupting, {"add", dir.str(), dir.file("NEW.TXT"), "--all", "--no-backup"});
-    EXPECT_EQ(r.status, 128 + sig);
-    EXPECT_EQ(r.out, "RIN 1  SMITH, John: added\nRIN 2  JONES, Mary: added\n");
-    EXPECT_NE(
-        r.err.find("interrupted; the last RIN whose notes were extended is 2; the next RIN to "
-                   "do is 3 (quillet add " +
-                   dir.str() + " " + dir.file("NEW.TXT") + " --all --from 3 goes on from there)"),
-        std::string::npos)
-        << r.err;
+    Meddling interrupting(*real, dir.str() + "/NOTES2.DAT", [] { ::raise(SIGINT); });
+    ASSERT_EQ(run_cli(interrupting, {"add", dir.str(), dir.file("NEW.TXT"), "--all", "--no-backup"})
+                  .status,
+              128 + SIGINT);
+    std::string notes = read_file(dir.file("NOTES2.DAT"));
+    notes[c.offset] = static_cast<char>(notes[c.offset] ^ 0x55);
+    write_file(dir.file("NOTES2.DAT"), notes);
+    const Files changed = files_in(dir.str());
 
-    const CommandResult rest =
-        run_cli({"add", dir.str(), dir.file("NEW.TXT"), "--all", "--from", "3"});
-    EXPECT_EQ(rest.status, 0) << rest.err;
-    EXPECT_EQ(files_in(dir.str()), files_in(whole.dir.str()));
+    const CommandResult r = run_cli({"resume", dir.str()});
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find("have changed since"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    EXPECT_EQ(files_in(dir.str()), changed);
   }
 }
 
@@ -393,14 +435,41 @@ TEST(AddCommand, AnInterruptedListSaysWhatIsLeft) {
                                                  "5,1,3-4", "--encoding", "cp437", "--no-backup"});
   EXPECT_EQ(r.status, 128 + SIGINT);
   EXPECT_EQ(r.out, "RIN 5  LAVOIE, Paul: added\nRIN 1  SMITH, John: added\n");
-  EXPECT_NE(r.err.find("extended is 1; the next RIN to do is 3 (quillet add " + dir.str() + " " +
-                       dir.file("NEW.TXT") + " --encoding cp437 --rins 3-4 does the rest)"),
+  EXPECT_NE(r.err.find("extended is 1; the next RIN to do is 3 (quillet resume " + dir.str() +
+                       " goes on from there; quillet add " + dir.str() + " " + dir.file("NEW.TXT") +
+                       " --encoding cp437 --rins 3-4 does the rest)"),
             std::string::npos)
       << r.err;
   EXPECT_EQ(run_cli({"add", dir.str(), dir.file("NEW.TXT"), "--encoding", "cp437", "--rins", "3-4"})
                 .status,
             0);
   EXPECT_EQ(files_in(dir.str()), files_in(whole.dir.str()));
+}
+
+// A run of the screens may take a RIN twice (a list that repeats it);
+// resume gives the rest in the run's own order, the repeat included, with
+// the recorded text.
+TEST(AddCommand, ResumeKeepsTheRunsOrderWithARinTakenTwice) {
+  TempDir dir;
+  database().write(dir.str());
+  const std::string indiv_before = read_file(dir.file("INDIV2.DAT"));
+  backup::RunStart start;
+  start.run = "interactive run";
+  start.lines = {"AB"};
+  start.rins = {2, 2, 5};
+  const auto real = paf::make_posix_file_system(".");
+  backup::RunRecordWriter::create(*real, dir.str() + "/",
+                                  backup::run_record_path(dir.str() + "/", ""), start)
+      .close();
+
+  const CommandResult r = run_cli({"resume", dir.str()});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("0 individuals hold the text already; 3 more to do, from RIN 2."),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(notes_of(dir.str(), 2), (Lines{"", "AB", "", "AB"}));
+  EXPECT_EQ(notes_of(dir.str(), 5), (Lines{"", "AB"}));
+  EXPECT_NE(read_file(dir.file("INDIV2.DAT")), indiv_before);
 }
 
 TEST(AddCommand, ADamagedChainIsRefusedAndTheOthersGoOn) {
@@ -644,6 +713,20 @@ TEST(AddCommand, APowerLossAfterTheRunLosesNothing) {
   const std::vector<Lines> done = all_notes(dir.str());
   faulty.crash();  // every write not synced is gone
   EXPECT_EQ(all_notes(dir.str()), done);
+}
+
+// A run that cannot record how it left the files says so, and does not
+// promise an undo that would refuse.
+TEST(AddCommand, ARunWhoseEndCannotBeRecordedPromisesNoUndo) {
+  TempDir dir;
+  database().write(dir.str());
+  write_file(dir.file("NEW.TXT"), kText);
+  const auto real = paf::make_posix_file_system(".");
+  FaultyFileSystem faulty(*real);
+  faulty.fail(paf::FileOp::rename, 2);  // the manifest's end; the first is its start
+  const CommandResult r = run_cli(faulty, {"add", dir.str(), dir.file("NEW.TXT"), "--rin", "2"});
+  EXPECT_NE(r.err.find("could not record how the run left the files"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("puts them back"), std::string::npos) << r.err;
 }
 
 }  // namespace

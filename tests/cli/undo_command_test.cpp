@@ -322,6 +322,25 @@ TEST(UndoCommand, RunsOfAScriptAreUndoneOneByOne) {
   EXPECT_EQ(run_cli({"undo", dir.str()}).status, 2);
 }
 
+// A data directory typed DOS-style is the same folder for the run and for
+// the undo its advice names, pasted as it stands.
+TEST(UndoCommand, TheAdviceOfARunOnADosStyleDirectoryWorksAsPrinted) {
+  TempDir dir;
+  PafFixture db;
+  db.individual("ONE").notes({"old"});
+  db.write(dir.str());
+  write_file(dir.file("T.TXT"), "AB\r\n");
+  const std::string before = read_file(dir.file("NOTES2.DAT"));
+  const std::string typed = dir.str() + "\\";
+  const CommandResult added = run_cli({"add", typed, dir.file("T.TXT"), "--rin", "1", "--yes"});
+  ASSERT_EQ(added.status, 0) << added.err;
+  const std::string advice = "quillet undo '" + typed + "' puts them back";
+  EXPECT_NE(added.err.find(advice), std::string::npos) << added.err;
+  const CommandResult undone = run_cli({"undo", typed});
+  EXPECT_EQ(undone.status, 0) << undone.err;
+  EXPECT_EQ(read_file(dir.file("NOTES2.DAT")), before);
+}
+
 TEST(UndoCommand, ARefusalSaysHowToRestoreByHand) {
   Db db;
   const std::string folder = db.run(1);

@@ -1,7 +1,9 @@
 // The program as a command-line tool: a command word first runs it
 // without a terminal, and an add killed in the middle of a run leaves a
 // database that quillet check finds sound.
+#include <fcntl.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,6 +16,8 @@
 #include "e2e/run_support.h"
 #include "support/paf_fixture.h"
 #include "support/temp_dir.h"
+
+extern char** environ;  // not declared by every system's headers
 
 namespace quillet::testing {
 namespace {
@@ -106,19 +110,22 @@ TEST(CommandLine, TheDemoToolTakesHelpAndASize) {
 }
 
 // SIGKILL cannot be held back: wherever it meets the commit, the blocks
-// reserved so far are reached by nobody, and nothing is shared or torn.
-TEST(CommandLine, AnAddKilledMidRunLeavesADatabaseCheckFindsSound) {
+// reserved so far are reached by nobody, and nothing is shared or torn;
+// quillet resume then gives the text to exactly those who lack it.
+TEST(CommandLine, AnAddKilledMidRunLeavesASoundDatabaseThatResumeFinishes) {
   TempDir dir;
   PafFixture db;
-  for (int i = 1; i <= 3000; ++i) {
+  constexpr int kIndividuals = 3000;
+  for (int i = 1; i <= kIndividuals; ++i) {
     db.individual("PERSON" + std::to_string(i), "Given").notes({"Person of the parish."});
   }
   db.write(dir.str());
-  write_file(dir.file("TEXT.TXT"), "Baptised in the parish church.\r\nA second line.\r\n");
+  const std::string text = "Baptised in the parish church.\r\nA second line.\r\n";
+  write_file(dir.file("TEXT.TXT"), text);
 
   const std::string out = dir.file("add.out");
-  const pid_t pid = start_quillet({"add", dir.str(), dir.file("TEXT.TXT"), "--all", "--no-backup"},
-                                  dir.str(), out, "/dev/null");
+  const pid_t pid =
+      start_quillet({"add", dir.str(), dir.file("TEXT.TXT"), "--all"}, dir.str(), out, "/dev/null");
   ASSERT_GE(pid, 0);
 
   // Some individuals done, so that the kill meets a run under way.
@@ -135,6 +142,70 @@ TEST(CommandLine, AnAddKilledMidRunLeavesADatabaseCheckFindsSound) {
   const ProgramRun check = run_quillet({"check", dir.str()}, dir.str());
   EXPECT_EQ(check.status, 0) << check.out << check.err;
   EXPECT_NE(check.out.find("The database is sound."), std::string::npos) << check.out;
+
+  // The text file changed since: resume takes the text as the run had it.
+  write_file(dir.file("TEXT.TXT"), "Something else.\r\n");
+  const ProgramRun added = run_quillet({"add", dir.str(), "TEXT.TXT", "--rin", "1"}, dir.str());
+  EXPECT_NE(added.err.find("was cut short; quillet resume " + dir.str() + " finishes it"),
+            std::string::npos)
+      << added.err;
+  ASSERT_EQ(run_quillet({"undo", dir.str()}, dir.str()).status, 0) << "the warning's run undone";
+
+  const ProgramRun resumed = run_quillet({"resume", dir.str()}, dir.str());
+  EXPECT_EQ(resumed.status, 0) << resumed.out << resumed.err;
+  Lines expected = {"Person of the parish."};
+  for (const std::string& line : appended_lines(text)) expected.push_back(line);
+  const std::vector<Lines> notes = all_notes(dir.str());
+  ASSERT_EQ(notes.size(), static_cast<std::size_t>(kIndividuals));
+  for (int i = 0; i < kIndividuals; ++i) {
+    ASSERT_EQ(notes[static_cast<std::size_t>(i)], expected) << "RIN " << i + 1;
+  }
+  const ProgramRun after = run_quillet({"check", dir.str()}, dir.str());
+  EXPECT_NE(after.out.find("The database is sound."), std::string::npos) << after.out;
+}
+
+// A reader of the output that goes away (quillet add ... | head -1) stops
+// the run as SIGTERM does: between two individuals, with what was reserved
+// taken back and the backup's record completed, so that undo works; as
+// its output was lost, the exit status is 2.
+TEST(CommandLine, AnAddWhoseReaderGoesAwayStopsCleanlyAndCanBeUndone) {
+  TempDir dir;
+  PafFixture db;
+  for (int i = 1; i <= 2000; ++i) db.individual("PERSON" + std::to_string(i), "Given");
+  db.write(dir.str());
+  const std::string indiv = read_file(dir.file("INDIV2.DAT"));
+  const std::string notes = read_file(dir.file("NOTES2.DAT"));
+  write_file(dir.file("TEXT.TXT"), "Baptised in the parish church.\r\n");
+
+  int pipe_ends[2];
+  ASSERT_EQ(pipe(pipe_ends), 0);
+  ::close(pipe_ends[0]);  // nobody reads
+  std::vector<std::string> words = {QUILLET_PROGRAM_PATH, "add", dir.str(), "TEXT.TXT", "--all"};
+  std::vector<char*> argv;
+  argv.reserve(words.size() + 1);
+  for (std::string& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, pipe_ends[1], 1);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addchdir_np(&actions, dir.str().c_str());
+  pid_t pid = -1;
+  ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(pipe_ends[1]);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status)) << "killed by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 2) << "its output was lost";
+
+  const ProgramRun check = run_quillet({"check", dir.str()}, dir.str());
+  EXPECT_NE(check.out.find("The database is sound."), std::string::npos) << check.out;
+  EXPECT_EQ(check.out.find("reserved"), std::string::npos) << check.out;
+  const ProgramRun undo = run_quillet({"undo", dir.str()}, dir.str());
+  EXPECT_EQ(undo.status, 0) << undo.err;
+  EXPECT_EQ(read_file(dir.file("INDIV2.DAT")), indiv);
+  EXPECT_EQ(read_file(dir.file("NOTES2.DAT")), notes);
 }
 
 }  // namespace

@@ -199,6 +199,10 @@ TEST_F(Run, AllIndividualsOnTheDemoDatabase) {
   expect_only_new_notes_refs(before.indiv, read_file(dir.file("INDIV2.DAT")));
   files.insert("quillet-backups");
   EXPECT_EQ(entries(dir.str()), files);  // no REPEAT.$$$ left behind
+  // The run reached its end, and its record says so.
+  const ProgramRun resume = run_quillet({"resume", "."}, dir.str());
+  EXPECT_EQ(resume.status, 0) << resume.err;
+  EXPECT_EQ(resume.out.rfind("Nothing to resume in .", 0), 0u) << resume.out;
 
   // The backup made before the run's first write gives the old files back.
   const ProgramRun undo = run_quillet({"undo", "."}, dir.str());
@@ -495,6 +499,14 @@ TEST_F(Run, CtrlCInTheMiddleOfAnAllIndividualsRunLeavesNoIndividualHalfDone) {
     for (int r = 1; r <= 25; ++r) line_shown = line_shown || s.row(r) == line;
     EXPECT_TRUE(line_shown) << line << "\n" << s.screen();
   }
+
+  // The signal ended the program before the backup's manifest could say
+  // how the run left the files; the run's record, made before it wrote,
+  // accounts for every change, so undo puts the files back.
+  const ProgramRun undo = run_quillet({"undo", dir.str()}, dir.str());
+  EXPECT_EQ(undo.status, 0) << undo.out << undo.err;
+  EXPECT_EQ(read_file(dir.file("INDIV2.DAT")), before.indiv);
+  EXPECT_EQ(all_notes(dir.str()), before.notes);
 }
 
 // A group run started in a folder where REPEAT.$$$ cannot be made stops

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "flow/flow_fixture.h"
+#include "notes/write_guard.h"
 #include "support/temp_dir.h"
 
 namespace quillet::flow {
@@ -508,6 +509,47 @@ TEST_F(LocationTest, TheChecksCreateDeleteAndChangeNothing) {
   s.run(Step::start_over);
   EXPECT_EQ(s.last_step(), Step::text_entry) << s.screen();
   EXPECT_EQ(contents(s.dir), before);
+}
+
+// A write guard that says whether the chosen database's latest run was
+// cut short, and records nothing.
+class CutShortGuard : public notes::WriteGuard {
+ public:
+  explicit CutShortGuard(bool cut_short) : cut_short_(cut_short) {}
+  void before_write(const std::string&) override {}
+  void run_ended() override {}
+  std::string resume_command(const std::string& data_dir) override {
+    asked_ = data_dir;
+    return cut_short_ ? "quillet resume 'MY PAF\\'" : "";
+  }
+  notes::CommitLog* commit_log() override { return nullptr; }
+  void run_complete() override {}
+  std::string asked_;
+
+ private:
+  bool cut_short_;
+};
+
+// A database whose latest run was cut short is told about, with the
+// command that finishes it, on rows the screen leaves empty; a finished
+// run is not.
+TEST_F(LocationTest, ADatabaseWithARunCutShortNamesTheCommandThatFinishesIt) {
+  for (const bool cut_short : {true, false}) {
+    testing::ScreenSession fresh;
+    fresh.write("MY PAF/INDIV2.DAT", std::string(2 * 92, '\0'));
+    fresh.write("MY PAF/NOTES2.DAT", std::string(4 * 128, '\0'));
+    fresh.state().repeat_choice = 3;
+    CutShortGuard guard(cut_short);
+    fresh.session.guard = &guard;
+    fresh.enter("MY PAF");
+    fresh.run(Step::location_screen);
+    EXPECT_EQ(fresh.last_step(), Step::text_entry);
+    EXPECT_EQ(guard.asked_, "MY PAF\\");
+    EXPECT_EQ(fresh.row(15),
+              cut_short ? at_col(14, "The latest run on this database was cut short.") : "");
+    EXPECT_EQ(fresh.row(16),
+              cut_short ? at_col(14, "To finish it, quit and run: quillet resume 'MY PAF\\'") : "");
+  }
 }
 
 }  // namespace

@@ -1,0 +1,64 @@
+// What `quillet resume` does with a run that was cut short, decided from
+// the run's record (run_record.h) and what the files hold now: which
+// individuals already hold the text, which are still to get it, and how
+// NOTES2.DAT's header and length stand once the blocks reserved and reached
+// by nobody are taken back.
+//
+// It rests on how a run writes: a group's record is durable before any of
+// its writes, its blocks before any of its links, and its links are
+// written only once every link of the groups before it is durable. So an
+// individual of the latest group with a held link means that every group
+// before it is whole; an individual whose link is neither as before nor
+// as after means that someone else changed the files, and nothing is
+// decided.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "backup/run_record.h"
+#include "paf/note_block.h"
+
+namespace quillet::backup {
+
+// What the files hold now where a link is recorded, in the link's terms
+// (the notes pointer as a decimal number, or link_digest of the records);
+// nothing when the record is past the end of its file.
+using LinkProbe = std::function<std::optional<std::string>(const RecordedLink&)>;
+
+struct NotesNow {
+  paf::NoteRecord header{};
+  std::uint64_t length = 0;
+};
+
+struct ResumeDecision {
+  enum class Outcome {
+    nothing_to_do,  // the run finished, or everyone of it is done
+    changed,        // the files are not as the run left them
+    resumable,
+  };
+  Outcome outcome = Outcome::nothing_to_do;
+  // changed: the RIN whose notes are neither as before nor as after the
+  // run's commit (0: NOTES2.DAT's header or length).
+  std::uint32_t changed_rin = 0;
+  // The recorded individuals that hold the text, by position in the run.
+  std::vector<std::uint32_t> holding;
+  // Recorded individuals that do not hold it although one after them in
+  // their group does (a group's links go out with one sync): each is to
+  // get the text again, in new blocks; those reserved for it stay
+  // reserved and reached by no chain.
+  std::vector<std::uint32_t> gaps;
+  // The first position of the run still to do; every later one is to do.
+  std::uint32_t resume_from = 0;
+  // NOTES2.DAT's header and length once what is reserved after the last
+  // individual holding the text is taken back.
+  paf::NoteRecord header{};
+  std::uint64_t length = 0;
+};
+
+ResumeDecision decide_resume(const RunRecord& record, const NotesNow& now, const LinkProbe& probe);
+
+}  // namespace quillet::backup

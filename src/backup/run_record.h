@@ -1,0 +1,116 @@
+// The record a run keeps of what it is about to do, so that after any stop
+// (a kill or a power cut included) `quillet resume` can tell from it and
+// the files which individuals already hold the text, give it to exactly
+// the others, and take back the blocks reserved and reached by nobody.
+//
+// A run writes it before its first write to the database: its start (the
+// text as the planner takes it, and the RINs in the order the run visits
+// them), then, before the writes of each group of individuals committed
+// together, one group (the files before it, and for each individual the
+// blocks it takes and the write that makes its text reachable), and a last
+// line when the run ends or stops cleanly. Each part ends in a digest of
+// its own lines and is synced before anything relies on it, so a part cut
+// short by a crash is seen and ignored with everything after it.
+//
+//   quillet run record
+//   run: add TEXT.TXT to RIN 1, 2, 5
+//   line: 414243                 (a line of the text, hexadecimal; one per line)
+//   limit: no                    (yes: the text went on past the line limit)
+//   rins: 1-2 5                  (the run's order; a range a-b runs upwards)
+//   sum: <32 hex digits>
+//   group: <header, 256 hex digits> <next free block> <NOTES2.DAT length>
+//   turn: 0 1 9 10 pointer 2 0 9          (position rin blocks-from blocks-to
+//   turn: 1 2 10 10 chain 15 2 <d> <d> 13  kind, then the link: see below)
+//   sum: <32 hex digits>
+//   finished                     (or "stopped: <position>": the next to do)
+//   sum: <32 hex digits>
+//
+// The link of a first note is the individual's notes pointer in record
+// `record` of INDIV2.DAT, before and after; that of a chain is the last
+// write of the chain's records, `count` records of NOTES2.DAT from
+// `record`, as a digest of their bytes before and after, then the other
+// records the link rewrites ("-" for none).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "paf/note_block.h"
+
+namespace quillet::backup {
+
+struct RecordedLink {
+  enum class Kind { notes_pointer, chain_end };
+  Kind kind = Kind::notes_pointer;
+  // notes_pointer: the INDIV2.DAT record; chain_end: the first NOTES2.DAT
+  // record of the write that makes the text reachable.
+  std::uint32_t record = 0;
+  std::uint32_t count = 1;  // chain_end: records in that write (1 or 2)
+  // notes_pointer: the pointer as a decimal number; chain_end: link_digest
+  // of the records' bytes.
+  std::string before;
+  std::string after;
+  std::vector<std::uint32_t> others;  // chain_end: the chain's other rewritten records
+  bool operator==(const RecordedLink&) const = default;
+};
+
+struct RecordedTurn {
+  std::uint32_t position = 0;  // in the run's order, from 0
+  std::uint32_t rin = 0;
+  // The blocks it takes: from next_free_before up to next_free_after.
+  std::uint64_t next_free_before = 0;
+  std::uint64_t next_free_after = 0;
+  RecordedLink link;
+  bool operator==(const RecordedTurn&) const = default;
+};
+
+// Individuals committed together. Their RINs differ; the links of a group
+// are written only once every link of the groups before it is durable.
+struct RecordedGroup {
+  paf::NoteRecord header_before{};  // NOTES2.DAT's header before the group
+  std::uint64_t next_free_before = 0;
+  std::uint64_t length_before = 0;  // NOTES2.DAT's length before the group
+  std::vector<RecordedTurn> turns;
+  bool operator==(const RecordedGroup&) const = default;
+};
+
+struct RunStart {
+  std::string run;                  // what the run is, for people ("add TEXT.TXT to RIN 12")
+  std::vector<std::string> lines;   // the text's lines as the planner takes them
+  bool past_limit = false;          // the text went on past the line limit
+  std::vector<std::uint32_t> rins;  // the RINs in the order the run visits them
+  bool operator==(const RunStart&) const = default;
+};
+
+enum class RunEnd {
+  open,      // no end recorded: the run is running, or was cut short by a kill
+  finished,  // the run reached its end
+  stopped,   // the run stopped cleanly before position stopped_at
+};
+
+struct RunRecord {
+  RunStart start;
+  std::vector<RecordedGroup> groups;
+  RunEnd end = RunEnd::open;
+  std::uint32_t stopped_at = 0;  // RunEnd::stopped: the next position to do
+  // The bytes of the text up to the end of the last whole part: where a
+  // part appended later goes, over whatever a crash left after it.
+  std::size_t whole_bytes = 0;
+};
+
+// The parts of a record, each ending in its digest line.
+std::string format_start(const RunStart& s);
+std::string format_group(const RecordedGroup& g);
+std::string format_end(RunEnd end, std::uint32_t stopped_at);
+
+// The record up to its first part that is cut short, damaged or not in
+// order; nothing when its start is not whole (no run can be resumed from
+// it).
+std::optional<RunRecord> parse_run_record(const std::string& text);
+
+// The digest of the bytes of a chain's last write, as a group records it.
+std::string link_digest(const std::vector<std::uint8_t>& bytes);
+
+}  // namespace quillet::backup

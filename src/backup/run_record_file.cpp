@@ -1,0 +1,117 @@
+#include "backup/run_record_file.h"
+
+#include <cerrno>
+#include <span>
+#include <vector>
+
+#include "backup/database_backup.h"
+#include "backup/file_copy.h"
+#include "paf/file_error.h"
+
+namespace quillet::backup {
+namespace {
+
+std::string directory_of(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? "." : path.substr(0, slash + 1);
+}
+
+std::string read_text(paf::FileSystem& fs, const std::string& path) {
+  auto file = fs.open(path, paf::OpenMode::read_only);
+  std::string text;
+  std::vector<std::uint8_t> buffer(64 * 1024);
+  for (std::uint64_t at = 0;;) {
+    const std::size_t n = file->read_at(at, buffer);
+    if (n == 0) break;
+    text.append(reinterpret_cast<const char*>(buffer.data()), n);
+    at += n;
+  }
+  file->close();
+  return text;
+}
+
+// Looked up before it is opened: most databases have no record, and an
+// open that fails is no failure to tell.
+std::optional<FoundRunRecord> read_record(paf::FileSystem& fs, const std::string& path) {
+  const paf::Found found = fs.find(path);
+  if (found.kind != paf::Found::Kind::file) return std::nullopt;
+  return FoundRunRecord{found.path, parse_run_record(read_text(fs, found.path))};
+}
+
+}  // namespace
+
+std::string run_record_path(const std::string& data_dir, const std::string& backup_folder) {
+  if (backup_folder.empty()) return data_dir + kLooseRunRecordName;
+  return backup_folder + kRunRecordName;
+}
+
+std::optional<FoundRunRecord> latest_run_record(paf::FileSystem& fs, const std::string& data_dir) {
+  if (auto loose = read_record(fs, run_record_path(data_dir, ""))) return loose;
+  // Most databases have no backups: one look tells.
+  if (fs.find(data_dir + kBackupsFolder).kind != paf::Found::Kind::file) return std::nullopt;
+  const std::vector<std::string> folders = backup_folders(fs, data_dir);
+  for (auto it = folders.rbegin(); it != folders.rend(); ++it) {
+    if (it->ends_with(kUndoneSuffix)) continue;
+    // A backup without a record (or with a start cut short) is of a run
+    // that wrote no notes, only what the note file check clears: the run
+    // before it is still the one to resume.
+    std::optional<FoundRunRecord> found =
+        read_record(fs, run_record_path(data_dir, backups_dir(data_dir) + *it + "/"));
+    if (found && found->record) return found;
+  }
+  return std::nullopt;
+}
+
+bool cut_short(const std::optional<FoundRunRecord>& found) {
+  return found && found->record && found->record->end != RunEnd::finished;
+}
+
+RunRecordWriter RunRecordWriter::create(paf::FileSystem& fs, const std::string& data_dir,
+                                        const std::string& path, const RunStart& s,
+                                        const RecordedGroup* first) {
+  const std::string loose = run_record_path(data_dir, "");
+  if (path != loose && fs.find(loose).kind == paf::Found::Kind::file) {
+    fs.remove(loose);
+    fs.sync_directory(directory_of(loose));
+  }
+  fs.remove(path);
+  auto file = fs.open(path, paf::OpenMode::create_new);
+  file->set_permissions(0600);
+  RunRecordWriter w(std::move(file), path, 0);
+  w.append(format_start(s) + (first ? format_group(*first) : std::string()));
+  fs.sync_directory(directory_of(path));
+  return w;
+}
+
+RunRecordWriter RunRecordWriter::reopen(paf::FileSystem& fs, const std::string& path,
+                                        std::size_t whole_bytes) {
+  auto file = fs.open(path, paf::OpenMode::read_write);
+  // What a crash left after the last whole part goes, so that a part
+  // appended now is read.
+  if (file->length() > whole_bytes) file->truncate(whole_bytes);
+  return {std::move(file), path, whole_bytes};
+}
+
+void RunRecordWriter::add_group(const RecordedGroup& g) { append(format_group(g)); }
+
+void RunRecordWriter::end(RunEnd how, std::uint32_t stopped_at) {
+  append(format_end(how, stopped_at));
+}
+
+void RunRecordWriter::close() {
+  if (!file_) return;
+  auto file = std::move(file_);
+  try {
+    file->close();
+  } catch (const paf::FileError&) {
+  }
+}
+
+void RunRecordWriter::append(const std::string& part) {
+  file_->write_at(length_,
+                  std::span(reinterpret_cast<const std::uint8_t*>(part.data()), part.size()));
+  file_->sync();
+  length_ += part.size();
+}
+
+}  // namespace quillet::backup

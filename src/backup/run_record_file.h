@@ -1,0 +1,78 @@
+// Where a run's record lives and how it is written so that it can be
+// relied on after any stop: the record is a new file, private to its
+// owner, and each part is appended and synced (the first with its
+// directory, so that its name survives a power cut too) before the writes
+// it describes go out. See run_record.h for what it holds.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "backup/run_record.h"
+#include "paf/file_system.h"
+
+namespace quillet::backup {
+
+// The record's name in a run's backup folder, and beside the database
+// when the run makes no backup.
+inline constexpr const char* kRunRecordName = "run-record.txt";
+inline constexpr const char* kLooseRunRecordName = "quillet-run-record.txt";
+
+// Where the record of a run on the database in `data_dir` goes: in its
+// backup folder `backup_folder` (host paths, each empty or ending in '/'),
+// or beside the database when the folder is empty.
+std::string run_record_path(const std::string& data_dir, const std::string& backup_folder);
+
+// The record of the latest run that wrote notes to the database in
+// `data_dir`, with its path: the one beside the database when there is
+// one (a run without a backup since the last run with one, which removes
+// it), else the one in the latest backup folder that has not been undone
+// and holds a record with its start (the later ones are of runs that wrote
+// no notes). A record that cannot be read throws FileError.
+struct FoundRunRecord {
+  std::string path;
+  std::optional<RunRecord> record;  // nothing: no start that can be read
+};
+std::optional<FoundRunRecord> latest_run_record(paf::FileSystem& fs, const std::string& data_dir);
+
+// True when the latest run on the database was cut short: its record has
+// a start and does not say that the run finished.
+bool cut_short(const std::optional<FoundRunRecord>& found);
+
+class RunRecordWriter {
+ public:
+  // Starts the record at `path`, which is removed first if a run before
+  // left one there: writes its start (and `first`, when given, in the same
+  // write), syncs it and its directory. A record in a backup folder takes
+  // the place of the one beside the database in `data_dir`, which goes.
+  // Throws FileError, and nothing of the run may be written then.
+  static RunRecordWriter create(paf::FileSystem& fs, const std::string& data_dir,
+                                const std::string& path, const RunStart& s,
+                                const RecordedGroup* first = nullptr);
+
+  // Goes on with the record at `path`, whose whole parts end at byte
+  // `whole_bytes` (RunRecord::whole_bytes): the next part goes there.
+  static RunRecordWriter reopen(paf::FileSystem& fs, const std::string& path,
+                                std::size_t whole_bytes);
+
+  // Appends a part and syncs it; throws FileError.
+  void add_group(const RecordedGroup& g);
+  void end(RunEnd how, std::uint32_t stopped_at = 0);
+  // Closes the file; a failed close is not told (each part was synced).
+  void close();
+
+  const std::string& path() const { return path_; }
+
+ private:
+  RunRecordWriter(std::unique_ptr<paf::File> file, std::string path, std::uint64_t length)
+      : file_(std::move(file)), path_(std::move(path)), length_(length) {}
+  void append(const std::string& part);
+
+  std::unique_ptr<paf::File> file_;
+  std::string path_;
+  std::uint64_t length_ = 0;
+};
+
+}  // namespace quillet::backup

@@ -1,0 +1,150 @@
+// The check behind an undo after a stop that recorded nothing: both files
+// compared with their copies record by record, each difference matched
+// with what the run's record says it writes.
+#include "backup/stop_check.h"
+
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <set>
+#include <span>
+
+#include "backup/resume_decision.h"
+#include "backup/run_files.h"
+#include "paf/individual_file.h"
+#include "paf/notes_file.h"
+#include "paf/record_file.h"
+
+namespace quillet::backup {
+namespace {
+
+using Bytes = std::span<const std::uint8_t>;
+using Differs = std::function<bool(std::uint32_t record, Bytes was, Bytes now)>;
+
+constexpr std::size_t kChunkRecords = 2048;
+
+paf::RecordFile open_records(paf::FileSystem& fs, const std::string& path, std::size_t size) {
+  return {fs.open(path, paf::OpenMode::read_only), size};
+}
+
+// Calls `explained` for each record of `now` that differs from the copy's
+// (either read as zeros past its end, a part of a record too); false at
+// the first it refuses.
+bool each_difference(paf::RecordFile& copy, paf::RecordFile& now, const Differs& explained) {
+  const std::size_t size = copy.record_size();
+  std::vector<std::uint8_t> a(kChunkRecords * size);
+  std::vector<std::uint8_t> b(kChunkRecords * size);
+  const std::uint64_t records = (now.length() + size - 1) / size;
+  for (std::uint64_t first = 1; first <= records; first += kChunkRecords) {
+    const std::size_t n =
+        static_cast<std::size_t>(std::min<std::uint64_t>(kChunkRecords, records - first + 1));
+    const std::span<std::uint8_t> was(a.data(), n * size);
+    const std::span<std::uint8_t> is(b.data(), n * size);
+    copy.read(static_cast<std::uint32_t>(first), was);
+    now.read(static_cast<std::uint32_t>(first), is);
+    for (std::size_t i = 0; i < n; ++i) {
+      const Bytes w = was.subspan(i * size, size);
+      const Bytes x = is.subspan(i * size, size);
+      if (std::equal(w.begin(), w.end(), x.begin())) continue;
+      if (!explained(static_cast<std::uint32_t>(first + i), w, x)) return false;
+    }
+  }
+  return true;
+}
+
+// `now` is `was` with its bytes from some point on set to zero, as the
+// note file check clears a record behind its end marker.
+bool cleared_at_end(Bytes was, Bytes now) {
+  const auto differ = std::mismatch(was.begin(), was.end(), now.begin());
+  return std::all_of(differ.second, now.end(), [](std::uint8_t c) { return c == 0; });
+}
+
+// What the record says the run writes.
+struct RunWrites {
+  std::map<std::uint32_t, std::set<std::string>> pointers;  // by INDIV2.DAT record
+  std::set<std::uint32_t> link_records;                     // of NOTES2.DAT
+};
+
+RunWrites run_writes(const std::optional<RunRecord>& record) {
+  RunWrites w;
+  if (!record) return w;
+  for (const RecordedGroup& g : record->groups) {
+    for (const RecordedTurn& t : g.turns) {
+      const RecordedLink& l = t.link;
+      if (l.kind == RecordedLink::Kind::notes_pointer) {
+        w.pointers[l.record].insert({l.before, l.after});
+        continue;
+      }
+      for (std::uint32_t i = 0; i < l.count; ++i) w.link_records.insert(l.record + i);
+      w.link_records.insert(l.others.begin(), l.others.end());
+    }
+  }
+  return w;
+}
+
+bool indiv_explained(const RunWrites& w, std::uint32_t record, Bytes was, Bytes now) {
+  const auto it = w.pointers.find(record);
+  if (it == w.pointers.end()) return false;
+  paf::IndividualRecord a;
+  paf::IndividualRecord b;
+  std::copy(was.begin(), was.end(), a.bytes.begin());
+  std::copy(now.begin(), now.end(), b.bytes.begin());
+  const bool known = it->second.contains(std::to_string(a.notes_ref())) &&
+                     it->second.contains(std::to_string(b.notes_ref()));
+  a.set_notes_ref(0);
+  b.set_notes_ref(0);
+  return known && a.bytes == b.bytes;
+}
+
+bool notes_explained(const RunWrites& w, bool recorded, std::uint64_t first_free_record,
+                     std::uint32_t record, Bytes was, Bytes now) {
+  if (record == 1) {
+    return recorded && was[0] == now[0] &&
+           std::equal(was.begin() + 11, was.end(), now.begin() + 11);
+  }
+  if (recorded && (record >= first_free_record || w.link_records.contains(record))) return true;
+  return record >= 5 && cleared_at_end(was, now);
+}
+
+}  // namespace
+
+std::optional<std::string> unexplained_change(paf::FileSystem& fs, const BackedUpPair& files,
+                                              const std::optional<RunRecord>& record) {
+  const RunWrites writes = run_writes(record);
+  paf::IndividualFile indiv{open_records(fs, files.indiv, paf::IndividualRecord::kSize)};
+  paf::IndividualFile indiv_copy{open_records(fs, files.indiv_copy, paf::IndividualRecord::kSize)};
+  if (indiv.records.length() != indiv_copy.records.length() ||
+      !each_difference(indiv_copy.records, indiv.records, [&](std::uint32_t r, Bytes a, Bytes b) {
+        return indiv_explained(writes, r, a, b);
+      })) {
+    return files.indiv;
+  }
+
+  paf::NotesFile notes{open_records(fs, files.notes, paf::kNoteRecordSize)};
+  paf::NotesFile notes_copy{open_records(fs, files.notes_copy, paf::kNoteRecordSize)};
+  const std::optional<std::uint64_t> free_block =
+      paf::next_free_block(paf::parse_last_block(paf::read_note_record(notes_copy, 1).record));
+  const std::uint64_t first_free_record = free_block ? 2 * *free_block + 1 : UINT64_MAX;
+  if (notes.records.length() < notes_copy.records.length() ||
+      !each_difference(notes_copy.records, notes.records, [&](std::uint32_t r, Bytes a, Bytes b) {
+        return notes_explained(writes, record.has_value(), first_free_record, r, a, b);
+      })) {
+    return files.notes;
+  }
+  if (record) {
+    const ResumeDecision d = decide_resume(*record, notes_now(notes), link_probe(indiv, notes));
+    if (d.outcome != ResumeDecision::Outcome::changed) return std::nullopt;
+    // The file that holds the changed individual's link.
+    for (const RecordedGroup& g : record->groups) {
+      for (const RecordedTurn& t : g.turns) {
+        if (t.rin == d.changed_rin && t.link.kind == RecordedLink::Kind::notes_pointer) {
+          return files.indiv;
+        }
+      }
+    }
+    return files.notes;
+  }
+  return std::nullopt;
+}
+
+}  // namespace quillet::backup

@@ -1,0 +1,159 @@
+// `quillet resume DIR`: finishes the latest run on the database in DIR
+// that was cut short. From the run's record (backup/run_record.h) and the
+// files it decides who already holds the text (backup/resume_decision.h),
+// takes back the blocks reserved for nobody, and runs `quillet add` with
+// the recorded text over exactly the individuals still to do, in the run's
+// order, with a backup (or none) as the cut-short run had it.
+#include <cstdint>
+#include <ostream>
+#include <vector>
+
+#include "backup/resume_decision.h"
+#include "backup/run_files.h"
+#include "backup/run_record_file.h"
+#include "cli/arguments.h"
+#include "cli/commands.h"
+#include "cli/display_text.h"
+#include "cli/recorded_text.h"
+#include "paf/file_error.h"
+#include "paf/individual_file.h"
+#include "paf/notes_file.h"
+#include "paf/record_file.h"
+#include "unicode/printable.h"
+
+namespace quillet::cli {
+namespace {
+
+constexpr std::string_view kWord = "resume";
+// The name the recorded text is opened by; no file of that name is read.
+constexpr const char* kTextName = "RESUMED.TXT";
+
+constexpr std::string_view kHelp =
+    "Usage: quillet resume DIR\n"
+    "\n"
+    "Finishes the latest run on the database in DIR when it was cut short (by\n"
+    "Ctrl-C, a failure, a kill or a power cut). Before it writes, every run\n"
+    "records its text, its individuals in order and what each one's notes\n"
+    "will look like; resume finds from that record and the files which\n"
+    "individuals already hold the text, takes back the note blocks the run\n"
+    "had reserved for the others, and adds the text as the run had it to\n"
+    "exactly those others, in the run's order, as quillet add does (with a\n"
+    "backup first, unless the run had none). Nobody gets the text twice. A\n"
+    "database that someone else has changed since the run is not resumed.\n"
+    "\n"
+    "Exit status: as quillet add; 0 also when there is nothing to resume, 1\n"
+    "when the files have changed since the run.\n";
+
+// The RINs as a list quillet add takes, in the run's order: ranges where
+// they run on upwards.
+std::string rin_list(const std::vector<std::uint32_t>& rins) {
+  std::string s;
+  for (std::size_t i = 0; i < rins.size();) {
+    std::size_t j = i;
+    while (j + 1 < rins.size() && rins[j + 1] == rins[j] + 1) ++j;
+    s += (s.empty() ? "" : ",") + std::to_string(rins[i]);
+    if (j > i) s += "-" + std::to_string(rins[j]);
+    i = j + 1;
+  }
+  return s;
+}
+
+// The RINs still to get the text, in the run's order: those of the group
+// cut short whose links were lost while a later one of the group was kept
+// (a group's links go out with one sync), then every one from where the
+// run stopped. The blocks reserved for the first ones stay reserved and
+// reached by no chain, as a kill leaves them: they lie below blocks in
+// use, and the text goes into new ones.
+std::vector<std::uint32_t> still_to_do(const backup::RunRecord& record,
+                                       const backup::ResumeDecision& d) {
+  std::vector<std::uint32_t> rins;
+  for (const std::uint32_t position : d.gaps) rins.push_back(record.start.rins[position]);
+  rins.insert(rins.end(), record.start.rins.begin() + d.resume_from, record.start.rins.end());
+  return rins;
+}
+
+std::string run_of(const backup::RunRecord& r) {
+  // Read from disk: printed with its control characters escaped.
+  return r.start.run.empty() ? std::string("the latest run")
+                             : "the run \"" + unicode::printable(r.start.run) + "\"";
+}
+
+}  // namespace
+
+int resume_command(std::span<const std::string> args, CommandIo& io) {
+  if (wants_help(args)) {
+    io.out << kHelp;
+    return kExitSound;
+  }
+  if (args.size() != 1) {
+    complain(io, kWord, "one database directory is needed; see quillet resume --help");
+    return kExitFailed;
+  }
+  const DatabasePaths paths = database_paths(args[0]);
+  const std::string dir = unicode::shell_path(args[0]);
+  std::optional<backup::FoundRunRecord> found;
+  backup::ResumeDecision d;
+  std::vector<std::uint32_t> to_do;
+  try {
+    // The decision and the taking back under the locks, as any writer.
+    auto indiv_lock = paf::open_found(io.fs, paths.indiv, paf::OpenMode::read_write);
+    auto notes_lock = paf::open_found(io.fs, paths.notes, paf::OpenMode::read_write);
+    if (!indiv_lock->try_lock() || !notes_lock->try_lock()) {
+      complain(io, kWord,
+               "the database in " + dir + " is in use by another program; nothing was resumed");
+      return kExitFailed;
+    }
+    found = backup::latest_run_record(io.fs, paths.data_dir);
+    if (!backup::cut_short(found)) {
+      io.out << "Nothing to resume in " << dir << ": the latest run there was not cut short.\n";
+      return kExitSound;
+    }
+    const backup::RunRecord& record = *found->record;
+    paf::IndividualFile indiv{paf::borrow_records(*indiv_lock, paf::IndividualRecord::kSize)};
+    paf::NotesFile notes{paf::borrow_records(*notes_lock, paf::kNoteRecordSize)};
+    d = backup::decide_resume(record, backup::notes_now(notes), backup::link_probe(indiv, notes));
+    using Outcome = backup::ResumeDecision::Outcome;
+    if (d.outcome == Outcome::changed) {
+      const std::string what = d.changed_rin == 0
+                                   ? std::string("the header or the length of NOTES2.DAT")
+                                   : "the notes of RIN " + std::to_string(d.changed_rin);
+      complain(io, kWord,
+               "the files in " + dir + " have changed since " + run_of(record) +
+                   " was cut short (" + what +
+                   " are neither as before it nor as after it); nothing was resumed");
+      return kExitProblems;
+    }
+    backup::take_back_unreached(notes, d);
+    to_do = still_to_do(record, d);
+    io.out << "Resuming " << run_of(record) << " in " << dir << ": " << d.holding.size()
+           << (d.holding.size() == 1 ? " individual holds" : " individuals hold")
+           << " the text already";
+    if (to_do.empty()) {
+      io.out << ", and nobody is left to do.\n";
+      backup::RunRecordWriter w =
+          backup::RunRecordWriter::reopen(io.fs, found->path, record.whole_bytes);
+      w.end(backup::RunEnd::finished);
+      w.close();
+      return kExitSound;
+    }
+    io.out << "; " << to_do.size() << " more to do, from RIN " << to_do.front() << ".\n";
+  } catch (const paf::FileError& e) {
+    complain(io, kWord, failure_text(e) + "; nothing was resumed");
+    return kExitFailed;
+  }
+
+  // The rest is a run of its own, with the text as recorded.
+  const backup::RunRecord& record = *found->record;
+  RecordedTextFileSystem text_fs(io.fs, kTextName, record.start.lines, record.start.past_limit);
+  CommandIo text_io{io.out,        io.err, io.in, text_fs, io.in_is_terminal, io.out_is_terminal,
+                    io.out_columns};
+  AddOptions options{.resuming = true, .rins = to_do};
+  std::vector<std::string> add_args = {"--rins", rin_list(options.rins), "--yes"};
+  if (found->path == backup::run_record_path(paths.data_dir, "")) {
+    add_args.emplace_back("--no-backup");
+  }
+  add_args.insert(add_args.end(), {"--", args[0], kTextName});
+  return run_add(add_args, text_io, options);
+}
+
+}  // namespace quillet::cli

@@ -1,0 +1,242 @@
+// The run record's text: what goes in comes out, a part cut short or
+// damaged anywhere ends the record there, and a part out of order is no
+// part of it. Its file: written where the run's backup is, or beside the
+// database, and found again as the latest run's.
+#include "backup/run_record.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "backup/backup_folders.h"
+#include "backup/database_backup.h"
+#include "backup/run_record_file.h"
+#include "support/faulty_file_system.h"
+#include "support/temp_dir.h"
+
+namespace quillet::backup {
+namespace {
+
+using Kind = RecordedLink::Kind;
+
+RecordedTurn pointer_turn(std::uint32_t pos, std::uint32_t rin, std::uint64_t from,
+                          std::uint64_t to) {
+  return {pos, rin, from, to, {Kind::notes_pointer, rin + 1, 1, "0", std::to_string(from), {}}};
+}
+
+RecordedTurn chain_turn(std::uint32_t pos, std::uint32_t rin, std::uint64_t from, std::uint64_t to,
+                        std::vector<std::uint32_t> others = {}) {
+  return {pos,
+          rin,
+          from,
+          to,
+          {Kind::chain_end, 2 * rin + 7, 2, link_digest({1, 2, std::uint8_t(rin)}),
+           link_digest({3, 4, std::uint8_t(rin)}), std::move(others)}};
+}
+
+RunStart start() {
+  RunStart s;
+  s.run = "add TEXT.TXT to RIN 1, 2, 3, 3, 9";
+  s.lines = {"AB", "", std::string("\x80\xff\x20 x", 5)};
+  s.past_limit = true;
+  s.rins = {1, 2, 3, 3, 9};
+  return s;
+}
+
+RecordedGroup group(std::uint64_t next_free, std::vector<RecordedTurn> turns) {
+  RecordedGroup g;
+  g.header_before.fill(' ');
+  g.header_before[0] = 0x7f;
+  paf::put_last_block(g.header_before, static_cast<std::uint32_t>(next_free - 1));
+  g.next_free_before = next_free;
+  g.length_before = next_free * 256 + 100;
+  g.turns = std::move(turns);
+  return g;
+}
+
+const std::vector<RecordedGroup> kGroups = {
+    group(9, {pointer_turn(0, 1, 9, 10), chain_turn(1, 2, 10, 10),
+              chain_turn(2, 3, 10, 12, {13, 17})}),
+    group(12, {chain_turn(3, 3, 12, 13)}),
+};
+
+std::string whole(RunEnd end) {
+  std::string text = format_start(start());
+  for (const RecordedGroup& g : kGroups) text += format_group(g);
+  if (end != RunEnd::open) text += format_end(end, 4);
+  return text;
+}
+
+TEST(RunRecord, ReadsBackWhatWasWritten) {
+  for (const RunEnd end : {RunEnd::open, RunEnd::finished, RunEnd::stopped}) {
+    const std::optional<RunRecord> r = parse_run_record(whole(end));
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->start, start());
+    EXPECT_EQ(r->groups, kGroups);
+    EXPECT_EQ(r->end, end);
+    EXPECT_EQ(r->stopped_at, end == RunEnd::stopped ? 4u : 0u);
+  }
+  RunStart one;
+  one.rins = {5, 6, 7, 8, 1};
+  EXPECT_NE(format_start(one).find("rins: 5-8 1\n"), std::string::npos);
+  EXPECT_EQ(parse_run_record(format_start(one))->start, one);
+}
+
+// A crash may keep any prefix of the appended parts, or a later write
+// without an earlier one (a hole of zeros): every whole part before the
+// cut is read, nothing from it on.
+TEST(RunRecord, EndsAtThePartThatIsCutShortOrDamaged) {
+  const std::string text = whole(RunEnd::finished);
+  const std::size_t start_end = format_start(start()).size();
+  const std::size_t first_end = start_end + format_group(kGroups[0]).size();
+  const std::size_t second_end = first_end + format_group(kGroups[1]).size();
+  for (std::size_t n = 0; n <= text.size(); ++n) {
+    SCOPED_TRACE(n);
+    for (const bool hole : {false, true}) {
+      std::string cut = text.substr(0, n);
+      if (hole) {
+        cut = text;
+        if (n == text.size()) continue;
+        cut[n] = '\0';
+      }
+      // A part is whole when it ends at or before byte n.
+      const std::optional<RunRecord> r = parse_run_record(cut);
+      if (n < start_end) {
+        EXPECT_FALSE(r);
+        continue;
+      }
+      ASSERT_TRUE(r);
+      EXPECT_EQ(r->groups.size(), n >= second_end ? 2u : n >= first_end ? 1u : 0u);
+      EXPECT_EQ(r->end, n >= text.size() ? RunEnd::finished : RunEnd::open);
+    }
+  }
+}
+
+TEST(RunRecord, APartOutOfOrderEndsTheRecord) {
+  struct Case {
+    const char* name;
+    RecordedGroup bad;
+  };
+  const Case cases[] = {
+      {"a position already passed", group(12, {chain_turn(1, 2, 12, 13)})},
+      {"a RIN not at its position", group(12, {chain_turn(3, 9, 12, 13)})},
+      {"a position past the run", group(12, {chain_turn(5, 9, 12, 13)})},
+      {"one RIN twice", group(12, {chain_turn(3, 3, 12, 13), chain_turn(4, 3, 13, 13)})},
+      {"blocks not after the group's", group(12, {chain_turn(3, 3, 11, 13)})},
+      {"blocks not after the turn before",
+       group(12, {chain_turn(3, 3, 12, 13), chain_turn(4, 9, 14, 15)})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string text = format_start(start()) + format_group(kGroups[0]) +
+                             format_group(c.bad) + format_end(RunEnd::finished, 0);
+    const std::optional<RunRecord> r = parse_run_record(text);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->groups.size(), 1u);
+    EXPECT_EQ(r->end, RunEnd::open);
+  }
+  EXPECT_EQ(parse_run_record(format_start(start()) + format_end(RunEnd::stopped, 6))->end,
+            RunEnd::open);
+}
+
+class RunRecordFile : public ::testing::Test {
+ protected:
+  std::string dir() const { return db.str() + "/"; }
+  testing::TempDir db;
+  std::unique_ptr<paf::FileSystem> real = paf::make_posix_file_system(".");
+  testing::FaultyFileSystem fs{*real};
+};
+
+TEST_F(RunRecordFile, EachPartIsSyncedBeforeTheWritesItDescribes) {
+  const std::string path = run_record_path(dir(), "");
+  fs.remember_syncs();
+  RunRecordWriter w = RunRecordWriter::create(fs, dir(), path, start());
+  EXPECT_EQ(fs.count(paf::FileOp::sync), 2);  // the file and its directory
+  EXPECT_TRUE(fs.unsynced().empty());
+  w.add_group(kGroups[0]);
+  EXPECT_TRUE(fs.unsynced().empty());
+  w.end(RunEnd::stopped, 3);
+  EXPECT_TRUE(fs.unsynced().empty());
+  w.close();
+  struct stat st {};
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777u, 0600u);
+
+  const std::optional<FoundRunRecord> found = latest_run_record(fs, dir());
+  ASSERT_TRUE(found && found->record);
+  EXPECT_EQ(found->path, path);
+  EXPECT_EQ(found->record->groups.size(), 1u);
+  EXPECT_TRUE(cut_short(found));
+}
+
+// A backup folder as the program makes it (0700, in a 0700
+// quillet-backups), numbered `sequence`; its host path.
+std::string backup_folder(const testing::TempDir& db, std::uint64_t sequence, bool undone = false) {
+  const std::string top = db.file(kBackupsFolder);
+  std::filesystem::create_directories(top);
+  ::chmod(top.c_str(), 0700);
+  const std::string name =
+      folder_name(sequence, 1766518812) + (undone ? std::string(kUndoneSuffix) : std::string());
+  const std::string folder = top + "/" + name;
+  std::filesystem::create_directories(folder);
+  ::chmod(folder.c_str(), 0700);
+  return folder + "/";
+}
+
+TEST_F(RunRecordFile, TheLatestRunIsTheLooseRecordElseTheLatestBackupsThatWasNotUndone) {
+  EXPECT_FALSE(latest_run_record(fs, dir()));
+  const std::string in_folder = backup_folder(db, 1);
+  backup_folder(db, 2, true);
+  EXPECT_FALSE(latest_run_record(fs, dir())) << "no run left a record";
+
+  EXPECT_EQ(run_record_path(dir(), in_folder), in_folder + kRunRecordName);
+  RunRecordWriter::create(fs, dir(), run_record_path(dir(), in_folder), start()).close();
+  ASSERT_TRUE(latest_run_record(fs, dir()));
+  EXPECT_EQ(latest_run_record(fs, dir())->path, in_folder + kRunRecordName);
+
+  RunRecordWriter loose = RunRecordWriter::create(fs, dir(), run_record_path(dir(), ""), start());
+  loose.end(RunEnd::finished);
+  loose.close();
+  const std::optional<FoundRunRecord> found = latest_run_record(fs, dir());
+  ASSERT_TRUE(found);
+  EXPECT_EQ(found->path, dir() + kLooseRunRecordName);
+  EXPECT_FALSE(cut_short(found));
+  // A second run without a backup starts its record afresh.
+  RunRecordWriter::create(fs, dir(), run_record_path(dir(), ""), start()).close();
+  EXPECT_TRUE(cut_short(latest_run_record(fs, dir())));
+
+  // A run with a backup takes the place of the loose record; a later
+  // backup whose run wrote no notes leaves it the latest.
+  const std::string later = backup_folder(db, 3);
+  RunRecordWriter::create(fs, dir(), run_record_path(dir(), later), start()).close();
+  EXPECT_FALSE(std::filesystem::exists(dir() + kLooseRunRecordName));
+  backup_folder(db, 4);
+  ASSERT_TRUE(latest_run_record(fs, dir()));
+  EXPECT_EQ(latest_run_record(fs, dir())->path, later + kRunRecordName);
+}
+
+TEST_F(RunRecordFile, AnEndAppendedAfterACrashIsReadOverWhatTheCrashLeft) {
+  const std::string path = run_record_path(dir(), "");
+  RunRecordWriter::create(fs, dir(), path, start()).close();
+  testing::write_file(path, testing::read_file(path) + format_group(kGroups[0]).substr(0, 40));
+  const std::optional<RunRecord> torn = latest_run_record(fs, dir())->record;
+  ASSERT_TRUE(torn);
+  EXPECT_EQ(torn->whole_bytes, format_start(start()).size());
+  RunRecordWriter w = RunRecordWriter::reopen(fs, path, torn->whole_bytes);
+  w.end(RunEnd::finished);
+  w.close();
+  EXPECT_FALSE(cut_short(latest_run_record(fs, dir())));
+}
+
+TEST_F(RunRecordFile, GoesWithItsBackupWhenThatIsPruned) {
+  testing::write_file(db.file("INDIV2.DAT"), "individuals");
+  testing::write_file(db.file("NOTES2.DAT"), "notes");
+  const std::string oldest = RunBackup::make(fs, dir(), "run", 1766518812).folder();
+  RunRecordWriter::create(fs, dir(), run_record_path(dir(), oldest), start()).close();
+  for (std::size_t t = 1; t <= kKeptBackups; ++t) {
+    RunBackup::make(fs, dir(), "run", 1766518812 + static_cast<std::time_t>(t));
+  }
+  EXPECT_FALSE(std::filesystem::exists(oldest));
+}
+
+}  // namespace
+}  // namespace quillet::backup

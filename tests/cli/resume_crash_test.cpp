@@ -1,0 +1,134 @@
+// quillet resume after quillet add was cut short at every write and every
+// sync in turn, as a power cut cuts it: the file system forgets what was
+// not synced, keeping any subset of those writes. Whatever the device
+// kept, the database is sound, and after resume everyone of the run holds
+// the text exactly once: the files hold what the uncut run leaves.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "cli/command_run.h"
+#include "paf/file_error.h"
+#include "support/faulty_file_system.h"
+#include "support/paf_decoder.h"
+#include "support/paf_fixture.h"
+#include "support/temp_dir.h"
+
+namespace quillet::testing {
+namespace {
+
+using paf::FileOp;
+namespace fs = std::filesystem;
+
+// RIN 1 without notes, RIN 2 ending in a first half, RIN 3 in a second
+// half, RIN 4 with several blocks; junk above last_block, so that a chain
+// that reached a block before it was written would show.
+void write_database(const std::string& dir) {
+  PafFixture db;
+  db.individual("ONE");
+  db.individual("TWO").notes({"first", "second"});
+  db.individual("THREE").notes({std::string(200, 't')});
+  db.individual("FOUR").notes({std::string(250, 'f'), "", std::string(240, 'g'), "end"});
+  const WrittenDatabase w = db.write(dir);
+  for (std::uint32_t b = w.last_block + 1; b <= w.last_block + 4; ++b) {
+    paf::NoteBlock junk;
+    junk.first_half.fill(0x4a);
+    junk.second_half.fill(0x4b);
+    paf::put_next_block(junk.first_half, static_cast<std::uint16_t>(b + 1));
+    db.raw_block(static_cast<std::uint16_t>(b), junk);
+  }
+  db.last_block(w.last_block);
+  db.write(dir);
+  write_file(dir + "/TEXT.TXT", std::string(300, 'r') + "\r\nS\r\n");
+}
+
+struct Scenario {
+  const char* name;
+  std::vector<std::string> target;
+};
+const Scenario kScenarios[] = {
+    {"every individual", {"--all"}},
+    {"a list with a RIN twice", {"--rins", "1,3,3"}},
+    {"one individual", {"--rin", "4"}},
+};
+
+std::vector<std::string> add_args(const std::string& dir, const Scenario& sc) {
+  std::vector<std::string> a = {"add", dir, dir + "/TEXT.TXT"};
+  a.insert(a.end(), sc.target.begin(), sc.target.end());
+  a.insert(a.end(), {"--yes", "--no-backup"});
+  return a;
+}
+
+// The subsets of `n` unsynced writes a crash may keep: all of them for a
+// few, else none, all, and each one alone kept or alone lost.
+std::vector<std::function<bool(std::size_t)>> kept_subsets(std::size_t n) {
+  std::vector<std::function<bool(std::size_t)>> subsets;
+  if (n <= 6) {
+    for (std::uint32_t kept = 0; kept < (1u << n); ++kept) {
+      subsets.emplace_back([kept](std::size_t i) { return (kept >> i & 1u) != 0; });
+    }
+    return subsets;
+  }
+  subsets.emplace_back([](std::size_t) { return false; });
+  subsets.emplace_back([](std::size_t) { return true; });
+  for (std::size_t one = 0; one < n; ++one) {
+    subsets.emplace_back([one](std::size_t i) { return i == one; });
+    subsets.emplace_back([one](std::size_t i) { return i != one; });
+  }
+  return subsets;
+}
+
+TEST(ResumeCrash, AfterACrashAtEveryPointResumeGivesEveryoneTheTextExactlyOnce) {
+  for (const Scenario& sc : kScenarios) {
+    SCOPED_TRACE(sc.name);
+    TempDir whole;
+    write_database(whole.str());
+    const std::vector<Lines> before = all_notes(whole.str());
+    ASSERT_EQ(run_cli(add_args(whole.str(), sc)).status, 0);
+    const std::vector<Lines> after = all_notes(whole.str());
+
+    for (const FileOp op : {FileOp::write, FileOp::sync}) {
+      for (int nth = 1;; ++nth) {
+        SCOPED_TRACE("crash at " + std::string(paf::op_name(op)) + " " + std::to_string(nth));
+        ASSERT_LT(nth, 200) << "the run never ended";
+        TempDir cut;
+        write_database(cut.str());
+        const auto real = paf::make_posix_file_system(".");
+        FaultyFileSystem faulty(*real);
+        faulty.remember_syncs();
+        faulty.fail_from(op, nth);
+        if (run_cli(faulty, add_args(cut.str(), sc)).status == 0) break;  // no crash came
+        faulty.clear_failure();
+
+        for (const auto& keep : kept_subsets(faulty.unsynced().size())) {
+          faulty.crash(keep);
+          TempDir after_crash;
+          for (const auto& entry : fs::directory_iterator(cut.path())) {
+            fs::copy(entry.path(), after_crash.path() / entry.path().filename());
+          }
+          const std::string dir = after_crash.str();
+          ASSERT_EQ(check_database(dir), std::vector<std::string>{});
+          const std::vector<Lines> crashed = all_notes(dir);
+          for (std::size_t i = 0; i < crashed.size(); ++i) {
+            EXPECT_TRUE(crashed[i] == before[i] || crashed[i] == after[i]) << "RIN " << i + 1;
+          }
+
+          const CommandResult resumed = run_cli({"resume", dir});
+          ASSERT_EQ(resumed.status, 0) << resumed.out << resumed.err;
+          if (resumed.out.starts_with("Nothing to resume") && crashed != after) {
+            // Cut before the run recorded anything: it wrote no notes.
+            EXPECT_EQ(crashed, before);
+            ASSERT_EQ(run_cli(add_args(dir, sc)).status, 0);
+          }
+          EXPECT_EQ(all_notes(dir), after) << resumed.out << resumed.err;
+          EXPECT_EQ(check_database(dir), std::vector<std::string>{});
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace quillet::testing
