@@ -7,6 +7,10 @@
 //           the texts to add: T10.TXT (10 lines), T1.TXT (1 line) and
 //           T704.TXT (704 lines of at most 60 characters, over 20,000
 //           bytes, so the size warning comes up).
+//   mapped  the people database with, for `quillet add --map`, a text of
+//           three lines of its own for each individual (texts/M1.TXT to
+//           texts/MN.TXT), MAP.CSV giving each RIN its text in RIN order,
+//           and T3.TXT, a text of the same size, for the run with one text.
 //   dirty   N individuals without notes and a NOTES2.DAT of 65,535 blocks
 //           in which every record from block 2 on has bytes behind its end
 //           marker, so the note check rewrites every one of them.
@@ -76,6 +80,20 @@ void people(const std::string& dir, int n, std::mt19937& rng) {
   write_text(d / "T704.TXT", 704, rng);
 }
 
+void mapped(const std::string& dir, int n, std::mt19937& rng) {
+  people(dir, n, rng);
+  const std::filesystem::path d(dir);
+  std::filesystem::create_directories(d / "texts");
+  std::ofstream map(d / "MAP.CSV", std::ios::binary);
+  map << "rin,file\n";
+  for (int rin = 1; rin <= n; ++rin) {
+    const std::string name = "texts/M" + std::to_string(rin) + ".TXT";
+    write_text(d / name, 3, rng);
+    map << rin << ',' << name << '\n';
+  }
+  write_text(d / "T3.TXT", 3, rng);
+}
+
 void dirty(const std::string& dir, int n, std::mt19937& rng) {
   PafFixture db;
   for (int rin = 1; rin <= n; ++rin) db.individual("SMITH", kGiven[rng() % std::size(kGiven)]);
@@ -100,7 +118,7 @@ void dirty(const std::string& dir, int n, std::mt19937& rng) {
 
 int main(int argc, char** argv) {
   if (argc != 5) {
-    std::fprintf(stderr, "usage: %s DIR people|dirty N SEED\n", argv[0]);
+    std::fprintf(stderr, "usage: %s DIR people|mapped|dirty N SEED\n", argv[0]);
     return 2;
   }
   try {
@@ -112,6 +130,8 @@ int main(int argc, char** argv) {
     if (n < 1 || n > 65535) throw std::runtime_error("N must be 1 to 65535");
     if (kind == "people") {
       people(dir, n, rng);
+    } else if (kind == "mapped") {
+      mapped(dir, n, rng);
     } else if (kind == "dirty") {
       dirty(dir, n, rng);
     } else {

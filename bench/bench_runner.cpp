@@ -12,6 +12,8 @@
 // with quillet_bench_database, then times each workload as a whole process through the program's
 // normal screens (a pseudo-terminal, every key typed ahead) beside its floor programs, and prints
 // the medians, the ratios, the peak memory and a PASS or FAIL per budget.
+// A workload of the command line (`quillet add --map`) has the same run
+// with one text for everyone in the floor's column, and is held to it.
 //
 //   quillet_bench_runner PROGRAM TOOL_DIR WORK_DIR [--runs N] [--only NAME]
 //
@@ -52,9 +54,12 @@ const Database kDatabases[] = {
     {"people-1000", "people", 1000},   {"people-4000", "people", 4000},
     {"people-10000", "people", 10000}, {"people-30000", "people", 30000},
     {"people-65535", "people", 65535}, {"dirty-65535", "dirty", 1000},
+    {"mapped-1000", "mapped", 1000},
 };
 
-enum class Budget { none, crash_safe_125, floor_150, floor_200, backed_up_200 };
+// one_text_150: a run of the command line against the same run with one
+// text for everyone, which stands in the floor's column.
+enum class Budget { none, crash_safe_125, floor_150, floor_200, backed_up_200, one_text_150 };
 
 struct Workload {
   std::string name;
@@ -62,7 +67,11 @@ struct Workload {
   std::string keys;
   std::vector<std::string> floor_args;  // quillet_floor_append's, or empty for the check
   Budget budget;
-  int individuals;    // individuals written, for the cost per individual
+  int individuals;  // individuals written, for the cost per individual
+  // A run of the command line in place of the screens: its arguments, and
+  // those of the run it is measured against (Budget::one_text_150).
+  std::vector<std::string> args = {};
+  std::vector<std::string> baseline_args = {};
   bool slow = false;  // on slow storage: 5 ms a sync, the floor syncing once
 };
 
@@ -130,6 +139,8 @@ std::vector<Workload> workloads() {
        {"T1.TXT", "all"},
        Budget::none,
        1000,
+       {},
+       {},
        true},
       {"slow storage, A run, 4,000 individuals, 1-line text",
        "people-4000",
@@ -137,6 +148,8 @@ std::vector<Workload> workloads() {
        {"T1.TXT", "all"},
        Budget::backed_up_200,
        4000,
+       {},
+       {},
        true},
       {"slow storage, A run, 10,000 individuals, 1-line text",
        "people-10000",
@@ -144,6 +157,8 @@ std::vector<Workload> workloads() {
        {"T1.TXT", "all"},
        Budget::none,
        10000,
+       {},
+       {},
        true},
       {"slow storage, A run, 30,000 individuals, 1-line text",
        "people-30000",
@@ -151,6 +166,8 @@ std::vector<Workload> workloads() {
        {"T1.TXT", "all"},
        Budget::backed_up_200,
        30000,
+       {},
+       {},
        true},
       {"one individual, 704 lines",
        "people-10000",
@@ -158,6 +175,14 @@ std::vector<Workload> workloads() {
        {"T704.TXT", "5000"},
        Budget::floor_150,
        1},
+      {"add --map, 1,000 individuals, 1,000 3-line texts",
+       "mapped-1000",
+       "",
+       {},
+       Budget::one_text_150,
+       1000,
+       {"add", ".", "--map", "MAP.CSV", "--yes"},
+       {"add", ".", "T3.TXT", "--all", "--yes", "--no-backup"}},
       {"note check, 65,535 blocks, every record to clean",
        "dirty-65535",
        locations("T1.TXT") + "S\r\rQ",
@@ -176,8 +201,7 @@ double median(std::vector<double> v) {
 void copy_database(const fs::path& from, const fs::path& to) {
   fs::remove_all(to);
   fs::create_directories(to);
-  for (const auto& e : fs::directory_iterator(from))
-    fs::copy_file(e.path(), to / e.path().filename());
+  fs::copy(from, to, fs::copy_options::recursive);
 }
 
 struct Contender {
@@ -297,6 +321,7 @@ int main(int argc, char** argv) {
       const std::vector<std::string> env;
       const std::vector<std::string> slow_env = {"LD_PRELOAD=" + slow_sync};
       std::vector<Contender> contenders = {{{program, "--no-backup"}, w.keys, env}};
+      std::vector<std::string> backed_up_argv = {program};
       if (w.slow) {
         // On slow storage the sync per individual of the crash-safe floor
         // takes minutes: the floor is the one sync per run.
@@ -305,6 +330,15 @@ int main(int argc, char** argv) {
         args.insert(args.end(), w.floor_args.begin(), w.floor_args.end());
         args.push_back("once");
         contenders.push_back({args, "", slow_env});
+      } else if (!w.args.empty()) {
+        // A command line: the option goes after the command's arguments.
+        contenders[0].argv = {program};
+        contenders[0].argv.insert(contenders[0].argv.end(), w.args.begin(), w.args.end());
+        backed_up_argv = contenders[0].argv;
+        contenders[0].argv.push_back("--no-backup");
+        std::vector<std::string> baseline = {program};
+        baseline.insert(baseline.end(), w.baseline_args.begin(), w.baseline_args.end());
+        contenders.push_back({baseline, "", env});
       } else if (w.floor_args.empty()) {
         contenders.push_back({{floor_check, "."}, "", env});
       } else {
@@ -316,7 +350,7 @@ int main(int argc, char** argv) {
         args.back() = "prefix";
         contenders.push_back({args, "", env});
       }
-      contenders.push_back({{program}, w.keys, w.slow ? slow_env : env});
+      contenders.push_back({backed_up_argv, w.keys, w.slow ? slow_env : env});
       const std::vector<Timing> t = time_rounds(contenders, pristine, scratch, runs);
       const Timing& prog = t[0];
       const Timing& floor = t[1];
@@ -349,6 +383,10 @@ int main(int argc, char** argv) {
           budget = text;
           break;
         }
+        case Budget::one_text_150:
+          pass = to_floor <= 1.5;
+          budget = "<= 1.5 x one text";
+          break;
         case Budget::none: break;
       }
       all_pass = all_pass && pass;

@@ -1,5 +1,6 @@
 // `quillet add DIR TEXTFILE (--rin N | --rins LIST | --all) [--from N]
-// [--yes] [--no-backup]`: what the screens do, without them. The note
+// [--yes] [--no-backup] [--dry-run]`, or `quillet add DIR --map FILE ...`:
+// what the screens do, without them. The note
 // file check runs first, as when a database is chosen on the screens; then
 // the note engine runs for each individual, in RIN order for --all and in
 // the order first named for a list (each RIN once), with the same
@@ -18,12 +19,15 @@
 
 #include "backup/run_record_file.h"
 #include "backup/undo.h"
+#include "cli/add_dry_run.h"
+#include "cli/add_map.h"
 #include "cli/add_progress.h"
 #include "cli/arguments.h"
 #include "cli/commands.h"
 #include "cli/database_files.h"
 #include "cli/display_text.h"
 #include "cli/interrupt_flag.h"
+#include "cli/map_texts.h"
 #include "cli/run_backups.h"
 #include "notes/database.h"
 #include "notes/database_gate.h"
@@ -47,7 +51,9 @@ namespace {
 constexpr std::string_view kWord = "add";
 constexpr std::string_view kHelp =
     "Usage: quillet add DIR TEXTFILE (--rin N | --rins LIST | --all) [--from N]\n"
-    "                   [--encoding ENC] [--yes] [--no-backup]\n"
+    "                   [--encoding ENC] [--yes] [--no-backup] [--dry-run]\n"
+    "       quillet add DIR --map FILE [--encoding ENC] [--yes] [--no-backup]\n"
+    "                   [--dry-run]\n"
     "\n"
     "Adds the lines of TEXTFILE to the end of the notes of individuals in the\n"
     "PAF database in DIR, as the interactive program does:\n"
@@ -57,7 +63,17 @@ constexpr std::string_view kHelp =
     "               first named (a RIN named again is skipped, and said so);\n"
     "               a range runs upwards (5-3 is refused)\n"
     "  --all        every individual; --from N starts at RIN N (to resume)\n"
-    "  --encoding ENC  read TEXTFILE as utf-8, utf-16, windows-1252 or cp437\n"
+    "  --map FILE   a text of its own for each individual: each line of FILE\n"
+    "               is a RIN and the path of its text, separated by a comma or\n"
+    "               a tab, the path relative to FILE's folder; blank lines and\n"
+    "               lines starting with # are skipped, a first line rin,file\n"
+    "               is a header. The individuals are taken in FILE's order, in\n"
+    "               one run; every RIN and text is checked before anything is\n"
+    "               written, and a RIN named twice is refused\n"
+    "  --dry-run    write nothing: print, for each individual, the lines as\n"
+    "               they would be stored, and what would be refused and why;\n"
+    "               the exit status is the one the run would have\n"
+    "  --encoding ENC  read TEXTFILE (each text of --map) as utf-8, utf-16, windows-1252 or cp437\n"
     "               (DOS text) instead of telling by its contents\n"
     "  --yes        do not ask for confirmation (nor is it asked when\n"
     "               standard input is not a terminal)\n"
@@ -80,12 +96,14 @@ constexpr std::string_view kHelp =
 struct AddArgs {
   std::string dir;
   std::string text;
-  enum class Target { none, rin, rins, all } target = Target::none;
+  enum class Target { none, rin, rins, all, map } target = Target::none;
   std::uint32_t rin = 0;
   RinList rins;
+  std::string map;
   std::optional<std::uint32_t> from;
   bool yes = false;
   bool backup = true;
+  bool dry_run = false;
   notes::TextEncoding encoding = notes::TextEncoding::automatic;
 };
 
@@ -97,9 +115,11 @@ constexpr OptionSpec kOptions[] = {
     {"--yes", "-y", ""},
     {"--no-backup", "", ""},
     {"--encoding", "", "an encoding"},
+    {"--map", "", "a file"},
+    {"--dry-run", "", ""},
 };
 
-constexpr std::string_view kOneTarget = "name one of --rin, --rins and --all";
+constexpr std::string_view kOneTarget = "name one of --rin, --rins, --all and --map";
 
 // The RIN an option names; nothing, with `why` set, for any other text.
 std::optional<std::uint32_t> rin_option(const CommandLine& line, std::string_view name,
@@ -123,9 +143,12 @@ std::optional<notes::TextEncoding> encoding_option(const CommandLine& line, std:
 // The command line's meaning; nothing, with `why` set, when it has none.
 std::optional<AddArgs> read_args(const CommandLine& line, std::string& why) {
   AddArgs a;
-  const int targets = int{line.has("--rin")} + int{line.has("--rins")} + int{line.has("--all")};
-  if (line.operands.size() != 2) {
-    why = "a database directory and a text file are needed";
+  const int targets = int{line.has("--rin")} + int{line.has("--rins")} + int{line.has("--all")} +
+                      int{line.has("--map")};
+  const std::size_t operands = line.has("--map") ? 1 : 2;
+  if (line.operands.size() != operands) {
+    why = operands == 1 ? "a database directory is needed, and no text beside --map"
+                        : "a database directory and a text file are needed";
   } else if (targets != 1) {
     why = kOneTarget;
   } else if (line.has("--from") && !line.has("--all")) {
@@ -133,9 +156,14 @@ std::optional<AddArgs> read_args(const CommandLine& line, std::string& why) {
   }
   if (!why.empty()) return std::nullopt;
   a.dir = line.operands[0];
-  a.text = line.operands[1];
+  if (operands == 2) a.text = line.operands[1];
   a.yes = line.has("--yes");
   a.backup = !line.has("--no-backup");
+  a.dry_run = line.has("--dry-run");
+  if (line.has("--map")) {
+    a.target = AddArgs::Target::map;
+    a.map = line.options.find("--map")->second;
+  }
   if (line.has("--all")) a.target = AddArgs::Target::all;
   if (line.has("--from")) {
     a.from = rin_option(line, "--from", why);
@@ -177,8 +205,27 @@ struct RunPlan {
   std::vector<notes::Rin> list;  // a group run's entries, in the run's order
   notes::Rin group_stop = 0;
   std::vector<notes::Rin> rins;
-  std::string what;  // "RIN 12", "7 individuals of the list", ...
+  std::vector<std::string> texts;  // the text of rins[i]
+  bool own_texts = false;          // a map's: each individual has its own
+  std::string what;                // "RIN 12", "7 individuals of the list", ...
 };
+
+// A map's individuals, each with its own text, checked whole, taken in
+// the map's order.
+std::optional<RunPlan> plan_map(const AddArgs& a, std::uint32_t count, CommandIo& io) {
+  std::optional<MapTargets> map = read_map_targets(io, kWord, a.map, count, a.dir, a.encoding);
+  if (!map) return std::nullopt;
+  RunPlan p;
+  p.target = notes::Target::group;
+  p.list = map->rins;
+  p.group_stop = notes::kWholeList;
+  p.rins = std::move(map->rins);
+  p.texts = std::move(map->texts);
+  p.own_texts = true;
+  p.what = std::to_string(p.rins.size()) + " individuals of the map";
+  if (p.rins.size() == 1) p.what = "RIN " + std::to_string(p.rins.front());
+  return p;
+}
 
 std::optional<RunPlan> plan_run(const AddArgs& a, std::uint32_t count, CommandIo& io,
                                 const AddOptions& options) {
@@ -226,6 +273,7 @@ std::optional<RunPlan> plan_run(const AddArgs& a, std::uint32_t count, CommandIo
       if (p.rins.size() == 1) p.what = "RIN " + std::to_string(p.rins.front());
       return p;
     }
+    case AddArgs::Target::map: return plan_map(a, count, io);
     case AddArgs::Target::none: break;
   }
   return std::nullopt;
@@ -247,6 +295,12 @@ class CommandReporter : public notes::AppendReporter {
 std::string base_name(const std::string& path) {
   const auto slash = path.find_last_of('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// What the run adds, as its messages name it.
+std::string run_text_name(const AddArgs& a) {
+  if (a.target == AddArgs::Target::map) return "the texts of " + base_name(a.map);
+  return base_name(a.text);
 }
 
 bool confirmed(CommandIo& io, const std::string& question) {
@@ -299,6 +353,7 @@ struct RunTally {
 // Where the run stands, and, when it stopped short with a record of
 // itself, the command that finishes it.
 std::string where_to_resume(const AddArgs& a, const RunTally& t, bool recorded) {
+  if (a.dry_run) return "nothing was written";
   std::string s = t.last_extended ? "the last RIN whose notes were extended is " +
                                         std::to_string(*t.last_extended)
                                   : std::string("no notes were extended");
@@ -419,6 +474,26 @@ std::string why_not_written(notes::DatabaseGate& gate, const notes::Database& db
   return why.empty() ? why : why + "; nothing was added";
 }
 
+// The run's plan, with its one text read once and checked before anything
+// else is asked (a map's texts are each checked with the map).
+std::optional<RunPlan> prepare_run(CommandIo& io, const AddArgs& a, std::uint32_t count,
+                                   const AddOptions& options, std::optional<notes::RunText>& text) {
+  if (a.target != AddArgs::Target::map) {
+    text = usable_text(io, a);
+    if (!text) return std::nullopt;
+  }
+  return plan_run(a, count, io, options);
+}
+
+// Where the run's text comes from: the one text file, or a map's text
+// for each individual.
+std::unique_ptr<notes::TextSource> text_source(paf::FileSystem& fs, const AddArgs& a,
+                                               const RunPlan& plan,
+                                               const std::optional<notes::RunText>& text) {
+  if (plan.own_texts) return std::make_unique<MapTexts>(fs, plan.rins, plan.texts, a.encoding);
+  return std::make_unique<notes::TextFile>(a.text, *text);
+}
+
 // The run's end: the links not yet durable are synced and what is still
 // reserved taken back; a run with every individual done says so in its
 // record, and nothing is left to resume.
@@ -428,15 +503,54 @@ void finish(notes::NoteRun& run, RunBackups& guard, bool complete) {
 }
 
 // The latest run on the database was cut short: said before this run
-// goes on, which then takes its place as the latest.
-void tell_cut_short(CommandIo& io, const DatabasePaths& paths, const std::string& dir,
-                    const AddOptions& options) {
-  if (options.resuming) return;  // the run that finishes it
-  if (!backup::cut_short(backup::latest_run_record(io.fs, paths.data_dir))) return;
+// goes on, which then takes its place as the latest. A run that keeps no
+// record (a map's) would leave that record the one to resume over files
+// it has changed, so it does not go on (false) until that run is finished.
+bool tell_cut_short(CommandIo& io, const DatabasePaths& paths, const std::string& dir,
+                    const AddOptions& options, bool keeps_record) {
+  if (options.resuming) return true;  // the run that finishes it
+  if (!backup::cut_short(backup::latest_run_record(io.fs, paths.data_dir))) return true;
   const std::string quoted = unicode::shell_path(dir);
+  if (!keeps_record) {
+    complain(io, kWord,
+             "the latest run on " + quoted + " was cut short; quillet resume " + quoted +
+                 " finishes it, and a run with --map, which keeps no record to resume, waits "
+                 "until then; nothing was added");
+    return false;
+  }
   complain(io, kWord,
            "the latest run on " + quoted + " was cut short; quillet resume " + quoted +
                " finishes it, and a new run now takes its place as the one to resume");
+  return true;
+}
+
+// What the confirmation names: the run's individuals, and the name of a
+// single one.
+std::string asked_what(const RunPlan& plan,
+                       const std::function<std::string(std::uint32_t)>& name_of) {
+  if (plan.rins.size() != 1) return plan.what;
+  return plan.what + " (" + name_of(plan.rins.front()) + ")";
+}
+
+// After a run cut short, whether this one goes on (see tell_cut_short); a
+// record of one text cannot describe a map's run, which keeps none.
+bool may_go_on(CommandIo& io, const DatabasePaths& paths, const AddArgs& a,
+               const AddOptions& options, const RunPlan& plan, RunBackups& guard) {
+  if (!tell_cut_short(io, paths, a.dir, options, !plan.own_texts)) return false;
+  if (plan.own_texts) guard.keep_no_record();
+  return true;
+}
+
+// The dry run of the run planned, refused as the run would be by a run
+// cut short before it; returns the run's exit status.
+int preview(CommandIo& io, const AddArgs& a, const AddOptions& options, const DatabasePaths& paths,
+            const RunPlan& plan, const std::optional<notes::RunText>& text,
+            const std::function<std::string(std::uint32_t)>& name_of) {
+  if (!tell_cut_short(io, paths, a.dir, options, !plan.own_texts)) return kExitFailed;
+  const std::unique_ptr<notes::TextSource> texts = text_source(io.fs, a, plan, text);
+  return dry_run(io, kWord, {paths, a.dir, plan.rins, *texts, [&](std::uint32_t rin) {
+                               return "RIN " + std::to_string(rin) + "  " + name_of(rin);
+                             }});
 }
 
 }  // namespace
@@ -450,7 +564,7 @@ int run_add(std::span<const std::string> args, CommandIo& io, const AddOptions& 
   }
   const std::optional<AddArgs> a = parse_args(args, io);
   if (!a) return kExitFailed;
-  const std::string text_name = base_name(a->text);
+  const std::string text_name = run_text_name(*a);
 
   // Described once the run's individuals are known.
   RunBackups guard(io.fs, "", a->backup);
@@ -470,16 +584,15 @@ int run_add(std::span<const std::string> args, CommandIo& io, const AddOptions& 
     const std::optional<std::uint32_t> individuals = individuals_in(io, kWord, a->dir, indiv);
     if (!individuals) return kExitFailed;
     const std::uint32_t count = *individuals;
-    std::optional<notes::RunText> text = usable_text(io, *a);
-    if (!text) return kExitFailed;
-    const std::optional<RunPlan> plan = plan_run(*a, count, io, options);
+    std::optional<notes::RunText> text;
+    const std::optional<RunPlan> plan = prepare_run(io, *a, count, options, text);
     if (!plan) return kExitFailed;
     auto name_of = [&](std::uint32_t rin) {
       return display_name(select::name_line(names, paf::read_individual(indiv, rin).record));
     };
+    if (a->dry_run) return preview(io, *a, options, paths, *plan, text, name_of);
     guard.describe("quillet add " + text_name + " to " + plan->what);
-    std::string what = plan->what;
-    if (plan->rins.size() == 1) what += " (" + name_of(plan->rins.front()) + ")";
+    const std::string what = asked_what(*plan, name_of);
 
     // One writer per database: the locks are held until the run ends, and
     // the survey taken under them decides whether the database may be
@@ -490,7 +603,7 @@ int run_add(std::span<const std::string> args, CommandIo& io, const AddOptions& 
       complain(io, kWord, why);
       return kExitFailed;
     }
-    tell_cut_short(io, paths, a->dir, options);
+    if (!may_go_on(io, paths, *a, options, *plan, guard)) return kExitFailed;
 
     if (!a->yes && io.in_is_terminal &&
         !confirmed(io, "Add " + text_name + " to the notes of " + what + " in " + a->dir + "?")) {
@@ -510,9 +623,9 @@ int run_add(std::span<const std::string> args, CommandIo& io, const AddOptions& 
 
     // What is reserved ahead when the run is left by a failure is taken
     // back as the run goes.
-    notes::NoteRun run(
-        io.fs, gate, db, std::make_unique<notes::TextFile>(a->text, std::move(*text)), plan->target,
-        plan->list, plan->group_stop, notes::RunPosition{plan->rins.front(), 2}, &guard, nullptr);
+    notes::NoteRun run(io.fs, gate, db, text_source(io.fs, *a, *plan, text), plan->target,
+                       plan->list, plan->group_stop, notes::RunPosition{plan->rins.front(), 2},
+                       &guard, nullptr);
     CommandReporter reporter;
     AddProgress progress(io.out, plan->rins.size(), io.out_is_terminal, io.out_columns);
     bool stopped = false;
@@ -529,8 +642,9 @@ int run_add(std::span<const std::string> args, CommandIo& io, const AddOptions& 
       } catch (const notes::NotTextFile& e) {
         run.close_files();
         progress.finish();
-        complain(io, kWord,
-                 a->text + " " + e.detail() + "; " + who + " is left unchanged, and the run stops");
+        complain(
+            io, kWord,
+            e.path() + " " + e.detail() + "; " + who + " is left unchanged, and the run stops");
         stopped = true;
         break;
       }

@@ -15,9 +15,9 @@ struct Command {
 };
 
 constexpr std::array kCommands = {
-    Command{"add", add_command},     Command{"check", check_command},
-    Command{"notes", notes_command}, Command{"resume", resume_command},
-    Command{"undo", undo_command},
+    Command{"add", add_command},       Command{"check", check_command},
+    Command{"find", find_command},     Command{"notes", notes_command},
+    Command{"resume", resume_command}, Command{"undo", undo_command},
 };
 
 }  // namespace

@@ -56,7 +56,7 @@ void RunBackups::before_write(const std::string& data_dir) {
   last_folder_ = current_->folder();
 }
 
-notes::CommitLog* RunBackups::commit_log() { return this; }
+notes::CommitLog* RunBackups::commit_log() { return keep_record_ ? this : nullptr; }
 
 bool RunBackups::wants_text() const { return !recorder_ || recorder_->wants_text(); }
 

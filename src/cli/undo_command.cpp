@@ -68,6 +68,25 @@ void tell_stuck(CommandIo& io, const backup::UndoReport& r, const std::string& d
   io.err << "then remove " << unicode::shell_path(r.folder + backup::kUndoJournal) << ".\n";
 }
 
+// What an undo that put the files back says it did.
+void tell_restored(CommandIo& io, const backup::UndoReport& r, const std::string& run) {
+  const char* as_before_one = " is as it was before ";
+  const char* as_before_more = " are as they were before ";
+  if (r.cut_short) {
+    io.out << "Finished the undo that was cut short: "
+           << unicode::printable(joined(r.manifest_names()))
+           << (r.manifest_names().size() == 1 ? as_before_one : as_before_more) << run << ", from "
+           << unicode::printable(r.folder) << ".\n";
+  } else if (r.files.empty()) {
+    io.out << "The files already hold what " << unicode::printable(r.folder)
+           << " holds; that backup is now marked as undone.\n";
+  } else {
+    io.out << "Put back " << unicode::printable(joined(r.files))
+           << (r.files.size() == 1 ? " as it was before " : " as they were before ") << run
+           << ", from " << unicode::printable(r.folder) << ".\n";
+  }
+}
+
 }  // namespace
 
 int undo_command(std::span<const std::string> given, CommandIo& io) {
@@ -117,22 +136,7 @@ int undo_command(std::span<const std::string> given, CommandIo& io) {
     const std::string run =
         unicode::printable("the run of " + r.manifest.started + " (" + r.manifest.run + ")");
     switch (r.outcome) {
-      case Outcome::restored:
-        if (r.cut_short) {
-          io.out << "Finished the undo that was cut short: "
-                 << unicode::printable(joined(r.manifest_names()))
-                 << (r.manifest_names().size() == 1 ? " is as it was before "
-                                                    : " are as they were before ")
-                 << run << ", from " << unicode::printable(r.folder) << ".\n";
-        } else if (r.files.empty()) {
-          io.out << "The files already hold what " << unicode::printable(r.folder)
-                 << " holds; that backup is now marked as undone.\n";
-        } else {
-          io.out << "Put back " << unicode::printable(joined(r.files))
-                 << (r.files.size() == 1 ? " as it was before " : " as they were before ") << run
-                 << ", from " << unicode::printable(r.folder) << ".\n";
-        }
-        return kExitSound;
+      case Outcome::restored: tell_restored(io, r, run); return kExitSound;
       case Outcome::no_backup:
         complain(io, kWord, "there is no backup to undo in " + backup::backups_dir(data_dir));
         return kExitFailed;

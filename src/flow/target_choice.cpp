@@ -8,20 +8,10 @@
 #include "flow/flow_steps.h"
 #include "flow/refusal_screen.h"
 #include "notes/database.h"
+#include "select/candidate_lines.h"
 #include "select/select_steps.h"
 
 namespace quillet::flow {
-namespace {
-
-// The texts that the confirmation display writes PAF dates with; filled
-// only on the way to the lookup, the one path that reads them.
-void fill_date_tables(ProgramState& st) {
-  st.month_names = {"",    "Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                    "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-  st.date_qualifiers = {"Bef", "Abt", "", "Aft"};
-}
-
-}  // namespace
 
 Step target_choice(Session& s) {
   auto& con = s.con;
@@ -69,7 +59,7 @@ Step target_choice(Session& s) {
   con.place_cursor(12, 27);
   con.put_line("**  STANDBY  **");
   con.refresh();  // seen while the lookup gets ready
-  fill_date_tables(s.st);
+  select::fill_date_words(s.st);
   con.clear_screen();
   return Step::lookup_individual;
 }

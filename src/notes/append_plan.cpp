@@ -132,6 +132,7 @@ void AppendPlanner::store(std::string_view line) {
       carry = line.substr(kFirstPiece);
       line = line.substr(0, kFirstPiece);
     }
+    if (keep_stored_) stored_.push_back({next_marker_ == 0x01, std::string(line)});
     pending_ += static_cast<char>(next_marker_);
     pending_.append(line);
     pending_ += '\0';

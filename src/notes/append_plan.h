@@ -63,6 +63,14 @@ struct AppendPlan {
   bool last_block_whole = false;
 };
 
+// A line as the planner stored it: a piece of a split line is a line of
+// its own; `after_empty` when its marker stands for empty lines before it.
+struct StoredLine {
+  bool after_empty = false;
+  std::string text;
+  bool operator==(const StoredLine&) const = default;
+};
+
 class AppendPlanner {
  public:
   // An individual without notes; `header` is record 1 of NOTES2.DAT and
@@ -82,6 +90,11 @@ class AppendPlanner {
   // The last record and the chain's close: header, zeroed second half,
   // next_block 0. Call once.
   AppendPlan finish();
+
+  // From now on, keeps every line stored (for a preview of the run; the
+  // engine does not ask, and keeps nothing).
+  void keep_stored_lines() { keep_stored_ = true; }
+  const std::vector<StoredLine>& stored_lines() const { return stored_; }
 
  private:
   enum class Half { first, second };
@@ -112,6 +125,8 @@ class AppendPlanner {
   std::uint8_t next_marker_ = 0x01;
   bool finishing_ = false;
   bool finished_ = false;
+  bool keep_stored_ = false;
+  std::vector<StoredLine> stored_;
 };
 
 }  // namespace quillet::notes

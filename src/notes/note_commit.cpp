@@ -257,7 +257,7 @@ void commit(paf::NotesFile& notes, paf::IndividualFile& indiv, const PlannedTurn
 }
 
 void commit_reserved(paf::NotesFile& notes, paf::IndividualFile& indiv, UnsyncedLinks& unsynced,
-                     ReservedTurns& reserved) {
+                     ReservedTurns& reserved, bool keep_prefix) {
   HeldSignals held;
   ReservedTurn turn = std::move(reserved.turns.front());
   reserved.turns.pop_front();
@@ -265,15 +265,19 @@ void commit_reserved(paf::NotesFile& notes, paf::IndividualFile& indiv, Unsynced
   CommitBefore before = before_of(turn, reserved);
   if (reserved.empty()) reserved.clear();
   try {
-    // No sync: the blocks this link reaches were made durable with the
-    // group's, and the links of a group wait for one sync together.
+    // The blocks this link reaches were made durable with the group's.
+    // With a record of the run the links of a group wait for one sync
+    // together; without one, the link before is made durable first, so
+    // that the individuals holding the text stay a prefix of the run.
+    if (keep_prefix) sync_previous(notes, indiv, unsynced, false);
     write_turn_link(notes, indiv, turn.link, unsynced);
   } catch (const paf::FileError& failure) {
-    // No sync has failed: the earlier links of the group get theirs from
-    // the undo's.
+    // The earlier links get their sync from the undo's, written again
+    // first in case it was their sync that failed.
+    UnsyncedLinks previous = std::move(unsynced);
     unsynced = {};
     reserved.clear();
-    undo_and_rethrow(notes, indiv, before, failure);
+    undo_and_rethrow(notes, indiv, before, failure, all_links(previous));
   }
   wait_for_sync(unsynced, std::move(before), std::move(turn.link));
 }

@@ -77,11 +77,14 @@ void commit(paf::NotesFile& notes, paf::IndividualFile& indiv, const PlannedTurn
             const std::function<void()>& before_writes = {});
 
 // The turn of the first individual of `reserved`, whose blocks are
-// durable: writes its link, which waits for its group's sync. Throws as
+// durable: writes its link, which waits for its group's sync. With
+// `keep_prefix` (a run that keeps no record of what it writes, which is
+// what tells after a power loss who holds the text) the link before is
+// synced first, as when individuals are written one at a time. Throws as
 // commit does. REQUIRES: !reserved.empty(), and its first turn is not
 // refused (a refused turn is passed over without a commit).
 void commit_reserved(paf::NotesFile& notes, paf::IndividualFile& indiv, UnsyncedLinks& unsynced,
-                     ReservedTurns& reserved);
+                     ReservedTurns& reserved, bool keep_prefix);
 
 // Takes back the blocks of the turns still reserved, so that the files are
 // as a run that wrote one individual at a time leaves them, and syncs.

@@ -41,8 +41,50 @@ AppendOutcome refuse(AppendReporter& report, AppendOutcome why) {
 struct KeptText {
   std::vector<std::string> lines;  // as the planner took them
   std::size_t bytes = 0;
-  bool whole = true;  // false: too long to keep, nothing is planned ahead
+  bool whole = true;       // false: too long to keep, nothing is planned ahead
+  std::uint32_t read = 0;  // lines read, the one over the limit included
 };
+
+// The text of `rin` for a turn planned ahead, read as its own turn would
+// read it; nothing when it is too long to keep or would be refused as no
+// text. Throws paf::FileError when it cannot be read.
+std::optional<KeptText> read_kept_text(TextSource& text, Rin rin) {
+  text.open(rin);
+  KeptText kept;
+  while (!text.at_end()) {
+    const std::optional<TextLine> line = text.next();
+    kept.read += 1;
+    if (kept.read == kLineLimit + 1) break;
+    std::optional<std::string> cleaned;
+    if (!line->too_long) cleaned = clean_line(line->bytes);
+    kept.bytes += cleaned ? cleaned->size() + 1 : 0;
+    if (!cleaned || kept.bytes > kAheadTextBytes) {
+      text.close();
+      return std::nullopt;
+    }
+    kept.lines.push_back(std::move(*cleaned));
+  }
+  text.close();
+  return kept;
+}
+
+// The text of `rin`, when each individual has a text of its own, as its
+// own turn would read it, for a turn planned ahead; nothing when it is too
+// long to keep, would be refused as no text or cannot be read (its own
+// turn then reads it and says so, after the individuals before it have
+// theirs, as separate runs would leave them).
+std::optional<KeptText> read_own_text(TextSource& text, Rin rin) {
+  try {
+    return read_kept_text(text, rin);
+  } catch (const paf::FileError&) {
+    try {
+      text.close();
+    } catch (const paf::FileError&) {
+      // The text is let go of all the same; its own turn tells.
+    }
+    return std::nullopt;
+  }
+}
 
 // Reads the individual's text from its start into the plan, up to the
 // line limit; stops early when the notes file is full. With `all`, every
@@ -128,10 +170,11 @@ std::optional<PlannedTurn> plan_turn(paf::IndividualFile& indiv, paf::NotesFile&
 // past one that comes twice.
 std::vector<PlannedTurn> plan_ahead(paf::IndividualFile& indiv, paf::NotesFile& notes,
                                     const DatabaseGate& gate, const PlannedTurn& now,
-                                    const KeptText& text, const std::vector<Rin>& upcoming,
-                                    std::uint64_t chain_limit) {
+                                    const KeptText& text, TextSource& source,
+                                    const std::vector<Rin>& upcoming, std::uint64_t chain_limit) {
   std::vector<PlannedTurn> ahead;
-  if (!text.whole) return ahead;
+  const bool own_texts = !source.one_for_all();
+  if (!own_texts && !text.whole) return ahead;
   FilesAhead at{now.plan.header.value_or(now.header_before),
                 now.next_free_before + now.plan.new_blocks.size(), now.length_before};
   if (!now.plan.new_blocks.empty()) {
@@ -146,9 +189,15 @@ std::vector<PlannedTurn> plan_ahead(paf::IndividualFile& indiv, paf::NotesFile& 
     if (ahead.size() >= kMostAhead || bytes >= kAheadBlockBytes) break;
     if (std::find(seen.begin(), seen.end(), rin) != seen.end()) break;
     seen.push_back(rin);
-    std::optional<PlannedTurn> t = plan_turn(indiv, notes, gate, rin, text, at, chain_limit);
+    std::optional<KeptText> its_own;
+    if (own_texts) {
+      its_own = read_own_text(source, rin);
+      if (!its_own) break;
+    }
+    std::optional<PlannedTurn> t =
+        plan_turn(indiv, notes, gate, rin, its_own ? *its_own : text, at, chain_limit);
     if (!t) break;
-    t->lines = now.lines;
+    t->lines = its_own ? its_own->read : now.lines;
     if (t->plan.header) at.header = *t->plan.header;
     if (!t->plan.new_blocks.empty()) {
       at.next_free += t->plan.new_blocks.size();
@@ -182,7 +231,9 @@ AppendOutcome take_reserved_turn(RunFiles& files, Turn& now, AppendReporter& rep
   const bool links_indiv = turn.link.individual.has_value();
   const bool links_notes = !turn.link.records.empty();
   report.committing();
-  commit_reserved(notes, indiv, files.unsynced, reserved);
+  // A run without a record keeps the individuals holding the text a
+  // prefix of the run: nothing else would tell them after a power loss.
+  commit_reserved(notes, indiv, files.unsynced, reserved, /*keep_prefix=*/now.log == nullptr);
   gate.restamp(files.indiv.get(), files.notes.get(), links_indiv, links_notes);
   return AppendOutcome::extended;
 }
@@ -272,7 +323,8 @@ AppendOutcome extend_notes(paf::FileSystem& fs, const Database& db, DatabaseGate
   now.next_free_before = *next_free;
   std::vector<PlannedTurn> ahead;
   if (turn.upcoming) {
-    ahead = plan_ahead(indiv, notes, gate, now, kept, turn.upcoming(turn.individuals), *next_free);
+    ahead = plan_ahead(indiv, notes, gate, now, kept, text, turn.upcoming(turn.individuals),
+                       *next_free);
   }
 
   if (recording) turn.log->take_text(std::move(all_lines), turn.lines > kLineLimit);

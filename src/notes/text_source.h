@@ -1,7 +1,8 @@
 // Where an individual's text comes from. The engine reads it line by line
 // from its start for each individual; what the lines are read from is the
-// run's business: today the run's text file, read once at the run's start
-// (text_file.h), so that every individual gets the same text.
+// run's business: the run's text file, read once at the run's start
+// (text_file.h), so that every individual gets the same text, or a text
+// file of its own for each (quillet add --map).
 #pragma once
 
 #include <optional>
@@ -31,6 +32,10 @@ class TextSource {
   virtual void close() = 0;
   // What the text is called in a failure's message (the file's path).
   virtual std::string name() const = 0;
+  // True when every individual gets the same text; false when each has
+  // one of its own (quillet add --map), which the turns planned ahead are
+  // then planned with.
+  virtual bool one_for_all() const { return true; }
 };
 
 }  // namespace quillet::notes

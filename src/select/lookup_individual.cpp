@@ -8,19 +8,15 @@
 // bright white until a screen sets them again, so the name path writes its
 // must-enter prompt and an early not-found line in bright white, and the
 // entry screen's title takes whatever colours the attempt before it left.
-#include <algorithm>
-#include <cmath>
 #include <cstdint>
-#include <limits>
 #include <optional>
 #include <string>
 
 #include "console/grid.h"
 #include "paf/decimal_text.h"
 #include "paf/name_text.h"
-#include "paf/references.h"
 #include "select/candidate_screen.h"
-#include "select/name_search.h"
+#include "select/name_candidates.h"
 #include "select/select_steps.h"
 #include "select/typed_rin.h"
 
@@ -103,20 +99,6 @@ void show_searching(console::Console& con) {
   con.refresh();  // the scan may take a while
 }
 
-// The last record the scan needs to read. The scan runs over records 2 to
-// count + 1, but a record past the end of INDIV2.DAT reads as zero bytes,
-// whose surname reference 0 matches no name entry: stopping at the file's
-// end shows the same candidates, and a damaged header count cannot keep
-// the scan reading nothing for hours.
-std::uint32_t scan_end(LookupFiles& files, double count) {
-  const double by_header = std::floor(count + 1);
-  const double by_length = std::ceil(files.indiv.records.record_count());
-  const double last = std::min(by_header, by_length);
-  if (!(last >= 0)) return 0;
-  return static_cast<std::uint32_t>(
-      std::min(last, static_cast<double>(std::numeric_limits<std::uint32_t>::max())));
-}
-
 // Offers every individual with the surname (and the first given name,
 // when one was typed) in RIN order until one is accepted. A RIN text whose
 // number is not above 0 searches too, for the empty names; `typed_rin`
@@ -135,20 +117,14 @@ Outcome name_search(Session& s, LookupFiles& files, double count, std::string la
     first_name[0] = static_cast<char>(static_cast<unsigned char>(first_name[0]) - 32);
   }
 
-  const std::optional<std::uint32_t> surname_match = find_name_entry(files.names, last_name);
-  if (!surname_match) return not_found(s, last_name, first_name);
-  std::optional<std::uint32_t> given_match;
-  if (!first_name.empty()) {
-    given_match = find_name_entry(files.names, given_key);
-    if (!given_match) return not_found(s, last_name, first_name);
-  }
+  const std::optional<NameMatch> match = find_name_match(files.names, last_name, given_key);
+  if (!match) return not_found(s, last_name, first_name);
 
   show_searching(con);
-  const std::uint32_t last_record = scan_end(files, count);
+  const std::uint32_t last_record = scan_end(files.indiv, count);
   for (std::uint32_t r = 2; r <= last_record && r != 0; ++r) {
     const paf::IndividualRecord individual = paf::read_individual_at(files.indiv, r).record;
-    if (paf::ref_record(individual.surname_ref()) != *surname_match) continue;
-    if (given_match && paf::ref_record(individual.given1_ref()) != *given_match) continue;
+    if (!is_candidate(*match, individual)) continue;
 
     s.st.current_rin = r - 1;
     if (offer_candidate(s, files, individual)) return Outcome::accepted;

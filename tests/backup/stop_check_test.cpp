@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <functional>
 
 #include "backup/run_files.h"
@@ -35,7 +36,7 @@ std::string notes_bytes() {
 }
 paf::NoteRecord record_of(const std::string& file, std::uint32_t n) {
   paf::NoteRecord r{};
-  std::copy_n(file.begin() + (n - 1) * kRecord, kRecord, r.begin());
+  std::copy_n(file.begin() + static_cast<std::ptrdiff_t>((n - 1) * kRecord), kRecord, r.begin());
   return r;
 }
 std::string with_record(std::string file, std::uint32_t n, const paf::NoteRecord& r) {

@@ -152,10 +152,10 @@ TEST(AddCommand, RefusesWrongCommandLines) {
     std::vector<std::string> args;  // "DB" and "TEXT" stand for the fixture's
     std::string err;                // all of standard error, "DB" and "TEXT" as above
   } cases[] = {
-      {"no target", {"DB", "TEXT"}, "name one of --rin, --rins and --all" + kSee},
+      {"no target", {"DB", "TEXT"}, "name one of --rin, --rins, --all and --map" + kSee},
       {"two targets",
        {"DB", "TEXT", "--rin", "1", "--all"},
-       "name one of --rin, --rins and --all" + kSee},
+       "name one of --rin, --rins, --all and --map" + kSee},
       {"--from without --all",
        {"DB", "TEXT", "--rin", "1", "--from", "2"},
        "--from goes with --all only" + kSee},
@@ -265,6 +265,11 @@ TEST(AddCommand, RefusesADatabaseThatMayNotBeWritten) {
       holder = real->open(dir.file("NOTES2.DAT"), paf::OpenMode::read_write);
       ASSERT_TRUE(holder->try_lock());
     }
+    // A dry run is refused alike.
+    const CommandResult dry =
+        run_cli({"add", dir.str(), dir.file("NEW.TXT"), "--all", "--dry-run"});
+    EXPECT_EQ(dry.status, 2) << c.what;
+    EXPECT_NE(dry.err.find(c.err), std::string::npos) << c.what << ": " << dry.err;
     const CommandResult r = run_cli({"add", dir.str(), dir.file("NEW.TXT"), "--all"});
     EXPECT_EQ(r.status, 2) << c.what;
     EXPECT_EQ(r.out, "") << c.what;

@@ -80,6 +80,33 @@ std::vector<std::function<bool(std::size_t)>> kept_subsets(std::size_t n) {
   return subsets;
 }
 
+// Copies the files a crash left in `cut` and checks that they are sound,
+// that each individual holds its notes from before or after the run, and
+// that resume then leaves everyone as the whole run does.
+void expect_resume_finishes(const fs::path& cut, const Scenario& sc,
+                            const std::vector<Lines>& before, const std::vector<Lines>& after) {
+  TempDir after_crash;
+  for (const auto& entry : fs::directory_iterator(cut)) {
+    fs::copy(entry.path(), after_crash.path() / entry.path().filename());
+  }
+  const std::string dir = after_crash.str();
+  ASSERT_EQ(check_database(dir), std::vector<std::string>{});
+  const std::vector<Lines> crashed = all_notes(dir);
+  for (std::size_t i = 0; i < crashed.size(); ++i) {
+    EXPECT_TRUE(crashed[i] == before[i] || crashed[i] == after[i]) << "RIN " << i + 1;
+  }
+
+  const CommandResult resumed = run_cli({"resume", dir});
+  ASSERT_EQ(resumed.status, 0) << resumed.out << resumed.err;
+  if (resumed.out.starts_with("Nothing to resume") && crashed != after) {
+    // Cut before the run recorded anything: it wrote no notes.
+    EXPECT_EQ(crashed, before);
+    ASSERT_EQ(run_cli(add_args(dir, sc)).status, 0);
+  }
+  EXPECT_EQ(all_notes(dir), after) << resumed.out << resumed.err;
+  EXPECT_EQ(check_database(dir), std::vector<std::string>{});
+}
+
 TEST(ResumeCrash, AfterACrashAtEveryPointResumeGivesEveryoneTheTextExactlyOnce) {
   for (const Scenario& sc : kScenarios) {
     SCOPED_TRACE(sc.name);
@@ -104,26 +131,8 @@ TEST(ResumeCrash, AfterACrashAtEveryPointResumeGivesEveryoneTheTextExactlyOnce) 
 
         for (const auto& keep : kept_subsets(faulty.unsynced().size())) {
           faulty.crash(keep);
-          TempDir after_crash;
-          for (const auto& entry : fs::directory_iterator(cut.path())) {
-            fs::copy(entry.path(), after_crash.path() / entry.path().filename());
-          }
-          const std::string dir = after_crash.str();
-          ASSERT_EQ(check_database(dir), std::vector<std::string>{});
-          const std::vector<Lines> crashed = all_notes(dir);
-          for (std::size_t i = 0; i < crashed.size(); ++i) {
-            EXPECT_TRUE(crashed[i] == before[i] || crashed[i] == after[i]) << "RIN " << i + 1;
-          }
-
-          const CommandResult resumed = run_cli({"resume", dir});
-          ASSERT_EQ(resumed.status, 0) << resumed.out << resumed.err;
-          if (resumed.out.starts_with("Nothing to resume") && crashed != after) {
-            // Cut before the run recorded anything: it wrote no notes.
-            EXPECT_EQ(crashed, before);
-            ASSERT_EQ(run_cli(add_args(dir, sc)).status, 0);
-          }
-          EXPECT_EQ(all_notes(dir), after) << resumed.out << resumed.err;
-          EXPECT_EQ(check_database(dir), std::vector<std::string>{});
+          expect_resume_finishes(cut.path(), sc, before, after);
+          if (HasFatalFailure()) return;
         }
       }
     }

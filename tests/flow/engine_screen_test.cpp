@@ -146,23 +146,19 @@ TEST_F(EngineScreen, GroupRunEndsAfterItsLargestRin) {
 
 // A run over several individuals looks up each of its files in the
 // directory once, not once per individual, REPEAT.$$$ is only created and
-// deleted (nothing stands there to remove first), and its individuals
-// are committed as one group: one sync for all their new blocks and the
-// header, and at the end one of each file that holds links, whether a
-// link is a first note's notes pointer in INDIV2.DAT or the end of a
-// chain in NOTES2.DAT.
-TEST_F(EngineScreen, ARunFindsItsFilesOnceAndSyncsOncePerGroup) {
+// deleted (nothing stands there to remove first), and, in a run that
+// keeps no record of what it writes, each individual costs one sync,
+// whether its link is a first note's notes pointer in INDIV2.DAT or the
+// end of a chain in NOTES2.DAT: the individuals holding the text stay a
+// prefix of the run.
+TEST_F(EngineScreen, ARunFindsItsFilesOnceAndSyncsOncePerIndividual) {
   struct Case {
     const char* name;
     std::vector<std::uint16_t> notes_refs;
     Records notes;
-    int syncs;
   } cases[] = {
-      {"first notes only", {0, 0, 0, 0}, {}, 1 + 1},
-      {"first notes and appends",
-       {0, 1, 0, 2},
-       {{3, "00 00 01 'A' 00"}, {5, "00 00 01 'B' 00"}},
-       1 + 2},
+      {"first notes only", {0, 0, 0, 0}, {}},
+      {"first notes and appends", {0, 1, 0, 2}, {{3, "00 00 01 'A' 00"}, {5, "00 00 01 'B' 00"}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -178,9 +174,10 @@ TEST_F(EngineScreen, ARunFindsItsFilesOnceAndSyncsOncePerGroup) {
     // first individual plans the three after it), two for each REPEAT.$$$,
     // and the two that hold the database's locks for the run.
     EXPECT_EQ(ss.fs.count(paf::FileOp::open), 4 * 2 + 1 + 3 * 2 + 2);
-    // NOTES2.DAT for the new blocks of all four, and at the end each
-    // file that holds a link.
-    EXPECT_EQ(ss.fs.count(paf::FileOp::sync), c.syncs);
+    // NOTES2.DAT for the new blocks of all four, then before each later
+    // individual's link the file that holds the link before it, and at
+    // the end the file that holds the last one.
+    EXPECT_EQ(ss.fs.count(paf::FileOp::sync), 1 + 3 + 1);
     ss.session.files.close_all();
     ss.session.database.release();
   }

@@ -7,13 +7,12 @@
 // passes the consistency check (no block shared, none in use above
 // last_block, every chain ends) and every individual of the run holds its
 // old notes or its old notes followed by the text once; every other keeps
-// its notes. After a failure every individual done before it holds the
-// text, the one being done its old notes or the text, and those holding
-// the text are a prefix of the run. A crash may leave any of the
-// individuals of the group being committed without the text; a crash
-// after the run ends loses nothing. Blocks above last_block hold junk
-// before the append, so a chain that reached a block before it was
-// written would show.
+// its notes; those holding the text are a prefix of the run, which keeps
+// no record of what it writes (a run with one commits a group's links
+// with one sync, and resume reads the record: tests/cli). After a failure
+// every individual done before it holds the text, and the one being done
+// its old notes or the text. A crash after the run ends loses nothing. Blocks above last_block hold
+// junk before the append, so a chain that reached a block before it was written would show.
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -167,9 +166,10 @@ class EngineCrash : public ::testing::Test {
   // The database in `dir` as the cut left it. A failure leaves every
   // individual done with its new notes, and the one being done with its
   // old ones (a failed commit is undone) or new ones (the sync at the run's
-  // end failed): a prefix of the run. A crash may also lose the links of
-  // the individuals whose group waits for its sync, in any order; only
-  // the end of the run makes them all durable.
+  // end failed). A crash may also lose the links of the individuals done
+  // since the last sync: the individuals holding the text are then a
+  // prefix of those done, and only the end of the run makes them all
+  // durable.
   void expect_old_or_new(const std::string& dir, const Scenario& sc, const Cut& cut,
                          bool crashed) const {
     EXPECT_EQ(check_database(dir), std::vector<std::string>{});
@@ -187,9 +187,7 @@ class EngineCrash : public ::testing::Test {
         } else if (at > cut.done || (at == cut.done && !cut.failed)) {
           EXPECT_FALSE(is_new) << "RIN " << rin << " was not done";
         }
-        if (!crashed) {
-          EXPECT_FALSE(is_new && old_seen) << "RIN " << rin << ": not a prefix of the run";
-        }
+        EXPECT_FALSE(is_new && old_seen) << "RIN " << rin << ": not a prefix of the run";
         if (!is_new) old_seen = true;
       }
     }

@@ -1,0 +1,150 @@
+#include "cli/add_dry_run.h"
+
+#include <optional>
+#include <ostream>
+
+#include "backup/undo.h"
+#include "cli/add_preview.h"
+#include "cli/text_as_read.h"
+#include "notes/database.h"
+#include "notes/database_gate.h"
+#include "notes/find_chain.h"
+#include "paf/dos_path.h"
+#include "paf/individual_file.h"
+#include "paf/notes_file.h"
+#include "paf/record_file.h"
+#include "paf/references.h"
+#include "unicode/printable.h"
+
+namespace quillet::cli {
+namespace {
+
+// The text of the turn at hand, read through the run's own source: read
+// once when every individual gets the same, so that a run of one text
+// reads it once, and afresh for each when each has its own, so that a map
+// keeps one text at a time.
+class TextsRead {
+ public:
+  explicit TextsRead(notes::TextSource& source) : source_(source) {}
+  const TextAsRead& text(notes::Rin rin) {
+    if (!text_ || !source_.one_for_all()) text_ = read_as_run(source_, rin, true);
+    return *text_;
+  }
+
+ private:
+  notes::TextSource& source_;
+  std::optional<TextAsRead> text_;
+};
+
+struct Tally {
+  std::uint64_t extended = 0;
+  std::uint64_t refused = 0;
+  std::uint64_t limited = 0;  // would be given the text cut at the line limit
+  bool stopped = false;
+};
+
+int status_of(const Tally& t) {
+  if (t.stopped) return t.extended > 0 ? kExitProblems : kExitFailed;
+  return t.refused > 0 || t.limited > 0 ? kExitProblems : kExitSound;
+}
+
+// Why the run would be refused before its first write, empty when it
+// would not: the gate's refusal (the locks held by another program, a
+// damaged database), then what stops every run (an undo cut short, a data
+// file under two names). Holds the gate when it allows the run.
+std::string refusal_of(paf::FileSystem& fs, notes::DatabaseGate& gate, const notes::Database& db,
+                       const std::string& shown_dir) {
+  if (const auto refusal = gate.hold(db, /*notes_required=*/true)) {
+    if (refusal->kind != notes::Refusal::Kind::in_use) return refusal->text;
+    return "the database in " + shown_dir + " is in use by another program; nothing would be added";
+  }
+  std::string dir = paf::host_path(db.data_dir);
+  if (!dir.empty() && dir.back() != '/') dir += '/';
+  const std::string why = backup::write_refusal(fs, dir, unicode::shell_path(shown_dir));
+  return why.empty() ? why : why + "; nothing would be added";
+}
+
+}  // namespace
+
+int dry_run(CommandIo& io, std::string_view word, const DryRun& run) {
+  // Locked and surveyed as the run would be, while it is read: a run of
+  // another program is not read half done. The gate lets go at the end.
+  const notes::Database db = notes::Database::in(run.paths.data_dir);
+  notes::DatabaseGate gate(io.fs);
+  if (const std::string why = refusal_of(io.fs, gate, db, run.dir); !why.empty()) {
+    complain(io, word, why);
+    return kExitFailed;
+  }
+  auto indiv_file = gate.names().open(io.fs, db.indiv, paf::OpenMode::read_only);
+  auto notes_file = gate.names().open(io.fs, db.notes, paf::OpenMode::read_only);
+  paf::IndividualFile indiv{paf::borrow_records(*indiv_file, paf::IndividualRecord::kSize)};
+  paf::NotesFile notes{paf::borrow_records(*notes_file, paf::kNoteRecordSize)};
+  paf::NoteRecord header = paf::read_note_record(notes, 1).record;
+  const std::optional<std::uint64_t> first_free = paf::header_next_free_block(header);
+  if (!first_free) {
+    complain(io, word, "the header of NOTES2.DAT is damaged; nothing would be added");
+    return kExitFailed;
+  }
+
+  // Where the turns before leave the files: the header and the next block
+  // to hand out. Chains are taken as they are: a block at or above the
+  // first free one is none of theirs.
+  std::uint64_t next_free = *first_free;
+  TextsRead texts(run.texts);
+  Tally tally;
+  // Every run names each individual once (a list's repeats are skipped,
+  // a map's refused), so no turn goes after lines that the files read
+  // here do not hold yet.
+  for (const std::uint32_t rin : run.rins) {
+    const std::string who = run.who(rin);
+    const paf::RecordRead<paf::IndividualRecord> person =
+        paf::read_individual_at(indiv, paf::rin_record(rin));
+    if (person.past_end) {
+      ++tally.refused;
+      io.out << who << ": would be refused, it is not in INDIV2.DAT\n";
+      continue;
+    }
+    std::optional<notes::AppendPlanner> planner;
+    const std::uint16_t notes_ref = person.record.notes_ref();
+    if (!gate.notes_writable(rin)) {
+      // Damaged: refused below.
+    } else if (notes_ref == 0) {
+      planner.emplace(next_free, header);
+    } else if (const auto chain = notes::find_chain(notes, notes_ref, *first_free)) {
+      planner.emplace(next_free, header, *chain);
+    }
+    if (!planner) {
+      ++tally.refused;
+      io.out << who << ": would be refused, its notes are damaged; left unchanged\n";
+      continue;
+    }
+    const TextAsRead& text = texts.text(rin);
+    if (!text.not_text.empty()) {
+      complain(io, word,
+               run.texts.name() + " seems to be no text file (line " +
+                   std::to_string(text.bad_line) + " holds " + text.not_text + "); " + who +
+                   " would be left unchanged, and the run would stop");
+      tally.stopped = true;
+      break;
+    }
+    const TurnPreview turn = preview_turn(std::move(*planner), text.lines);
+    if (turn.plan.notes_full) {
+      complain(io, word,
+               "NOTES2.DAT is full: the notes of " + who +
+                   " would be left unchanged, and the run would stop");
+      tally.stopped = true;
+      break;
+    }
+    ++tally.extended;
+    tally.limited += text.cut ? 1 : 0;
+    io.out << preview_text(who, turn.stored, text.cut);
+    if (turn.plan.header) header = *turn.plan.header;
+    next_free += turn.plan.new_blocks.size();
+  }
+  io.out.flush();
+  indiv_file->close();
+  notes_file->close();
+  return status_of(tally);
+}
+
+}  // namespace quillet::cli

@@ -1,0 +1,174 @@
+#include "cli/add_map.h"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <map>
+
+#include "cli/arguments.h"
+#include "cli/display_text.h"
+#include "cli/text_map.h"
+#include "notes/not_text_file.h"
+#include "notes/read_text.h"
+#include "notes/text_warnings.h"
+#include "paf/dos_path.h"
+#include "paf/file_error.h"
+#include "paf/record_file.h"
+
+namespace quillet::cli {
+namespace {
+
+std::string folder_of(const std::string& path) {
+  const auto slash = path.find_last_of('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// A map names at most every RIN once; far more bytes than that can take
+// are no map (a device that never ends, a wrong file), and are not read.
+constexpr std::size_t kMostMapBytes = 16 * 1024 * 1024;
+
+// The map's bytes; nothing when it holds more than kMostMapBytes.
+std::optional<std::string> read_whole(paf::FileSystem& fs, const std::string& path) {
+  auto file = paf::open_found(fs, path, paf::OpenMode::read_only);
+  std::string content;
+  std::array<std::uint8_t, 64 * 1024> chunk{};
+  for (std::uint64_t at = 0; content.size() <= kMostMapBytes;) {
+    const std::size_t n = file->read_at(at, chunk);
+    if (n == 0) break;
+    content.append(chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(n));
+    at += n;
+  }
+  file->close();
+  if (content.size() > kMostMapBytes) return std::nullopt;
+  return content;
+}
+
+std::string upper(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return out;
+}
+
+// The texts' names as the file system's find finds them (without regard
+// to case, an exact match first), each folder listed once: a map of a
+// thousand texts in one folder is not scanned a thousand times.
+class FolderNames {
+ public:
+  explicit FolderNames(paf::FileSystem& fs) : fs_(fs) {}
+
+  // The host path of the file that the DOS-style `path` names; nothing
+  // when there is none.
+  std::optional<std::string> find(const std::string& path) {
+    const std::string host = paf::host_path(path);
+    const auto slash = host.rfind('/');
+    const std::string dir = slash == std::string::npos ? "" : host.substr(0, slash + 1);
+    const std::string name = slash == std::string::npos ? host : host.substr(slash + 1);
+    const Listing& listing = list(dir);
+    const auto it = listing.find(upper(name));
+    if (name.empty() || it == listing.end()) return std::nullopt;
+    const std::vector<std::string>& names = it->second;
+    const bool exact = std::find(names.begin(), names.end(), name) != names.end();
+    return dir + (exact ? name : names.front());
+  }
+
+ private:
+  using Listing = std::map<std::string, std::vector<std::string>>;  // by upper-case name, sorted
+
+  const Listing& list(const std::string& dir) {
+    const auto known = folders_.find(dir);
+    if (known != folders_.end()) return known->second;
+    Listing& listing = folders_[dir];
+    try {
+      for (std::string& n : fs_.list(dir.empty() ? "." : dir)) {
+        listing[upper(n)].push_back(std::move(n));
+      }
+    } catch (const paf::FileError& e) {
+      // A folder that is not there holds no text; any other failure is told.
+      if (e.code() != ENOENT && e.code() != ENOTDIR) throw;
+    }
+    for (auto& [key, names] : listing) std::sort(names.begin(), names.end());
+    return listing;
+  }
+
+  paf::FileSystem& fs_;
+  std::map<std::string, Listing> folders_;
+};
+
+// What is wrong with the text of `entry` at `found` (its host path), empty
+// when nothing is; its warnings go to `warnings`.
+std::string text_problem(paf::FileSystem& fs, const MapEntry& entry, const std::string& found,
+                         notes::TextEncoding encoding, std::vector<std::string>& warnings) {
+  try {
+    // Read as the run's text is read (notes/read_text.h), which refuses
+    // what is no text; the run reads it again at its turn (map_texts.h).
+    auto file = fs.open(found, paf::OpenMode::read_only);
+    const notes::TextWarnings w = notes::text_warnings(notes::read_run_text(*file, encoding));
+    file->close();
+    if (w.large) {
+      warnings.push_back(entry.path + " is " + std::to_string(w.length) +
+                         " bytes long; the notes may reach the limit of 704 lines");
+    }
+    if (w.long_lines) {
+      warnings.push_back(entry.path +
+                         " has lines of more than 80 characters; PAF may not show them well");
+    }
+    return {};
+  } catch (const notes::NotTextFile& e) {
+    return entry.path + " " + e.detail();
+  } catch (const paf::FileError& e) {
+    return entry.path + ": " + failure_text(e);
+  }
+}
+
+}  // namespace
+
+std::optional<MapTargets> read_map_targets(CommandIo& io, std::string_view word,
+                                           const std::string& map_path, std::uint32_t count,
+                                           const std::string& dir, notes::TextEncoding encoding) {
+  const std::optional<std::string> content = read_whole(io.fs, map_path);
+  if (!content) {
+    complain(io, word,
+             map_path + " holds more than " + std::to_string(kMostMapBytes / (1024 * 1024)) +
+                 " MiB, more than a map of every RIN; nothing was added");
+    return std::nullopt;
+  }
+  const TextMap map = parse_text_map(*content, folder_of(map_path));
+  bool sound = map.problems.empty();
+  for (const MapProblem& p : map.problems) {
+    complain(io, word,
+             map_path + (p.line == 0 ? std::string() : ", line " + std::to_string(p.line)) + ": " +
+                 p.text);
+  }
+  MapTargets targets;
+  FolderNames names(io.fs);
+  for (const MapEntry& e : map.entries) {
+    const std::string at = map_path + ", line " + std::to_string(e.line) + ": ";
+    std::vector<std::string> warnings;
+    std::string problem;
+    const std::optional<std::string> found = names.find(e.text_path);
+    if (e.rin > count) {
+      problem = "RIN " + std::to_string(e.rin) + " is not in " + dir + ", which holds " +
+                std::to_string(count) + " individuals";
+    } else if (!found) {
+      problem = e.path + " is not there";
+    } else {
+      problem = text_problem(io.fs, e, *found, encoding, warnings);
+    }
+    for (const std::string& w : warnings) complain(io, word, "warning: " + at + w);
+    if (!problem.empty()) {
+      complain(io, word, at + problem);
+      sound = false;
+    }
+    targets.rins.push_back(e.rin);
+    targets.texts.push_back(found.value_or(e.text_path));
+  }
+  if (!sound) {
+    complain(io, word, "nothing was added");
+    return std::nullopt;
+  }
+  return targets;
+}
+
+}  // namespace quillet::cli

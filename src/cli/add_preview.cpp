@@ -1,0 +1,31 @@
+#include "cli/add_preview.h"
+
+#include "cli/display_text.h"
+
+namespace quillet::cli {
+
+TurnPreview preview_turn(notes::AppendPlanner planner, std::span<const std::string> lines) {
+  planner.keep_stored_lines();
+  for (const std::string& line : lines) {
+    if (planner.full()) break;
+    planner.add_line(line);
+  }
+  TurnPreview preview;
+  preview.plan = planner.finish();
+  preview.stored = planner.stored_lines();
+  return preview;
+}
+
+std::string preview_text(std::string_view who, const std::vector<notes::StoredLine>& stored,
+                         bool cut) {
+  std::string out(who);
+  out += cut ? ": would be added, its first 704 lines only (the limit)\n" : ": would be added\n";
+  for (const notes::StoredLine& line : stored) {
+    if (line.after_empty) out += '\n';
+    out += "  " + display_text(line.text) + '\n';
+  }
+  if (cut) out += "*** The limit of 704 lines: line 705 and those after it would not be added.\n";
+  return out;
+}
+
+}  // namespace quillet::cli

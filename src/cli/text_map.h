@@ -1,0 +1,45 @@
+// The map of `quillet add --map`: which text goes to which individual.
+// Each line of the map is a RIN and the path of a text file, separated by
+// a tab when the line holds one, else by a comma (a field may be quoted as
+// in CSV, "" standing for one quote: a path holding the separator must
+// be). The map is UTF-8; blank lines and lines whose first character other
+// than blanks is '#' are ignored, and a first line "rin,file" (or with a
+// tab) is a header. A path is taken relative to the map's own folder.
+//
+// The map is read whole before anything is written, and every problem is
+// told with its line number, so a map is either run whole or not at all.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quillet::cli {
+
+struct MapEntry {
+  std::uint32_t rin = 0;
+  std::string path;       // as written in the map
+  std::string text_path;  // the path to open: relative to the map's folder
+  std::size_t line = 0;   // from 1
+};
+
+struct MapProblem {
+  std::size_t line = 0;  // from 1; 0 for the map as a whole
+  std::string text;
+};
+
+struct TextMap {
+  std::vector<MapEntry> entries;  // in the map's order
+  std::vector<MapProblem> problems;
+};
+
+// The entries of `content`, the bytes of a map in `folder` (empty: the
+// current folder), and its problems: a line that is not UTF-8 or holds a
+// control character, a field that is not CSV, a line that is not a RIN
+// and a path, a RIN that is no RIN, a RIN named twice, a map that names
+// no one. The RINs are not checked against a database here.
+TextMap parse_text_map(std::string_view content, std::string_view folder);
+
+}  // namespace quillet::cli
