@@ -218,7 +218,9 @@ TEST(AddCommand, RefusesWrongCommandLines) {
     auto put = [&](std::string text) {
       for (auto [from, to] : {std::pair<std::string, std::string>{"DB", run.dir.str()},
                               {"TEXT", run.dir.file("NEW.TXT")}}) {
-        for (std::size_t at; (at = text.find(from)) != std::string::npos;) {
+        // Search on after each replacement: the temporary folder's name may
+        // hold the placeholder itself.
+        for (std::size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size()) {
           text.replace(at, from.size(), to);
         }
       }
