@@ -6,7 +6,9 @@
 // order, with a backup (or none) as the cut-short run had it; a run of own
 // texts (quillet add --map) goes on as a map of those individuals, each
 // with its own recorded text.
+#include <cstdint>
 #include <ostream>
+#include <vector>
 
 #include "backup/resume_decision.h"
 #include "backup/run_files.h"
@@ -62,19 +64,32 @@ std::string rin_list(const std::vector<std::uint32_t>& rins) {
   return s;
 }
 
+// The RINs still to get the text, in the run's order: those of the group
+// cut short whose links were lost while a later one of the group was kept
+// (a group's links go out with one sync), then every one from where the
+// run stopped. The blocks reserved for the first ones stay reserved and
+// reached by no chain, as a kill leaves them: they lie below blocks in
+// use, and the text goes into new ones.
+std::vector<std::size_t> still_to_do(const backup::RunRecord& record,
+                                     const backup::ResumeDecision& d) {
+  std::vector<std::size_t> positions(d.gaps.begin(), d.gaps.end());
+  for (std::size_t i = d.resume_from; i < record.start.rins.size(); ++i) positions.push_back(i);
+  return positions;
+}
+
 std::string run_of(const backup::RunRecord& r) {
   // Read from disk: printed with its control characters escaped.
   return r.start.run.empty() ? std::string("the latest run")
                              : "the run \"" + unicode::printable(r.start.run) + "\"";
 }
 
-// The map of the individuals of a run of own texts from `from` on, each
+// The map of the individuals of a run of own texts at `positions`, each
 // with its recorded text, which goes to `texts` under the name the map
 // gives it.
-std::string own_texts_map(const backup::RunStart& start, std::size_t from,
+std::string own_texts_map(const backup::RunStart& start, const std::vector<std::size_t>& positions,
                           RecordedTextFileSystem& texts) {
   std::string map = "rin,file\n";
-  for (std::size_t i = from; i < start.rins.size(); ++i) {
+  for (const std::size_t i : positions) {
     const std::uint32_t t = start.text_of[i];
     const std::string name = "RESUMED-" + std::to_string(t) + ".TXT";
     texts.add_text(name, start.texts[t].lines, start.texts[t].past_limit);
@@ -98,6 +113,8 @@ int resume_command(std::span<const std::string> args, CommandIo& io) {
   const std::string dir = unicode::shell_path(args[0]);
   std::optional<backup::FoundRunRecord> found;
   backup::ResumeDecision d;
+  std::vector<std::uint32_t> to_do;
+  std::vector<std::size_t> positions;  // of to_do in the run
   try {
     // The decision and the taking back under the locks, as any writer.
     auto indiv_lock = paf::open_found(io.fs, paths.indiv, paf::OpenMode::read_write);
@@ -127,20 +144,13 @@ int resume_command(std::span<const std::string> args, CommandIo& io) {
                    " are neither as before it nor as after it); nothing was resumed");
       return kExitProblems;
     }
-    if (!d.gaps.empty()) {
-      // Only a run that commits several individuals with one sync of their
-      // links leaves these; this one never does.
-      complain(io, kWord,
-               "the record of " + run_of(record) +
-                   " leaves individuals in the middle of a group without the text, which this "
-                   "version cannot resume; nothing was resumed");
-      return kExitFailed;
-    }
     backup::take_back_unreached(notes, d);
+    positions = still_to_do(record, d);
+    for (const std::size_t i : positions) to_do.push_back(record.start.rins[i]);
     io.out << "Resuming " << run_of(record) << " in " << dir << ": " << d.holding.size()
            << (d.holding.size() == 1 ? " individual holds" : " individuals hold")
            << " the text already";
-    if (d.resume_from >= record.start.rins.size()) {
+    if (to_do.empty()) {
       io.out << ", and nobody is left to do.\n";
       backup::RunRecordWriter w =
           backup::RunRecordWriter::reopen(io.fs, found->path, record.whole_bytes);
@@ -148,8 +158,7 @@ int resume_command(std::span<const std::string> args, CommandIo& io) {
       w.close();
       return kExitSound;
     }
-    io.out << "; " << record.start.rins.size() - d.resume_from << " more to do, from RIN "
-           << record.start.rins[d.resume_from] << ".\n";
+    io.out << "; " << to_do.size() << " more to do, from RIN " << to_do.front() << ".\n";
   } catch (const paf::FileError& e) {
     complain(io, kWord, failure_text(e) + "; nothing was resumed");
     return kExitFailed;
@@ -160,14 +169,13 @@ int resume_command(std::span<const std::string> args, CommandIo& io) {
   const bool own = record.start.own_texts();
   RecordedTextFileSystem text_fs(io.fs);
   if (own) {
-    text_fs.add_file(kMapName, own_texts_map(record.start, d.resume_from, text_fs));
+    text_fs.add_file(kMapName, own_texts_map(record.start, positions, text_fs));
   } else {
     text_fs.add_text(kTextName, record.start.lines, record.start.past_limit);
   }
   CommandIo text_io{io.out,        io.err, io.in, text_fs, io.in_is_terminal, io.out_is_terminal,
                     io.out_columns};
-  AddOptions options{.resuming = true,
-                     .rins = {record.start.rins.begin() + d.resume_from, record.start.rins.end()}};
+  AddOptions options{.resuming = true, .rins = to_do};
   std::vector<std::string> add_args = {"--yes"};
   if (own) {
     add_args.insert(add_args.end(), {"--map", kMapName});
