@@ -108,11 +108,19 @@ void expect_resume_finishes(const fs::path& cut, const Scenario& sc,
     EXPECT_TRUE(crashed[i] == before[i] || crashed[i] == after[i]) << "RIN " << i + 1;
   }
 
+  // The texts changed since: resume gives the texts as the run recorded
+  // them.
+  std::vector<std::pair<std::string, std::string>> texts;
+  for (const char* name : {"/TEXT.TXT", "/A.TXT", "/B.TXT", "/C.TXT"}) {
+    texts.emplace_back(dir + name, read_file(dir + name));
+    write_file(dir + name, "changed\r\n");
+  }
   const CommandResult resumed = run_cli({"resume", dir});
   ASSERT_EQ(resumed.status, 0) << resumed.out << resumed.err;
   if (resumed.out.starts_with("Nothing to resume") && crashed != after) {
     // Cut before the run recorded anything: it wrote no notes.
     EXPECT_EQ(crashed, before);
+    for (const auto& [path, bytes] : texts) write_file(path, bytes);
     ASSERT_EQ(run_cli(add_args(dir, sc)).status, 0);
   }
   EXPECT_EQ(all_notes(dir), after) << resumed.out << resumed.err;
