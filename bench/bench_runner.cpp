@@ -87,6 +87,18 @@ std::string spread_rins(int count, int step) {
   return list;
 }
 
+// A workload's kind of run: its name without the size of its database
+// ("A run, 1,000 individuals, 1-line text" and the same at 30,000 are one
+// kind).
+std::string kind_of(const Workload& w) {
+  std::string digits = w.database.substr(w.database.find_last_of('-') + 1);
+  for (std::size_t at = digits.size(); at > 3;) digits.insert(at -= 3, ",");
+  std::string kind = w.name;
+  for (std::size_t at; (at = kind.find(digits)) != std::string::npos;)
+    kind.erase(at, digits.size());
+  return kind;
+}
+
 std::vector<Workload> workloads() {
   const std::string g10k = spread_rins(200, 50);
   const std::string g65k = spread_rins(200, 327);
@@ -311,6 +323,9 @@ int main(int argc, char** argv) {
     bool all_pass = true;
     long rss_min = 1L << 40;
     long rss_max = 0;
+    // Peak memory of each kind of run, by database size: it must not grow
+    // with the database (the kinds differ by their text and group sizes).
+    std::map<std::string, std::pair<long, long>> rss_by_kind;
     std::map<std::string, double> per_individual;
     for (const Workload& w : all) {
       if (!only.empty() && w.name.find(only) == std::string::npos) continue;
@@ -393,6 +408,11 @@ int main(int argc, char** argv) {
       const long rss = std::max(prog.max_rss_kib, backed_up.max_rss_kib);
       rss_min = std::min(rss_min, rss);
       rss_max = std::max(rss_max, rss);
+      auto [kind_it, fresh] = rss_by_kind.try_emplace(kind_of(w), rss, rss);
+      if (!fresh) {
+        kind_it->second.first = std::min(kind_it->second.first, rss);
+        kind_it->second.second = std::max(kind_it->second.second, rss);
+      }
       if (w.individuals > 0) per_individual[w.name] = prog.seconds / w.individuals;
       char safe_text[32] = "-";
       char to_safe_text[32] = "-";
@@ -412,9 +432,15 @@ int main(int argc, char** argv) {
 
     if (rss_max > 0) {
       const bool small = rss_max < 8 * 1024;
-      const bool flat = rss_max - rss_min < 1024;
-      std::printf("peak memory %ld to %ld KiB: < 8 MiB %s, flat (within 1 MiB) %s\n", rss_min,
-                  rss_max, verdict(small), verdict(flat));
+      long spread = 0;
+      for (const auto& [kind, range] : rss_by_kind) {
+        spread = std::max(spread, range.second - range.first);
+      }
+      const bool flat = spread < 1024;
+      std::printf(
+          "peak memory %ld to %ld KiB: < 8 MiB %s; flat as the database grows (each kind of run "
+          "within 1 MiB, at most %ld KiB apart) %s\n",
+          rss_min, rss_max, verdict(small), spread, verdict(flat));
       all_pass = all_pass && small && flat;
     }
     const auto a = [&](const char* name) {
