@@ -278,24 +278,60 @@ void format_text(std::string& part, const std::vector<std::string>& lines, bool 
   part += std::string("limit: ") + (past_limit ? "yes" : "no") + "\n";
 }
 
+std::string start_head(bool own, const std::string& run) {
+  return std::string(own ? kOwnTextsTitle : kTitle) + "\n" + "run: " + run + "\n";
+}
+
+std::string rins_line(const std::vector<std::uint32_t>& rins) {
+  return "rins: " + format_rins(rins) + "\n";
+}
+
+std::string texts_line(const std::vector<std::uint32_t>& text_of) {
+  std::string line = "texts:";
+  for (const std::uint32_t t : text_of) line += " " + std::to_string(t);
+  return line + "\n";
+}
+
+std::string text_lines(const RecordedText& t) {
+  std::string part = "text:\n";
+  format_text(part, t.lines, t.past_limit);
+  return part;
+}
+
 }  // namespace
 
 std::string format_start(const RunStart& s) {
   const bool own = s.own_texts();
-  std::string part = std::string(own ? kOwnTextsTitle : kTitle) + "\n";
-  part += "run: " + s.run + "\n";
+  std::string part = start_head(own, s.run);
   if (!own) format_text(part, s.lines, s.past_limit);
-  for (std::size_t i = 0; own && i < s.texts.size(); ++i) {
-    part += "text:\n";
-    format_text(part, s.texts[i].lines, s.texts[i].past_limit);
-  }
-  part += "rins: " + format_rins(s.rins) + "\n";
-  if (own) {
-    part += "texts:";
-    for (const std::uint32_t t : s.text_of) part += " " + std::to_string(t);
-    part += "\n";
-  }
+  for (std::size_t i = 0; own && i < s.texts.size(); ++i) part += text_lines(s.texts[i]);
+  part += rins_line(s.rins);
+  if (own) part += texts_line(s.text_of);
   return sealed(std::move(part));
+}
+
+OwnTextsStart::OwnTextsStart(const std::string& run) : pending_(start_head(true, run)) {}
+
+void OwnTextsStart::add(const RecordedText& t) {
+  // The text's own lines tell it from any other, line breaks and limit
+  // included, so their digest is the text's.
+  std::string lines = text_lines(t);
+  const Digest d = sha256({reinterpret_cast<const std::uint8_t*>(lines.data()), lines.size()});
+  const auto [at, added] = seen_.try_emplace(d, static_cast<std::uint32_t>(seen_.size()));
+  if (added) pending_ += lines;
+  text_of_.push_back(at->second);
+}
+
+std::string OwnTextsStart::take() {
+  sum_.update({reinterpret_cast<const std::uint8_t*>(pending_.data()), pending_.size()});
+  return std::exchange(pending_, std::string());
+}
+
+std::string OwnTextsStart::finish(const std::vector<std::uint32_t>& rins) {
+  pending_ += rins_line(rins) + texts_line(text_of_);
+  std::string rest = take();
+  rest += std::string(kSum) + to_hex(sum_.finish()).substr(0, kSumDigits) + "\n";
+  return rest;
 }
 
 std::string format_group(const RecordedGroup& g) {

@@ -51,10 +51,12 @@
 
 #include <compare>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "backup/sha256.h"
 #include "paf/note_block.h"
 
 namespace quillet::backup {
@@ -135,6 +137,28 @@ struct RunRecord {
 std::string format_start(const RunStart& s);
 std::string format_group(const RecordedGroup& g);
 std::string format_end(RunEnd end, std::uint32_t stopped_at);
+
+// The start of a run of own texts made as its texts are read, one
+// position at a time, so that no more than one text is held: each distinct
+// text goes out once, known again by a digest of it, and the seal is the
+// digest of the part's bytes as they go out. The bytes are those
+// format_start gives for the same run.
+class OwnTextsStart {
+ public:
+  explicit OwnTextsStart(const std::string& run);
+  // The text of the next position.
+  void add(const RecordedText& t);
+  // The bytes made since the last take, to be written next.
+  std::string take();
+  // The rest of the part: the RINs, the text of each position, the seal.
+  std::string finish(const std::vector<std::uint32_t>& rins);
+
+ private:
+  std::string pending_;
+  Sha256 sum_;
+  std::map<Digest, std::uint32_t> seen_;  // each distinct text's digest, and its place
+  std::vector<std::uint32_t> text_of_;
+};
 
 // The record up to its first part that is cut short, damaged or not in
 // order; nothing when its start is not whole (no run can be resumed from

@@ -66,9 +66,8 @@ bool cut_short(const std::optional<FoundRunRecord>& found) {
   return found && found->record && found->record->end != RunEnd::finished;
 }
 
-RunRecordWriter RunRecordWriter::create(paf::FileSystem& fs, const std::string& data_dir,
-                                        const std::string& path, const RunStart& s,
-                                        const RecordedGroup* first) {
+RunRecordWriter RunRecordWriter::open_new(paf::FileSystem& fs, const std::string& data_dir,
+                                          const std::string& path) {
   const std::string loose = run_record_path(data_dir, "");
   if (path != loose && fs.find(loose).kind == paf::Found::Kind::file) {
     fs.remove(loose);
@@ -77,9 +76,44 @@ RunRecordWriter RunRecordWriter::create(paf::FileSystem& fs, const std::string& 
   fs.remove(path);
   auto file = fs.open(path, paf::OpenMode::create_new);
   file->set_permissions(0600);
-  RunRecordWriter w(std::move(file), path, 0);
+  return {std::move(file), path, 0};
+}
+
+RunRecordWriter RunRecordWriter::create(paf::FileSystem& fs, const std::string& data_dir,
+                                        const std::string& path, const RunStart& s,
+                                        const RecordedGroup* first) {
+  RunRecordWriter w = open_new(fs, data_dir, path);
   w.append(format_start(s) + (first ? format_group(*first) : std::string()));
   fs.sync_directory(directory_of(path));
+  return w;
+}
+
+RunRecordWriter RunRecordWriter::create_own(paf::FileSystem& fs, const std::string& data_dir,
+                                            const std::string& path, const std::string& run,
+                                            const std::vector<std::uint32_t>& rins,
+                                            const std::function<void(const EachText&)>& texts,
+                                            const RecordedGroup* first) {
+  RunRecordWriter w = open_new(fs, data_dir, path);
+  OwnTextsStart start(run);
+  // Each new text goes out as it is read; nothing relies on the start
+  // until its seal and the first group are synced below.
+  try {
+    texts([&](const RecordedText& t) {
+      start.add(t);
+      w.append(start.take(), false);
+    });
+    w.append(start.finish(rins) + (first ? format_group(*first) : std::string()));
+    fs.sync_directory(directory_of(path));
+  } catch (const paf::FileError&) {
+    // A start never sealed is read as none; it goes so that a text that
+    // could not be read leaves no record behind, when it can.
+    w.close();
+    try {
+      fs.remove(path);
+    } catch (const paf::FileError&) {
+    }
+    throw;
+  }
   return w;
 }
 
@@ -108,6 +142,7 @@ void RunRecordWriter::close() {
 }
 
 void RunRecordWriter::append(const std::string& part, bool sync) {
+  if (part.empty() && !sync) return;
   file_->write_at(length_,
                   std::span(reinterpret_cast<const std::uint8_t*>(part.data()), part.size()));
   if (sync) file_->sync();

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -52,6 +53,16 @@ class RunRecordWriter {
                                 const std::string& path, const RunStart& s,
                                 const RecordedGroup* first = nullptr);
 
+  // The same for a run of own texts, whose start is written as `texts`
+  // hands the text of each position of `rins` in turn to the function it
+  // is given, so that only one text is held at a time.
+  using EachText = std::function<void(const RecordedText&)>;
+  static RunRecordWriter create_own(paf::FileSystem& fs, const std::string& data_dir,
+                                    const std::string& path, const std::string& run,
+                                    const std::vector<std::uint32_t>& rins,
+                                    const std::function<void(const EachText&)>& texts,
+                                    const RecordedGroup* first = nullptr);
+
   // Goes on with the record at `path`, whose whole parts end at byte
   // `whole_bytes` (RunRecord::whole_bytes): the next part goes there.
   static RunRecordWriter reopen(paf::FileSystem& fs, const std::string& path,
@@ -72,6 +83,8 @@ class RunRecordWriter {
  private:
   RunRecordWriter(std::unique_ptr<paf::File> file, std::string path, std::uint64_t length)
       : file_(std::move(file)), path_(std::move(path)), length_(length) {}
+  static RunRecordWriter open_new(paf::FileSystem& fs, const std::string& data_dir,
+                                  const std::string& path);
   void append(const std::string& part, bool sync = true);
 
   std::unique_ptr<paf::File> file_;

@@ -530,10 +530,9 @@ std::string asked_what(const RunPlan& plan,
 // the run's record: read afresh, as the run reads each at its turn. A text
 // that is no longer text is not recorded, and the run writes nothing.
 RunRecorder::OwnTexts own_texts(paf::FileSystem& fs, const AddArgs& a, const RunPlan& plan) {
-  return [&fs, rins = plan.rins, texts = plan.texts,
-          encoding = a.encoding](const std::vector<std::uint32_t>& run) {
+  return [&fs, rins = plan.rins, texts = plan.texts, encoding = a.encoding](
+             const std::vector<std::uint32_t>& run, const backup::RunRecordWriter::EachText& each) {
     MapTexts source(fs, rins, texts, encoding);
-    std::vector<backup::RecordedText> recorded;
     for (const std::uint32_t rin : run) {
       TextAsRead read = read_as_run(source, rin, true);
       if (!read.not_text.empty()) {
@@ -541,9 +540,8 @@ RunRecorder::OwnTexts own_texts(paf::FileSystem& fs, const AddArgs& a, const Run
                              "line " + std::to_string(read.bad_line) + " holds " + read.not_text +
                                  ", so the run's record could not be made");
       }
-      recorded.push_back({std::move(read.lines), read.cut});
+      each({std::move(read.lines), read.cut});
     }
-    return recorded;
   };
 }
 

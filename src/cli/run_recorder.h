@@ -47,10 +47,11 @@ class RunRecorder {
   void take_text(std::vector<std::string> lines, bool past_limit);
 
   // A run whose individuals have texts of their own (quillet add --map):
-  // `texts` gives the text of each of the run's RINs, in its order, as the
-  // planner takes it; asked when the start goes out, in place of the text.
-  using OwnTexts =
-      std::function<std::vector<backup::RecordedText>(const std::vector<std::uint32_t>&)>;
+  // `texts` hands the text of each of the run's RINs, in its order, as the
+  // planner takes it, to the function it is given, one at a time; asked
+  // when the start goes out, in place of the text.
+  using OwnTexts = std::function<void(const std::vector<std::uint32_t>&,
+                                      const backup::RunRecordWriter::EachText&)>;
   void take_own_texts(OwnTexts texts) { own_texts_ = std::move(texts); }
 
   // Before the first write of a commit of `now` and `ahead`: records the

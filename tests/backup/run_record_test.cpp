@@ -10,6 +10,7 @@
 #include "backup/backup_folders.h"
 #include "backup/database_backup.h"
 #include "backup/run_record_file.h"
+#include "paf/file_error.h"
 #include "support/faulty_file_system.h"
 #include "support/temp_dir.h"
 
@@ -112,6 +113,30 @@ TEST(RunRecord, ReadsBackARunOfOwnTexts) {
 // A crash may keep any prefix of the appended parts, or a later write
 // without an earlier one (a hole of zeros): every whole part before the
 // cut is read, nothing from it on.
+// Made one position at a time, a start of own texts has the bytes of the
+// same start made whole: a text seen again (known by its digest) is named,
+// not written, and texts that differ only in their line breaks or their
+// limit stay apart.
+TEST(RunRecord, AStartOfOwnTextsMadeAsItsTextsAreReadIsTheSame) {
+  const std::vector<RecordedText> texts = {
+      {{"AB", ""}, false}, {{"AB"}, false}, {{"A", "B"}, false}, {{"AB"}, true}, {{}, false}};
+  RunStart whole;
+  whole.run = "add the texts of MAP.CSV to 7 individuals of the map";
+  whole.rins = {4, 2, 7, 3, 8, 9, 10};
+  whole.texts = texts;
+  whole.text_of = {0, 1, 0, 2, 3, 4, 1};
+  OwnTextsStart streamed(whole.run);
+  std::string bytes;
+  for (const std::uint32_t t : whole.text_of) {
+    streamed.add(texts[t]);
+    bytes += streamed.take();
+  }
+  bytes += streamed.finish(whole.rins);
+  EXPECT_EQ(bytes, format_start(whole));
+  ASSERT_TRUE(parse_run_record(bytes));
+  EXPECT_EQ(parse_run_record(bytes)->start, whole);
+}
+
 TEST(RunRecord, EndsAtThePartThatIsCutShortOrDamaged) {
   const std::string text = whole(RunEnd::finished);
   const std::size_t start_end = format_start(start()).size();
@@ -195,6 +220,40 @@ TEST_F(RunRecordFile, EachPartIsSyncedBeforeTheWritesItDescribes) {
   EXPECT_EQ(found->path, path);
   EXPECT_EQ(found->record->groups.size(), 1u);
   EXPECT_TRUE(cut_short(found));
+}
+
+// A start of own texts goes out as its texts are read and is synced, with
+// its directory, only once whole; a text that cannot be read leaves no
+// record.
+TEST_F(RunRecordFile, AStartOfOwnTextsIsSyncedWholeOrLeavesNoRecord) {
+  const std::string path = run_record_path(dir(), "");
+  const std::vector<std::uint32_t> rins = {3, 5, 8};
+  const std::vector<RecordedText> texts = {{{"one"}, false}, {{"two"}, true}, {{"one"}, false}};
+  const RecordedGroup first = group(9, {chain_turn(0, 3, 9, 9)});
+  fs.remember_syncs();
+  RunRecordWriter w = RunRecordWriter::create_own(
+      fs, dir(), path, "add the texts of MAP.CSV", rins,
+      [&](const RunRecordWriter::EachText& each) {
+        for (const RecordedText& t : texts) each(t);
+      },
+      &first);
+  EXPECT_EQ(fs.count(paf::FileOp::sync), 2);  // the file and its directory
+  EXPECT_TRUE(fs.unsynced().empty());
+  w.close();
+  const std::optional<FoundRunRecord> found = latest_run_record(fs, dir());
+  ASSERT_TRUE(found && found->record);
+  EXPECT_EQ(found->record->start.texts, (std::vector<RecordedText>{texts[0], texts[1]}));
+  EXPECT_EQ(found->record->start.text_of, (std::vector<std::uint32_t>{0, 1, 0}));
+  EXPECT_EQ(found->record->groups, std::vector<RecordedGroup>{first});
+
+  EXPECT_THROW(RunRecordWriter::create_own(fs, dir(), path, "add the texts of MAP.CSV", rins,
+                                           [&](const RunRecordWriter::EachText& each) {
+                                             each(texts[0]);
+                                             throw paf::FileError(paf::FileOp::read, "t2.txt", 0,
+                                                                  "not text");
+                                           }),
+               paf::FileError);
+  EXPECT_NE(fs.find(path).kind, paf::Found::Kind::file);
 }
 
 // A backup folder as the program makes it (0700, in a 0700
