@@ -46,6 +46,8 @@ class FaultyFileSystem : public paf::FileSystem {
   // that has gone bad does.
   void fail_from(paf::FileOp op, int nth, int code = EIO);
   void clear_failure() { failure_.reset(); }
+  // Whether the failure chosen with fail() is still to come.
+  bool failure_pending() const { return failure_.has_value(); }
   // Opening `path` (a host path as open() gets it) for writing fails with
   // EACCES, as a read-only file does for anyone but root.
   void read_only(std::string path) { read_only_.insert(std::move(path)); }
