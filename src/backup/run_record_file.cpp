@@ -74,13 +74,22 @@ RunRecordWriter RunRecordWriter::create(paf::FileSystem& fs, const std::string& 
     fs.remove(loose);
     fs.sync_directory(directory_of(loose));
   }
-  fs.remove(path);
-  auto file = fs.open(path, paf::OpenMode::create_new);
-  file->set_permissions(0600);
-  RunRecordWriter w(std::move(file), path, 0);
-  w.append(format_start(s) + (first ? format_group(*first) : std::string()));
+  // The new record is durable before it takes the place of an earlier
+  // one at `path` in one rename: a stop before that leaves the earlier
+  // run's record, which may still have to be resumed, as it was.
+  const std::string fresh = path + ".new";
+  fs.remove(fresh);  // left by a run that was stopped while writing it
+  const std::string text = format_start(s) + (first ? format_group(*first) : std::string());
+  {
+    auto file = fs.open(fresh, paf::OpenMode::create_new);
+    file->set_permissions(0600);
+    file->write_at(0, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+    file->sync();
+    file->close();
+  }
+  fs.rename(fresh, path);
   fs.sync_directory(directory_of(path));
-  return w;
+  return reopen(fs, path, text.size());
 }
 
 RunRecordWriter RunRecordWriter::reopen(paf::FileSystem& fs, const std::string& path,
