@@ -4,13 +4,14 @@
 // the program, the floor, the crash-safe floor (one fdatasync per
 // individual), the prefix-safe floor (that, plus the sync of INDIV2.DAT
 // that a first note's link needs before the next individual's link when
-// individuals are written one at a time; the program plans ahead and
-// needs no such sync), the program's ratios to the three, the program with its backup, its peak
-// memory. Builds seeded databases with
-// quillet_bench_database, then times each workload as a whole process through the program's normal
-// screens (a pseudo-terminal, every key typed ahead) beside its floor
-// programs, and prints the medians, the ratios, the peak memory and a
-// PASS or FAIL per budget.
+// individuals are written one at a time; the program commits in groups
+// and needs no such sync), the program's ratios to the three, the program with its backup, its peak
+// memory. The slow-storage rows preload libquillet_slow_sync.so into the
+// program and its floor alike (each fsync and fdatasync 5 ms slower); their
+// floor syncs once per run, and their budget is judged with the backup. Builds seeded databases
+// with quillet_bench_database, then times each workload as a whole process through the program's
+// normal screens (a pseudo-terminal, every key typed ahead) beside its floor programs, and prints
+// the medians, the ratios, the peak memory and a PASS or FAIL per budget.
 // A workload of the command line (`quillet add --map`) has the same run
 // with one text for everyone in the floor's column, and is held to it.
 //
@@ -50,14 +51,15 @@ struct Database {
 };
 
 const Database kDatabases[] = {
-    {"people-1000", "people", 1000},   {"people-10000", "people", 10000},
-    {"people-30000", "people", 30000}, {"people-65535", "people", 65535},
-    {"dirty-65535", "dirty", 1000},    {"mapped-1000", "mapped", 1000},
+    {"people-1000", "people", 1000},   {"people-4000", "people", 4000},
+    {"people-10000", "people", 10000}, {"people-30000", "people", 30000},
+    {"people-65535", "people", 65535}, {"dirty-65535", "dirty", 1000},
+    {"mapped-1000", "mapped", 1000},
 };
 
 // one_text_150: a run of the command line against the same run with one
 // text for everyone, which stands in the floor's column.
-enum class Budget { none, crash_safe_125, floor_150, floor_200, one_text_150 };
+enum class Budget { none, crash_safe_125, floor_150, floor_200, backed_up_200, one_text_150 };
 
 struct Workload {
   std::string name;
@@ -70,6 +72,7 @@ struct Workload {
   // those of the run it is measured against (Budget::one_text_150).
   std::vector<std::string> args = {};
   std::vector<std::string> baseline_args = {};
+  bool slow = false;  // on slow storage: 5 ms a sync, the floor syncing once
 };
 
 // From the banner to the target choice, in the database's directory.
@@ -82,6 +85,18 @@ std::string spread_rins(int count, int step) {
     list.append(std::to_string(1 + i * step));
   }
   return list;
+}
+
+// A workload's kind of run: its name without the size of its database
+// ("A run, 1,000 individuals, 1-line text" and the same at 30,000 are one
+// kind).
+std::string kind_of(const Workload& w) {
+  std::string digits = w.database.substr(w.database.find_last_of('-') + 1);
+  for (std::size_t at = digits.size(); at > 3;) digits.insert(at -= 3, ",");
+  std::string kind = w.name;
+  for (std::size_t at; (at = kind.find(digits)) != std::string::npos;)
+    kind.erase(at, digits.size());
+  return kind;
 }
 
 std::vector<Workload> workloads() {
@@ -130,6 +145,42 @@ std::vector<Workload> workloads() {
        {"T10.TXT", g65k},
        Budget::crash_safe_125,
        200},
+      {"slow storage, A run, 1,000 individuals, 1-line text",
+       "people-1000",
+       locations("T1.TXT") + "AY" + "N",
+       {"T1.TXT", "all"},
+       Budget::none,
+       1000,
+       {},
+       {},
+       true},
+      {"slow storage, A run, 4,000 individuals, 1-line text",
+       "people-4000",
+       locations("T1.TXT") + "AY" + "N",
+       {"T1.TXT", "all"},
+       Budget::backed_up_200,
+       4000,
+       {},
+       {},
+       true},
+      {"slow storage, A run, 10,000 individuals, 1-line text",
+       "people-10000",
+       locations("T1.TXT") + "AY" + "N",
+       {"T1.TXT", "all"},
+       Budget::none,
+       10000,
+       {},
+       {},
+       true},
+      {"slow storage, A run, 30,000 individuals, 1-line text",
+       "people-30000",
+       locations("T1.TXT") + "AY" + "N",
+       {"T1.TXT", "all"},
+       Budget::backed_up_200,
+       30000,
+       {},
+       {},
+       true},
       {"one individual, 704 lines",
        "people-10000",
        locations("T704.TXT") + "P" + "S5000\rY" + "N",
@@ -168,6 +219,7 @@ void copy_database(const fs::path& from, const fs::path& to) {
 struct Contender {
   std::vector<std::string> argv;
   std::string keys;
+  std::vector<std::string> env;
 };
 
 struct Timing {
@@ -186,7 +238,8 @@ std::vector<Timing> time_rounds(const std::vector<Contender>& contenders, const 
   for (int round = 0; round <= runs; ++round) {
     for (std::size_t c = 0; c < contenders.size(); ++c) {
       copy_database(pristine, scratch);
-      const RunResult r = run_in_pty(contenders[c].argv, scratch.string(), contenders[c].keys);
+      const RunResult r =
+          run_in_pty(contenders[c].argv, scratch.string(), contenders[c].keys, contenders[c].env);
       if (r.exit_code != 0) {
         throw std::runtime_error(contenders[c].argv[0] + " ended with status " +
                                  std::to_string(r.exit_code) + " in " + scratch.string());
@@ -264,11 +317,15 @@ int main(int argc, char** argv) {
     const fs::path scratch = work / "scratch";
     const std::string floor_append = (tools / "quillet_floor_append").string();
     const std::string floor_check = (tools / "quillet_floor_check").string();
+    const std::string slow_sync = (tools / "libquillet_slow_sync.so").string();
     std::printf("%-50s %8s %8s %8s %8s %6s %6s %7s %9s %8s  %s\n", "workload", "program", "floor",
                 "safe", "prefix", "/floor", "/safe", "/prefix", "w/ backup", "peak KiB", "budget");
     bool all_pass = true;
     long rss_min = 1L << 40;
     long rss_max = 0;
+    // Peak memory of each kind of run, by database size: it must not grow
+    // with the database (the kinds differ by their text and group sizes).
+    std::map<std::string, std::pair<long, long>> rss_by_kind;
     std::map<std::string, double> per_individual;
     for (const Workload& w : all) {
       if (!only.empty() && w.name.find(only) == std::string::npos) continue;
@@ -276,9 +333,19 @@ int main(int argc, char** argv) {
       // The budgets hold for the note work itself, so the program is
       // measured without its backup; its run with the backup is shown
       // beside it.
-      std::vector<Contender> contenders = {{{program, "--no-backup"}, w.keys}};
+      const std::vector<std::string> env;
+      const std::vector<std::string> slow_env = {"LD_PRELOAD=" + slow_sync};
+      std::vector<Contender> contenders = {{{program, "--no-backup"}, w.keys, env}};
       std::vector<std::string> backed_up_argv = {program};
-      if (!w.args.empty()) {
+      if (w.slow) {
+        // On slow storage the sync per individual of the crash-safe floor
+        // takes minutes: the floor is the one sync per run.
+        for (Contender& c : contenders) c.env = slow_env;
+        std::vector<std::string> args = {floor_append, "."};
+        args.insert(args.end(), w.floor_args.begin(), w.floor_args.end());
+        args.push_back("once");
+        contenders.push_back({args, "", slow_env});
+      } else if (!w.args.empty()) {
         // A command line: the option goes after the command's arguments.
         contenders[0].argv = {program};
         contenders[0].argv.insert(contenders[0].argv.end(), w.args.begin(), w.args.end());
@@ -286,19 +353,19 @@ int main(int argc, char** argv) {
         contenders[0].argv.push_back("--no-backup");
         std::vector<std::string> baseline = {program};
         baseline.insert(baseline.end(), w.baseline_args.begin(), w.baseline_args.end());
-        contenders.push_back({baseline, ""});
+        contenders.push_back({baseline, "", env});
       } else if (w.floor_args.empty()) {
-        contenders.push_back({{floor_check, "."}, ""});
+        contenders.push_back({{floor_check, "."}, "", env});
       } else {
         std::vector<std::string> args = {floor_append, "."};
         args.insert(args.end(), w.floor_args.begin(), w.floor_args.end());
-        contenders.push_back({args, ""});
+        contenders.push_back({args, "", env});
         args.push_back("sync");
-        contenders.push_back({args, ""});
+        contenders.push_back({args, "", env});
         args.back() = "prefix";
-        contenders.push_back({args, ""});
+        contenders.push_back({args, "", env});
       }
-      contenders.push_back({backed_up_argv, w.keys});
+      contenders.push_back({backed_up_argv, w.keys, w.slow ? slow_env : env});
       const std::vector<Timing> t = time_rounds(contenders, pristine, scratch, runs);
       const Timing& prog = t[0];
       const Timing& floor = t[1];
@@ -323,6 +390,14 @@ int main(int argc, char** argv) {
           pass = to_floor <= 2.0;
           budget = "<= 2 x floor";
           break;
+        case Budget::backed_up_200: {
+          const double r = ratio(backed_up, floor);
+          pass = r <= 2.0;
+          char text[64];
+          std::snprintf(text, sizeof text, "w/ backup %.2f <= 2 x floor", r);
+          budget = text;
+          break;
+        }
         case Budget::one_text_150:
           pass = to_floor <= 1.5;
           budget = "<= 1.5 x one text";
@@ -333,6 +408,11 @@ int main(int argc, char** argv) {
       const long rss = std::max(prog.max_rss_kib, backed_up.max_rss_kib);
       rss_min = std::min(rss_min, rss);
       rss_max = std::max(rss_max, rss);
+      auto [kind_it, fresh] = rss_by_kind.try_emplace(kind_of(w), rss, rss);
+      if (!fresh) {
+        kind_it->second.first = std::min(kind_it->second.first, rss);
+        kind_it->second.second = std::max(kind_it->second.second, rss);
+      }
       if (w.individuals > 0) per_individual[w.name] = prog.seconds / w.individuals;
       char safe_text[32] = "-";
       char to_safe_text[32] = "-";
@@ -352,9 +432,15 @@ int main(int argc, char** argv) {
 
     if (rss_max > 0) {
       const bool small = rss_max < 8 * 1024;
-      const bool flat = rss_max - rss_min < 1024;
-      std::printf("peak memory %ld to %ld KiB: < 8 MiB %s, flat (within 1 MiB) %s\n", rss_min,
-                  rss_max, verdict(small), verdict(flat));
+      long spread = 0;
+      for (const auto& [kind, range] : rss_by_kind) {
+        spread = std::max(spread, range.second - range.first);
+      }
+      const bool flat = spread < 1024;
+      std::printf(
+          "peak memory %ld to %ld KiB: < 8 MiB %s; flat as the database grows (each kind of run "
+          "within 1 MiB, at most %ld KiB apart) %s\n",
+          rss_min, rss_max, verdict(small), spread, verdict(flat));
       all_pass = all_pass && small && flat;
     }
     const auto a = [&](const char* name) {

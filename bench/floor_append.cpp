@@ -1,4 +1,4 @@
-// quillet_floor_append DIR TEXT (all | RIN,RIN,...) [sync | prefix]: the floor of a
+// quillet_floor_append DIR TEXT (all | RIN,RIN,...) [sync | prefix | once]: the floor of a
 // note run, for scripts/bench. It makes only the system calls that the
 // data require, straight, with nothing around them: the note check's read
 // of NOTES2.DAT (1 MiB at a time); then for each individual the opening
@@ -17,7 +17,9 @@
 // after a power loss when individuals are written one at a time: the
 // link of one individual must be durable before the next one's can be.
 // (The program plans several individuals ahead, and then each link's
-// sync is the one sync of the next individual.)
+// sync is the one sync of the next individual.) With `once` it syncs only
+// at the end, each file once: the floor of a run on slow storage, where
+// the program commits many individuals with one sync.
 //
 // The bytes it stores follow the note layout closely enough for sizes and
 // offsets to be right; nothing reads them afterwards.
@@ -99,7 +101,7 @@ std::size_t used_text(const std::uint8_t* block) {
 
 int main(int argc, char** argv) {
   if (argc < 4) {
-    std::fprintf(stderr, "usage: %s DIR TEXT all|RIN,RIN,... [sync]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s DIR TEXT all|RIN,RIN,... [sync|prefix|once]\n", argv[0]);
     return 2;
   }
   const std::string dir = std::string(argv[1]) + "/";
@@ -107,6 +109,7 @@ int main(int argc, char** argv) {
   const std::string which = argv[3];
   const bool prefix = argc > 4 && std::strcmp(argv[4], "prefix") == 0;
   const bool sync = prefix || (argc > 4 && std::strcmp(argv[4], "sync") == 0);
+  const bool once = argc > 4 && std::strcmp(argv[4], "once") == 0;
   bool indiv_link_unsynced = false;
   const std::string indiv_path = dir + "INDIV2.DAT";
   const std::string notes_path = dir + "NOTES2.DAT";
@@ -224,7 +227,7 @@ int main(int argc, char** argv) {
     close(in);
     if (unlink(repeat_path.c_str()) != 0) fail("unlink");
   }
-  if (sync && (fdatasync(notes) != 0 || fdatasync(indiv) != 0)) fail("fdatasync");
+  if ((sync || once) && (fdatasync(notes) != 0 || fdatasync(indiv) != 0)) fail("fdatasync");
   close(notes);
   close(indiv);
   return 0;

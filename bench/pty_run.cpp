@@ -17,7 +17,8 @@
 namespace quillet::bench {
 
 RunResult run_in_pty(const std::vector<std::string>& argv, const std::string& cwd,
-                     const std::string& keys, double timeout_s) {
+                     const std::string& keys, const std::vector<std::string>& env,
+                     double timeout_s) {
   winsize ws{};
   ws.ws_row = 25;
   ws.ws_col = 80;
@@ -50,8 +51,10 @@ RunResult run_in_pty(const std::vector<std::string>& argv, const std::string& cw
     char term[] = "TERM=xterm-256color";
     char lang[] = "LANG=C.UTF-8";
     char lc[] = "LC_ALL=C.UTF-8";
-    char* env[] = {term, lang, lc, nullptr};
-    execve(args[0], args.data(), env);
+    std::vector<char*> vars = {term, lang, lc};
+    for (const auto& e : env) vars.push_back(const_cast<char*>(e.c_str()));
+    vars.push_back(nullptr);
+    execve(args[0], args.data(), vars.data());
     _exit(127);
   }
   close(slave);

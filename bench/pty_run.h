@@ -17,9 +17,11 @@ struct RunResult {
 };
 
 // Runs argv[0] with `argv` in `cwd`, with `keys` typed ahead; a plain
-// program that reads no keys can be run the same way. `timeout_s` ends a
-// program that hangs (a key sequence that does not fit the screens).
+// program that reads no keys can be run the same way. `env` ("NAME=value")
+// is added to its environment. `timeout_s` ends a program that hangs (a
+// key sequence that does not fit the screens).
 RunResult run_in_pty(const std::vector<std::string>& argv, const std::string& cwd,
-                     const std::string& keys, double timeout_s = 600);
+                     const std::string& keys, const std::vector<std::string>& env = {},
+                     double timeout_s = 600);
 
 }  // namespace quillet::bench

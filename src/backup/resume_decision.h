@@ -47,8 +47,9 @@ struct ResumeDecision {
   // The recorded individuals that hold the text, by position in the run.
   std::vector<std::uint32_t> holding;
   // Recorded individuals that do not hold it although one after them in
-  // their group does (a group of several links, one sync): each is to get
-  // its link as recorded, its blocks being kept for it.
+  // their group does (a group's links go out with one sync): each is to
+  // get the text again, in new blocks; those reserved for it stay
+  // reserved and reached by no chain.
   std::vector<std::uint32_t> gaps;
   // The first position of the run still to do; every later one is to do.
   std::uint32_t resume_from = 0;

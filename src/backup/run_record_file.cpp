@@ -104,7 +104,7 @@ RunRecordWriter RunRecordWriter::reopen(paf::FileSystem& fs, const std::string& 
 void RunRecordWriter::add_group(const RecordedGroup& g) { append(format_group(g)); }
 
 void RunRecordWriter::end(RunEnd how, std::uint32_t stopped_at) {
-  append(format_end(how, stopped_at));
+  append(format_end(how, stopped_at), false);
 }
 
 void RunRecordWriter::close() {
@@ -116,10 +116,10 @@ void RunRecordWriter::close() {
   }
 }
 
-void RunRecordWriter::append(const std::string& part) {
+void RunRecordWriter::append(const std::string& part, bool sync) {
   file_->write_at(length_,
                   std::span(reinterpret_cast<const std::uint8_t*>(part.data()), part.size()));
-  file_->sync();
+  if (sync) file_->sync();
   length_ += part.size();
 }
 

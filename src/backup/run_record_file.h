@@ -59,8 +59,12 @@ class RunRecordWriter {
 
   // Appends a part and syncs it; throws FileError.
   void add_group(const RecordedGroup& g);
+  // Appends the end, not synced: no write waits for it, and a power cut
+  // that loses it leaves a run whose files say it reached its end, which
+  // resume and undo read from the files as they would the end itself.
   void end(RunEnd how, std::uint32_t stopped_at = 0);
-  // Closes the file; a failed close is not told (each part was synced).
+  // Closes the file; a failed close is not told (each part that a write
+  // waits for was synced).
   void close();
 
   const std::string& path() const { return path_; }
@@ -68,7 +72,7 @@ class RunRecordWriter {
  private:
   RunRecordWriter(std::unique_ptr<paf::File> file, std::string path, std::uint64_t length)
       : file_(std::move(file)), path_(std::move(path)), length_(length) {}
-  void append(const std::string& part);
+  void append(const std::string& part, bool sync = true);
 
   std::unique_ptr<paf::File> file_;
   std::string path_;

@@ -4,7 +4,9 @@
 // takes back the blocks reserved for nobody, and runs `quillet add` with
 // the recorded text over exactly the individuals still to do, in the run's
 // order, with a backup (or none) as the cut-short run had it.
+#include <cstdint>
 #include <ostream>
+#include <vector>
 
 #include "backup/resume_decision.h"
 #include "backup/run_files.h"
@@ -56,6 +58,20 @@ std::string rin_list(const std::vector<std::uint32_t>& rins) {
   return s;
 }
 
+// The RINs still to get the text, in the run's order: those of the group
+// cut short whose links were lost while a later one of the group was kept
+// (a group's links go out with one sync), then every one from where the
+// run stopped. The blocks reserved for the first ones stay reserved and
+// reached by no chain, as a kill leaves them: they lie below blocks in
+// use, and the text goes into new ones.
+std::vector<std::uint32_t> still_to_do(const backup::RunRecord& record,
+                                       const backup::ResumeDecision& d) {
+  std::vector<std::uint32_t> rins;
+  for (const std::uint32_t position : d.gaps) rins.push_back(record.start.rins[position]);
+  rins.insert(rins.end(), record.start.rins.begin() + d.resume_from, record.start.rins.end());
+  return rins;
+}
+
 std::string run_of(const backup::RunRecord& r) {
   // Read from disk: printed with its control characters escaped.
   return r.start.run.empty() ? std::string("the latest run")
@@ -77,6 +93,7 @@ int resume_command(std::span<const std::string> args, CommandIo& io) {
   const std::string dir = unicode::shell_path(args[0]);
   std::optional<backup::FoundRunRecord> found;
   backup::ResumeDecision d;
+  std::vector<std::uint32_t> to_do;
   try {
     // The decision and the taking back under the locks, as any writer.
     auto indiv_lock = paf::open_found(io.fs, paths.indiv, paf::OpenMode::read_write);
@@ -106,20 +123,12 @@ int resume_command(std::span<const std::string> args, CommandIo& io) {
                    " are neither as before it nor as after it); nothing was resumed");
       return kExitProblems;
     }
-    if (!d.gaps.empty()) {
-      // Only a run that commits several individuals with one sync of their
-      // links leaves these; this one never does.
-      complain(io, kWord,
-               "the record of " + run_of(record) +
-                   " leaves individuals in the middle of a group without the text, which this "
-                   "version cannot resume; nothing was resumed");
-      return kExitFailed;
-    }
     backup::take_back_unreached(notes, d);
+    to_do = still_to_do(record, d);
     io.out << "Resuming " << run_of(record) << " in " << dir << ": " << d.holding.size()
            << (d.holding.size() == 1 ? " individual holds" : " individuals hold")
            << " the text already";
-    if (d.resume_from >= record.start.rins.size()) {
+    if (to_do.empty()) {
       io.out << ", and nobody is left to do.\n";
       backup::RunRecordWriter w =
           backup::RunRecordWriter::reopen(io.fs, found->path, record.whole_bytes);
@@ -127,8 +136,7 @@ int resume_command(std::span<const std::string> args, CommandIo& io) {
       w.close();
       return kExitSound;
     }
-    io.out << "; " << record.start.rins.size() - d.resume_from << " more to do, from RIN "
-           << record.start.rins[d.resume_from] << ".\n";
+    io.out << "; " << to_do.size() << " more to do, from RIN " << to_do.front() << ".\n";
   } catch (const paf::FileError& e) {
     complain(io, kWord, failure_text(e) + "; nothing was resumed");
     return kExitFailed;
@@ -139,8 +147,7 @@ int resume_command(std::span<const std::string> args, CommandIo& io) {
   RecordedTextFileSystem text_fs(io.fs, kTextName, record.start.lines, record.start.past_limit);
   CommandIo text_io{io.out,        io.err, io.in, text_fs, io.in_is_terminal, io.out_is_terminal,
                     io.out_columns};
-  AddOptions options{.resuming = true,
-                     .rins = {record.start.rins.begin() + d.resume_from, record.start.rins.end()}};
+  AddOptions options{.resuming = true, .rins = to_do};
   std::vector<std::string> add_args = {"--rins", rin_list(options.rins), "--yes"};
   if (found->path == backup::run_record_path(paths.data_dir, "")) {
     add_args.emplace_back("--no-backup");

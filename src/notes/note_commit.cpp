@@ -1,5 +1,5 @@
-// The commit's writes in their safe order with one sync, the turns
-// reserved ahead, their undo, and the sync at a run's end (see
+// The commit's writes in their safe order with one sync per group, the
+// turns reserved ahead, their undo, and the sync at a run's end (see
 // note_commit.h).
 #include "notes/note_commit.h"
 
@@ -64,18 +64,39 @@ Link link_of(const PlannedTurn& turn) {
   return l;
 }
 
-// Writes the link, not synced, and says where it waits for its sync.
-void write_turn_link(paf::NotesFile& notes, paf::IndividualFile& indiv, const Link& link,
-                     UnsyncedLinks& unsynced) {
+void write_link(paf::NotesFile& notes, paf::IndividualFile& indiv, const Link& link) {
   write_chain(notes, link);
-  if (!link.records.empty()) unsynced.notes = true;
   if (link.individual) {
     paf::write_individual_at(indiv, link.individual->first, link.individual->second);
-    unsynced.indiv = true;
   }
 }
 
-// Makes the previous individual's link durable before the next is written.
+// Writes the link, not synced, and says where it waits for its sync.
+void write_turn_link(paf::NotesFile& notes, paf::IndividualFile& indiv, const Link& link,
+                     UnsyncedLinks& unsynced) {
+  write_link(notes, indiv, link);
+  if (!link.records.empty()) unsynced.notes = true;
+  if (link.individual) unsynced.indiv = true;
+}
+
+// The commit just written waits for its link's sync with the others of
+// its group.
+void wait_for_sync(UnsyncedLinks& unsynced, CommitBefore before, Link link) {
+  if (!unsynced.notes && !unsynced.indiv) return;
+  if (unsynced.last) unsynced.earlier.push_back(std::move(unsynced.last_link));
+  unsynced.last = std::move(before);
+  unsynced.last_link = std::move(link);
+}
+
+// Every link of `pending`, the latest one too.
+std::vector<Link> all_links(UnsyncedLinks& pending) {
+  std::vector<Link> links = std::move(pending.earlier);
+  if (pending.last) links.push_back(std::move(pending.last_link));
+  return links;
+}
+
+// Makes the group's new blocks and header durable, and with them the
+// links of the group before.
 void sync_previous(paf::NotesFile& notes, paf::IndividualFile& indiv, UnsyncedLinks& unsynced,
                    bool notes_written) {
   if (notes_written || unsynced.notes) notes.records.sync();
@@ -101,10 +122,16 @@ void put_back(paf::NotesFile& notes, paf::IndividualFile& indiv, const CommitBef
   notes.records.sync();
 }
 
-// After `failure`: puts the commit back, or says that it could not.
+// After `failure`: puts the commit back, or says that it could not. The
+// links `again` of individuals done before it, which a sync that failed
+// may have left anywhere between written and lost, are written again
+// first, so that the put-back's syncs make them durable: a failed sync is
+// never taken for one that worked.
 [[noreturn]] void undo_and_rethrow(paf::NotesFile& notes, paf::IndividualFile& indiv,
-                                   const CommitBefore& b, const paf::FileError& failure) {
+                                   const CommitBefore& b, const paf::FileError& failure,
+                                   const std::vector<Link>& again = {}) {
   try {
+    for (const Link& link : again) write_link(notes, indiv, link);
     put_back(notes, indiv, b);
   } catch (const paf::FileError&) {
     throw CommitUndoFailed(failure, b.rin);
@@ -126,12 +153,41 @@ CommitBefore before_of(ReservedTurn& turn, const ReservedTurns& reserved) {
   return b;
 }
 
+// The new blocks of `now` and the turns `ahead`, which follow each other
+// in the file, in writes of up to 64 KiB: a group's blocks are not copied
+// whole a second time.
+void write_new_blocks(paf::NotesFile& notes, const PlannedTurn& now,
+                      std::span<const PlannedTurn> ahead) {
+  constexpr std::size_t kMostBytes = 64 * 1024;
+  std::vector<std::uint8_t> bytes;
+  std::uint64_t first = 0;  // the first block in `bytes`
+  auto flush = [&] {
+    if (bytes.empty()) return;
+    notes.records.write(paf::block_record(static_cast<std::uint16_t>(first)), bytes);
+    bytes.clear();
+  };
+  for (std::size_t i = 0; i <= ahead.size(); ++i) {
+    const PlannedTurn& t = i == 0 ? now : ahead[i - 1];
+    if (t.refused) continue;
+    for (std::size_t b = 0; b < t.plan.new_blocks.size(); ++b) {
+      if (bytes.size() >= kMostBytes) flush();
+      if (bytes.empty()) first = t.plan.first_new_block + b;
+      const paf::NoteBlock& block = t.plan.new_blocks[b];
+      bytes.insert(bytes.end(), block.first_half.begin(), block.first_half.end());
+      bytes.insert(bytes.end(), block.second_half.begin(), block.second_half.end());
+    }
+  }
+  flush();
+}
+
 // The turns ahead as their own turns will find them.
-void reserve(std::span<const PlannedTurn> ahead, const std::optional<NoteRecord>& header,
+// Each planned turn's plan is let go of once its turn is reserved, so
+// that a group is not held twice over.
+void reserve(std::span<PlannedTurn> ahead, const std::optional<NoteRecord>& header,
              const CommitBefore& window, std::uint64_t window_start, ReservedTurns& reserved) {
   reserved.region_start = window_start;
   reserved.region = window.region;
-  for (const PlannedTurn& t : ahead) {
+  for (PlannedTurn& t : ahead) {
     ReservedTurn r;
     r.rin = t.rin;
     r.refused = t.refused;
@@ -145,13 +201,14 @@ void reserve(std::span<const PlannedTurn> ahead, const std::optional<NoteRecord>
       keep_link(t, r.before);
     }
     reserved.turns.push_back(std::move(r));
+    t.plan = {};
   }
 }
 
 }  // namespace
 
 void commit(paf::NotesFile& notes, paf::IndividualFile& indiv, const PlannedTurn& now,
-            std::span<const PlannedTurn> ahead, UnsyncedLinks& unsynced, ReservedTurns& reserved,
+            std::span<PlannedTurn> ahead, UnsyncedLinks& unsynced, ReservedTurns& reserved,
             const std::function<void()>& before_writes) {
   HeldSignals held;
   reserved.clear();
@@ -159,17 +216,17 @@ void commit(paf::NotesFile& notes, paf::IndividualFile& indiv, const PlannedTurn
   // it is written, so that a resume can tell after a crash what it did.
   if (before_writes) before_writes();
 
-  // Every block of the stretch, one run of blocks from the first new one.
-  std::vector<paf::NoteBlock> blocks;
+  // Every block of the group, one run of blocks from the first new one.
   std::uint64_t first_block = now.next_free_before;
+  std::size_t block_count = 0;
   std::optional<NoteRecord> header;
   for (std::size_t i = 0; i <= ahead.size(); ++i) {
     const PlannedTurn& t = i == 0 ? now : ahead[i - 1];
     if (t.refused) continue;
     if (!t.plan.new_blocks.empty()) {
-      if (blocks.empty()) first_block = t.plan.first_new_block;
-      assert(t.plan.first_new_block == first_block + blocks.size());
-      blocks.insert(blocks.end(), t.plan.new_blocks.begin(), t.plan.new_blocks.end());
+      if (block_count == 0) first_block = t.plan.first_new_block;
+      assert(t.plan.first_new_block == first_block + block_count);
+      block_count += t.plan.new_blocks.size();
     }
     if (t.plan.header) header = t.plan.header;
   }
@@ -178,30 +235,29 @@ void commit(paf::NotesFile& notes, paf::IndividualFile& indiv, const PlannedTurn
   before.notes_length = notes.records.length();
   if (header) before.header = now.header_before;
   keep_link(now, before);
-  keep_region(notes, first_block, blocks.size(), before.notes_length, before);
+  keep_region(notes, first_block, block_count, before.notes_length, before);
+  Link link = link_of(now);
   try {
-    if (!blocks.empty()) {
-      paf::write_blocks(notes, static_cast<std::uint16_t>(first_block), blocks);
-    }
+    write_new_blocks(notes, now, ahead);
     if (header) paf::write_note_record(notes, 1, *header);
-    // The one sync: the new blocks and the header are durable before a
-    // link reaches them, and the previous individual's link before this
-    // one's, so that the individuals holding the text stay a prefix of
-    // the run.
-    sync_previous(notes, indiv, unsynced, !blocks.empty() || header);
-    write_turn_link(notes, indiv, link_of(now), unsynced);
+    // The group's one sync: its new blocks and the header are durable
+    // before a link reaches them, and so are the links of the group
+    // before, so that no more than one group's links wait at a time.
+    sync_previous(notes, indiv, unsynced, block_count > 0 || header);
+    write_turn_link(notes, indiv, link, unsynced);
   } catch (const paf::FileError& failure) {
-    // The previous individual's link, if it still waited, gets its sync
-    // from the undo's.
+    // The links of the group before, if they still waited, get their
+    // sync from the undo's.
+    UnsyncedLinks previous = std::move(unsynced);
     unsynced = {};
-    undo_and_rethrow(notes, indiv, before, failure);
+    undo_and_rethrow(notes, indiv, before, failure, all_links(previous));
   }
   if (!ahead.empty()) reserve(ahead, header, before, first_block * paf::kNoteBlockSize, reserved);
-  if (unsynced.notes || unsynced.indiv) unsynced.last = std::move(before);
+  wait_for_sync(unsynced, std::move(before), std::move(link));
 }
 
 void commit_reserved(paf::NotesFile& notes, paf::IndividualFile& indiv, UnsyncedLinks& unsynced,
-                     ReservedTurns& reserved) {
+                     ReservedTurns& reserved, bool keep_prefix) {
   HeldSignals held;
   ReservedTurn turn = std::move(reserved.turns.front());
   reserved.turns.pop_front();
@@ -209,14 +265,21 @@ void commit_reserved(paf::NotesFile& notes, paf::IndividualFile& indiv, Unsynced
   CommitBefore before = before_of(turn, reserved);
   if (reserved.empty()) reserved.clear();
   try {
-    sync_previous(notes, indiv, unsynced, false);
+    // The blocks this link reaches were made durable with the group's.
+    // With a record of the run the links of a group wait for one sync
+    // together; without one, the link before is made durable first, so
+    // that the individuals holding the text stay a prefix of the run.
+    if (keep_prefix) sync_previous(notes, indiv, unsynced, false);
     write_turn_link(notes, indiv, turn.link, unsynced);
   } catch (const paf::FileError& failure) {
+    // The earlier links get their sync from the undo's, written again
+    // first in case it was their sync that failed.
+    UnsyncedLinks previous = std::move(unsynced);
     unsynced = {};
     reserved.clear();
-    undo_and_rethrow(notes, indiv, before, failure);
+    undo_and_rethrow(notes, indiv, before, failure, all_links(previous));
   }
-  if (unsynced.notes || unsynced.indiv) unsynced.last = std::move(before);
+  wait_for_sync(unsynced, std::move(before), std::move(turn.link));
 }
 
 void release_reserved(paf::NotesFile& notes, paf::IndividualFile& indiv, ReservedTurns& reserved) {
@@ -238,8 +301,7 @@ void sync_unsynced(paf::FileSystem& fs, paf::FoundNames& names, RunFiles& files,
   open(files.indiv, db.indiv);
   paf::NotesFile notes{paf::borrow_records(*files.notes, paf::kNoteRecordSize)};
   paf::IndividualFile indiv{paf::borrow_records(*files.indiv, paf::IndividualRecord::kSize)};
-  const std::optional<CommitBefore> last = std::move(files.unsynced.last);
-  const UnsyncedLinks pending = std::move(files.unsynced);
+  UnsyncedLinks pending = std::move(files.unsynced);
   files.unsynced = {};
   HeldSignals held;
   try {
@@ -248,10 +310,11 @@ void sync_unsynced(paf::FileSystem& fs, paf::FoundNames& names, RunFiles& files,
   } catch (const paf::FileError& failure) {
     // The last individual's link may not be durable: it is put back, with
     // whatever is still reserved after it, and that individual holds its
-    // old notes.
+    // old notes; the links of the individuals done before it in its group
+    // are written again and made durable by the put-back's syncs.
     files.reserved.clear();
-    if (!last) throw;
-    undo_and_rethrow(notes, indiv, *last, failure);
+    if (!pending.last) throw;
+    undo_and_rethrow(notes, indiv, *pending.last, failure, pending.earlier);
   }
   release_reserved(notes, indiv, files.reserved);
 }

@@ -1,20 +1,22 @@
 // The commit of an individual's append: the writes that the planner
 // (append_plan.h) worked out go out in an order that leaves a consistent
-// database after a failure, a killed process or a power loss at any point,
-// with one sync per individual. The first individual of a stretch of a run
+// database after a failure, a killed process or a power loss at any point.
+// A run commits its individuals in groups: the first individual of a group
 // also writes the new blocks of the individuals planned after it (the
-// turns ahead), whose own turns then write only their links. The order,
-// and why each sync is needed: docs/architecture.md, "Writing notes
-// safely".
+// turns ahead) and the header, with one sync, and their own turns then
+// write only their links, which wait unsynced for the next group's sync or
+// the one at the run's end. The order, and why each sync is needed:
+// docs/architecture.md, "Writing notes safely".
 //
 // A write or sync that fails is undone before the failure goes on: every
 // record the commit changes is written back as it was read, the
 // reservation of the turns not yet linked is taken back, and both files
-// are synced, so the individual holds exactly its old notes. The commit is
-// kept until its link is durable, so that a failed sync at the end of the
-// run puts the last individual back the same way. Only when an undo fails
-// too is the failure a CommitUndoFailed. The terminal's signals are held
-// back while the writes go out.
+// are synced, so the individual holds exactly its old notes and those done
+// before it hold the text. The commit is kept until its link is durable,
+// so that a failed sync at the end of the run puts the last individual
+// back the same way. Only when an undo fails too is the failure a
+// CommitUndoFailed. The terminal's signals are held back while the writes
+// go out.
 #pragma once
 
 #include <cstdint>
@@ -63,22 +65,26 @@ struct PlannedTurn {
 
 // Writes `now`'s plan, with the new blocks of the turns `ahead` (planned
 // in order on the files as `now` leaves them) reserved beside its own;
-// `reserved` is left holding those turns. `unsynced` says which links of
+// `reserved` is left holding those turns, and their plans in `ahead` are
+// let go of. `unsynced` says which links of
 // the previous commit are not yet durable, and afterwards which of this
 // one's are. Throws the failure after a successful undo, CommitUndoFailed after a
 // failed one.
 // `before_writes`, when given, is called before the first write (the run's
 // record of the commit); when it throws, nothing is written.
 void commit(paf::NotesFile& notes, paf::IndividualFile& indiv, const PlannedTurn& now,
-            std::span<const PlannedTurn> ahead, UnsyncedLinks& unsynced, ReservedTurns& reserved,
+            std::span<PlannedTurn> ahead, UnsyncedLinks& unsynced, ReservedTurns& reserved,
             const std::function<void()>& before_writes = {});
 
 // The turn of the first individual of `reserved`, whose blocks are
-// durable: syncs the previous link and writes this one's. Throws as
+// durable: writes its link, which waits for its group's sync. With
+// `keep_prefix` (a run that keeps no record of what it writes, which is
+// what tells after a power loss who holds the text) the link before is
+// synced first, as when individuals are written one at a time. Throws as
 // commit does. REQUIRES: !reserved.empty(), and its first turn is not
 // refused (a refused turn is passed over without a commit).
 void commit_reserved(paf::NotesFile& notes, paf::IndividualFile& indiv, UnsyncedLinks& unsynced,
-                     ReservedTurns& reserved);
+                     ReservedTurns& reserved, bool keep_prefix);
 
 // Takes back the blocks of the turns still reserved, so that the files are
 // as a run that wrote one individual at a time leaves them, and syncs.

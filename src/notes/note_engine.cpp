@@ -22,11 +22,12 @@
 namespace quillet::notes {
 namespace {
 
-// How far a run plans ahead (kMostAhead turns at most, note_engine.h):
-// enough turns that the one sync of NOTES2.DAT for their blocks costs
-// little beside the sync each link needs, few enough that a run stopped
-// short has little to take back.
-constexpr std::uint64_t kAheadBlockBytes = 256 * 1024;
+// How far a run plans ahead, the size of a group (kMostAhead turns at
+// most, note_engine.h): enough that its one or two syncs cost little
+// beside the records it writes on storage that takes milliseconds a sync,
+// few enough that the plans held in memory and what a run stopped short
+// takes back stay small.
+constexpr std::uint64_t kAheadBlockBytes = 512 * 1024;
 // A longer text is planned one individual at a time: its own blocks cost
 // more than the syncs.
 constexpr std::size_t kAheadTextBytes = 64 * 1024;
@@ -180,6 +181,9 @@ std::vector<PlannedTurn> plan_ahead(paf::IndividualFile& indiv, paf::NotesFile& 
     at.length = std::max(at.length, at.next_free * paf::kNoteBlockSize);
   }
   std::uint64_t bytes = 0;
+  // Room for the whole group at once: a vector that doubles holds the
+  // turns twice over while it moves them.
+  ahead.reserve(std::min(upcoming.size(), kMostAhead));
   std::vector<Rin> seen{now.rin};
   for (const Rin rin : upcoming) {
     if (ahead.size() >= kMostAhead || bytes >= kAheadBlockBytes) break;
@@ -227,7 +231,9 @@ AppendOutcome take_reserved_turn(RunFiles& files, Turn& now, AppendReporter& rep
   const bool links_indiv = turn.link.individual.has_value();
   const bool links_notes = !turn.link.records.empty();
   report.committing();
-  commit_reserved(notes, indiv, files.unsynced, reserved);
+  // A run without a record keeps the individuals holding the text a
+  // prefix of the run: nothing else would tell them after a power loss.
+  commit_reserved(notes, indiv, files.unsynced, reserved, /*keep_prefix=*/now.log == nullptr);
   gate.restamp(files.indiv.get(), files.notes.get(), links_indiv, links_notes);
   return AppendOutcome::extended;
 }

@@ -56,8 +56,9 @@ class AppendReporter {
   virtual void committing() = 0;
 };
 
-// More turns than this are never planned ahead.
-inline constexpr std::size_t kMostAhead = 32;
+// More turns than this are never planned ahead: a group commits at most
+// this many individuals and one more.
+inline constexpr std::size_t kMostAhead = 999;
 
 // What one individual's turn is given and what it found out.
 struct Turn {

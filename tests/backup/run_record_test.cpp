@@ -154,8 +154,9 @@ TEST_F(RunRecordFile, EachPartIsSyncedBeforeTheWritesItDescribes) {
   EXPECT_TRUE(fs.unsynced().empty());
   w.add_group(kGroups[0]);
   EXPECT_TRUE(fs.unsynced().empty());
+  const int syncs = fs.count(paf::FileOp::sync);
   w.end(RunEnd::stopped, 3);
-  EXPECT_TRUE(fs.unsynced().empty());
+  EXPECT_EQ(fs.count(paf::FileOp::sync), syncs) << "no write waits for the end";
   w.close();
   struct stat st {};
   ASSERT_EQ(::stat(path.c_str(), &st), 0);

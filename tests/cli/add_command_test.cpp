@@ -218,7 +218,9 @@ TEST(AddCommand, RefusesWrongCommandLines) {
     auto put = [&](std::string text) {
       for (auto [from, to] : {std::pair<std::string, std::string>{"DB", run.dir.str()},
                               {"TEXT", run.dir.file("NEW.TXT")}}) {
-        for (std::size_t at; (at = text.find(from)) != std::string::npos;) {
+        // Search on after each replacement: the temporary folder's name may
+        // hold the placeholder itself.
+        for (std::size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size()) {
           text.replace(at, from.size(), to);
         }
       }
@@ -350,8 +352,10 @@ TEST(AddCommand, AChangeBySomeoneElseDuringTheRunIsSurveyedAgain) {
   EXPECT_EQ(notes_of(dir.str(), 2), Lines{});
 }
 
-// Ctrl-C stops the run between two individuals and says where to start
-// again; going on from there gives the bytes of a run never interrupted.
+// Ctrl-C stops the run between two individuals, in the middle of the
+// group committed together, and says where to start again; what was
+// reserved for the rest of the group is taken back, so going on from
+// there gives the bytes of a run never interrupted.
 TEST(AddCommand, AnInterruptedRunSaysWhereToGoOn) {
   CliRun whole;
   cli_run(whole, {"--all"});

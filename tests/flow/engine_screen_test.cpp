@@ -146,9 +146,11 @@ TEST_F(EngineScreen, GroupRunEndsAfterItsLargestRin) {
 
 // A run over several individuals looks up each of its files in the
 // directory once, not once per individual, REPEAT.$$$ is only created and
-// deleted (nothing stands there to remove first), and each individual
-// costs one sync, whether its link is a first note's notes pointer in
-// INDIV2.DAT or the end of a chain in NOTES2.DAT.
+// deleted (nothing stands there to remove first), and, in a run that
+// keeps no record of what it writes, each individual costs one sync,
+// whether its link is a first note's notes pointer in INDIV2.DAT or the
+// end of a chain in NOTES2.DAT: the individuals holding the text stay a
+// prefix of the run.
 TEST_F(EngineScreen, ARunFindsItsFilesOnceAndSyncsOncePerIndividual) {
   struct Case {
     const char* name;

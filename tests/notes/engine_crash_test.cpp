@@ -1,14 +1,18 @@
 // A run of the note engine cut short at every write and every sync in
 // turn, in two ways: as a full disk or a failing device cuts it (what was
-// written stays), and as a crash of the machine does (the file system
+// written stays, and the run puts back what it must), and as a crash of
+// the machine does (nothing more reaches the files, and the file system
 // forgets what was not synced, keeping any subset of those writes, as a
 // device that stores them out of order may). Afterwards the database
 // passes the consistency check (no block shared, none in use above
-// last_block, every chain ends), every individual done before the cut has
-// its old notes followed by the text, the one being done has its old notes
-// or those, and every other keeps its notes. A crash after the run ends
-// loses nothing. Blocks above last_block hold junk before the append, so a
-// chain that reached a block before it was written would show.
+// last_block, every chain ends) and every individual of the run holds its
+// old notes or its old notes followed by the text once; every other keeps
+// its notes; those holding the text are a prefix of the run, which keeps
+// no record of what it writes (a run with one commits a group's links
+// with one sync, and resume reads the record: tests/cli). After a failure
+// every individual done before it holds the text, and the one being done
+// its old notes or the text. A crash after the run ends loses nothing. Blocks above last_block hold
+// junk before the append, so a chain that reached a block before it was written would show.
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -66,6 +70,12 @@ const Scenario kScenarios[] = {
     {"resume in a second half, then new blocks", "", 3, std::string(600, 'p') + "\r\n", true},
     {"a long chain", "", 4, std::string(300, 'q') + "\r\n\r\nZ\r\n", true},
     {"every individual in one run", "A", 1, std::string(300, 'r') + "\r\nS\r\n", true},
+    // Too long to plan ahead: each individual is a group of its own, whose
+    // sync makes the link of the one before durable.
+    {"every individual, a text of a group each", "A", 1,
+     std::string(25000, 'x') + "\r\n" + std::string(25000, 'y') + "\r\n" + std::string(25000, 'z') +
+         "\r\n",
+     true},
 };
 
 // Where RIN `rin` comes in the scenario's run, from 0; -1 when it is not
@@ -77,17 +87,18 @@ int position(const Scenario& sc, int rin) {
 
 struct Failure {
   FileOp op;
-  std::size_t partial;  // bytes of a failing write that reach the file
-  int last_nth;         // the operations of that kind to cut, 0 = all
+  std::size_t partial;      // bytes of a failing write that reach the file
+  int last_nth;             // the operations of that kind to cut, 0 = all
+  bool then_crash = false;  // the machine crashes after the run has stopped
 };
 
 // A write is cut short only where it makes the file grow: the first write
 // of an append that adds blocks (rewriting existing bytes needs no room).
+// A failed sync may have lost what it was to make durable, which a crash
+// after the run shows.
 const Failure kFailures[] = {
-    {FileOp::write, 0, 0},
-    {FileOp::write, 100, 1},
-    {FileOp::write, 300, 1},
-    {FileOp::sync, 0, 0},
+    {FileOp::write, 0, 0}, {FileOp::write, 100, 1},    {FileOp::write, 300, 1},
+    {FileOp::sync, 0, 0},  {FileOp::sync, 0, 0, true},
 };
 
 // Where the failing operation left the run.
@@ -127,8 +138,13 @@ class EngineCrash : public ::testing::Test {
     st.target = target_of_key(sc.kind);
     st.current_rin = sc.rin;
     ss.session.running = Step::append_notes;
-    if (crash) ss.fs.remember_syncs();
-    if (failure) ss.fs.fail(failure->op, nth, ENOSPC, failure->partial);
+    if (crash) {
+      ss.fs.remember_syncs();
+      ss.fs.stop_at(failure->op, nth);
+    } else if (failure) {
+      if (failure->then_crash) ss.fs.remember_syncs();
+      ss.fs.fail(failure->op, nth, ENOSPC, failure->partial);
+    }
     Cut cut;
     try {
       for (;;) {
@@ -207,6 +223,7 @@ TEST_F(EngineCrash, EveryCutLeavesOldOrNewNotesAndASoundDatabase) {
         const Cut cut = run(ss, sc, &f, nth, false);
         if (!cut.failed) break;
         ++cuts;
+        if (f.then_crash) ss.fs.crash();
         expect_old_or_new(ss.dir.str(), sc, cut, false);
         ASSERT_LT(nth, 100) << "the run never ended";
       }

@@ -35,7 +35,12 @@ class FaultyFile : public paf::File {
     return real_->length();
   }
   void sync() override {
-    fs_.tick(FileOp::sync, path());
+    try {
+      fs_.tick(FileOp::sync, path());
+    } catch (const FileError&) {
+      fs_.sync_failed(path());
+      throw;
+    }
     if (!fs_.skips_device_syncs()) real_->sync();
     fs_.synced(path());
   }
@@ -210,10 +215,18 @@ void FaultyFileSystem::synced(const std::string& given) {
   unsynced_ = std::move(rest);
 }
 
+void FaultyFileSystem::sync_failed(const std::string& given) {
+  if (!remembering_ || stopped_ || killed_) return;
+  const std::string path = normal(given);
+  if (std::erase_if(unsynced_, [&](const UnsyncedWrite& w) { return w.path == path; }) > 0) {
+    lost_.insert(path);
+  }
+}
+
 void FaultyFileSystem::crash(const std::function<bool(std::size_t)>& keep) {
   for (const auto& [path, content] : synced_) {
     std::optional<std::string> now = content;
-    bool touched = false;
+    bool touched = lost_.count(path) != 0;
     for (std::size_t i = 0; i < unsynced_.size(); ++i) {
       if (unsynced_[i].path != path) continue;
       touched = true;
@@ -399,11 +412,22 @@ int FaultyFileSystem::total() const {
   return n;
 }
 
+void FaultyFileSystem::stop_at(FileOp op, int nth) {
+  failure_ = Failure{op, nth, EIO, 0, false, true};
+}
+
 std::optional<std::size_t> FaultyFileSystem::tick(FileOp op, const std::string& path) {
   ++counts_[op];
   if (killed_ || (kill_countdown_ > 0 && --kill_countdown_ == 0)) {
     killed_ = true;
     throw FileError(op, path, EIO, "the program was killed");
+  }
+  if (stopped_ && op != FileOp::close) throw FileError(op, path, EIO);
+  if (failure_ && failure_->op == op && failure_->stops) {
+    if (--failure_->remaining > 0) return std::nullopt;
+    failure_.reset();
+    stopped_ = true;
+    throw FileError(op, path, EIO);
   }
   if (failure_ && failure_->op == op && failure_->sticky && failure_->remaining <= 1) {
     throw FileError(op, path, failure_->code);

@@ -9,7 +9,9 @@
 // The device may have stored any of the unsynced writes, in any order,
 // so a crash keeps a chosen subset of them: none is what leveldb's
 // fault-injection environment keeps, and every subset is what a test
-// needs to see that a sync between two writes is missing. Told to forget
+// needs to see that a sync between two writes is missing. A sync that
+// fails loses the file's unsynced writes to a crash for good, as Linux
+// may after an I/O error. Told to forget
 // directory entries as well, a crash also takes back every name created,
 // renamed or removed in a directory that was not synced since, as a file
 // system whose directory updates are not yet on the device does.
@@ -45,7 +47,15 @@ class FaultyFileSystem : public paf::FileSystem {
   // As fail, and every later operation of that kind fails too, as a device
   // that has gone bad does.
   void fail_from(paf::FileOp op, int nth, int code = EIO);
-  void clear_failure() { failure_.reset(); }
+  // The machine stops at the nth operation of kind `op` from now: that one
+  // and every later operation of any kind but a close fails with EIO, so
+  // that nothing more reaches the files and crash() then shows what the
+  // device kept of the run up to that point.
+  void stop_at(paf::FileOp op, int nth);
+  void clear_failure() {
+    failure_.reset();
+    stopped_ = false;
+  }
   // Whether the failure chosen with fail() is still to come.
   bool failure_pending() const { return failure_.has_value(); }
   // Opening `path` (a host path as open() gets it) for writing fails with
@@ -115,6 +125,10 @@ class FaultyFileSystem : public paf::FileSystem {
   // failing write that reached the file) and after a sync.
   void wrote(const std::string& path, std::uint64_t offset, std::span<const std::uint8_t> bytes);
   void synced(const std::string& path);
+  // A sync of `path` failed: as a device that reports an error once and
+  // marks the pages clean, the writes not yet synced are lost to a crash
+  // for good, whatever syncs follow, unless they are written again.
+  void sync_failed(const std::string& path);
   void truncated(const std::string& path, std::uint64_t length);
   // A file opened by the real file system or one of its directories,
   // wrapped to be counted and remembered.
@@ -161,11 +175,13 @@ class FaultyFileSystem : public paf::FileSystem {
     int code;
     std::size_t partial;
     bool sticky = false;
+    bool stops = false;  // the machine stops with it
   };
 
   paf::FileSystem& real_;
   std::map<paf::FileOp, int> counts_;
   std::optional<Failure> failure_;
+  bool stopped_ = false;
   int failing_code_ = EIO;
   std::set<std::string> read_only_;
 
@@ -175,6 +191,8 @@ class FaultyFileSystem : public paf::FileSystem {
   // not exist then.
   std::map<std::string, std::optional<std::string>> synced_;
   std::vector<UnsyncedWrite> unsynced_;
+  // Files whose unsynced writes a failed sync lost.
+  std::set<std::string> lost_;
   bool forgetting_entries_ = false;
   std::vector<EntryChange> entries_;
   int kill_countdown_ = 0;
