@@ -41,22 +41,25 @@ TEST(PutBackCrash, ACrashAnywhereInThePutBackLeavesTheOldNotes) {
     whole.ss.session.files.close_all();
     after = all_notes(whole.ss.dir.str());
   }
-  // The link's write or the sync that makes it durable fails, and the
-  // commit is put back.
+  // The link's write fails (with only the first half of its last block,
+  // which holds the pointer to the new blocks, reaching the file), or the
+  // sync that makes it durable fails, and the commit is put back.
   const struct {
     FileOp op;
     int nth;
-  } failures[] = {{FileOp::write, 3}, {FileOp::sync, 2}};
+    std::size_t partial;
+  } failures[] = {{FileOp::write, 3, 0}, {FileOp::write, 3, 128}, {FileOp::sync, 2, 0}};
   for (const auto& f : failures) {
     int put_backs = 0;
     for (int kill = 1;; ++kill) {
-      SCOPED_TRACE(std::string(paf::op_name(f.op)) + " " + std::to_string(f.nth) +
-                   " fails, killed at operation " + std::to_string(kill));
+      SCOPED_TRACE(std::string(paf::op_name(f.op)) + " " + std::to_string(f.nth) + " fails (" +
+                   std::to_string(f.partial) + " bytes written), killed at operation " +
+                   std::to_string(kill));
       ASSERT_LT(kill, 100) << "the run never ended";
       EngineRun r;
       prepare(r);
       r.ss.fs.remember_syncs();
-      r.ss.fs.fail(f.op, f.nth);
+      r.ss.fs.fail(f.op, f.nth, EIO, f.partial);
       r.ss.fs.kill_at(kill);
       bool failed = false;
       try {
@@ -70,6 +73,11 @@ TEST(PutBackCrash, ACrashAnywhereInThePutBackLeavesTheOldNotes) {
       r.ss.fs.clear_failure();
       ASSERT_TRUE(failed);
       if (!put_back) continue;  // killed before the failure: a crash of the commit itself
+      // Killed before the put-back's write of the old link is synced (it
+      // is the fourth write; the header's the fifth), the torn link the
+      // failing write left may still be on the device: that is the failed
+      // write's doing, which no put-back can undo sooner.
+      if (f.partial > 0 && killed && r.ss.fs.count(FileOp::write) <= 4) continue;
       ++put_backs;
 
       const std::size_t unsynced = r.ss.fs.unsynced().size();
