@@ -7,6 +7,7 @@
 #include <charconv>
 #include <set>
 #include <string_view>
+#include <utility>
 
 #include "backup/sha256.h"
 
@@ -14,6 +15,7 @@ namespace quillet::backup {
 namespace {
 
 constexpr std::string_view kTitle = "quillet run record";
+constexpr std::string_view kOwnTextsTitle = "quillet run record of own texts";
 constexpr std::string_view kSum = "sum: ";
 constexpr std::size_t kSumDigits = 32;
 
@@ -106,30 +108,93 @@ bool starts(std::string_view line, std::string_view key, std::string_view& rest)
   return true;
 }
 
-std::optional<RunStart> parse_start(const std::vector<std::string_view>& lines) {
-  if (lines.empty() || lines[0] != kTitle) return std::nullopt;
-  RunStart s;
-  bool limit_seen = false;
-  bool rins_seen = false;
-  for (std::size_t i = 1; i < lines.size(); ++i) {
+// The numbers of a line, separated by single blanks.
+bool parse_numbers(std::string_view text, std::vector<std::uint32_t>& out) {
+  for (const std::string_view w : words(text)) {
+    std::uint32_t n = 0;
+    if (!number(w, n)) return false;
+    out.push_back(n);
+  }
+  return true;
+}
+
+// A start's lines after its title, one at a time: each "text:" line of a
+// start of own texts begins a text whose lines and limit follow.
+class StartReader {
+ public:
+  explicit StartReader(bool own) : own_(own), text_(own ? nullptr : &one_) {}
+
+  // False when the line has no place here.
+  bool take(std::string_view line) {
     std::string_view rest;
-    if (starts(lines[i], "run: ", rest)) {
-      s.run = rest;
-    } else if (starts(lines[i], "line: ", rest)) {
-      std::optional<std::string> b = bytes_of(rest);
-      if (!b || limit_seen) return std::nullopt;
-      s.lines.push_back(std::move(*b));
-    } else if (starts(lines[i], "limit: ", rest) && (rest == "yes" || rest == "no")) {
-      s.past_limit = rest == "yes";
-      limit_seen = true;
-    } else if (starts(lines[i], "rins: ", rest) && parse_rins(rest, s.rins)) {
-      rins_seen = true;
-    } else {
+    if (starts(line, "run: ", rest)) {
+      s_.run = rest;
+      return true;
+    }
+    if (own_ && line == "text:") return begin_text();
+    if (starts(line, "line: ", rest)) return take_line(rest);
+    if (starts(line, "limit: ", rest)) return take_limit(rest);
+    if (starts(line, "rins: ", rest))
+      return !std::exchange(rins_seen_, true) && parse_rins(rest, s_.rins);
+    if (own_ && starts(line, "texts: ", rest)) {
+      return rins_seen_ && !std::exchange(texts_seen_, true) && parse_numbers(rest, s_.text_of);
+    }
+    return false;
+  }
+
+  // The start, when it is whole: for own texts, every position naming a
+  // text that is there.
+  std::optional<RunStart> finish() {
+    if (!limit_seen_ || !rins_seen_) return std::nullopt;
+    if (!own_) {
+      s_.lines = std::move(one_.lines);
+      s_.past_limit = one_.past_limit;
+      return std::move(s_);
+    }
+    const auto missing = [&](std::uint32_t t) { return t >= s_.texts.size(); };
+    if (!texts_seen_ || s_.rins.empty() || s_.text_of.size() != s_.rins.size() ||
+        std::any_of(s_.text_of.begin(), s_.text_of.end(), missing)) {
       return std::nullopt;
     }
+    return std::move(s_);
   }
-  if (!limit_seen || !rins_seen) return std::nullopt;
-  return s;
+
+ private:
+  bool begin_text() {
+    if (rins_seen_ || (!s_.texts.empty() && !limit_seen_)) return false;
+    text_ = &s_.texts.emplace_back();
+    limit_seen_ = false;
+    return true;
+  }
+  bool take_line(std::string_view hex) {
+    std::optional<std::string> b = bytes_of(hex);
+    if (!b || !text_ || limit_seen_) return false;
+    text_->lines.push_back(std::move(*b));
+    return true;
+  }
+  bool take_limit(std::string_view rest) {
+    if (!text_ || limit_seen_ || (rest != "yes" && rest != "no")) return false;
+    text_->past_limit = rest == "yes";
+    limit_seen_ = true;
+    return true;
+  }
+
+  bool own_;
+  RunStart s_;
+  RecordedText one_;
+  RecordedText* text_;
+  bool limit_seen_ = false;
+  bool rins_seen_ = false;
+  bool texts_seen_ = false;
+};
+
+std::optional<RunStart> parse_start(const std::vector<std::string_view>& lines) {
+  if (lines.empty() || (lines[0] != kTitle && lines[0] != kOwnTextsTitle)) return std::nullopt;
+  StartReader reader(lines[0] == kOwnTextsTitle);
+  for (std::size_t i = 1; i < lines.size(); ++i) {
+    if (!reader.take(lines[i])) return std::nullopt;
+  }
+  return reader.finish();
 }
 
 std::optional<RecordedTurn> parse_turn(std::string_view rest) {
@@ -206,12 +271,30 @@ std::optional<RecordedGroup> parse_group(const std::vector<std::string_view>& li
 
 }  // namespace
 
+namespace {
+
+void format_text(std::string& part, const std::vector<std::string>& lines, bool past_limit) {
+  for (const std::string& line : lines) part += "line: " + hex_of(line) + "\n";
+  part += std::string("limit: ") + (past_limit ? "yes" : "no") + "\n";
+}
+
+}  // namespace
+
 std::string format_start(const RunStart& s) {
-  std::string part = std::string(kTitle) + "\n";
+  const bool own = s.own_texts();
+  std::string part = std::string(own ? kOwnTextsTitle : kTitle) + "\n";
   part += "run: " + s.run + "\n";
-  for (const std::string& line : s.lines) part += "line: " + hex_of(line) + "\n";
-  part += std::string("limit: ") + (s.past_limit ? "yes" : "no") + "\n";
+  if (!own) format_text(part, s.lines, s.past_limit);
+  for (std::size_t i = 0; own && i < s.texts.size(); ++i) {
+    part += "text:\n";
+    format_text(part, s.texts[i].lines, s.texts[i].past_limit);
+  }
   part += "rins: " + format_rins(s.rins) + "\n";
+  if (own) {
+    part += "texts:";
+    for (const std::uint32_t t : s.text_of) part += " " + std::to_string(t);
+    part += "\n";
+  }
   return sealed(std::move(part));
 }
 

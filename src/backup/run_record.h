@@ -18,6 +18,23 @@
 //   limit: no                    (yes: the text went on past the line limit)
 //   rins: 1-2 5                  (the run's order; a range a-b runs upwards)
 //   sum: <32 hex digits>
+//
+// A run in which each individual has a text of its own (quillet add
+// --map) starts with another title, which a reader of one text refuses,
+// then each distinct text (its lines and limit after a line "text:") and,
+// after the RINs, the text of each position by its place among them:
+//
+//   quillet run record of own texts
+//   run: add the texts of MAP.CSV to 3 individuals of the map
+//   text:
+//   line: 414243
+//   limit: no
+//   text:
+//   limit: yes
+//   rins: 4 2 7
+//   texts: 0 1 0
+//   sum: <32 hex digits>
+//
 //   group: <header, 256 hex digits> <next free block> <NOTES2.DAT length>
 //   turn: 0 1 9 10 pointer 2 0 9          (position rin blocks-from blocks-to
 //   turn: 1 2 10 10 chain 15 2 <d> <d> 13  kind, then the link: see below)
@@ -32,6 +49,7 @@
 // records the link rewrites ("-" for none).
 #pragma once
 
+#include <compare>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -76,11 +94,24 @@ struct RecordedGroup {
   bool operator==(const RecordedGroup&) const = default;
 };
 
+// One text as the planner takes it.
+struct RecordedText {
+  std::vector<std::string> lines;
+  bool past_limit = false;  // the text went on past the line limit
+  auto operator<=>(const RecordedText&) const = default;
+};
+
 struct RunStart {
   std::string run;                  // what the run is, for people ("add TEXT.TXT to RIN 12")
   std::vector<std::string> lines;   // the text's lines as the planner takes them
   bool past_limit = false;          // the text went on past the line limit
   std::vector<std::uint32_t> rins;  // the RINs in the order the run visits them
+  // A run of own texts (own_texts() true): the distinct texts, and for
+  // each position of `rins` the place of its text among them; `lines` and
+  // `past_limit` are then unused.
+  std::vector<RecordedText> texts;
+  std::vector<std::uint32_t> text_of;
+  bool own_texts() const { return !text_of.empty(); }
   bool operator==(const RunStart&) const = default;
 };
 

@@ -29,6 +29,7 @@
 #include "cli/interrupt_flag.h"
 #include "cli/map_texts.h"
 #include "cli/run_backups.h"
+#include "cli/text_as_read.h"
 #include "notes/database.h"
 #include "notes/database_gate.h"
 #include "notes/note_file_check.h"
@@ -377,6 +378,9 @@ std::string where_to_resume(const AddArgs& a, const RunTally& t, bool recorded) 
     const auto next = std::find(rins.begin(), rins.end(), *t.next_rin);
     s += " (" + resume + command + " --rins " + rin_ranges_text({next, rins.end()}, ",") +
          " does the rest)";
+  } else if (a.target == AddArgs::Target::map && recorded) {
+    // Each text as this run read it: the map's files are not read anew.
+    s += " (quillet resume " + unicode::shell_path(a.dir) + " goes on from there)";
   }
   return s;
 }
@@ -503,25 +507,15 @@ void finish(notes::NoteRun& run, RunBackups& guard, bool complete) {
 }
 
 // The latest run on the database was cut short: said before this run
-// goes on, which then takes its place as the latest. A run that keeps no
-// record (a map's) would leave that record the one to resume over files
-// it has changed, so it does not go on (false) until that run is finished.
-bool tell_cut_short(CommandIo& io, const DatabasePaths& paths, const std::string& dir,
-                    const AddOptions& options, bool keeps_record) {
-  if (options.resuming) return true;  // the run that finishes it
-  if (!backup::cut_short(backup::latest_run_record(io.fs, paths.data_dir))) return true;
+// goes on, which then takes its place as the latest.
+void tell_cut_short(CommandIo& io, const DatabasePaths& paths, const std::string& dir,
+                    const AddOptions& options) {
+  if (options.resuming) return;  // the run that finishes it
+  if (!backup::cut_short(backup::latest_run_record(io.fs, paths.data_dir))) return;
   const std::string quoted = unicode::shell_path(dir);
-  if (!keeps_record) {
-    complain(io, kWord,
-             "the latest run on " + quoted + " was cut short; quillet resume " + quoted +
-                 " finishes it, and a run with --map, which keeps no record to resume, waits "
-                 "until then; nothing was added");
-    return false;
-  }
   complain(io, kWord,
            "the latest run on " + quoted + " was cut short; quillet resume " + quoted +
                " finishes it, and a new run now takes its place as the one to resume");
-  return true;
 }
 
 // What the confirmation names: the run's individuals, and the name of a
@@ -532,13 +526,25 @@ std::string asked_what(const RunPlan& plan,
   return plan.what + " (" + name_of(plan.rins.front()) + ")";
 }
 
-// After a run cut short, whether this one goes on (see tell_cut_short); a
-// record of one text cannot describe a map's run, which keeps none.
-bool may_go_on(CommandIo& io, const DatabasePaths& paths, const AddArgs& a,
-               const AddOptions& options, const RunPlan& plan, RunBackups& guard) {
-  if (!tell_cut_short(io, paths, a.dir, options, !plan.own_texts)) return false;
-  if (plan.own_texts) guard.keep_no_record();
-  return true;
+// The text of each of a map's individuals, as the planner takes it, for
+// the run's record: read afresh, as the run reads each at its turn. A text
+// that is no longer text is not recorded, and the run writes nothing.
+RunRecorder::OwnTexts own_texts(paf::FileSystem& fs, const AddArgs& a, const RunPlan& plan) {
+  return [&fs, rins = plan.rins, texts = plan.texts,
+          encoding = a.encoding](const std::vector<std::uint32_t>& run) {
+    MapTexts source(fs, rins, texts, encoding);
+    std::vector<backup::RecordedText> recorded;
+    for (const std::uint32_t rin : run) {
+      TextAsRead read = read_as_run(source, rin, true);
+      if (!read.not_text.empty()) {
+        throw paf::FileError(paf::FileOp::read, source.name(), 0,
+                             "line " + std::to_string(read.bad_line) + " holds " + read.not_text +
+                                 ", so the run's record could not be made");
+      }
+      recorded.push_back({std::move(read.lines), read.cut});
+    }
+    return recorded;
+  };
 }
 
 // The dry run of the run planned, refused as the run would be by a run
@@ -546,7 +552,7 @@ bool may_go_on(CommandIo& io, const DatabasePaths& paths, const AddArgs& a,
 int preview(CommandIo& io, const AddArgs& a, const AddOptions& options, const DatabasePaths& paths,
             const RunPlan& plan, const std::optional<notes::RunText>& text,
             const std::function<std::string(std::uint32_t)>& name_of) {
-  if (!tell_cut_short(io, paths, a.dir, options, !plan.own_texts)) return kExitFailed;
+  tell_cut_short(io, paths, a.dir, options);
   const std::unique_ptr<notes::TextSource> texts = text_source(io.fs, a, plan, text);
   return dry_run(io, kWord, {paths, a.dir, plan.rins, *texts, [&](std::uint32_t rin) {
                                return "RIN " + std::to_string(rin) + "  " + name_of(rin);
@@ -603,7 +609,8 @@ int run_add(std::span<const std::string> args, CommandIo& io, const AddOptions& 
       complain(io, kWord, why);
       return kExitFailed;
     }
-    if (!may_go_on(io, paths, *a, options, *plan, guard)) return kExitFailed;
+    tell_cut_short(io, paths, a->dir, options);
+    if (plan->own_texts) guard.record_own_texts(own_texts(io.fs, *a, *plan));
 
     if (!a->yes && io.in_is_terminal &&
         !confirmed(io, "Add " + text_name + " to the notes of " + what + " in " + a->dir + "?")) {

@@ -32,24 +32,36 @@ class TextFile : public paf::File {
 
 }  // namespace
 
-RecordedTextFileSystem::RecordedTextFileSystem(paf::FileSystem& real, std::string path,
-                                               const std::vector<std::string>& lines,
-                                               bool past_limit)
-    : real_(real), path_(std::move(path)) {
-  for (const std::string& line : lines) text_ += line + "\r\n";
-  if (past_limit) text_ += ".\r\n";
+void RecordedTextFileSystem::add_text(const std::string& path,
+                                      const std::vector<std::string>& lines, bool past_limit) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\r\n";
+  if (past_limit) text += ".\r\n";
+  files_[path] = std::move(text);
 }
 
 std::unique_ptr<paf::File> RecordedTextFileSystem::open(const std::string& path,
                                                         paf::OpenMode mode) {
-  if (path != path_) return real_.open(path, mode);
+  const auto it = files_.find(path);
+  if (it == files_.end()) return real_.open(path, mode);
   if (mode != paf::OpenMode::read_only) throw paf::FileError(paf::FileOp::open, path, EACCES);
-  return std::make_unique<TextFile>(path_, text_);
+  return std::make_unique<TextFile>(it->first, it->second);
 }
 
 paf::Found RecordedTextFileSystem::find(const std::string& path) {
-  if (path == path_) return {paf::Found::Kind::file, path_, {}};
+  const auto it = files_.find(path);
+  if (it != files_.end()) return {paf::Found::Kind::file, it->first, {}};
   return real_.find(path);
+}
+
+// The current folder lists the recorded files too, as a map's texts are
+// looked for there.
+std::vector<std::string> RecordedTextFileSystem::list(const std::string& dir) {
+  std::vector<std::string> names = real_.list(dir);
+  if (dir == "." || dir.empty()) {
+    for (const auto& entry : files_) names.push_back(entry.first);
+  }
+  return names;
 }
 
 }  // namespace quillet::cli

@@ -3,7 +3,9 @@
 // files it decides who already holds the text (backup/resume_decision.h),
 // takes back the blocks reserved for nobody, and runs `quillet add` with
 // the recorded text over exactly the individuals still to do, in the run's
-// order, with a backup (or none) as the cut-short run had it.
+// order, with a backup (or none) as the cut-short run had it; a run of own
+// texts (quillet add --map) goes on as a map of those individuals, each
+// with its own recorded text.
 #include <cstdint>
 #include <ostream>
 #include <vector>
@@ -27,6 +29,9 @@ namespace {
 constexpr std::string_view kWord = "resume";
 // The name the recorded text is opened by; no file of that name is read.
 constexpr const char* kTextName = "RESUMED.TXT";
+// A run of own texts: the map of those still to do, and each text by its
+// place in the record ("RESUMED-0.TXT").
+constexpr const char* kMapName = "RESUMED.CSV";
 
 constexpr std::string_view kHelp =
     "Usage: quillet resume DIR\n"
@@ -38,7 +43,8 @@ constexpr std::string_view kHelp =
     "individuals already hold the text, takes back the note blocks the run\n"
     "had reserved for the others, and adds the text as the run had it to\n"
     "exactly those others, in the run's order, as quillet add does (with a\n"
-    "backup first, unless the run had none). Nobody gets the text twice. A\n"
+    "backup first, unless the run had none); after a run with --map, each\n"
+    "gets its own text as recorded. Nobody gets the text twice. A\n"
     "database that someone else has changed since the run is not resumed.\n"
     "\n"
     "Exit status: as quillet add; 0 also when there is nothing to resume, 1\n"
@@ -64,18 +70,32 @@ std::string rin_list(const std::vector<std::uint32_t>& rins) {
 // run stopped. The blocks reserved for the first ones stay reserved and
 // reached by no chain, as a kill leaves them: they lie below blocks in
 // use, and the text goes into new ones.
-std::vector<std::uint32_t> still_to_do(const backup::RunRecord& record,
-                                       const backup::ResumeDecision& d) {
-  std::vector<std::uint32_t> rins;
-  for (const std::uint32_t position : d.gaps) rins.push_back(record.start.rins[position]);
-  rins.insert(rins.end(), record.start.rins.begin() + d.resume_from, record.start.rins.end());
-  return rins;
+std::vector<std::size_t> still_to_do(const backup::RunRecord& record,
+                                     const backup::ResumeDecision& d) {
+  std::vector<std::size_t> positions(d.gaps.begin(), d.gaps.end());
+  for (std::size_t i = d.resume_from; i < record.start.rins.size(); ++i) positions.push_back(i);
+  return positions;
 }
 
 std::string run_of(const backup::RunRecord& r) {
   // Read from disk: printed with its control characters escaped.
   return r.start.run.empty() ? std::string("the latest run")
                              : "the run \"" + unicode::printable(r.start.run) + "\"";
+}
+
+// The map of the individuals of a run of own texts at `positions`, each
+// with its recorded text, which goes to `texts` under the name the map
+// gives it.
+std::string own_texts_map(const backup::RunStart& start, const std::vector<std::size_t>& positions,
+                          RecordedTextFileSystem& texts) {
+  std::string map = "rin,file\n";
+  for (const std::size_t i : positions) {
+    const std::uint32_t t = start.text_of[i];
+    const std::string name = "RESUMED-" + std::to_string(t) + ".TXT";
+    texts.add_text(name, start.texts[t].lines, start.texts[t].past_limit);
+    map += std::to_string(start.rins[i]) + "," + name + "\n";
+  }
+  return map;
 }
 
 }  // namespace
@@ -94,6 +114,7 @@ int resume_command(std::span<const std::string> args, CommandIo& io) {
   std::optional<backup::FoundRunRecord> found;
   backup::ResumeDecision d;
   std::vector<std::uint32_t> to_do;
+  std::vector<std::size_t> positions;  // of to_do in the run
   try {
     // The decision and the taking back under the locks, as any writer.
     auto indiv_lock = paf::open_found(io.fs, paths.indiv, paf::OpenMode::read_write);
@@ -124,7 +145,8 @@ int resume_command(std::span<const std::string> args, CommandIo& io) {
       return kExitProblems;
     }
     backup::take_back_unreached(notes, d);
-    to_do = still_to_do(record, d);
+    positions = still_to_do(record, d);
+    for (const std::size_t i : positions) to_do.push_back(record.start.rins[i]);
     io.out << "Resuming " << run_of(record) << " in " << dir << ": " << d.holding.size()
            << (d.holding.size() == 1 ? " individual holds" : " individuals hold")
            << " the text already";
@@ -144,15 +166,28 @@ int resume_command(std::span<const std::string> args, CommandIo& io) {
 
   // The rest is a run of its own, with the text as recorded.
   const backup::RunRecord& record = *found->record;
-  RecordedTextFileSystem text_fs(io.fs, kTextName, record.start.lines, record.start.past_limit);
+  const bool own = record.start.own_texts();
+  RecordedTextFileSystem text_fs(io.fs);
+  if (own) {
+    text_fs.add_file(kMapName, own_texts_map(record.start, positions, text_fs));
+  } else {
+    text_fs.add_text(kTextName, record.start.lines, record.start.past_limit);
+  }
   CommandIo text_io{io.out,        io.err, io.in, text_fs, io.in_is_terminal, io.out_is_terminal,
                     io.out_columns};
   AddOptions options{.resuming = true, .rins = to_do};
-  std::vector<std::string> add_args = {"--rins", rin_list(options.rins), "--yes"};
+  std::vector<std::string> add_args = {"--yes"};
+  if (own) {
+    add_args.insert(add_args.end(), {"--map", kMapName});
+    options.rins.clear();  // the map's order is the run's
+  } else {
+    add_args.insert(add_args.end(), {"--rins", rin_list(options.rins)});
+  }
   if (found->path == backup::run_record_path(paths.data_dir, "")) {
     add_args.emplace_back("--no-backup");
   }
-  add_args.insert(add_args.end(), {"--", args[0], kTextName});
+  add_args.insert(add_args.end(), {"--", args[0]});
+  if (!own) add_args.emplace_back(kTextName);
   return run_add(add_args, text_io, options);
 }
 

@@ -56,9 +56,9 @@ void RunBackups::before_write(const std::string& data_dir) {
   last_folder_ = current_->folder();
 }
 
-notes::CommitLog* RunBackups::commit_log() { return keep_record_ ? this : nullptr; }
-
-bool RunBackups::wants_text() const { return !recorder_ || recorder_->wants_text(); }
+bool RunBackups::wants_text() const {
+  return !own_texts_ && (!recorder_ || recorder_->wants_text());
+}
 
 void RunBackups::take_text(std::vector<std::string> lines, bool past_limit) {
   start_recorder();
@@ -85,6 +85,7 @@ void RunBackups::start_recorder() {
             data_dir_, backup::run_record_path(data_dir_, current_ ? current_->folder() : "")};
       },
       run_);
+  if (own_texts_) recorder_->take_own_texts(own_texts_);
 }
 
 void RunBackups::run_ended() {

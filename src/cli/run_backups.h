@@ -46,11 +46,11 @@ class RunBackups : public notes::WriteGuard, public notes::CommitLog {
   // Names the run for the manifests of the backups made from now on.
   void describe(std::string run) { run_ = std::move(run); }
 
-  // The run's record: the guard is the engine's commit log too, unless
-  // told to keep none (a run whose individuals have texts of their own,
-  // which a record of one text cannot describe).
-  notes::CommitLog* commit_log() override;
-  void keep_no_record() { keep_record_ = false; }
+  // The run's record: the guard is the engine's commit log too. A run
+  // whose individuals have texts of their own records each one's text
+  // (RunRecorder::take_own_texts) in place of the one text.
+  notes::CommitLog* commit_log() override { return this; }
+  void record_own_texts(RunRecorder::OwnTexts texts) { own_texts_ = std::move(texts); }
   bool wants_text() const override;
   void take_text(std::vector<std::string> lines, bool past_limit) override;
   void before_commit(const notes::PlannedTurn& now, std::span<const notes::PlannedTurn> ahead,
@@ -76,7 +76,7 @@ class RunBackups : public notes::WriteGuard, public notes::CommitLog {
   std::optional<RunRecorder> recorder_;
   bool complete_ = false;
   bool recorded_ = false;
-  bool keep_record_ = true;
+  RunRecorder::OwnTexts own_texts_;
   std::optional<std::string> checked_;  // the data directory this run may write
   std::string last_folder_;
   std::string failure_;

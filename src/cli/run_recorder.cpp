@@ -2,6 +2,7 @@
 
 #include <cassert>
 #include <cerrno>
+#include <map>
 
 #include "backup/run_files.h"
 #include "paf/file_error.h"
@@ -23,6 +24,16 @@ backup::RecordedTurn recorded_turn(const notes::PlannedTurn& t, std::uint32_t po
   for (const notes::RecordWrite& w : t.plan.chain) writes.push_back({w.record, w.before, w.bytes});
   r.link = backup::chain_link(writes, t.plan.last_block_whole);
   return r;
+}
+
+// Each distinct text once, and the place of each position's among them.
+void put_own_texts(backup::RunStart& start, std::vector<backup::RecordedText> texts) {
+  std::map<backup::RecordedText, std::uint32_t> seen;
+  for (backup::RecordedText& t : texts) {
+    const auto [at, added] = seen.try_emplace(t, static_cast<std::uint32_t>(start.texts.size()));
+    if (added) start.texts.push_back(std::move(t));
+    start.text_of.push_back(at->second);
+  }
 }
 
 }  // namespace
@@ -61,12 +72,13 @@ void RunRecorder::before_commit(const notes::PlannedTurn& now,
   if (!writer_) {
     place = where_();
     start_.rins = run();
+    if (own_texts_) put_own_texts(start_, own_texts_(start_.rins));
   }
   // The individual's place in the run: the next one of its RIN from where
   // the last commit's turns ended.
   std::uint32_t position = next_position_;
   while (position < start_.rins.size() && start_.rins[position] != now.rin) ++position;
-  if (position >= start_.rins.size() || !text_) {
+  if (position >= start_.rins.size() || (!text_ && !own_texts_)) {
     throw paf::FileError(paf::FileOp::write, writer_ ? writer_->path() : place->path, EINVAL,
                          "RIN " + std::to_string(static_cast<std::uint32_t>(now.rin)) +
                              " is not where the run's record expects it");
@@ -77,6 +89,8 @@ void RunRecorder::before_commit(const notes::PlannedTurn& now,
   } else {
     writer_ = backup::RunRecordWriter::create(fs_, place->data_dir, place->path, start_, &g);
     start_.lines.clear();  // written; no longer held
+    start_.texts.clear();
+    start_.text_of.clear();
   }
   next_position_ = position + 1 + static_cast<std::uint32_t>(ahead.size());
 }

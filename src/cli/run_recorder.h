@@ -43,8 +43,15 @@ class RunRecorder {
 
   // The text as the planner took it for the first individual; later calls
   // are ignored.
-  bool wants_text() const { return !text_; }
+  bool wants_text() const { return !text_ && !own_texts_; }
   void take_text(std::vector<std::string> lines, bool past_limit);
+
+  // A run whose individuals have texts of their own (quillet add --map):
+  // `texts` gives the text of each of the run's RINs, in its order, as the
+  // planner takes it; asked when the start goes out, in place of the text.
+  using OwnTexts =
+      std::function<std::vector<backup::RecordedText>(const std::vector<std::uint32_t>&)>;
+  void take_own_texts(OwnTexts texts) { own_texts_ = std::move(texts); }
 
   // Before the first write of a commit of `now` and `ahead`: records the
   // group, synced (the start too, with the first, whose RINs `run` gives).
@@ -65,6 +72,7 @@ class RunRecorder {
   std::function<Place()> where_;
   backup::RunStart start_;
   std::optional<bool> text_;  // set once the text is taken: whether it went past the limit
+  OwnTexts own_texts_;
   std::optional<backup::RunRecordWriter> writer_;
   std::uint32_t next_position_ = 0;  // where the next commit's individual is looked for
   bool ended_ = false;

@@ -81,6 +81,34 @@ TEST(RunRecord, ReadsBackWhatWasWritten) {
   EXPECT_EQ(parse_run_record(format_start(one))->start, one);
 }
 
+// A run of own texts: each distinct text once, each position naming its
+// own; a start of one text is still written as it always was, and a
+// reader of one text, which knows only that title, takes no own texts.
+TEST(RunRecord, ReadsBackARunOfOwnTexts) {
+  RunStart own;
+  own.run = "add the texts of MAP.CSV to 4 individuals of the map";
+  own.rins = {4, 2, 7, 3};
+  own.texts = {{{"AB", ""}, false}, {{}, true}, {{std::string("\x01z", 2)}, false}};
+  own.text_of = {0, 1, 0, 2};
+  const std::string text = format_start(own) + format_group(group(9, {chain_turn(0, 4, 9, 9)}));
+  EXPECT_TRUE(text.starts_with("quillet run record of own texts\n"));
+  const std::optional<RunRecord> r = parse_run_record(text);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->start, own);
+  EXPECT_EQ(r->groups.size(), 1u);
+  EXPECT_TRUE(format_start(start()).starts_with("quillet run record\nrun: "));
+  EXPECT_FALSE(parse_run_record(format_start(start()))->start.own_texts());
+
+  // A position naming a text that is not there, or a position without a
+  // text, is no start.
+  for (const std::vector<std::uint32_t>& text_of :
+       {std::vector<std::uint32_t>{0, 1, 0, 3}, {0, 1, 0}}) {
+    RunStart bad = own;
+    bad.text_of = text_of;
+    EXPECT_FALSE(parse_run_record(format_start(bad)));
+  }
+}
+
 // A crash may keep any prefix of the appended parts, or a later write
 // without an earlier one (a hole of zeros): every whole part before the
 // cut is read, nothing from it on.

@@ -98,10 +98,8 @@ TEST(AddMap, LeavesTheBytesOfSeparateRuns) {
   EXPECT_EQ(check_database(mapped.dir.str()),
             std::vector<std::string>{"RIN 6: the chain loops back to block 30"});
 
-  // A record of one text cannot describe the run: it keeps none for resume.
-  for (const auto& e : fs::recursive_directory_iterator(mapped.dir.str())) {
-    EXPECT_EQ(e.path().filename().string().find("run-record"), std::string::npos) << e.path();
-  }
+  // One run record, of every text, which says the run finished.
+  EXPECT_TRUE(run_cli({"resume", mapped.dir.str()}).out.starts_with("Nothing to resume"));
 
   // One run, one undo: the files as they were before the whole map.
   const Database untouched;
@@ -187,6 +185,30 @@ TEST(AddMap, AFailedOpenLeavesAPrefixOfTheMapAndOneWhilePlanningAheadCostsNothin
         << "open " << nth << ": " << r.out << r.err;
   }
   EXPECT_GE(spared, 1);
+}
+
+// A map run killed anywhere after its first write can be undone, as a
+// run of one text can: its record says what it was about to write.
+TEST(AddMap, AKilledRunCanBeUndone) {
+  const Database untouched;
+  const auto real = paf::make_posix_file_system(".");
+  int undone = 0;
+  for (int nth = 1;; nth += 3) {
+    SCOPED_TRACE("killed at operation " + std::to_string(nth));
+    Database db;
+    write_file(db.dir.file("texts/map.csv"), "2,census.txt\n4,letter.txt\n1,long.txt\n");
+    FaultyFileSystem faulty(*real);
+    faulty.skip_device_syncs();
+    faulty.kill_at(nth);
+    run_cli(faulty, {"add", db.dir.str(), "--map", db.dir.file("texts/map.csv"), "--yes"});
+    if (!faulty.killed()) break;
+    if (db.files() == untouched.files()) continue;
+    const CommandResult undo = run_cli({"undo", db.dir.str()});
+    EXPECT_EQ(undo.status, 0) << undo.err;
+    EXPECT_EQ(db.files(), untouched.files());
+    ++undone;
+  }
+  EXPECT_GT(undone, 0);
 }
 
 TEST(AddDryRun, ShowsTheLinesAsTheyWouldBeStored) {

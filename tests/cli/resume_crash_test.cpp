@@ -42,6 +42,12 @@ void write_database(const std::string& dir) {
   db.last_block(w.last_block);
   db.write(dir);
   write_file(dir + "/TEXT.TXT", std::string(300, 'r') + "\r\nS\r\n");
+  // A map: a text of its own for each, one long enough to take new
+  // blocks, and one text named twice.
+  write_file(dir + "/A.TXT", "alpha\r\n");
+  write_file(dir + "/B.TXT", std::string(600, 'b') + "\r\n\r\nbeta\r\n");
+  write_file(dir + "/C.TXT", "gamma\r\n" + std::string(90, 'c') + "\r\n");
+  write_file(dir + "/MAP.CSV", "rin,file\n3,C.TXT\n1,B.TXT\n4,A.TXT\n2,A.TXT\n");
 }
 
 struct Scenario {
@@ -52,11 +58,17 @@ const Scenario kScenarios[] = {
     {"every individual", {"--all"}},
     {"a list with a RIN twice", {"--rins", "1,3,3"}},
     {"one individual", {"--rin", "4"}},
+    {"a map of own texts", {"--map", "MAP.CSV"}},
 };
 
 std::vector<std::string> add_args(const std::string& dir, const Scenario& sc) {
-  std::vector<std::string> a = {"add", dir, dir + "/TEXT.TXT"};
-  a.insert(a.end(), sc.target.begin(), sc.target.end());
+  std::vector<std::string> a = {"add", dir};
+  if (sc.target.front() == "--map") {
+    a.insert(a.end(), {"--map", dir + "/" + sc.target.back()});
+  } else {
+    a.push_back(dir + "/TEXT.TXT");
+    a.insert(a.end(), sc.target.begin(), sc.target.end());
+  }
   a.insert(a.end(), {"--yes", "--no-backup"});
   return a;
 }
@@ -96,11 +108,19 @@ void expect_resume_finishes(const fs::path& cut, const Scenario& sc,
     EXPECT_TRUE(crashed[i] == before[i] || crashed[i] == after[i]) << "RIN " << i + 1;
   }
 
+  // The texts changed since: resume gives the texts as the run recorded
+  // them.
+  std::vector<std::pair<std::string, std::string>> texts;
+  for (const char* name : {"/TEXT.TXT", "/A.TXT", "/B.TXT", "/C.TXT"}) {
+    texts.emplace_back(dir + name, read_file(dir + name));
+    write_file(dir + name, "changed\r\n");
+  }
   const CommandResult resumed = run_cli({"resume", dir});
   ASSERT_EQ(resumed.status, 0) << resumed.out << resumed.err;
   if (resumed.out.starts_with("Nothing to resume") && crashed != after) {
     // Cut before the run recorded anything: it wrote no notes.
     EXPECT_EQ(crashed, before);
+    for (const auto& [path, bytes] : texts) write_file(path, bytes);
     ASSERT_EQ(run_cli(add_args(dir, sc)).status, 0);
   }
   EXPECT_EQ(all_notes(dir), after) << resumed.out << resumed.err;
