@@ -200,4 +200,9 @@ class FaultyFileSystem : public paf::FileSystem {
   std::optional<std::uint32_t> user_;
 };
 
+// The subsets of `n` unsynced writes a crash may keep, for crash(keep):
+// all of them for a few, else none, all, and each one alone kept or alone
+// lost.
+std::vector<std::function<bool(std::size_t)>> kept_subsets(std::size_t n);
+
 }  // namespace quillet::testing
