@@ -248,9 +248,9 @@ struct Options {
 std::optional<Options> read_options(int argc, char** argv) {
   namespace cli = quillet::cli;
   const std::vector<std::string> args(argv + 1, argv + argc);
-  constexpr cli::OptionSpec kSpecs[] = {{"--people", "", "a number"}};
+  constexpr cli::KnownOption kKnown[] = {{"--people", "", "a number"}};
   std::string why;
-  const auto line = cli::split_command_line(args, kSpecs, why);
+  const auto line = cli::split_command_line(args, kKnown, why);
   Options o;
   if (line && line->operands.size() != 1) why = "one directory is needed";
   if (line && why.empty() && line->has("--people")) {

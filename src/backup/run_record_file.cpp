@@ -66,26 +66,51 @@ bool cut_short(const std::optional<FoundRunRecord>& found) {
   return found && found->record && found->record->end != RunEnd::finished;
 }
 
-RunRecordWriter RunRecordWriter::open_new(paf::FileSystem& fs, const std::string& data_dir,
-                                          const std::string& path) {
+RunRecordWriter RunRecordWriter::create_with(paf::FileSystem& fs, const std::string& data_dir,
+                                             const std::string& path,
+                                             const std::function<void(RunRecordWriter&)>& fill) {
   const std::string loose = run_record_path(data_dir, "");
   if (path != loose && fs.find(loose).kind == paf::Found::Kind::file) {
     fs.remove(loose);
     fs.sync_directory(directory_of(loose));
   }
-  fs.remove(path);
-  auto file = fs.open(path, paf::OpenMode::create_new);
-  file->set_permissions(0600);
-  return {std::move(file), path, 0};
+  // The new record is durable before it takes the place of an earlier
+  // one at `path` in one rename: a stop before that leaves the earlier
+  // run's record, which may still have to be resumed, as it was.
+  const std::string fresh = path + ".new";
+  fs.remove(fresh);  // left by a run that was stopped while writing it
+  std::uint64_t length = 0;
+  {
+    auto file = fs.open(fresh, paf::OpenMode::create_new);
+    file->set_permissions(0600);
+    RunRecordWriter w(std::move(file), fresh, 0);
+    try {
+      fill(w);
+      w.file_->sync();
+      w.file_->close();
+    } catch (const paf::FileError&) {
+      // Nothing relies on a record that never took its place: it goes
+      // when it can (else the next run removes it).
+      w.close();
+      try {
+        fs.remove(fresh);
+      } catch (const paf::FileError&) {
+      }
+      throw;
+    }
+    length = w.length_;
+  }
+  fs.rename(fresh, path);
+  fs.sync_directory(directory_of(path));
+  return reopen(fs, path, length);
 }
 
 RunRecordWriter RunRecordWriter::create(paf::FileSystem& fs, const std::string& data_dir,
                                         const std::string& path, const RunStart& s,
                                         const RecordedGroup* first) {
-  RunRecordWriter w = open_new(fs, data_dir, path);
-  w.append(format_start(s) + (first ? format_group(*first) : std::string()));
-  fs.sync_directory(directory_of(path));
-  return w;
+  return create_with(fs, data_dir, path, [&](RunRecordWriter& w) {
+    w.append(format_start(s) + (first ? format_group(*first) : std::string()), false);
+  });
 }
 
 RunRecordWriter RunRecordWriter::create_own(paf::FileSystem& fs, const std::string& data_dir,
@@ -93,28 +118,15 @@ RunRecordWriter RunRecordWriter::create_own(paf::FileSystem& fs, const std::stri
                                             const std::vector<std::uint32_t>& rins,
                                             const std::function<void(const EachText&)>& texts,
                                             const RecordedGroup* first) {
-  RunRecordWriter w = open_new(fs, data_dir, path);
-  OwnTextsStart start(run);
-  // Each new text goes out as it is read; nothing relies on the start
-  // until its seal and the first group are synced below.
-  try {
+  return create_with(fs, data_dir, path, [&](RunRecordWriter& w) {
+    // Each new text goes out as it is read, so that only one is held.
+    OwnTextsStart start(run);
     texts([&](const RecordedText& t) {
       start.add(t);
       w.append(start.take(), false);
     });
-    w.append(start.finish(rins) + (first ? format_group(*first) : std::string()));
-    fs.sync_directory(directory_of(path));
-  } catch (const paf::FileError&) {
-    // A start never sealed is read as none; it goes so that a text that
-    // could not be read leaves no record behind, when it can.
-    w.close();
-    try {
-      fs.remove(path);
-    } catch (const paf::FileError&) {
-    }
-    throw;
-  }
-  return w;
+    w.append(start.finish(rins) + (first ? format_group(*first) : std::string()), false);
+  });
 }
 
 RunRecordWriter RunRecordWriter::reopen(paf::FileSystem& fs, const std::string& path,

@@ -83,8 +83,11 @@ class RunRecordWriter {
  private:
   RunRecordWriter(std::unique_ptr<paf::File> file, std::string path, std::uint64_t length)
       : file_(std::move(file)), path_(std::move(path)), length_(length) {}
-  static RunRecordWriter open_new(paf::FileSystem& fs, const std::string& data_dir,
-                                  const std::string& path);
+  // A record whose start `fill` appends, made in a fresh file that takes
+  // the place of any at `path` once it and its directory are synced.
+  static RunRecordWriter create_with(paf::FileSystem& fs, const std::string& data_dir,
+                                     const std::string& path,
+                                     const std::function<void(RunRecordWriter&)>& fill);
   void append(const std::string& part, bool sync = true);
 
   std::unique_ptr<paf::File> file_;

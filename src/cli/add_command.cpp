@@ -108,7 +108,7 @@ struct AddArgs {
   notes::TextEncoding encoding = notes::TextEncoding::automatic;
 };
 
-constexpr OptionSpec kOptions[] = {
+constexpr KnownOption kOptions[] = {
     {"--rin", "", "a RIN"},
     {"--rins", "", "a list"},
     {"--all", "", ""},

@@ -90,8 +90,8 @@ std::string rin_ranges_text(std::span<const std::uint32_t> rins, std::string_vie
 
 namespace {
 
-const OptionSpec* find_spec(std::span<const OptionSpec> specs, std::string_view name) {
-  for (const OptionSpec& s : specs) {
+const KnownOption* find_option(std::span<const KnownOption> known, std::string_view name) {
+  for (const KnownOption& s : known) {
     if (s.name == name || (!s.alias.empty() && s.alias == name)) return &s;
   }
   return nullptr;
@@ -100,7 +100,8 @@ const OptionSpec* find_spec(std::span<const OptionSpec> specs, std::string_view 
 }  // namespace
 
 std::optional<CommandLine> split_command_line(std::span<const std::string> args,
-                                              std::span<const OptionSpec> specs, std::string& why) {
+                                              std::span<const KnownOption> known,
+                                              std::string& why) {
   CommandLine line;
   bool options_ended = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
@@ -115,15 +116,15 @@ std::optional<CommandLine> split_command_line(std::span<const std::string> args,
     }
     const std::size_t equals = arg.find('=');
     const std::string_view name = std::string_view(arg).substr(0, equals);
-    const OptionSpec* spec = find_spec(specs, name);
-    if (spec == nullptr) {
+    const KnownOption* option = find_option(known, name);
+    if (option == nullptr) {
       why = "unknown option " + std::string(name);
       return std::nullopt;
     }
     std::string value;
-    if (spec->value.empty()) {
+    if (option->value.empty()) {
       if (equals != std::string::npos) {
-        why = std::string(spec->name) + " takes no value";
+        why = std::string(option->name) + " takes no value";
         return std::nullopt;
       }
     } else if (equals != std::string::npos) {
@@ -131,11 +132,11 @@ std::optional<CommandLine> split_command_line(std::span<const std::string> args,
     } else if (i + 1 < args.size()) {
       value = args[++i];
     } else {
-      why = std::string(spec->name) + " needs " + std::string(spec->value);
+      why = std::string(option->name) + " needs " + std::string(option->value);
       return std::nullopt;
     }
-    if (!line.options.emplace(std::string(spec->name), value).second) {
-      why = std::string(spec->name) + " is given twice";
+    if (!line.options.emplace(std::string(option->name), value).second) {
+      why = std::string(option->name) + " is given twice";
       return std::nullopt;
     }
   }

@@ -48,7 +48,7 @@ std::string rin_ranges_text(std::span<const std::uint32_t> rins, std::string_vie
 
 // An option a command takes: "--name" (or its short `alias`, "-y"), with a
 // value ("--name VALUE" or "--name=VALUE") when `value` names it.
-struct OptionSpec {
+struct KnownOption {
   std::string_view name;
   std::string_view alias;
   std::string_view value;  // "a RIN": what the value is; empty: no value
@@ -62,12 +62,12 @@ struct CommandLine {
   bool has(std::string_view name) const { return options.find(name) != options.end(); }
 };
 
-// Splits `args` by `specs`. "--" ends the options: everything after it is
+// Splits `args` by `known`. "--" ends the options: everything after it is
 // an operand, and so is "-" alone. Nothing, with `why` set, for an
 // unknown option, an option given twice, or a value missing or given to
 // an option that takes none.
 std::optional<CommandLine> split_command_line(std::span<const std::string> args,
-                                              std::span<const OptionSpec> specs, std::string& why);
+                                              std::span<const KnownOption> known, std::string& why);
 
 // The files of the database in `dir`, as the PAF layer takes them: the
 // directory as a host path (a DOS-style "dos\" is "dos/") with a

@@ -49,7 +49,7 @@ struct FindArgs {
   bool tsv = false;
 };
 
-constexpr OptionSpec kOptions[] = {{"--tsv", "", ""}};
+constexpr KnownOption kOptions[] = {{"--tsv", "", ""}};
 
 std::optional<FindArgs> parse_args(std::span<const std::string> args, CommandIo& io) {
   std::string why;

@@ -15,6 +15,17 @@
 namespace quillet::paf {
 namespace {
 
+// The names in an open directory stream but "." and "..", which it closes.
+std::vector<std::string> names_in(DIR* d) {
+  std::vector<std::string> names;
+  while (const dirent* e = ::readdir(d)) {
+    const std::string_view name = e->d_name;
+    if (name != "." && name != "..") names.emplace_back(name);
+  }
+  ::closedir(d);
+  return names;
+}
+
 std::int64_t nanoseconds(const timespec& t) {
   return std::int64_t{t.tv_sec} * 1000000000 + t.tv_nsec;
 }
@@ -224,13 +235,7 @@ class PosixDirectory : public Directory {
       ::close(fd);
       throw FileError(FileOp::list, path_, code);
     }
-    std::vector<std::string> names;
-    while (const dirent* e = ::readdir(d)) {
-      const std::string_view name = e->d_name;
-      if (name != "." && name != "..") names.emplace_back(name);
-    }
-    ::closedir(d);
-    return names;
+    return names_in(d);
   }
 
   std::unique_ptr<Directory> open_directory(const std::string& name) override {
@@ -373,13 +378,7 @@ class PosixFileSystem : public FileSystem {
   std::vector<std::string> list(const std::string& dir) override {
     DIR* d = ::opendir(host(dir.empty() ? "." : dir).c_str());
     if (d == nullptr) throw FileError(FileOp::list, dir, errno);
-    std::vector<std::string> names;
-    while (const dirent* e = ::readdir(d)) {
-      const std::string_view name = e->d_name;
-      if (name != "." && name != "..") names.emplace_back(name);
-    }
-    ::closedir(d);
-    return names;
+    return names_in(d);
   }
 
   void rename(const std::string& from, const std::string& to) override {

@@ -223,8 +223,8 @@ TEST_F(RunRecordFile, EachPartIsSyncedBeforeTheWritesItDescribes) {
 }
 
 // A start of own texts goes out as its texts are read and is synced, with
-// its directory, only once whole; a text that cannot be read leaves no
-// record.
+// its directory, only once whole; a text that cannot be read leaves the
+// record before it as it was, and nothing half made.
 TEST_F(RunRecordFile, AStartOfOwnTextsIsSyncedWholeOrLeavesNoRecord) {
   const std::string path = run_record_path(dir(), "");
   const std::vector<std::uint32_t> rins = {3, 5, 8};
@@ -253,7 +253,10 @@ TEST_F(RunRecordFile, AStartOfOwnTextsIsSyncedWholeOrLeavesNoRecord) {
                                                                   "not text");
                                            }),
                paf::FileError);
-  EXPECT_NE(fs.find(path).kind, paf::Found::Kind::file);
+  EXPECT_NE(fs.find(path + ".new").kind, paf::Found::Kind::file);
+  const std::optional<FoundRunRecord> kept = latest_run_record(fs, dir());
+  ASSERT_TRUE(kept && kept->record);
+  EXPECT_EQ(kept->record->start, found->record->start) << "the earlier record stays as it was";
 }
 
 // A backup folder as the program makes it (0700, in a 0700

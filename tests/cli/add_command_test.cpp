@@ -694,7 +694,8 @@ TEST(AddCommand, BacksUpBeforeTheFirstWriteUnlessToldNot) {
     write_file(dir.file("NEW.TXT"), kText);
     const auto real = paf::make_posix_file_system(".");
     FaultyFileSystem faulty(*real);
-    faulty.fail(paf::FileOp::rename, 2, ENOSPC);  // the manifest at the run's end
+    faulty.fail(paf::FileOp::rename, 3,
+                ENOSPC);  // the manifest at the run's end, after the record's start
     const CommandResult r = run_cli(faulty, {"add", dir.str(), dir.file("NEW.TXT"), "--rin", "1"});
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_NE(r.err.find("could not record how the run left the files"), std::string::npos)
@@ -730,7 +731,7 @@ TEST(AddCommand, ARunWhoseEndCannotBeRecordedPromisesNoUndo) {
   write_file(dir.file("NEW.TXT"), kText);
   const auto real = paf::make_posix_file_system(".");
   FaultyFileSystem faulty(*real);
-  faulty.fail(paf::FileOp::rename, 2);  // the manifest's end; the first is its start
+  faulty.fail(paf::FileOp::rename, 3);  // the manifest's end; before it, its start and the record's
   const CommandResult r = run_cli(faulty, {"add", dir.str(), dir.file("NEW.TXT"), "--rin", "2"});
   EXPECT_NE(r.err.find("could not record how the run left the files"), std::string::npos) << r.err;
   EXPECT_EQ(r.err.find("puts them back"), std::string::npos) << r.err;

@@ -73,25 +73,6 @@ std::vector<std::string> add_args(const std::string& dir, const Scenario& sc) {
   return a;
 }
 
-// The subsets of `n` unsynced writes a crash may keep: all of them for a
-// few, else none, all, and each one alone kept or alone lost.
-std::vector<std::function<bool(std::size_t)>> kept_subsets(std::size_t n) {
-  std::vector<std::function<bool(std::size_t)>> subsets;
-  if (n <= 6) {
-    for (std::uint32_t kept = 0; kept < (1u << n); ++kept) {
-      subsets.emplace_back([kept](std::size_t i) { return (kept >> i & 1u) != 0; });
-    }
-    return subsets;
-  }
-  subsets.emplace_back([](std::size_t) { return false; });
-  subsets.emplace_back([](std::size_t) { return true; });
-  for (std::size_t one = 0; one < n; ++one) {
-    subsets.emplace_back([one](std::size_t i) { return i == one; });
-    subsets.emplace_back([one](std::size_t i) { return i != one; });
-  }
-  return subsets;
-}
-
 // Copies the files a crash left in `cut` and checks that they are sound,
 // that each individual holds its notes from before or after the run, and
 // that resume then leaves everyone as the whole run does.

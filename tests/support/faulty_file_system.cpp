@@ -495,4 +495,21 @@ void FaultyFileSystem::sync_directory(const std::string& path) {
   directory_synced(path);
 }
 
+std::vector<std::function<bool(std::size_t)>> kept_subsets(std::size_t n) {
+  std::vector<std::function<bool(std::size_t)>> subsets;
+  if (n <= 6) {
+    for (std::uint32_t kept = 0; kept < (1u << n); ++kept) {
+      subsets.emplace_back([kept](std::size_t i) { return (kept >> i & 1u) != 0; });
+    }
+    return subsets;
+  }
+  subsets.emplace_back([](std::size_t) { return false; });
+  subsets.emplace_back([](std::size_t) { return true; });
+  for (std::size_t one = 0; one < n; ++one) {
+    subsets.emplace_back([one](std::size_t i) { return i == one; });
+    subsets.emplace_back([one](std::size_t i) { return i != one; });
+  }
+  return subsets;
+}
+
 }  // namespace quillet::testing

@@ -56,6 +56,8 @@ class FaultyFileSystem : public paf::FileSystem {
     failure_.reset();
     stopped_ = false;
   }
+  // Whether the failure chosen with fail() is still to come.
+  bool failure_pending() const { return failure_.has_value(); }
   // Opening `path` (a host path as open() gets it) for writing fails with
   // EACCES, as a read-only file does for anyone but root.
   void read_only(std::string path) { read_only_.insert(std::move(path)); }
@@ -197,5 +199,10 @@ class FaultyFileSystem : public paf::FileSystem {
   bool killed_ = false;
   std::optional<std::uint32_t> user_;
 };
+
+// The subsets of `n` unsynced writes a crash may keep, for crash(keep):
+// all of them for a few, else none, all, and each one alone kept or alone
+// lost.
+std::vector<std::function<bool(std::size_t)>> kept_subsets(std::size_t n);
 
 }  // namespace quillet::testing
