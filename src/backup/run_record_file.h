@@ -44,9 +44,10 @@ bool cut_short(const std::optional<FoundRunRecord>& found);
 
 class RunRecordWriter {
  public:
-  // Starts the record at `path`, which is removed first if a run before
-  // left one there: writes its start (and `first`, when given, in the same
-  // write), syncs it and its directory. A record in a backup folder takes
+  // Starts the record at `path`: writes its start (and `first`, when
+  // given, in the same write) beside it, syncs it, and renames it over a
+  // record a run before left there, syncing the directory, so that one of
+  // the two records is there at every point. A record in a backup folder takes
   // the place of the one beside the database in `data_dir`, which goes.
   // Throws FileError, and nothing of the run may be written then.
   static RunRecordWriter create(paf::FileSystem& fs, const std::string& data_dir,
