@@ -30,6 +30,7 @@
 #include "cli/map_texts.h"
 #include "cli/run_backups.h"
 #include "cli/text_as_read.h"
+#include "cli/write_refusal.h"
 #include "notes/database.h"
 #include "notes/database_gate.h"
 #include "notes/note_file_check.h"
@@ -464,20 +465,6 @@ bool tell_backup_folder(CommandIo& io, const RunBackups& guard, const std::strin
   return true;
 }
 
-// Why the run may not write the database, empty when it may: another
-// program holds it, the survey refuses it, or it must be put right first
-// (an undo cut short, a data file under two names).
-std::string why_not_written(notes::DatabaseGate& gate, const notes::Database& db, CommandIo& io,
-                            const std::string& dir) {
-  if (const auto refusal = gate.hold(db, /*notes_required=*/true)) {
-    return refusal->kind == notes::Refusal::Kind::in_use
-               ? "the database in " + dir + " is in use by another program; nothing was added"
-               : refusal->text;
-  }
-  const std::string why = backup::write_refusal(io.fs, db.data_dir, unicode::shell_path(dir));
-  return why.empty() ? why : why + "; nothing was added";
-}
-
 // The run's plan, with its one text read once and checked before anything
 // else is asked (a map's texts are each checked with the map).
 std::optional<RunPlan> prepare_run(CommandIo& io, const AddArgs& a, std::uint32_t count,
@@ -603,7 +590,8 @@ int run_add(std::span<const std::string> args, CommandIo& io, const AddOptions& 
     // written at all.
     const notes::Database db = notes::Database::in(paths.data_dir);
     notes::DatabaseGate gate(io.fs);
-    if (const std::string why = why_not_written(gate, db, io, a->dir); !why.empty()) {
+    if (const std::string why = why_not_written(io.fs, gate, db, a->dir, "nothing was added");
+        !why.empty()) {
       complain(io, kWord, why);
       return kExitFailed;
     }

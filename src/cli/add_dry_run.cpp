@@ -6,6 +6,7 @@
 #include "backup/undo.h"
 #include "cli/add_preview.h"
 #include "cli/text_as_read.h"
+#include "cli/write_refusal.h"
 #include "notes/database.h"
 #include "notes/database_gate.h"
 #include "notes/find_chain.h"
@@ -48,22 +49,6 @@ int status_of(const Tally& t) {
   return t.refused > 0 || t.limited > 0 ? kExitProblems : kExitSound;
 }
 
-// Why the run would be refused before its first write, empty when it
-// would not: the gate's refusal (the locks held by another program, a
-// damaged database), then what stops every run (an undo cut short, a data
-// file under two names). Holds the gate when it allows the run.
-std::string refusal_of(paf::FileSystem& fs, notes::DatabaseGate& gate, const notes::Database& db,
-                       const std::string& shown_dir) {
-  if (const auto refusal = gate.hold(db, /*notes_required=*/true)) {
-    if (refusal->kind != notes::Refusal::Kind::in_use) return refusal->text;
-    return "the database in " + shown_dir + " is in use by another program; nothing would be added";
-  }
-  std::string dir = paf::host_path(db.data_dir);
-  if (!dir.empty() && dir.back() != '/') dir += '/';
-  const std::string why = backup::write_refusal(fs, dir, unicode::shell_path(shown_dir));
-  return why.empty() ? why : why + "; nothing would be added";
-}
-
 }  // namespace
 
 int dry_run(CommandIo& io, std::string_view word, const DryRun& run) {
@@ -71,7 +56,8 @@ int dry_run(CommandIo& io, std::string_view word, const DryRun& run) {
   // another program is not read half done. The gate lets go at the end.
   const notes::Database db = notes::Database::in(run.paths.data_dir);
   notes::DatabaseGate gate(io.fs);
-  if (const std::string why = refusal_of(io.fs, gate, db, run.dir); !why.empty()) {
+  if (const std::string why = why_not_written(io.fs, gate, db, run.dir, "nothing would be added");
+      !why.empty()) {
     complain(io, word, why);
     return kExitFailed;
   }

@@ -70,13 +70,12 @@ void tell_stuck(CommandIo& io, const backup::UndoReport& r, const std::string& d
 
 // What an undo that put the files back says it did.
 void tell_restored(CommandIo& io, const backup::UndoReport& r, const std::string& run) {
-  const char* as_before_one = " is as it was before ";
-  const char* as_before_more = " are as they were before ";
   if (r.cut_short) {
     io.out << "Finished the undo that was cut short: "
            << unicode::printable(joined(r.manifest_names()))
-           << (r.manifest_names().size() == 1 ? as_before_one : as_before_more) << run << ", from "
-           << unicode::printable(r.folder) << ".\n";
+           << (r.manifest_names().size() == 1 ? " is as it was before "
+                                              : " are as they were before ")
+           << run << ", from " << unicode::printable(r.folder) << ".\n";
   } else if (r.files.empty()) {
     io.out << "The files already hold what " << unicode::printable(r.folder)
            << " holds; that backup is now marked as undone.\n";

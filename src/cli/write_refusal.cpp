@@ -1,0 +1,21 @@
+#include "cli/write_refusal.h"
+
+#include "backup/undo.h"
+#include "unicode/printable.h"
+
+namespace quillet::cli {
+
+std::string why_not_written(paf::FileSystem& fs, notes::DatabaseGate& gate,
+                            const notes::Database& db, const std::string& shown_dir,
+                            std::string_view nothing_done) {
+  const std::string ending = "; " + std::string(nothing_done);
+  if (const auto refusal = gate.hold(db, /*notes_required=*/true)) {
+    return refusal->kind == notes::Refusal::Kind::in_use
+               ? "the database in " + shown_dir + " is in use by another program" + ending
+               : refusal->text;
+  }
+  const std::string why = backup::write_refusal(fs, db.data_dir, unicode::shell_path(shown_dir));
+  return why.empty() ? why : why + ending;
+}
+
+}  // namespace quillet::cli
