@@ -1,5 +1,6 @@
 #include "cli/display_text.h"
 
+#include "backup/backup_folders.h"
 #include "console/cp437.h"
 
 namespace quillet::cli {
@@ -13,6 +14,11 @@ std::string display_name(std::string_view cp437) {
 }
 
 std::string failure_text(const paf::FileError& e) {
+  // A backups folder that is not to be trusted says so whole, with its
+  // remedy.
+  if (const auto* untrusted = dynamic_cast<const backup::UntrustedBackups*>(&e)) {
+    return untrusted->message();
+  }
   // An open refused without a system code refused what the name is.
   if (e.op() == paf::FileOp::open && e.code() == 0 && !e.detail().empty()) {
     return e.path() + " is " + e.detail();

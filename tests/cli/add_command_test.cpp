@@ -145,6 +145,23 @@ TEST(AddCommand, AListGivesEachRinTheTextOnceInTheOrderFirstNamed) {
 
 // Every mistake on the command line, or in where the database and the text
 // are, is named as what it is, and nothing is written.
+// A backups folder that someone else could control is refused with what
+// is wrong and the remedy, whole, and nothing is written.
+TEST(AddCommand, RefusesABackupsFolderOthersCanWrite) {
+  TempDir dir;
+  database().write(dir.str());
+  write_file(dir.file("NEW.TXT"), kText);
+  fs::create_directory(dir.file("quillet-backups"));
+  fs::permissions(dir.file("quillet-backups"), fs::perms::all);
+  const Files before = files_in(dir.str());
+  const CommandResult r = run_cli({"add", dir.str(), dir.file("NEW.TXT"), "--rin", "1", "--yes"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "quillet add: quillet-backups in " + dir.str() +
+                       " is writable by others: make it private with chmod 700, then run again; "
+                       "no notes were extended\n");
+  EXPECT_EQ(files_in(dir.str()), before);
+}
+
 TEST(AddCommand, RefusesWrongCommandLines) {
   const std::string kSee = "; see quillet add --help";
   struct Case {
