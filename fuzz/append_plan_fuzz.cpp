@@ -44,7 +44,7 @@ void put_record(Bytes& image, std::uint32_t record, const NoteRecord& bytes) {
   std::copy(bytes.begin(), bytes.end(), image.begin() + static_cast<std::ptrdiff_t>(at));
 }
 
-// Stored lines only: a marker 0 or 1, one or more characters, a terminator
+// Stored lines only, or none: a marker 0 or 1, one or more characters, a terminator
 // (which the last line may lack: the end marker can begin with it).
 bool well_formed(const Bytes& stream) {
   std::size_t i = 0;
@@ -55,7 +55,7 @@ bool well_formed(const Bytes& stream) {
     if (end == i + 1) return false;
     i = end + 1;
   }
-  return !stream.empty();
+  return true;
 }
 
 // The old lines, then the text's lines as the notes keep them.

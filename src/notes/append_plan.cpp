@@ -82,12 +82,19 @@ AppendPlanner::AppendPlanner(std::uint64_t next_free_block, const NoteRecord& he
     NoteRecord first = read(first_half(last));
     paf::trim_at_end_marker(first, paf::kFirstHalfTextStart);
     write(first_half(last), first);
-    pending_ = as_text(paf::strip_trailing_zeros(first)) + '\0';
+    pending_ = as_text(paf::strip_trailing_zeros(first));
     // The link's high byte may have been stripped with the zeros, and so
     // may the whole link when it is 0 (block 65,536 kept to its low 16
-    // bits): pending must hold both link bytes and the terminator, or the
-    // first line's marker would land in the link and be lost.
-    if (pending_.size() < 3) pending_.resize(3, '\0');
+    // bits): pending must hold both link bytes, or the first line's marker
+    // would land in the link and be lost.
+    const bool holds_text = pending_.size() > 2;
+    if (pending_.size() < 2) pending_.resize(2, '\0');
+    // The terminator of the line the stored text ends in. A block without
+    // text ends where the block before it ended: after a terminator there
+    // (or with no text at all), a second one would read as an empty
+    // line's marker followed by the new first line's marker as a
+    // character.
+    if (holds_text || chain.byte_before_last != 0) pending_ += '\0';
     write_half_ = Half::first;
   }
   write_block_ = last;

@@ -36,6 +36,10 @@ struct ChainBlock {
 struct ChainEnd {
   std::vector<ChainBlock> blocks;  // REQUIRES: not empty, no block twice
   NoteRecord last_second{};
+  // The last byte of the text before the last block (of its predecessor's
+  // second half), asked only when the last block holds no text: whether
+  // the stored text ends inside a line. 0 for a chain of one block.
+  std::uint8_t byte_before_last = 0;
 };
 
 struct RecordWrite {

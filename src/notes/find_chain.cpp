@@ -15,6 +15,16 @@ std::optional<ChainEnd> find_chain(paf::NotesFile& notes, std::uint16_t notes_re
   }
   chain.last_second =
       paf::read_note_record(notes, paf::block_record(walk.blocks.back()) + 1).record;
+  // A last block whose text is empty (its end marker at the first text
+  // character) continues the text of the block before it, whose last
+  // byte tells whether a line is still open there.
+  const paf::NoteRecord& last_first = chain.blocks.back().first;
+  const bool empty_last = last_first[2] == 0 && last_first[3] == 0 && last_first[4] == 0;
+  if (empty_last && walk.blocks.size() > 1) {
+    const std::uint16_t before = walk.blocks[walk.blocks.size() - 2];
+    chain.byte_before_last =
+        paf::read_note_record(notes, paf::block_record(before) + 1).record.back();
+  }
   return chain;
 }
 
