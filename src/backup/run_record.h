@@ -148,8 +148,9 @@ class OwnTextsStart {
   explicit OwnTextsStart(const std::string& run);
   // The text of the next position.
   void add(const RecordedText& t);
-  // The bytes made since the last take, to be written next.
+  // The bytes made since the last take, to be written next, and how many.
   std::string take();
+  std::size_t pending_bytes() const { return pending_.size(); }
   // The rest of the part: the RINs, the text of each position, the seal.
   std::string finish(const std::vector<std::uint32_t>& rins);
 

@@ -11,6 +11,9 @@
 namespace quillet::backup {
 namespace {
 
+// What a start of own texts holds back before writing it.
+constexpr std::size_t kStartWriteBytes = 64 * 1024;
+
 std::string directory_of(const std::string& path) {
   const std::size_t slash = path.find_last_of('/');
   return slash == std::string::npos ? "." : path.substr(0, slash + 1);
@@ -119,11 +122,13 @@ RunRecordWriter RunRecordWriter::create_own(paf::FileSystem& fs, const std::stri
                                             const std::function<void(const EachText&)>& texts,
                                             const RecordedGroup* first) {
   return create_with(fs, data_dir, path, [&](RunRecordWriter& w) {
-    // Each new text goes out as it is read, so that only one is held.
+    // The new texts go out as they are read, a few at a time, so that
+    // no more than a write's worth is held.
     OwnTextsStart start(run);
     texts([&](const RecordedText& t) {
       start.add(t);
-      w.append(start.take(), false);
+      // Small texts go out many at a time, not in a write each.
+      if (start.pending_bytes() >= kStartWriteBytes) w.append(start.take(), false);
     });
     w.append(start.finish(rins) + (first ? format_group(*first) : std::string()), false);
   });

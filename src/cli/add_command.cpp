@@ -207,9 +207,10 @@ struct RunPlan {
   std::vector<notes::Rin> list;  // a group run's entries, in the run's order
   notes::Rin group_stop = 0;
   std::vector<notes::Rin> rins;
-  std::vector<std::string> texts;  // the text of rins[i]
-  bool own_texts = false;          // a map's: each individual has its own
-  std::string what;                // "RIN 12", "7 individuals of the list", ...
+  std::vector<std::string> texts;         // the text of rins[i]
+  bool own_texts = false;                 // a map's: each individual has its own
+  std::shared_ptr<const KeptTexts> kept;  // a map's texts as its check read them
+  std::string what;                       // "RIN 12", "7 individuals of the list", ...
 };
 
 // A map's individuals, each with its own text, checked whole, taken in
@@ -223,6 +224,7 @@ std::optional<RunPlan> plan_map(const AddArgs& a, std::uint32_t count, CommandIo
   p.group_stop = notes::kWholeList;
   p.rins = std::move(map->rins);
   p.texts = std::move(map->texts);
+  p.kept = std::move(map->kept);
   p.own_texts = true;
   p.what = std::to_string(p.rins.size()) + " individuals of the map";
   if (p.rins.size() == 1) p.what = "RIN " + std::to_string(p.rins.front());
@@ -481,7 +483,9 @@ std::optional<RunPlan> prepare_run(CommandIo& io, const AddArgs& a, std::uint32_
 std::unique_ptr<notes::TextSource> text_source(paf::FileSystem& fs, const AddArgs& a,
                                                const RunPlan& plan,
                                                const std::optional<notes::RunText>& text) {
-  if (plan.own_texts) return std::make_unique<MapTexts>(fs, plan.rins, plan.texts, a.encoding);
+  if (plan.own_texts) {
+    return std::make_unique<MapTexts>(fs, plan.rins, plan.texts, a.encoding, plan.kept);
+  }
   return std::make_unique<notes::TextFile>(a.text, *text);
 }
 
@@ -514,12 +518,13 @@ std::string asked_what(const RunPlan& plan,
 }
 
 // The text of each of a map's individuals, as the planner takes it, for
-// the run's record: read afresh, as the run reads each at its turn. A text
-// that is no longer text is not recorded, and the run writes nothing.
+// the run's record: as the check kept it, or read afresh, as the run
+// takes each at its turn (map_texts.h). A text that is no longer text is
+// not recorded, and the run writes nothing.
 RunRecorder::OwnTexts own_texts(paf::FileSystem& fs, const AddArgs& a, const RunPlan& plan) {
-  return [&fs, rins = plan.rins, texts = plan.texts, encoding = a.encoding](
+  return [&fs, rins = plan.rins, texts = plan.texts, encoding = a.encoding, kept = plan.kept](
              const std::vector<std::uint32_t>& run, const backup::RunRecordWriter::EachText& each) {
-    MapTexts source(fs, rins, texts, encoding);
+    MapTexts source(fs, rins, texts, encoding, kept);
     for (const std::uint32_t rin : run) {
       TextAsRead read = read_as_run(source, rin, true);
       if (!read.not_text.empty()) {

@@ -97,14 +97,17 @@ class FolderNames {
 };
 
 // What is wrong with the text of `entry` at `found` (its host path), empty
-// when nothing is; its warnings go to `warnings`.
+// when nothing is; its warnings go to `warnings`, and the text as read to
+// `read`.
 std::string text_problem(paf::FileSystem& fs, const MapEntry& entry, const std::string& found,
-                         notes::TextEncoding encoding, std::vector<std::string>& warnings) {
+                         notes::TextEncoding encoding, std::vector<std::string>& warnings,
+                         std::optional<notes::RunText>& read) {
   try {
     // Read as the run's text is read (notes/read_text.h), which refuses
-    // what is no text; the run reads it again at its turn (map_texts.h).
+    // what is no text.
     auto file = fs.open(found, paf::OpenMode::read_only);
-    const notes::TextWarnings w = notes::text_warnings(notes::read_run_text(*file, encoding));
+    read = notes::read_run_text(*file, encoding);
+    const notes::TextWarnings w = notes::text_warnings(*read);
     file->close();
     if (w.large) {
       warnings.push_back(entry.path + " is " + std::to_string(w.length) +
@@ -142,11 +145,14 @@ std::optional<MapTargets> read_map_targets(CommandIo& io, std::string_view word,
                  p.text);
   }
   MapTargets targets;
+  targets.kept = std::make_shared<KeptTexts>();
+  std::size_t kept_so_far = 0;
   FolderNames names(io.fs);
   for (const MapEntry& e : map.entries) {
     const std::string at = map_path + ", line " + std::to_string(e.line) + ": ";
     std::vector<std::string> warnings;
     std::string problem;
+    std::optional<notes::RunText> read;
     const std::optional<std::string> found = names.find(e.text_path);
     if (e.rin > count) {
       problem = "RIN " + std::to_string(e.rin) + " is not in " + dir + ", which holds " +
@@ -154,7 +160,7 @@ std::optional<MapTargets> read_map_targets(CommandIo& io, std::string_view word,
     } else if (!found) {
       problem = e.path + " is not there";
     } else {
-      problem = text_problem(io.fs, e, *found, encoding, warnings);
+      problem = text_problem(io.fs, e, *found, encoding, warnings, read);
     }
     for (const std::string& w : warnings) complain(io, word, "warning: " + at + w);
     if (!problem.empty()) {
@@ -163,6 +169,13 @@ std::optional<MapTargets> read_map_targets(CommandIo& io, std::string_view word,
     }
     targets.rins.push_back(e.rin);
     targets.texts.push_back(found.value_or(e.text_path));
+    // Kept while the texts kept fit; the run reads any other again.
+    if (read && kept_so_far + kept_bytes(*read) <= kKeptTextBytes) {
+      kept_so_far += kept_bytes(*read);
+    } else {
+      read.reset();
+    }
+    targets.kept->push_back(std::move(read));
   }
   if (!sound) {
     complain(io, word, "nothing was added");

@@ -5,11 +5,13 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "cli/command_io.h"
+#include "cli/map_texts.h"
 #include "notes/text_decoder.h"
 
 namespace quillet::cli {
@@ -17,6 +19,7 @@ namespace quillet::cli {
 struct MapTargets {
   std::vector<std::uint32_t> rins;  // in the map's order
   std::vector<std::string> texts;   // the text of rins[i]: the host path it was found at
+  std::shared_ptr<KeptTexts> kept;  // the texts as read, while they fit (map_texts.h)
 };
 
 // Reads the map at `map_path` for a database of `count` individuals in

@@ -7,23 +7,36 @@
 
 namespace quillet::cli {
 
+std::size_t kept_bytes(const notes::RunText& text) {
+  std::size_t n = sizeof text;
+  for (const notes::RunText::Line& line : text.lines) n += sizeof line + line.text.capacity();
+  return n;
+}
+
 MapTexts::MapTexts(paf::FileSystem& fs, const std::vector<notes::Rin>& rins,
-                   const std::vector<std::string>& texts, notes::TextEncoding encoding)
-    : fs_(fs), encoding_(encoding) {
-  for (std::size_t i = 0; i < rins.size() && i < texts.size(); ++i) text_of_[rins[i]] = texts[i];
+                   const std::vector<std::string>& texts, notes::TextEncoding encoding,
+                   std::shared_ptr<const KeptTexts> kept)
+    : fs_(fs), encoding_(encoding), paths_(texts), kept_(std::move(kept)) {
+  for (std::size_t i = 0; i < rins.size() && i < texts.size(); ++i) place_of_[rins[i]] = i;
 }
 
 void MapTexts::open(notes::Rin rin) {
   close();
-  const auto it = text_of_.find(rin);
-  if (it == text_of_.end()) {
+  const auto it = place_of_.find(rin);
+  if (it == place_of_.end()) {
     throw paf::FileError(paf::FileOp::open, "the text of RIN " + std::to_string(rin), ENOENT);
   }
-  path_ = it->second;
-  auto file = fs_.open(path_, paf::OpenMode::read_only);
-  text_ = notes::read_run_text(*file, encoding_);
-  file->close();
+  const std::size_t place = it->second;
+  path_ = paths_[place];
   next_ = 0;
+  if (kept_ && place < kept_->size() && (*kept_)[place]) {
+    text_ = &*(*kept_)[place];
+    return;
+  }
+  auto file = fs_.open(path_, paf::OpenMode::read_only);
+  read_ = notes::read_run_text(*file, encoding_);
+  file->close();
+  text_ = &*read_;
 }
 
 bool MapTexts::at_end() {

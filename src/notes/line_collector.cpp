@@ -1,6 +1,8 @@
 // The line end rules and the limits described in line_collector.h.
 #include "notes/line_collector.h"
 
+#include <algorithm>
+
 #include "notes/not_text_file.h"
 #include "unicode/utf8.h"
 
@@ -48,6 +50,33 @@ void LineCollector::put(char32_t c) {
     throw NotTextFile(path_, "is too large: its first 704 lines hold more than 1 MiB of text");
   }
   line.text.append(bytes.data(), n);
+}
+
+void LineCollector::put_ascii(std::string_view chars) {
+  // The bytes between line ends go into the line a run at a time.
+  static constexpr std::string_view kSpecial("\r\n\0", 3);
+  while (!chars.empty()) {
+    const std::size_t n = std::min(chars.find_first_of(kSpecial), chars.size());
+    if (n == 0) {
+      put(static_cast<unsigned char>(chars.front()));
+      chars.remove_prefix(1);
+      continue;
+    }
+    after_cr_ = false;
+    if (!open_line()) return;
+    RunText::Line& line = out_.lines.back();
+    std::size_t take = n;
+    if (line.text.size() + take > kMaxLineBytes) {
+      take = kMaxLineBytes - line.text.size();
+      line.too_long = true;
+    }
+    bytes_ += take;
+    if (bytes_ > kMaxTextBytes) {
+      throw NotTextFile(path_, "is too large: its first 704 lines hold more than 1 MiB of text");
+    }
+    line.text.append(chars.data(), take);
+    chars.remove_prefix(n);
+  }
 }
 
 }  // namespace quillet::notes

@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 #include "notes/run_text.h"
 
@@ -32,6 +33,8 @@ class LineCollector {
   // One character of the text. Throws NotTextFile when the kept lines
   // grow past kMaxTextBytes.
   void put(char32_t c);
+  // Characters below 0x80, one a byte, as put one by one would take them.
+  void put_ascii(std::string_view chars);
   // Ends the line under way (an empty one when none is), as a paragraph
   // or a line break of a document does.
   void end_line();

@@ -9,6 +9,7 @@
 
 #include "notes/document_reader.h"
 #include "notes/not_text_file.h"
+#include "notes/read_ahead.h"
 #include "notes/text_filter.h"
 
 namespace quillet::notes {
@@ -60,7 +61,8 @@ void check_lines(const RunText& text, const std::string& path) {
 
 }  // namespace
 
-RunText read_run_text(paf::File& file, TextEncoding encoding) {
+RunText read_run_text(paf::File& opened, TextEncoding encoding) {
+  ReadAhead file(opened);
   RunText text;
   text.file_bytes = file.length();
   std::array<std::uint8_t, 16> head{};

@@ -11,8 +11,10 @@
 #include <cerrno>
 #include <cstring>
 #include <initializer_list>
+#include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "notes/not_text_file.h"
@@ -29,6 +31,9 @@ struct Source {
   const char* iconv_name;
   std::uint64_t start = 0;
   std::size_t unit = 1;
+  // Bytes below 0x80 are the characters of those codes, one a byte, as in
+  // ASCII: such a run needs no converter.
+  bool ascii_bytes = false;
 };
 
 class Converter {
@@ -62,8 +67,16 @@ void emit(const char* utf32, std::size_t bytes, LineCollector& lines) {
 // the encoding does not allow; otherwise such a sequence is dropped, a code
 // unit at a time.
 bool convert(paf::File& file, const Source& src, LineCollector& lines, bool strict) {
-  const Converter cd(src.iconv_name);
-  std::vector<char> in(kChunkBytes + 16);
+  // Opened at the first chunk that needs it: most texts are ASCII, and a
+  // map's thousand texts would open a thousand converters.
+  std::unique_ptr<Converter> cd;
+  // Chunks no larger than the file needs: a map's texts are mostly short,
+  // and each is decoded on its own.
+  const std::uint64_t length = file.length();
+  const std::size_t chunk =
+      length == 0 ? kChunkBytes
+                  : static_cast<std::size_t>(std::min<std::uint64_t>(length + 1, kChunkBytes));
+  std::vector<char> in(chunk + 16);
   std::vector<char> out(4 * in.size());
   std::size_t held = 0;  // bytes of `in` not yet converted
   std::uint64_t offset = src.start;
@@ -72,17 +85,24 @@ bool convert(paf::File& file, const Source& src, LineCollector& lines, bool stri
     if (offset - src.start >= kMaxTextFileBytes) {
       throw NotTextFile(file.path(), "is too large: more than 16 MiB before its 705th line");
     }
-    const std::size_t n = file.read_at(
-        offset, std::span(reinterpret_cast<std::uint8_t*>(in.data() + held), kChunkBytes));
+    const std::size_t n =
+        file.read_at(offset, std::span(reinterpret_cast<std::uint8_t*>(in.data() + held), chunk));
     offset += n;
     held += n;
-    eof = n < kChunkBytes;
+    eof = n < chunk;
     char* ip = in.data();
     std::size_t left = held;
+    if (src.ascii_bytes && !cd &&
+        std::all_of(ip, ip + left, [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+      lines.put_ascii(std::string_view(ip, left));
+      held = 0;
+      continue;
+    }
+    if (!cd) cd = std::make_unique<Converter>(src.iconv_name);
     while (left > 0 && !lines.done()) {
       char* op = out.data();
       std::size_t room = out.size();
-      const std::size_t rc = ::iconv(cd.get(), &ip, &left, &op, &room);
+      const std::size_t rc = ::iconv(cd->get(), &ip, &left, &op, &room);
       emit(out.data(), static_cast<std::size_t>(op - out.data()), lines);
       if (rc != static_cast<std::size_t>(-1) || errno == E2BIG) continue;
       if (errno == EILSEQ || (errno == EINVAL && eof)) {
@@ -91,7 +111,7 @@ bool convert(paf::File& file, const Source& src, LineCollector& lines, bool stri
         const std::size_t skip = std::min(left, src.unit);
         ip += skip;
         left -= skip;
-        ::iconv(cd.get(), nullptr, nullptr, nullptr, nullptr);
+        ::iconv(cd->get(), nullptr, nullptr, nullptr, nullptr);
         continue;
       }
       break;  // EINVAL: the sequence goes on in the next chunk
@@ -139,8 +159,8 @@ void decode_text_file(paf::File& file, TextEncoding encoding, RunText& out) {
   const bool be_mark = starts_with(head, n, {0xFE, 0xFF});
   const Source utf16 =
       be_mark ? Source{"UTF-16BE", 2, 2} : Source{"UTF-16LE", le_mark ? 2u : 0u, 2};
-  const Source utf8{"UTF-8", utf8_mark ? 3u : 0u, 1};
-  const Source windows1252{"WINDOWS-1252", 0, 1};
+  const Source utf8{"UTF-8", utf8_mark ? 3u : 0u, 1, true};
+  const Source windows1252{"WINDOWS-1252", 0, 1, true};
 
   auto run = [&](const Source& src, bool strict) {
     out.lines.clear();

@@ -334,10 +334,20 @@ class PosixFileSystem : public FileSystem {
       case OpenMode::read_write: flags |= O_RDWR; break;
       case OpenMode::create_new: flags |= O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW; break;
     }
+    // What is only read keeps its access time: a map of a thousand texts
+    // just written would otherwise have each text's inode written back
+    // for the one read. Only the file's owner may ask so (EPERM for
+    // anyone else's file, which is then opened as usual).
+    const bool keep_atime = mode == OpenMode::read_only;
     int fd;
     do {
-      fd = ::open(host(path).c_str(), flags, 0644);
+      fd = ::open(host(path).c_str(), flags | (keep_atime ? O_NOATIME : 0), 0644);
     } while (fd < 0 && errno == EINTR);
+    if (fd < 0 && keep_atime && errno == EPERM) {
+      do {
+        fd = ::open(host(path).c_str(), flags, 0644);
+      } while (fd < 0 && errno == EINTR);
+    }
     if (fd < 0) throw FileError(FileOp::open, path, errno);
     // Only regular files are read or written: a device, a FIFO or a socket
     // has no length to trust and may never end. A directory can only come

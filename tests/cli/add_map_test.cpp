@@ -155,10 +155,14 @@ TEST(AddMap, RefusesABadMapAndWritesNothing) {
 TEST(AddMap, AFailedOpenLeavesAPrefixOfTheMapAndOneWhilePlanningAheadCostsNothing) {
   // Each open of the run fails in turn. The individuals holding their text
   // are always a prefix of the map, each as a run of its own leaves it; and
-  // a text that cannot be read while the turns ahead are planned costs the
-  // run nothing, since its own turn reads it again.
+  // a text too large to be kept from the check that cannot be read while
+  // the turns ahead are planned costs the run nothing, since its own turn
+  // reads it again.
   auto run = [&](Database& db, paf::FileSystem& fs) {
-    write_file(db.dir.file("texts/map.csv"), "4,letter.txt\n2,census.txt\n");
+    std::string large;
+    for (int i = 0; i < 17; ++i) large += std::string(32000, static_cast<char>('a' + i)) + "\n";
+    write_file(db.dir.file("texts/large.txt"), large);
+    write_file(db.dir.file("texts/map.csv"), "4,letter.txt\n2,large.txt\n");
     return run_cli(fs, {"add", db.dir.str(), "--map", db.dir.file("texts/map.csv"), "--no-backup"});
   };
   const auto posix = paf::make_posix_file_system(".");
