@@ -163,8 +163,40 @@ class OwnTextsStart {
 
 // The record up to its first part that is cut short, damaged or not in
 // order; nothing when its start is not whole (no run can be resumed from
-// it).
+// it). Holds the whole record: for records known to be small. A record
+// in a file is read a part at a time (run_record_reader.h).
 std::optional<RunRecord> parse_run_record(const std::string& text);
+
+// The groups of a record, each read when it is wanted, so that a record
+// of any number of groups is decided on holding one or two of them.
+class RecordedGroups {
+ public:
+  virtual ~RecordedGroups() = default;
+  virtual std::size_t size() const = 0;
+  // Group `g` (below size()). Throws FileError when it cannot be read as
+  // it was first read.
+  virtual RecordedGroup at(std::size_t g) const = 0;
+};
+
+// What a decision on a run needs of its record: its groups, the number of
+// positions in its order, and how it ended.
+struct RecordedRun {
+  const RecordedGroups& groups;
+  std::size_t positions = 0;
+  RunEnd end = RunEnd::open;
+  std::uint32_t stopped_at = 0;
+};
+
+// The groups of a record held whole.
+class GroupsInMemory : public RecordedGroups {
+ public:
+  explicit GroupsInMemory(const std::vector<RecordedGroup>& groups) : groups_(groups) {}
+  std::size_t size() const override { return groups_.size(); }
+  RecordedGroup at(std::size_t g) const override { return groups_.at(g); }
+
+ private:
+  const std::vector<RecordedGroup>& groups_;
+};
 
 // The digest of the bytes of a chain's last write, as a group records it.
 std::string link_digest(const std::vector<std::uint8_t>& bytes);

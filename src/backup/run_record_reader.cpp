@@ -1,0 +1,525 @@
+// Reading a run's record a line at a time: each part's seal is summed as
+// its lines go by, and a line that has no place in its part ends the
+// record at the part before it, as the seal or the part's order would.
+#include "backup/run_record_reader.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <string_view>
+#include <unordered_set>
+#include <utility>
+
+#include "backup/sha256.h"
+#include "paf/file_error.h"
+
+namespace quillet::backup {
+namespace {
+
+constexpr std::string_view kTitle = "quillet run record";
+constexpr std::string_view kOwnTextsTitle = "quillet run record of own texts";
+constexpr std::string_view kSum = "sum: ";
+constexpr std::size_t kSumDigits = 32;
+
+bool starts(std::string_view line, std::string_view key, std::string_view& rest) {
+  if (!line.starts_with(key)) return false;
+  rest = line.substr(key.size());
+  return true;
+}
+
+int hex_digit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+bool is_hex(std::string_view hex) {
+  return hex.size() % 2 == 0 &&
+         std::all_of(hex.begin(), hex.end(), [](char c) { return hex_digit(c) >= 0; });
+}
+
+// The bytes of hexadecimal digits that is_hex accepted, appended to `out`.
+void append_bytes(std::string_view hex, std::string& out) {
+  for (std::size_t i = 0; i < hex.size(); i += 2) {
+    out += static_cast<char>(hex_digit(hex[i]) * 16 + hex_digit(hex[i + 1]));
+  }
+}
+
+// The words of a line, split at single blanks.
+std::vector<std::string_view> words(std::string_view line) {
+  std::vector<std::string_view> w;
+  while (!line.empty()) {
+    const std::size_t blank = line.find(' ');
+    w.push_back(line.substr(0, blank));
+    if (blank == std::string_view::npos) break;
+    line.remove_prefix(blank + 1);
+  }
+  return w;
+}
+
+template <typename T>
+bool number(std::string_view text, T& out) {
+  if (text.empty()) return false;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+  return ec == std::errc{} && end == text.data() + text.size();
+}
+
+// Calls `each` for each word of `text`, split at single blanks, without
+// holding them; false as soon as it does.
+template <typename Each>
+bool each_word(std::string_view text, const Each& each) {
+  while (!text.empty()) {
+    const std::size_t blank = text.find(' ');
+    if (!each(text.substr(0, blank))) return false;
+    if (blank == std::string_view::npos) break;
+    text.remove_prefix(blank + 1);
+  }
+  return true;
+}
+
+bool parse_rins(std::string_view text, std::vector<std::uint32_t>& rins) {
+  return each_word(text, [&](std::string_view w) {
+    const std::size_t dash = w.find('-');
+    std::uint32_t from = 0;
+    std::uint32_t to = 0;
+    if (!number(w.substr(0, dash), from)) return false;
+    to = from;
+    if (dash != std::string_view::npos && (!number(w.substr(dash + 1), to) || to <= from)) {
+      return false;
+    }
+    for (std::uint64_t r = from; r <= to; ++r) rins.push_back(static_cast<std::uint32_t>(r));
+    return true;
+  });
+}
+
+bool parse_numbers(std::string_view text, std::vector<std::uint32_t>& out) {
+  return each_word(text, [&](std::string_view w) {
+    std::uint32_t n = 0;
+    if (!number(w, n)) return false;
+    out.push_back(n);
+    return true;
+  });
+}
+
+// A start's lines after its title, one at a time, keeping of each text
+// only where its lines begin: each "text:" line of a start of own texts
+// begins a text whose lines and limit follow.
+class StartReader {
+ public:
+  // `first_line_at`: where the line after the title begins.
+  StartReader(bool own, std::uint64_t first_line_at) : own_(own) {
+    if (!own) s_.text_at.push_back(first_line_at);
+  }
+
+  // False when the line has no place here; `next_at` is where the line
+  // after it begins.
+  bool take(std::string_view line, std::uint64_t next_at) {
+    std::string_view rest;
+    if (starts(line, "run: ", rest)) {
+      s_.run = rest;
+      return true;
+    }
+    if (own_ && line == "text:") return begin_text(next_at);
+    if (starts(line, "line: ", rest)) return in_text() && !limit_seen_ && is_hex(rest);
+    if (starts(line, "limit: ", rest)) return take_limit(rest);
+    if (starts(line, "rins: ", rest))
+      return !std::exchange(rins_seen_, true) && parse_rins(rest, s_.rins);
+    if (own_ && starts(line, "texts: ", rest)) {
+      return rins_seen_ && !std::exchange(texts_seen_, true) && parse_numbers(rest, s_.text_of);
+    }
+    return false;
+  }
+
+  // The start, when it is whole: for own texts, every position naming a
+  // text that is there.
+  std::optional<RunOutline> finish() {
+    if (!limit_seen_ || !rins_seen_) return std::nullopt;
+    if (!own_) return std::move(s_);
+    const auto missing = [&](std::uint32_t t) { return t >= s_.text_at.size(); };
+    if (!texts_seen_ || s_.rins.empty() || s_.text_of.size() != s_.rins.size() ||
+        std::any_of(s_.text_of.begin(), s_.text_of.end(), missing)) {
+      return std::nullopt;
+    }
+    return std::move(s_);
+  }
+
+ private:
+  bool in_text() const { return !own_ || !s_.text_at.empty(); }
+  bool begin_text(std::uint64_t at) {
+    if (rins_seen_ || (!s_.text_at.empty() && !limit_seen_)) return false;
+    s_.text_at.push_back(at);
+    limit_seen_ = false;
+    return true;
+  }
+  bool take_limit(std::string_view rest) {
+    if (!in_text() || limit_seen_ || (rest != "yes" && rest != "no")) return false;
+    limit_seen_ = true;
+    return true;
+  }
+
+  bool own_;
+  RunOutline s_;
+  bool limit_seen_ = false;
+  bool rins_seen_ = false;
+  bool texts_seen_ = false;
+};
+
+std::optional<RecordedTurn> parse_turn(std::string_view rest) {
+  const std::vector<std::string_view> w = words(rest);
+  RecordedTurn t;
+  if (w.size() < 5 || !number(w[0], t.position) || !number(w[1], t.rin) ||
+      !number(w[2], t.next_free_before) || !number(w[3], t.next_free_after) ||
+      t.next_free_after < t.next_free_before) {
+    return std::nullopt;
+  }
+  RecordedLink& l = t.link;
+  std::uint32_t pointer = 0;
+  if (w[4] == "pointer" && w.size() == 8 && number(w[5], l.record) && number(w[6], pointer) &&
+      number(w[7], pointer)) {
+    l.kind = RecordedLink::Kind::notes_pointer;
+    l.before = w[6];
+    l.after = w[7];
+    return t;
+  }
+  if (w[4] != "chain" || w.size() != 10 || !number(w[5], l.record) || !number(w[6], l.count) ||
+      (l.count != 1 && l.count != 2) || w[7].size() != kSumDigits || w[8].size() != kSumDigits) {
+    return std::nullopt;
+  }
+  l.kind = RecordedLink::Kind::chain_end;
+  l.before = w[7];
+  l.after = w[8];
+  if (w[9] == "-") return t;
+  std::string_view others = w[9];
+  while (!others.empty()) {
+    const std::size_t comma = others.find(',');
+    std::uint32_t r = 0;
+    if (!number(others.substr(0, comma), r)) return std::nullopt;
+    l.others.push_back(r);
+    if (comma == std::string_view::npos) break;
+    others.remove_prefix(comma + 1);
+  }
+  return t;
+}
+
+// A group's lines one at a time, in order: its turns after every turn
+// before it (`last`, the position of the last one, if any),
+// each at its own place in the run and taking the blocks after the one
+// before it. Its turns are kept only when asked for.
+class GroupReader {
+ public:
+  GroupReader(const std::vector<std::uint32_t>& rins, std::optional<std::uint32_t> last,
+              bool keep_turns)
+      : rins_(rins), last_(last), keep_(keep_turns) {}
+
+  bool take(std::string_view line) {
+    std::string_view rest;
+    if (!begun_) {
+      begun_ = true;
+      return starts(line, "group: ", rest) && take_head(rest);
+    }
+    std::optional<RecordedTurn> t;
+    if (!starts(line, "turn: ", rest) || !(t = parse_turn(rest))) return false;
+    if ((last_ && t->position <= *last_) || t->position >= rins_.size() ||
+        rins_[t->position] != t->rin || !rins_in_group_.insert(t->rin).second ||
+        t->next_free_before != next_free_) {
+      return false;
+    }
+    last_ = t->position;
+    next_free_ = t->next_free_after;
+    if (keep_) g_.turns.push_back(std::move(*t));
+    return true;
+  }
+
+  bool whole() const { return begun_; }
+  RecordedGroup& group() { return g_; }
+  // The position of the last turn of the groups so far.
+  std::optional<std::uint32_t> last() const { return last_; }
+
+ private:
+  bool take_head(std::string_view rest) {
+    const std::vector<std::string_view> w = words(rest);
+    if (w.size() != 3 || !is_hex(w[0]) || w[0].size() != 2 * g_.header_before.size() ||
+        !number(w[1], g_.next_free_before) || !number(w[2], g_.length_before)) {
+      return false;
+    }
+    std::string header;
+    append_bytes(w[0], header);
+    std::copy(header.begin(), header.end(), g_.header_before.begin());
+    next_free_ = g_.next_free_before;
+    return true;
+  }
+
+  const std::vector<std::uint32_t>& rins_;
+  std::optional<std::uint32_t> last_;
+  bool keep_;
+  bool begun_ = false;
+  RecordedGroup g_;
+  std::uint64_t next_free_ = 0;
+  std::unordered_set<std::uint32_t> rins_in_group_;
+};
+
+// A part's seal: the digest of its lines, summed as they go by.
+class PartSum {
+ public:
+  void add(std::string_view line) {
+    sum_.update({reinterpret_cast<const std::uint8_t*>(line.data()), line.size()});
+    static constexpr std::uint8_t kNewline = '\n';
+    sum_.update({&kNewline, 1});
+  }
+  // Whether `sum` seals the lines added; spends it.
+  bool seals(std::string_view sum) {
+    return sum == to_hex(std::exchange(sum_, Sha256()).finish()).substr(0, kSumDigits);
+  }
+
+ private:
+  Sha256 sum_;
+};
+
+// A part after the start: a group, or the run's end.
+struct LaterPart {
+  enum class Kind { unknown, group, finished, stopped };
+  Kind kind = Kind::unknown;
+  std::optional<GroupReader> group;
+  std::uint32_t stopped_at = 0;
+
+  void reset() {
+    kind = Kind::unknown;
+    group.reset();
+    stopped_at = 0;
+  }
+
+  bool take(std::string_view line, const RunOutline& o, std::optional<std::uint32_t> last) {
+    std::string_view rest;
+    switch (kind) {
+      case Kind::unknown:
+        if (line == "finished") {
+          kind = Kind::finished;
+          return true;
+        }
+        if (starts(line, "stopped: ", rest)) {
+          kind = Kind::stopped;
+          return number(rest, stopped_at) && stopped_at <= o.rins.size();
+        }
+        kind = Kind::group;
+        group.emplace(o.rins, last, false);
+        return group->take(line);
+      case Kind::group:
+        return group->take(line);
+      default:
+        return false;  // an end is one line
+    }
+  }
+};
+
+paf::FileError changed(paf::File& file) {
+  return {paf::FileOp::read, file.path(), EIO, "the run record changed while it was read"};
+}
+
+}  // namespace
+
+std::optional<RunOutline> read_run_outline(paf::File& file) {
+  RecordLines lines(file, 0);
+  std::optional<RunOutline> r;
+  std::optional<StartReader> start;
+  LaterPart later;
+  std::optional<std::uint32_t> last;  // the position of the last turn so far
+  PartSum sum;
+  std::uint64_t part_from = 0;
+  for (;;) {
+    const std::optional<std::string_view> line = lines.next();
+    if (!line) break;  // a line cut short: no part ends there
+    std::string_view seal;
+    if (starts(*line, kSum, seal)) {
+      if (!sum.seals(seal)) break;
+      if (!r) {
+        if (!start || !(r = start->finish())) break;
+      } else if (later.kind == LaterPart::Kind::group) {
+        r->group_at.push_back(part_from);
+        r->groups_end = lines.at();
+        last = later.group->last();
+      } else if (later.kind == LaterPart::Kind::finished) {
+        r->end = RunEnd::finished;
+      } else if (later.kind == LaterPart::Kind::stopped) {
+        r->end = RunEnd::stopped;
+        r->stopped_at = later.stopped_at;
+      } else {
+        break;  // a part without lines
+      }
+      r->whole_bytes = lines.at();
+      if (r->end != RunEnd::open) break;
+      part_from = lines.at();
+      later.reset();
+      continue;
+    }
+    sum.add(*line);
+    if (!r) {
+      if (!start) {
+        if (*line != kTitle && *line != kOwnTextsTitle) break;
+        start.emplace(*line == kOwnTextsTitle, lines.at());
+        continue;
+      }
+      if (!start->take(*line, lines.at())) break;
+      continue;
+    }
+    if (!later.take(*line, *r, last)) break;
+  }
+  return r;
+}
+
+RecordedGroup read_recorded_group(paf::File& file, const RunOutline& o, std::size_t g) {
+  const std::uint64_t to = g + 1 < o.groups() ? o.group_at[g + 1] : o.groups_end;
+  RecordLines lines(file, o.group_at.at(g), to);
+  GroupReader group(o.rins, std::nullopt, true);
+  PartSum sum;
+  for (;;) {
+    const std::optional<std::string_view> line = lines.next();
+    if (!line) throw changed(file);
+    std::string_view seal;
+    if (starts(*line, kSum, seal)) {
+      if (!sum.seals(seal) || !group.whole() || lines.at() != to) throw changed(file);
+      return std::move(group.group());
+    }
+    sum.add(*line);
+    if (!group.take(*line)) throw changed(file);
+  }
+}
+
+RecordedTextLines::RecordedTextLines(paf::File& file, std::uint64_t at)
+    : file_(file), lines_(file, at) {}
+
+bool RecordedTextLines::next(std::string& out) {
+  for (;;) {
+    const std::optional<std::string_view> line = lines_.next();
+    if (!line) throw changed(file_);
+    std::string_view rest;
+    if (starts(*line, "line: ", rest)) {
+      if (!is_hex(rest)) throw changed(file_);
+      append_bytes(rest, out);
+      return true;
+    }
+    if (starts(*line, "limit: ", rest) && (rest == "yes" || rest == "no")) {
+      past_limit_ = rest == "yes";
+      return false;
+    }
+    // A start may hold its description and its RINs among a text's lines.
+    if (!starts(*line, "run: ", rest) && !starts(*line, "rins: ", rest)) throw changed(file_);
+  }
+}
+
+RecordedText read_recorded_text(paf::File& file, const RunOutline& o, std::size_t t) {
+  RecordedTextLines lines(file, o.text_at.at(t));
+  RecordedText text;
+  for (std::string line; lines.next(line); line.clear()) text.lines.push_back(line);
+  text.past_limit = lines.past_limit();
+  return text;
+}
+
+namespace {
+
+// A record held whole, read as a file.
+class BytesFile : public paf::File {
+ public:
+  explicit BytesFile(const std::string& bytes) : bytes_(bytes) {}
+  std::size_t read_at(std::uint64_t offset, std::span<std::uint8_t> out) override {
+    if (offset >= bytes_.size()) return 0;
+    const std::size_t n = std::min<std::size_t>(out.size(), bytes_.size() - offset);
+    std::memcpy(out.data(), bytes_.data() + offset, n);
+    return n;
+  }
+  void write_at(std::uint64_t, std::span<const std::uint8_t>) override {
+    throw paf::FileError(paf::FileOp::write, path(), EBADF);
+  }
+  std::uint64_t length() override { return bytes_.size(); }
+  void sync() override {}
+  void close() override {}
+  const std::string& path() const override {
+    static const std::string kPath = "the run record";
+    return kPath;
+  }
+
+ private:
+  const std::string& bytes_;
+};
+
+}  // namespace
+
+std::optional<RunRecord> parse_run_record(const std::string& text) {
+  BytesFile file(text);
+  const std::optional<RunOutline> o = read_run_outline(file);
+  if (!o) return std::nullopt;
+  RunRecord r;
+  r.start.run = o->run;
+  r.start.rins = o->rins;
+  if (o->own_texts()) {
+    for (std::size_t t = 0; t < o->text_at.size(); ++t) {
+      r.start.texts.push_back(read_recorded_text(file, *o, t));
+    }
+    r.start.text_of = o->text_of;
+  } else {
+    RecordedText one = read_recorded_text(file, *o, 0);
+    r.start.lines = std::move(one.lines);
+    r.start.past_limit = one.past_limit;
+  }
+  for (std::size_t g = 0; g < o->groups(); ++g) r.groups.push_back(read_recorded_group(file, *o, g));
+  r.end = o->end;
+  r.stopped_at = o->stopped_at;
+  r.whole_bytes = o->whole_bytes;
+  return r;
+}
+
+RecordedTextBytes::RecordedTextBytes(paf::File& file, std::uint64_t text_at)
+    : file_(file), text_at_(text_at) {
+  restart();
+  while (decode_next()) length_ += line_.size();
+  restart();
+}
+
+void RecordedTextBytes::restart() {
+  lines_.emplace(file_, text_at_);
+  line_.clear();
+  line_pos_ = 0;
+  pos_ = 0;
+  ended_ = false;
+}
+
+bool RecordedTextBytes::decode_next() {
+  line_.clear();
+  line_pos_ = 0;
+  if (ended_) return false;
+  if (lines_->next(line_)) {
+    line_ += "\r\n";
+    return true;
+  }
+  ended_ = true;
+  if (!lines_->past_limit()) return false;
+  line_ = ".\r\n";
+  return true;
+}
+
+std::size_t RecordedTextBytes::read_at(std::uint64_t offset, std::span<std::uint8_t> out) {
+  if (offset < pos_) restart();
+  std::size_t n = 0;
+  while (n < out.size()) {
+    if (line_pos_ == line_.size()) {
+      if (!decode_next()) break;
+      continue;
+    }
+    const std::size_t left = line_.size() - line_pos_;
+    if (pos_ < offset) {
+      const std::size_t skip = static_cast<std::size_t>(std::min<std::uint64_t>(offset - pos_, left));
+      line_pos_ += skip;
+      pos_ += skip;
+      continue;
+    }
+    const std::size_t take = std::min(out.size() - n, left);
+    std::memcpy(out.data() + n, line_.data() + line_pos_, take);
+    n += take;
+    line_pos_ += take;
+    pos_ += take;
+  }
+  return n;
+}
+
+}  // namespace quillet::backup
