@@ -41,8 +41,8 @@ bool RecordLines::fill() {
   }
   const std::size_t held = buffer_.size();
   buffer_.resize(held + want);
-  const std::size_t n = file_.read_at(
-      end, std::span(reinterpret_cast<std::uint8_t*>(buffer_.data() + held), want));
+  const std::size_t n =
+      file_.read_at(end, std::span(reinterpret_cast<std::uint8_t*>(buffer_.data() + held), want));
   buffer_.resize(held + n);
   if (n == 0) ended_ = true;
   return n > 0;

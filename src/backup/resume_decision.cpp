@@ -1,7 +1,8 @@
 // The resume decision: find the latest group with a held link, check that
 // everyone recorded before it still holds the text and everyone after it
 // still holds what it had, and take back what lies above the last
-// individual holding the text.
+// individual holding the text. The groups are read from the record when
+// they are wanted, so that what is held stays small whatever their number.
 #include "backup/resume_decision.h"
 
 #include <algorithm>
@@ -10,7 +11,7 @@
 namespace quillet::backup {
 namespace {
 
-enum class Held { after, before, neither };
+enum class Held : std::uint8_t { after, before, neither, unknown };
 
 Held held(const RecordedTurn& t, const LinkProbe& probe) {
   const std::optional<std::string> now = probe(t.link);
@@ -32,29 +33,72 @@ bool same_but_last_block(const paf::NoteRecord& a, const paf::NoteRecord& b) {
   return a[0] == b[0] && std::equal(a.begin() + 11, a.end(), b.begin() + 11);
 }
 
+// The distinct RINs of the groups, in order, with a few words of each:
+// the first group it is met in, the position of its last turn before
+// the latest group with a held link, and what its turn there holds.
+class RinTable {
+ public:
+  explicit RinTable(const RecordedGroups& groups) {
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> met;  // RIN, group
+    for (std::size_t g = 0; g < groups.size(); ++g) {
+      for (const RecordedTurn& t : groups.at(g).turns) {
+        met.emplace_back(t.rin, static_cast<std::uint32_t>(g));
+      }
+    }
+    // Stable: the first group of each RIN comes first.
+    std::stable_sort(met.begin(), met.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [rin, g] : met) {
+      if (rins_.empty() || rins_.back() != rin) {
+        rins_.push_back(rin);
+        first_group_.push_back(g);
+      }
+    }
+    last_before_.assign(rins_.size(), kNone);
+    in_latest_.assign(rins_.size(), Held::unknown);
+  }
+
+  std::size_t index(std::uint32_t rin) const {
+    return static_cast<std::size_t>(std::lower_bound(rins_.begin(), rins_.end(), rin) -
+                                    rins_.begin());
+  }
+  std::uint32_t first_group(std::uint32_t rin) const { return first_group_[index(rin)]; }
+  std::uint32_t& last_before(std::uint32_t rin) { return last_before_[index(rin)]; }
+  Held& in_latest(std::uint32_t rin) { return in_latest_[index(rin)]; }
+
+  static constexpr std::uint32_t kNone = UINT32_MAX;
+
+ private:
+  std::vector<std::uint32_t> rins_;
+  std::vector<std::uint32_t> first_group_;
+  std::vector<std::uint32_t> last_before_;
+  std::vector<Held> in_latest_;
+};
+
 // The latest group with a held link, and what each of its individuals
 // holds. In the groups after it no link was ever durable: each holds what
 // it had, or, for an individual met earlier in the run, what its earlier
 // turn left (or did not leave); the RIN of one that holds neither is set
 // in `changed_rin`.
 struct LatestGroup {
-  std::optional<std::size_t> group;
+  std::optional<std::size_t> index;
+  RecordedGroup group;
   std::vector<Held> held;
   std::optional<std::uint32_t> changed_rin;
 };
 
-LatestGroup find_latest_group(const std::vector<RecordedGroup>& groups, const LinkProbe& probe) {
-  std::map<std::uint32_t, std::size_t> first_group;  // by RIN
-  for (std::size_t g = 0; g < groups.size(); ++g) {
-    for (const RecordedTurn& t : groups[g].turns) first_group.try_emplace(t.rin, g);
-  }
+LatestGroup find_latest_group(const RecordedGroups& groups, const RinTable& rins,
+                              const LinkProbe& probe) {
   for (std::size_t g = groups.size(); g-- > 0;) {
+    RecordedGroup group = groups.at(g);
     std::vector<Held> h;
-    for (const RecordedTurn& t : groups[g].turns) h.push_back(held(t, probe));
-    if (std::find(h.begin(), h.end(), Held::after) != h.end()) return {g, std::move(h), {}};
+    for (const RecordedTurn& t : group.turns) h.push_back(held(t, probe));
+    if (std::find(h.begin(), h.end(), Held::after) != h.end()) {
+      return {g, std::move(group), std::move(h), {}};
+    }
     for (std::size_t i = 0; i < h.size(); ++i) {
-      const RecordedTurn& t = groups[g].turns[i];
-      if (h[i] == Held::neither && first_group.at(t.rin) == g) return {{}, {}, t.rin};
+      const RecordedTurn& t = group.turns[i];
+      if (h[i] == Held::neither && rins.first_group(t.rin) == g) return {{}, {}, {}, t.rin};
     }
   }
   return {};
@@ -66,25 +110,23 @@ LatestGroup find_latest_group(const std::vector<RecordedGroup>& groups, const Li
 // individuals that hold it, with its gaps. Returns the last turn holding
 // the text, or sets `changed_rin` (and returns null) when the files say
 // otherwise.
-const RecordedTurn* find_holding(const std::vector<RecordedGroup>& groups,
-                                 const LatestGroup& latest, const LinkProbe& probe,
-                                 ResumeDecision& d, std::optional<std::uint32_t>& changed_rin) {
-  std::map<std::uint32_t, const RecordedTurn*> last_before;  // by RIN
-  for (std::size_t g = 0; g < *latest.group; ++g) {
-    for (const RecordedTurn& t : groups[g].turns) {
-      last_before[t.rin] = &t;
+const RecordedTurn* find_holding(const RecordedGroups& groups, const LatestGroup& latest,
+                                 RinTable& rins, const LinkProbe& probe, ResumeDecision& d,
+                                 std::optional<std::uint32_t>& changed_rin) {
+  for (std::size_t g = 0; g < *latest.index; ++g) {
+    for (const RecordedTurn& t : groups.at(g).turns) {
+      rins.last_before(t.rin) = t.position;
       d.holding.push_back(t.position);
     }
   }
   const RecordedTurn* last_holding = nullptr;
-  std::map<std::uint32_t, Held> in_latest;
-  const std::vector<RecordedTurn>& turns = groups[*latest.group].turns;
+  const std::vector<RecordedTurn>& turns = latest.group.turns;
   for (std::size_t i = 0; i < turns.size(); ++i) {
     if (latest.held[i] == Held::neither) {
       changed_rin = turns[i].rin;
       return nullptr;
     }
-    in_latest[turns[i].rin] = latest.held[i];
+    rins.in_latest(turns[i].rin) = latest.held[i];
     if (latest.held[i] == Held::after) {
       d.holding.push_back(turns[i].position);
       last_holding = &turns[i];
@@ -93,13 +135,18 @@ const RecordedTurn* find_holding(const std::vector<RecordedGroup>& groups,
   for (std::size_t i = 0; i < turns.size() && &turns[i] != last_holding; ++i) {
     if (latest.held[i] == Held::before) d.gaps.push_back(turns[i].position);
   }
-  for (const auto& [rin, t] : last_before) {
-    const auto it = in_latest.find(rin);
-    if (it != in_latest.end() && it->second == Held::after) continue;
-    if (held(*t, probe) != Held::after) {
-      changed_rin = rin;
-      return nullptr;
+  // The last turn before the latest group of each RIN it did not write
+  // over must still hold the text; the lowest RIN that does not is told.
+  std::optional<std::uint32_t> lowest;
+  for (std::size_t g = 0; g < *latest.index; ++g) {
+    for (const RecordedTurn& t : groups.at(g).turns) {
+      if (rins.last_before(t.rin) != t.position || rins.in_latest(t.rin) == Held::after) continue;
+      if ((!lowest || t.rin < *lowest) && held(t, probe) != Held::after) lowest = t.rin;
     }
+  }
+  if (lowest) {
+    changed_rin = lowest;
+    return nullptr;
   }
   std::sort(d.holding.begin(), d.holding.end());
   return last_holding;
@@ -107,12 +154,12 @@ const RecordedTurn* find_holding(const std::vector<RecordedGroup>& groups,
 
 // The files after the last individual holding the text: what any group
 // reserved beyond its blocks is taken back.
-void take_back_reserved(const std::vector<RecordedGroup>& groups, const LatestGroup& latest,
+void take_back_reserved(const RecordedGroups& groups, const LatestGroup& latest,
                         const RecordedTurn* last_holding, const NotesNow& now, ResumeDecision& d) {
   d.header = now.header;
   d.length = now.length;
   if (last_holding) {
-    const RecordedGroup& g = groups[*latest.group];
+    const RecordedGroup& g = latest.group;
     const std::uint64_t next_free = last_holding->next_free_after;
     d.header = g.header_before;
     d.length = g.length_before;
@@ -120,33 +167,35 @@ void take_back_reserved(const std::vector<RecordedGroup>& groups, const LatestGr
       paf::put_last_block(d.header, static_cast<std::uint32_t>(next_free - 1));
       d.length = std::max(d.length, next_free * paf::kNoteBlockSize);
     }
-  } else if (!groups.empty()) {
-    d.header = groups.front().header_before;
-    d.length = groups.front().length_before;
+  } else if (groups.size() > 0) {
+    const RecordedGroup first = groups.at(0);
+    d.header = first.header_before;
+    d.length = first.length_before;
   }
 }
 
 }  // namespace
 
-ResumeDecision decide_resume(const RunRecord& record, const NotesNow& now, const LinkProbe& probe) {
-  if (record.end == RunEnd::finished) return {};
-  const std::vector<RecordedGroup>& groups = record.groups;
+ResumeDecision decide_resume(const RecordedRun& run, const NotesNow& now, const LinkProbe& probe) {
+  if (run.end == RunEnd::finished) return {};
+  const RecordedGroups& groups = run.groups;
 
-  const LatestGroup latest = find_latest_group(groups, probe);
+  RinTable rins(groups);
+  const LatestGroup latest = find_latest_group(groups, rins, probe);
   if (latest.changed_rin) return changed(*latest.changed_rin);
 
   ResumeDecision d;
   d.outcome = ResumeDecision::Outcome::resumable;
   const RecordedTurn* last_holding = nullptr;
-  if (latest.group) {
+  if (latest.index) {
     std::optional<std::uint32_t> changed_rin;
-    last_holding = find_holding(groups, latest, probe, d, changed_rin);
+    last_holding = find_holding(groups, latest, rins, probe, d, changed_rin);
     if (changed_rin) return changed(*changed_rin);
     d.resume_from = last_holding->position + 1;
   }
-  if (record.end == RunEnd::stopped) {
-    if (record.stopped_at < d.resume_from) return changed(0);
-    d.resume_from = record.stopped_at;
+  if (run.end == RunEnd::stopped) {
+    if (run.stopped_at < d.resume_from) return changed(0);
+    d.resume_from = run.stopped_at;
   }
 
   take_back_reserved(groups, latest, last_holding, now, d);
@@ -156,11 +205,17 @@ ResumeDecision decide_resume(const RunRecord& record, const NotesNow& now, const
       now.length < d.length) {
     return changed(0);
   }
-  const bool to_do = d.resume_from < record.start.rins.size() || !d.gaps.empty();
+  const bool to_do = d.resume_from < run.positions || !d.gaps.empty();
   if (!to_do && now.header == d.header && now.length == d.length) {
     d.outcome = ResumeDecision::Outcome::nothing_to_do;
   }
   return d;
+}
+
+ResumeDecision decide_resume(const RunRecord& record, const NotesNow& now, const LinkProbe& probe) {
+  const GroupsInMemory groups(record.groups);
+  return decide_resume({groups, record.start.rins.size(), record.end, record.stopped_at}, now,
+                       probe);
 }
 
 }  // namespace quillet::backup

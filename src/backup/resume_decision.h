@@ -59,6 +59,11 @@ struct ResumeDecision {
   std::uint64_t length = 0;
 };
 
+// The groups are read a few times over, one or two held at a time; what
+// is kept besides is a few words per distinct RIN of the groups and
+// `holding`, one word per individual holding the text.
+ResumeDecision decide_resume(const RecordedRun& run, const NotesNow& now, const LinkProbe& probe);
+// The same for a record held whole.
 ResumeDecision decide_resume(const RunRecord& record, const NotesNow& now, const LinkProbe& probe);
 
 }  // namespace quillet::backup

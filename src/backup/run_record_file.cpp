@@ -19,26 +19,14 @@ std::string directory_of(const std::string& path) {
   return slash == std::string::npos ? "." : path.substr(0, slash + 1);
 }
 
-std::string read_text(paf::FileSystem& fs, const std::string& path) {
-  auto file = fs.open(path, paf::OpenMode::read_only);
-  std::string text;
-  std::vector<std::uint8_t> buffer(64 * 1024);
-  for (std::uint64_t at = 0;;) {
-    const std::size_t n = file->read_at(at, buffer);
-    if (n == 0) break;
-    text.append(reinterpret_cast<const char*>(buffer.data()), n);
-    at += n;
-  }
-  file->close();
-  return text;
-}
-
 // Looked up before it is opened: most databases have no record, and an
 // open that fails is no failure to tell.
 std::optional<FoundRunRecord> read_record(paf::FileSystem& fs, const std::string& path) {
   const paf::Found found = fs.find(path);
   if (found.kind != paf::Found::Kind::file) return std::nullopt;
-  return FoundRunRecord{found.path, parse_run_record(read_text(fs, found.path))};
+  std::shared_ptr<paf::File> file = fs.open(found.path, paf::OpenMode::read_only);
+  std::optional<RunOutline> record = read_run_outline(*file);
+  return FoundRunRecord{found.path, std::move(record), std::move(file)};
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "backup/run_record.h"
+#include "backup/run_record_reader.h"
 #include "paf/file_system.h"
 
 namespace quillet::backup {
@@ -31,10 +32,13 @@ std::string run_record_path(const std::string& data_dir, const std::string& back
 // one (a run without a backup since the last run with one, which removes
 // it), else the one in the latest backup folder that has not been undone
 // and holds a record with its start (the later ones are of runs that wrote
-// no notes). A record that cannot be read throws FileError.
+// no notes). A record that cannot be read throws FileError. The record is
+// read a part at a time and kept open, so that its texts and groups are
+// read from the file that was read, whatever takes its name meanwhile.
 struct FoundRunRecord {
   std::string path;
-  std::optional<RunRecord> record;  // nothing: no start that can be read
+  std::optional<RunOutline> record;  // nothing: no start that can be read
+  std::shared_ptr<paf::File> file;
 };
 std::optional<FoundRunRecord> latest_run_record(paf::FileSystem& fs, const std::string& data_dir);
 

@@ -305,10 +305,8 @@ struct LaterPart {
         kind = Kind::group;
         group.emplace(o.rins, last, false);
         return group->take(line);
-      case Kind::group:
-        return group->take(line);
-      default:
-        return false;  // an end is one line
+      case Kind::group: return group->take(line);
+      default: return false;  // an end is one line
     }
   }
 };
@@ -462,7 +460,8 @@ std::optional<RunRecord> parse_run_record(const std::string& text) {
     r.start.lines = std::move(one.lines);
     r.start.past_limit = one.past_limit;
   }
-  for (std::size_t g = 0; g < o->groups(); ++g) r.groups.push_back(read_recorded_group(file, *o, g));
+  for (std::size_t g = 0; g < o->groups(); ++g)
+    r.groups.push_back(read_recorded_group(file, *o, g));
   r.end = o->end;
   r.stopped_at = o->stopped_at;
   r.whole_bytes = o->whole_bytes;
@@ -508,7 +507,8 @@ std::size_t RecordedTextBytes::read_at(std::uint64_t offset, std::span<std::uint
     }
     const std::size_t left = line_.size() - line_pos_;
     if (pos_ < offset) {
-      const std::size_t skip = static_cast<std::size_t>(std::min<std::uint64_t>(offset - pos_, left));
+      const std::size_t skip =
+          static_cast<std::size_t>(std::min<std::uint64_t>(offset - pos_, left));
       line_pos_ += skip;
       pos_ += skip;
       continue;

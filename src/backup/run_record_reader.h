@@ -55,9 +55,7 @@ class GroupsInFile : public RecordedGroups {
  public:
   GroupsInFile(paf::File& file, const RunOutline& o) : file_(file), outline_(o) {}
   std::size_t size() const override { return outline_.groups(); }
-  RecordedGroup at(std::size_t g) const override {
-    return read_recorded_group(file_, outline_, g);
-  }
+  RecordedGroup at(std::size_t g) const override { return read_recorded_group(file_, outline_, g); }
 
  private:
   paf::File& file_;

@@ -4,9 +4,8 @@
 #include "backup/stop_check.h"
 
 #include <algorithm>
+#include <charconv>
 #include <functional>
-#include <map>
-#include <set>
 #include <span>
 
 #include "backup/resume_decision.h"
@@ -59,41 +58,68 @@ bool cleared_at_end(Bytes was, Bytes now) {
   return std::all_of(differ.second, now.end(), [](std::uint8_t c) { return c == 0; });
 }
 
-// What the record says the run writes.
+// What the record says the run writes, sorted to be looked up: the notes
+// pointers as before and after by INDIV2.DAT record (a pointer written
+// other than as a number is written is never met), and the NOTES2.DAT
+// records its links rewrite.
 struct RunWrites {
-  std::map<std::uint32_t, std::set<std::string>> pointers;  // by INDIV2.DAT record
-  std::set<std::uint32_t> link_records;                     // of NOTES2.DAT
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> pointers;  // record, pointer
+  std::vector<std::uint32_t> pointer_records;
+  std::vector<std::uint32_t> link_records;
 };
 
-RunWrites run_writes(const std::optional<RunRecord>& record) {
+template <typename T>
+void sort_unique(std::vector<T>& v) {
+  std::sort(v.begin(), v.end());
+  v.erase(std::unique(v.begin(), v.end()), v.end());
+  v.shrink_to_fit();
+}
+
+void add_pointer(RunWrites& w, std::uint32_t record, const std::string& pointer) {
+  std::uint32_t n = 0;
+  const auto [end, ec] = std::from_chars(pointer.data(), pointer.data() + pointer.size(), n);
+  if (ec == std::errc{} && end == pointer.data() + pointer.size() && std::to_string(n) == pointer) {
+    w.pointers.emplace_back(record, n);
+  }
+}
+
+RunWrites run_writes(const RecordedRun* run) {
   RunWrites w;
-  if (!record) return w;
-  for (const RecordedGroup& g : record->groups) {
-    for (const RecordedTurn& t : g.turns) {
+  if (!run) return w;
+  for (std::size_t g = 0; g < run->groups.size(); ++g) {
+    for (const RecordedTurn& t : run->groups.at(g).turns) {
       const RecordedLink& l = t.link;
       if (l.kind == RecordedLink::Kind::notes_pointer) {
-        w.pointers[l.record].insert({l.before, l.after});
+        w.pointer_records.push_back(l.record);
+        add_pointer(w, l.record, l.before);
+        add_pointer(w, l.record, l.after);
         continue;
       }
-      for (std::uint32_t i = 0; i < l.count; ++i) w.link_records.insert(l.record + i);
-      w.link_records.insert(l.others.begin(), l.others.end());
+      for (std::uint32_t i = 0; i < l.count; ++i) w.link_records.push_back(l.record + i);
+      w.link_records.insert(w.link_records.end(), l.others.begin(), l.others.end());
     }
   }
+  sort_unique(w.pointers);
+  sort_unique(w.pointer_records);
+  sort_unique(w.link_records);
   return w;
 }
 
 bool indiv_explained(const RunWrites& w, std::uint32_t record, Bytes was, Bytes now) {
-  const auto it = w.pointers.find(record);
-  if (it == w.pointers.end()) return false;
+  if (!std::binary_search(w.pointer_records.begin(), w.pointer_records.end(), record)) {
+    return false;
+  }
   paf::IndividualRecord a;
   paf::IndividualRecord b;
   std::copy(was.begin(), was.end(), a.bytes.begin());
   std::copy(now.begin(), now.end(), b.bytes.begin());
-  const bool known = it->second.contains(std::to_string(a.notes_ref())) &&
-                     it->second.contains(std::to_string(b.notes_ref()));
+  const auto known = [&](std::uint32_t pointer) {
+    return std::binary_search(w.pointers.begin(), w.pointers.end(), std::pair(record, pointer));
+  };
+  const bool both = known(a.notes_ref()) && known(b.notes_ref());
   a.set_notes_ref(0);
   b.set_notes_ref(0);
-  return known && a.bytes == b.bytes;
+  return both && a.bytes == b.bytes;
 }
 
 bool notes_explained(const RunWrites& w, bool recorded, std::uint64_t first_free_record,
@@ -102,15 +128,19 @@ bool notes_explained(const RunWrites& w, bool recorded, std::uint64_t first_free
     return recorded && was[0] == now[0] &&
            std::equal(was.begin() + 11, was.end(), now.begin() + 11);
   }
-  if (recorded && (record >= first_free_record || w.link_records.contains(record))) return true;
+  if (recorded && (record >= first_free_record ||
+                   std::binary_search(w.link_records.begin(), w.link_records.end(), record))) {
+    return true;
+  }
   return record >= 5 && cleared_at_end(was, now);
 }
 
 }  // namespace
 
 std::optional<std::string> unexplained_change(paf::FileSystem& fs, const BackedUpPair& files,
-                                              const std::optional<RunRecord>& record) {
-  const RunWrites writes = run_writes(record);
+                                              const RecordedRun* run) {
+  const bool recorded = run != nullptr;
+  const RunWrites writes = run_writes(run);
   paf::IndividualFile indiv{open_records(fs, files.indiv, paf::IndividualRecord::kSize)};
   paf::IndividualFile indiv_copy{open_records(fs, files.indiv_copy, paf::IndividualRecord::kSize)};
   if (indiv.records.length() != indiv_copy.records.length() ||
@@ -127,16 +157,16 @@ std::optional<std::string> unexplained_change(paf::FileSystem& fs, const BackedU
   const std::uint64_t first_free_record = free_block ? 2 * *free_block + 1 : UINT64_MAX;
   if (notes.records.length() < notes_copy.records.length() ||
       !each_difference(notes_copy.records, notes.records, [&](std::uint32_t r, Bytes a, Bytes b) {
-        return notes_explained(writes, record.has_value(), first_free_record, r, a, b);
+        return notes_explained(writes, recorded, first_free_record, r, a, b);
       })) {
     return files.notes;
   }
-  if (record) {
-    const ResumeDecision d = decide_resume(*record, notes_now(notes), link_probe(indiv, notes));
+  if (run) {
+    const ResumeDecision d = decide_resume(*run, notes_now(notes), link_probe(indiv, notes));
     if (d.outcome != ResumeDecision::Outcome::changed) return std::nullopt;
     // The file that holds the changed individual's link.
-    for (const RecordedGroup& g : record->groups) {
-      for (const RecordedTurn& t : g.turns) {
+    for (std::size_t g = 0; g < run->groups.size(); ++g) {
+      for (const RecordedTurn& t : run->groups.at(g).turns) {
         if (t.rin == d.changed_rin && t.link.kind == RecordedLink::Kind::notes_pointer) {
           return files.indiv;
         }
@@ -145,6 +175,14 @@ std::optional<std::string> unexplained_change(paf::FileSystem& fs, const BackedU
     return files.notes;
   }
   return std::nullopt;
+}
+
+std::optional<std::string> unexplained_change(paf::FileSystem& fs, const BackedUpPair& files,
+                                              const std::optional<RunRecord>& record) {
+  if (!record) return unexplained_change(fs, files, static_cast<const RecordedRun*>(nullptr));
+  const GroupsInMemory groups(record->groups);
+  const RecordedRun run{groups, record->start.rins.size(), record->end, record->stopped_at};
+  return unexplained_change(fs, files, &run);
 }
 
 }  // namespace quillet::backup

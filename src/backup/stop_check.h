@@ -31,6 +31,11 @@ struct BackedUpPair {
   std::string indiv_copy, indiv;
   std::string notes_copy, notes;
 };
+// The groups are read from the record as they are wanted; what is held
+// of them is a few words per recorded link.
+std::optional<std::string> unexplained_change(paf::FileSystem& fs, const BackedUpPair& files,
+                                              const RecordedRun* run);
+// The same for a record held whole.
 std::optional<std::string> unexplained_change(paf::FileSystem& fs, const BackedUpPair& files,
                                               const std::optional<RunRecord>& record);
 

@@ -9,6 +9,7 @@
 #include "backup/file_copy.h"
 #include "backup/run_record.h"
 #include "backup/run_record_file.h"
+#include "backup/run_record_reader.h"
 #include "backup/stop_check.h"
 #include "paf/file_error.h"
 
@@ -78,13 +79,20 @@ bool stop_explains(paf::FileSystem& fs, paf::Directory& folder, const std::strin
     (indiv ? files.indiv : files.notes) = t.path;
   }
   if (files.indiv.empty() || files.notes.empty()) return false;
-  std::optional<RunRecord> record;
   const paf::EntryStatus status = folder.status(kRunRecordName);
-  if (status.kind != paf::EntryStatus::Kind::missing) {
-    if (!made_by_us(status, trust, false, kFileMode)) return false;
-    record = parse_run_record(read_whole(folder, kRunRecordName));
+  if (status.kind == paf::EntryStatus::Kind::missing) {
+    return !unexplained_change(fs, files, static_cast<const RecordedRun*>(nullptr));
   }
-  return !unexplained_change(fs, files, record);
+  if (!made_by_us(status, trust, false, kFileMode)) return false;
+  // Read a part at a time from the file opened here, never all at once.
+  auto file = folder.open(kRunRecordName, paf::OpenMode::read_only);
+  const std::optional<RunOutline> outline = read_run_outline(*file);
+  if (!outline) return !unexplained_change(fs, files, static_cast<const RecordedRun*>(nullptr));
+  const GroupsInFile groups(*file, *outline);
+  const RecordedRun run{groups, outline->rins.size(), outline->end, outline->stopped_at};
+  const bool explained = !unexplained_change(fs, files, &run);
+  file->close();
+  return explained;
 }
 
 // Each file must be as the run left it (to be put back) or already as the

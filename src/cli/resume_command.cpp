@@ -32,6 +32,8 @@ constexpr const char* kTextName = "RESUMED.TXT";
 // A run of own texts: the map of those still to do, and each text by its
 // place in the record ("RESUMED-0.TXT").
 constexpr const char* kMapName = "RESUMED.CSV";
+constexpr const char* kTextPrefix = "RESUMED-";
+constexpr const char* kTextSuffix = ".TXT";
 
 constexpr std::string_view kHelp =
     "Usage: quillet resume DIR\n"
@@ -70,31 +72,34 @@ std::string rin_list(const std::vector<std::uint32_t>& rins) {
 // run stopped. The blocks reserved for the first ones stay reserved and
 // reached by no chain, as a kill leaves them: they lie below blocks in
 // use, and the text goes into new ones.
-std::vector<std::size_t> still_to_do(const backup::RunRecord& record,
+std::vector<std::size_t> still_to_do(const backup::RunOutline& record,
                                      const backup::ResumeDecision& d) {
   std::vector<std::size_t> positions(d.gaps.begin(), d.gaps.end());
-  for (std::size_t i = d.resume_from; i < record.start.rins.size(); ++i) positions.push_back(i);
+  for (std::size_t i = d.resume_from; i < record.rins.size(); ++i) positions.push_back(i);
   return positions;
 }
 
-std::string run_of(const backup::RunRecord& r) {
+std::string run_of(const backup::RunOutline& r) {
   // Read from disk: printed with its control characters escaped.
-  return r.start.run.empty() ? std::string("the latest run")
-                             : "the run \"" + unicode::printable(r.start.run) + "\"";
+  return r.run.empty() ? std::string("the latest run")
+                       : "the run \"" + unicode::printable(r.run) + "\"";
 }
 
 // The map of the individuals of a run of own texts at `positions`, each
-// with its recorded text, which goes to `texts` under the name the map
+// with its recorded text, which `texts` serves under the name the map
 // gives it.
-std::string own_texts_map(const backup::RunStart& start, const std::vector<std::size_t>& positions,
+std::string own_texts_map(const backup::RunOutline& start,
+                          const std::vector<std::size_t>& positions,
                           RecordedTextFileSystem& texts) {
   std::string map = "rin,file\n";
+  std::vector<bool> wanted(start.text_at.size());
   for (const std::size_t i : positions) {
     const std::uint32_t t = start.text_of[i];
-    const std::string name = "RESUMED-" + std::to_string(t) + ".TXT";
-    texts.add_text(name, start.texts[t].lines, start.texts[t].past_limit);
-    map += std::to_string(start.rins[i]) + "," + name + "\n";
+    wanted[t] = true;
+    map +=
+        std::to_string(start.rins[i]) + "," + kTextPrefix + std::to_string(t) + kTextSuffix + "\n";
   }
+  texts.add_numbered_texts(kTextPrefix, kTextSuffix, std::move(wanted));
   return map;
 }
 
@@ -129,10 +134,12 @@ int resume_command(std::span<const std::string> args, CommandIo& io) {
       io.out << "Nothing to resume in " << dir << ": the latest run there was not cut short.\n";
       return kExitSound;
     }
-    const backup::RunRecord& record = *found->record;
+    const backup::RunOutline& record = *found->record;
     paf::IndividualFile indiv{paf::borrow_records(*indiv_lock, paf::IndividualRecord::kSize)};
     paf::NotesFile notes{paf::borrow_records(*notes_lock, paf::kNoteRecordSize)};
-    d = backup::decide_resume(record, backup::notes_now(notes), backup::link_probe(indiv, notes));
+    const backup::GroupsInFile groups(*found->file, record);
+    d = backup::decide_resume({groups, record.rins.size(), record.end, record.stopped_at},
+                              backup::notes_now(notes), backup::link_probe(indiv, notes));
     using Outcome = backup::ResumeDecision::Outcome;
     if (d.outcome == Outcome::changed) {
       const std::string what = d.changed_rin == 0
@@ -146,7 +153,7 @@ int resume_command(std::span<const std::string> args, CommandIo& io) {
     }
     backup::take_back_unreached(notes, d);
     positions = still_to_do(record, d);
-    for (const std::size_t i : positions) to_do.push_back(record.start.rins[i]);
+    for (const std::size_t i : positions) to_do.push_back(record.rins[i]);
     io.out << "Resuming " << run_of(record) << " in " << dir << ": " << d.holding.size()
            << (d.holding.size() == 1 ? " individual holds" : " individuals hold")
            << " the text already";
@@ -165,13 +172,13 @@ int resume_command(std::span<const std::string> args, CommandIo& io) {
   }
 
   // The rest is a run of its own, with the text as recorded.
-  const backup::RunRecord& record = *found->record;
-  const bool own = record.start.own_texts();
-  RecordedTextFileSystem text_fs(io.fs);
+  const backup::RunOutline& record = *found->record;
+  const bool own = record.own_texts();
+  RecordedTextFileSystem text_fs(io.fs, found->file, record);
   if (own) {
-    text_fs.add_file(kMapName, own_texts_map(record.start, positions, text_fs));
+    text_fs.add_file(kMapName, own_texts_map(record, positions, text_fs));
   } else {
-    text_fs.add_text(kTextName, record.start.lines, record.start.past_limit);
+    text_fs.add_text(kTextName, 0);
   }
   CommandIo text_io{io.out,        io.err, io.in, text_fs, io.in_is_terminal, io.out_is_terminal,
                     io.out_columns};

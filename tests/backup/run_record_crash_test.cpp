@@ -65,11 +65,11 @@ TEST(RunRecordCrash, TheRecordBesideTheDatabaseStaysGoneOnceARunWithABackupHasSt
     if (started) {
       ASSERT_TRUE(found && found->record);
       EXPECT_EQ(found->path, folder + kRunRecordName);
-      EXPECT_EQ(found->record->start.run, "new");
+      EXPECT_EQ(found->record->run, "new");
       EXPECT_TRUE(cut_short(found));
     } else if (found && found->record) {
       // Cut before the run could write: no record, or either one, will do.
-      EXPECT_TRUE(found->record->start.run == "loose" || found->record->start.run == "new");
+      EXPECT_TRUE(found->record->run == "loose" || found->record->run == "new");
     }
   }
 }

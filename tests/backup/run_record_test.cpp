@@ -218,7 +218,7 @@ TEST_F(RunRecordFile, EachPartIsSyncedBeforeTheWritesItDescribes) {
   const std::optional<FoundRunRecord> found = latest_run_record(fs, dir());
   ASSERT_TRUE(found && found->record);
   EXPECT_EQ(found->path, path);
-  EXPECT_EQ(found->record->groups.size(), 1u);
+  EXPECT_EQ(found->record->groups(), 1u);
   EXPECT_TRUE(cut_short(found));
 }
 
@@ -240,11 +240,12 @@ TEST_F(RunRecordFile, AStartOfOwnTextsIsSyncedWholeOrLeavesNoRecord) {
   EXPECT_EQ(fs.count(paf::FileOp::sync), 2);  // the file and its directory
   EXPECT_TRUE(fs.unsynced().empty());
   w.close();
-  const std::optional<FoundRunRecord> found = latest_run_record(fs, dir());
-  ASSERT_TRUE(found && found->record);
-  EXPECT_EQ(found->record->start.texts, (std::vector<RecordedText>{texts[0], texts[1]}));
-  EXPECT_EQ(found->record->start.text_of, (std::vector<std::uint32_t>{0, 1, 0}));
-  EXPECT_EQ(found->record->groups, std::vector<RecordedGroup>{first});
+  ASSERT_TRUE(cut_short(latest_run_record(fs, dir())));
+  const std::optional<RunRecord> found = parse_run_record(testing::read_file(path));
+  ASSERT_TRUE(found);
+  EXPECT_EQ(found->start.texts, (std::vector<RecordedText>{texts[0], texts[1]}));
+  EXPECT_EQ(found->start.text_of, (std::vector<std::uint32_t>{0, 1, 0}));
+  EXPECT_EQ(found->groups, std::vector<RecordedGroup>{first});
 
   EXPECT_THROW(RunRecordWriter::create_own(fs, dir(), path, "add the texts of MAP.CSV", rins,
                                            [&](const RunRecordWriter::EachText& each) {
@@ -254,9 +255,9 @@ TEST_F(RunRecordFile, AStartOfOwnTextsIsSyncedWholeOrLeavesNoRecord) {
                                            }),
                paf::FileError);
   EXPECT_NE(fs.find(path + ".new").kind, paf::Found::Kind::file);
-  const std::optional<FoundRunRecord> kept = latest_run_record(fs, dir());
-  ASSERT_TRUE(kept && kept->record);
-  EXPECT_EQ(kept->record->start, found->record->start) << "the earlier record stays as it was";
+  const std::optional<RunRecord> kept = parse_run_record(testing::read_file(path));
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(kept->start, found->start) << "the earlier record stays as it was";
 }
 
 // A backup folder as the program makes it (0700, in a 0700
@@ -309,7 +310,7 @@ TEST_F(RunRecordFile, AnEndAppendedAfterACrashIsReadOverWhatTheCrashLeft) {
   const std::string path = run_record_path(dir(), "");
   RunRecordWriter::create(fs, dir(), path, start()).close();
   testing::write_file(path, testing::read_file(path) + format_group(kGroups[0]).substr(0, 40));
-  const std::optional<RunRecord> torn = latest_run_record(fs, dir())->record;
+  const std::optional<RunOutline> torn = latest_run_record(fs, dir())->record;
   ASSERT_TRUE(torn);
   EXPECT_EQ(torn->whole_bytes, format_start(start()).size());
   RunRecordWriter w = RunRecordWriter::reopen(fs, path, torn->whole_bytes);
