@@ -17,6 +17,7 @@ std::optional<std::string_view> RecordLines::next() {
   for (;;) {
     const std::size_t newline = buffer_.find('\n', scan_);
     if (newline != std::string::npos) {
+      if (newline - pos_ > kMostLineBytes) return std::nullopt;
       const std::string_view line(buffer_.data() + pos_, newline - pos_);
       pos_ = scan_ = newline + 1;
       return line;
