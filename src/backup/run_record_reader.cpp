@@ -317,53 +317,75 @@ paf::FileError changed(paf::File& file) {
 
 }  // namespace
 
+namespace {
+
+// The record's lines one at a time: its start, then its groups and end.
+class OutlineReader {
+ public:
+  // False when the record ends before the part of `line`; `next_at` is
+  // where the line after it begins.
+  bool take(std::string_view line, std::uint64_t next_at) {
+    sum_.add(line);
+    if (r_) return later_.take(line, *r_, last_);
+    if (!start_) {
+      if (line != kTitle && line != kOwnTextsTitle) return false;
+      start_.emplace(line == kOwnTextsTitle, next_at);
+      return true;
+    }
+    return start_->take(line, next_at);
+  }
+
+  // The seal of a part that ends at `next_at`; false when the record
+  // ends there (the part is not whole, or it is the run's end).
+  bool seal(std::string_view sum, std::uint64_t next_at) {
+    if (!sum_.seals(sum) || !close_part(next_at)) return false;
+    r_->whole_bytes = next_at;
+    part_from_ = next_at;
+    later_.reset();
+    return r_->end == RunEnd::open;
+  }
+
+  std::optional<RunOutline> outline() { return std::move(r_); }
+
+ private:
+  bool close_part(std::uint64_t next_at) {
+    if (!r_) return start_ && (r_ = start_->finish());
+    switch (later_.kind) {
+      case LaterPart::Kind::group:
+        r_->group_at.push_back(part_from_);
+        r_->groups_end = next_at;
+        last_ = later_.group->last();
+        return true;
+      case LaterPart::Kind::finished: r_->end = RunEnd::finished; return true;
+      case LaterPart::Kind::stopped:
+        r_->end = RunEnd::stopped;
+        r_->stopped_at = later_.stopped_at;
+        return true;
+      default: return false;  // a part without lines
+    }
+  }
+
+  std::optional<RunOutline> r_;
+  std::optional<StartReader> start_;
+  LaterPart later_;
+  std::optional<std::uint32_t> last_;  // the position of the last turn so far
+  PartSum sum_;
+  std::uint64_t part_from_ = 0;
+};
+
+}  // namespace
+
 std::optional<RunOutline> read_run_outline(paf::File& file) {
   RecordLines lines(file, 0);
-  std::optional<RunOutline> r;
-  std::optional<StartReader> start;
-  LaterPart later;
-  std::optional<std::uint32_t> last;  // the position of the last turn so far
-  PartSum sum;
-  std::uint64_t part_from = 0;
-  for (;;) {
-    const std::optional<std::string_view> line = lines.next();
-    if (!line) break;  // a line cut short: no part ends there
-    std::string_view seal;
-    if (starts(*line, kSum, seal)) {
-      if (!sum.seals(seal)) break;
-      if (!r) {
-        if (!start || !(r = start->finish())) break;
-      } else if (later.kind == LaterPart::Kind::group) {
-        r->group_at.push_back(part_from);
-        r->groups_end = lines.at();
-        last = later.group->last();
-      } else if (later.kind == LaterPart::Kind::finished) {
-        r->end = RunEnd::finished;
-      } else if (later.kind == LaterPart::Kind::stopped) {
-        r->end = RunEnd::stopped;
-        r->stopped_at = later.stopped_at;
-      } else {
-        break;  // a part without lines
-      }
-      r->whole_bytes = lines.at();
-      if (r->end != RunEnd::open) break;
-      part_from = lines.at();
-      later.reset();
-      continue;
-    }
-    sum.add(*line);
-    if (!r) {
-      if (!start) {
-        if (*line != kTitle && *line != kOwnTextsTitle) break;
-        start.emplace(*line == kOwnTextsTitle, lines.at());
-        continue;
-      }
-      if (!start->take(*line, lines.at())) break;
-      continue;
-    }
-    if (!later.take(*line, *r, last)) break;
+  OutlineReader reader;
+  // A line cut short ends no part: the record ends before it.
+  for (std::optional<std::string_view> line; (line = lines.next());) {
+    std::string_view sum;
+    const bool on =
+        starts(*line, kSum, sum) ? reader.seal(sum, lines.at()) : reader.take(*line, lines.at());
+    if (!on) break;
   }
-  return r;
+  return reader.outline();
 }
 
 RecordedGroup read_recorded_group(paf::File& file, const RunOutline& o, std::size_t g) {

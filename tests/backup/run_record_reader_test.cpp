@@ -173,9 +173,9 @@ TEST_F(RunRecordReader, ACutOrADamagedByteAnywhereEndsTheRecordAtThePartBefore) 
       }
       ASSERT_TRUE(o);
       EXPECT_EQ(o->groups(), n >= part_ends[1] ? 2u : n >= part_ends[0] ? 1u : 0u);
-      EXPECT_EQ(o->whole_bytes, n >= part_ends[1] ? part_ends[1] : n >= part_ends[0]
-                                                                      ? part_ends[0]
-                                                                      : start_end);
+      EXPECT_EQ(o->whole_bytes, n >= part_ends[1]   ? part_ends[1]
+                                : n >= part_ends[0] ? part_ends[0]
+                                                    : start_end);
       EXPECT_EQ(o->end, RunEnd::open);
     }
   }
