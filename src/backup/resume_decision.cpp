@@ -6,7 +6,7 @@
 #include "backup/resume_decision.h"
 
 #include <algorithm>
-#include <map>
+#include <stdexcept>
 
 namespace quillet::backup {
 namespace {
@@ -33,34 +33,31 @@ bool same_but_last_block(const paf::NoteRecord& a, const paf::NoteRecord& b) {
   return a[0] == b[0] && std::equal(a.begin() + 11, a.end(), b.begin() + 11);
 }
 
-// The distinct RINs of the groups, in order, with a few words of each:
-// the first group it is met in, the position of its last turn before
-// the latest group with a held link, and what its turn there holds.
+// The distinct RINs of the run, in order, with a few bytes of each: the
+// first group it is met in, the position of its last turn before the
+// latest group with a held link, and what its turn there holds.
 class RinTable {
  public:
-  explicit RinTable(const RecordedGroups& groups) {
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> met;  // RIN, group
-    for (std::size_t g = 0; g < groups.size(); ++g) {
-      for (const RecordedTurn& t : groups.at(g).turns) {
-        met.emplace_back(t.rin, static_cast<std::uint32_t>(g));
-      }
-    }
-    // Stable: the first group of each RIN comes first.
-    std::stable_sort(met.begin(), met.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (const auto& [rin, g] : met) {
-      if (rins_.empty() || rins_.back() != rin) {
-        rins_.push_back(rin);
-        first_group_.push_back(g);
+  explicit RinTable(const RecordedRun& run) : rins_(run.rins.begin(), run.rins.end()) {
+    std::sort(rins_.begin(), rins_.end());
+    rins_.erase(std::unique(rins_.begin(), rins_.end()), rins_.end());
+    rins_.shrink_to_fit();
+    first_group_.assign(rins_.size(), kNone);
+    for (std::size_t g = 0; g < run.groups.size(); ++g) {
+      for (const RecordedTurn& t : run.groups.at(g).turns) {
+        std::uint32_t& first = first_group_.at(index(t.rin));
+        if (first == kNone) first = static_cast<std::uint32_t>(g);
       }
     }
     last_before_.assign(rins_.size(), kNone);
     in_latest_.assign(rins_.size(), Held::unknown);
   }
 
+  // A recorded turn's RIN is the run's at its position, so it is there.
   std::size_t index(std::uint32_t rin) const {
-    return static_cast<std::size_t>(std::lower_bound(rins_.begin(), rins_.end(), rin) -
-                                    rins_.begin());
+    const auto it = std::lower_bound(rins_.begin(), rins_.end(), rin);
+    if (it == rins_.end() || *it != rin) throw std::out_of_range("a RIN not of the run");
+    return static_cast<std::size_t>(it - rins_.begin());
   }
   std::uint32_t first_group(std::uint32_t rin) const { return first_group_[index(rin)]; }
   std::uint32_t& last_before(std::uint32_t rin) { return last_before_[index(rin)]; }
@@ -180,7 +177,7 @@ ResumeDecision decide_resume(const RecordedRun& run, const NotesNow& now, const 
   if (run.end == RunEnd::finished) return {};
   const RecordedGroups& groups = run.groups;
 
-  RinTable rins(groups);
+  RinTable rins(run);
   const LatestGroup latest = find_latest_group(groups, rins, probe);
   if (latest.changed_rin) return changed(*latest.changed_rin);
 
@@ -205,7 +202,7 @@ ResumeDecision decide_resume(const RecordedRun& run, const NotesNow& now, const 
       now.length < d.length) {
     return changed(0);
   }
-  const bool to_do = d.resume_from < run.positions || !d.gaps.empty();
+  const bool to_do = d.resume_from < run.rins.size() || !d.gaps.empty();
   if (!to_do && now.header == d.header && now.length == d.length) {
     d.outcome = ResumeDecision::Outcome::nothing_to_do;
   }
@@ -214,8 +211,7 @@ ResumeDecision decide_resume(const RecordedRun& run, const NotesNow& now, const 
 
 ResumeDecision decide_resume(const RunRecord& record, const NotesNow& now, const LinkProbe& probe) {
   const GroupsInMemory groups(record.groups);
-  return decide_resume({groups, record.start.rins.size(), record.end, record.stopped_at}, now,
-                       probe);
+  return decide_resume({groups, record.start.rins, record.end, record.stopped_at}, now, probe);
 }
 
 }  // namespace quillet::backup

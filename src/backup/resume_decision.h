@@ -60,7 +60,7 @@ struct ResumeDecision {
 };
 
 // The groups are read a few times over, one or two held at a time; what
-// is kept besides is a few words per distinct RIN of the groups and
+// is kept besides is a few bytes per distinct RIN of the run and
 // `holding`, one word per individual holding the text.
 ResumeDecision decide_resume(const RecordedRun& run, const NotesNow& now, const LinkProbe& probe);
 // The same for a record held whole.

@@ -53,6 +53,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -178,11 +179,11 @@ class RecordedGroups {
   virtual RecordedGroup at(std::size_t g) const = 0;
 };
 
-// What a decision on a run needs of its record: its groups, the number of
-// positions in its order, and how it ended.
+// What a decision on a run needs of its record: its groups, its RINs in
+// its order, and how it ended.
 struct RecordedRun {
   const RecordedGroups& groups;
-  std::size_t positions = 0;
+  std::span<const std::uint32_t> rins;
   RunEnd end = RunEnd::open;
   std::uint32_t stopped_at = 0;
 };

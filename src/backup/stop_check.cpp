@@ -181,7 +181,7 @@ std::optional<std::string> unexplained_change(paf::FileSystem& fs, const BackedU
                                               const std::optional<RunRecord>& record) {
   if (!record) return unexplained_change(fs, files, static_cast<const RecordedRun*>(nullptr));
   const GroupsInMemory groups(record->groups);
-  const RecordedRun run{groups, record->start.rins.size(), record->end, record->stopped_at};
+  const RecordedRun run{groups, record->start.rins, record->end, record->stopped_at};
   return unexplained_change(fs, files, &run);
 }
 

@@ -89,7 +89,7 @@ bool stop_explains(paf::FileSystem& fs, paf::Directory& folder, const std::strin
   const std::optional<RunOutline> outline = read_run_outline(*file);
   if (!outline) return !unexplained_change(fs, files, static_cast<const RecordedRun*>(nullptr));
   const GroupsInFile groups(*file, *outline);
-  const RecordedRun run{groups, outline->rins.size(), outline->end, outline->stopped_at};
+  const RecordedRun run{groups, outline->rins, outline->end, outline->stopped_at};
   const bool explained = !unexplained_change(fs, files, &run);
   file->close();
   return explained;

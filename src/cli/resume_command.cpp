@@ -138,7 +138,7 @@ int resume_command(std::span<const std::string> args, CommandIo& io) {
     paf::IndividualFile indiv{paf::borrow_records(*indiv_lock, paf::IndividualRecord::kSize)};
     paf::NotesFile notes{paf::borrow_records(*notes_lock, paf::kNoteRecordSize)};
     const backup::GroupsInFile groups(*found->file, record);
-    d = backup::decide_resume({groups, record.rins.size(), record.end, record.stopped_at},
+    d = backup::decide_resume({groups, record.rins, record.end, record.stopped_at},
                               backup::notes_now(notes), backup::link_probe(indiv, notes));
     using Outcome = backup::ResumeDecision::Outcome;
     if (d.outcome == Outcome::changed) {
