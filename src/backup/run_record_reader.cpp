@@ -13,6 +13,7 @@
 
 #include "backup/sha256.h"
 #include "paf/file_error.h"
+#include "paf/individual_file.h"
 
 namespace quillet::backup {
 namespace {
@@ -79,6 +80,10 @@ bool each_word(std::string_view text, const Each& each) {
   return true;
 }
 
+// No run visits more individuals than a database holds: a longer list is
+// no run's, and is not made (a range of four thousand million RINs).
+constexpr std::size_t kMostPositions = paf::kMostIndividuals;
+
 bool parse_rins(std::string_view text, std::vector<std::uint32_t>& rins) {
   return each_word(text, [&](std::string_view w) {
     const std::size_t dash = w.find('-');
@@ -89,6 +94,7 @@ bool parse_rins(std::string_view text, std::vector<std::uint32_t>& rins) {
     if (dash != std::string_view::npos && (!number(w.substr(dash + 1), to) || to <= from)) {
       return false;
     }
+    if (std::uint64_t{to} - from + 1 > kMostPositions - rins.size()) return false;
     for (std::uint64_t r = from; r <= to; ++r) rins.push_back(static_cast<std::uint32_t>(r));
     return true;
   });
@@ -97,7 +103,7 @@ bool parse_rins(std::string_view text, std::vector<std::uint32_t>& rins) {
 bool parse_numbers(std::string_view text, std::vector<std::uint32_t>& out) {
   return each_word(text, [&](std::string_view w) {
     std::uint32_t n = 0;
-    if (!number(w, n)) return false;
+    if (!number(w, n) || out.size() == kMostPositions) return false;
     out.push_back(n);
     return true;
   });

@@ -193,6 +193,18 @@ TEST_F(RunRecordReader, ALineLongerThanAnyARecordHoldsEndsIt) {
   }
 }
 
+// A start that visits more individuals than a database holds is no
+// run's, and its list is not made.
+TEST_F(RunRecordReader, AStartOfMorePositionsThanADatabaseHoldsIndividualsIsNone) {
+  for (const std::uint32_t last : {65535u, 65536u}) {
+    RunStart s;
+    for (std::uint32_t r = 1; r <= last; ++r) s.rins.push_back(r);
+    const std::string bytes = format_start(s);
+    ASSERT_NE(bytes.find("rins: 1-" + std::to_string(last) + "\n"), std::string::npos);
+    EXPECT_EQ(read_run_outline(*file_of(bytes)).has_value(), last == 65535u) << last;
+  }
+}
+
 TEST_F(RunRecordReader, WhatChangedSinceItWasReadIsRefusedWhenReadAgain) {
   const std::optional<RunOutline> o = read_run_outline(*file_of(text));
   ASSERT_TRUE(o);
