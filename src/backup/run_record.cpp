@@ -27,15 +27,21 @@ std::string sealed(std::string part) {
   return part;
 }
 
-std::string hex_of(std::string_view bytes) {
+// Appends the bytes in hex to `to`.
+void append_hex(std::string& to, std::string_view bytes) {
   static constexpr char kDigits[] = "0123456789abcdef";
-  std::string s;
-  s.reserve(bytes.size() * 2);
-  for (const char c : bytes) {
-    const auto b = static_cast<unsigned char>(c);
-    s += kDigits[b >> 4];
-    s += kDigits[b & 15];
+  const std::size_t at = to.size();
+  to.resize(at + bytes.size() * 2);
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const auto b = static_cast<unsigned char>(bytes[i]);
+    to[at + 2 * i] = kDigits[b >> 4];
+    to[at + 2 * i + 1] = kDigits[b & 15];
   }
+}
+
+std::string hex_of(std::string_view bytes) {
+  std::string s;
+  append_hex(s, bytes);
   return s;
 }
 
@@ -54,7 +60,11 @@ std::string format_rins(const std::vector<std::uint32_t>& rins) {
 }
 
 void format_text(std::string& part, const std::vector<std::string>& lines, bool past_limit) {
-  for (const std::string& line : lines) part += "line: " + hex_of(line) + "\n";
+  for (const std::string& line : lines) {
+    part += "line: ";
+    append_hex(part, line);
+    part += '\n';
+  }
   part += std::string("limit: ") + (past_limit ? "yes" : "no") + "\n";
 }
 

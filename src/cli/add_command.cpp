@@ -500,13 +500,14 @@ void finish(notes::NoteRun& run, RunBackups& guard, bool complete) {
 // The latest run on the database was cut short: said before this run
 // goes on, which then takes its place as the latest.
 void tell_cut_short(CommandIo& io, const DatabasePaths& paths, const std::string& dir,
-                    const AddOptions& options) {
+                    const AddOptions& options, bool dry) {
   if (options.resuming) return;  // the run that finishes it
   if (!backup::cut_short(backup::latest_run_record(io.fs, paths.data_dir))) return;
   const std::string quoted = unicode::shell_path(dir);
   complain(io, kWord,
            "the latest run on " + quoted + " was cut short; quillet resume " + quoted +
-               " finishes it, and a new run now takes its place as the one to resume");
+               " finishes it, and a new run " + (dry ? "would take" : "now takes") +
+               " its place as the one to resume");
 }
 
 // What the confirmation names: the run's individuals, and the name of a
@@ -542,7 +543,7 @@ RunRecorder::OwnTexts own_texts(paf::FileSystem& fs, const AddArgs& a, const Run
 int preview(CommandIo& io, const AddArgs& a, const AddOptions& options, const DatabasePaths& paths,
             const RunPlan& plan, const std::optional<notes::RunText>& text,
             const std::function<std::string(std::uint32_t)>& name_of) {
-  tell_cut_short(io, paths, a.dir, options);
+  tell_cut_short(io, paths, a.dir, options, /*dry=*/true);
   const std::unique_ptr<notes::TextSource> texts = text_source(io.fs, a, plan, text);
   return dry_run(io, kWord, {paths, a.dir, plan.rins, *texts, [&](std::uint32_t rin) {
                                return "RIN " + std::to_string(rin) + "  " + name_of(rin);
@@ -600,7 +601,7 @@ int run_add(std::span<const std::string> args, CommandIo& io, const AddOptions& 
       complain(io, kWord, why);
       return kExitFailed;
     }
-    tell_cut_short(io, paths, a->dir, options);
+    tell_cut_short(io, paths, a->dir, options, /*dry=*/false);
     if (plan->own_texts) guard.record_own_texts(own_texts(io.fs, *a, *plan));
 
     if (!a->yes && io.in_is_terminal &&

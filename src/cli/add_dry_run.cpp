@@ -5,6 +5,7 @@
 
 #include "backup/undo.h"
 #include "cli/add_preview.h"
+#include "cli/held_output.h"
 #include "cli/text_as_read.h"
 #include "cli/write_refusal.h"
 #include "notes/database.h"
@@ -49,9 +50,9 @@ int status_of(const Tally& t) {
   return t.refused > 0 || t.limited > 0 ? kExitProblems : kExitSound;
 }
 
-}  // namespace
-
-int dry_run(CommandIo& io, std::string_view word, const DryRun& run) {
+// The dry run itself, said to `io`, whose output is held until the
+// database is let go.
+int preview_locked(CommandIo& io, std::string_view word, const DryRun& run) {
   // Locked and surveyed as the run would be, while it is read: a run of
   // another program is not read half done. The gate lets go at the end.
   const notes::Database db = notes::Database::in(run.paths.data_dir);
@@ -127,10 +128,24 @@ int dry_run(CommandIo& io, std::string_view word, const DryRun& run) {
     if (turn.plan.header) header = *turn.plan.header;
     next_free += turn.plan.new_blocks.size();
   }
-  io.out.flush();
   indiv_file->close();
   notes_file->close();
   return status_of(tally);
+}
+
+}  // namespace
+
+int dry_run(CommandIo& io, std::string_view word, const DryRun& run) {
+  HeldOutput held(io);
+  int status = kExitFailed;
+  try {
+    status = preview_locked(held.io(), word, run);
+  } catch (...) {
+    held.release();
+    throw;
+  }
+  held.release();
+  return status;
 }
 
 }  // namespace quillet::cli

@@ -1,6 +1,7 @@
 // `quillet add --dry-run`: the run worked out and shown, never made. The
 // database is locked only while it is read (so that no other program's
-// half-done writes are read), surveyed as a run surveys it, and each
+// half-done writes are read), and what is shown goes out once it is let
+// go (held_output.h); it is surveyed as a run surveys it, and each
 // individual's turn is planned by the engine's own planner on the files as
 // the turns before it would leave them; no backup is made and nothing is
 // written. The exit status is the one the run would have.

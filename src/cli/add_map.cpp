@@ -4,6 +4,7 @@
 #include <array>
 #include <cerrno>
 #include <map>
+#include <memory>
 
 #include "cli/arguments.h"
 #include "cli/display_text.h"
@@ -96,16 +97,35 @@ class FolderNames {
   std::map<std::string, Listing> folders_;
 };
 
-// What is wrong with the text of `entry` at `found` (its host path), empty
-// when nothing is; its warnings go to `warnings`, and the text as read to
-// `read`.
-std::string text_problem(paf::FileSystem& fs, const MapEntry& entry, const std::string& found,
-                         notes::TextEncoding encoding, std::vector<std::string>& warnings,
-                         std::optional<notes::RunText>& read) {
+// The text of `entry`, opened: by the name as written when a file has it,
+// else as the folder's listing finds it (FolderNames), so that a map of
+// names written as they are needs no listing at all. Nothing when there is
+// no such file; its host path goes to `found`. Throws FileError as open.
+std::unique_ptr<paf::File> open_text(paf::FileSystem& fs, FolderNames& names, const MapEntry& entry,
+                                     std::string& found) {
+  found = paf::host_path(entry.text_path);
   try {
+    return fs.open(found, paf::OpenMode::read_only);
+  } catch (const paf::FileError& e) {
+    if (e.code() != ENOENT) throw;
+  }
+  const std::optional<std::string> listed = names.find(entry.text_path);
+  if (!listed || *listed == found) return nullptr;
+  found = *listed;
+  return fs.open(found, paf::OpenMode::read_only);
+}
+
+// What is wrong with the text of `entry`, empty when nothing is; its
+// warnings go to `warnings`, the text as read to `read`, and its host path
+// (as found, or as written when there is none) to `found`.
+std::string text_problem(paf::FileSystem& fs, FolderNames& names, const MapEntry& entry,
+                         notes::TextEncoding encoding, std::vector<std::string>& warnings,
+                         std::optional<notes::RunText>& read, std::string& found) {
+  try {
+    const std::unique_ptr<paf::File> file = open_text(fs, names, entry, found);
+    if (!file) return entry.path + " is not there";
     // Read as the run's text is read (notes/read_text.h), which refuses
     // what is no text.
-    auto file = fs.open(found, paf::OpenMode::read_only);
     read = notes::read_run_text(*file, encoding);
     const notes::TextWarnings w = notes::text_warnings(*read);
     file->close();
@@ -119,8 +139,10 @@ std::string text_problem(paf::FileSystem& fs, const MapEntry& entry, const std::
     }
     return {};
   } catch (const notes::NotTextFile& e) {
+    read.reset();
     return entry.path + " " + e.detail();
   } catch (const paf::FileError& e) {
+    read.reset();
     return entry.path + ": " + failure_text(e);
   }
 }
@@ -153,14 +175,12 @@ std::optional<MapTargets> read_map_targets(CommandIo& io, std::string_view word,
     std::vector<std::string> warnings;
     std::string problem;
     std::optional<notes::RunText> read;
-    const std::optional<std::string> found = names.find(e.text_path);
+    std::string found = paf::host_path(e.text_path);
     if (e.rin > count) {
       problem = "RIN " + std::to_string(e.rin) + " is not in " + dir + ", which holds " +
                 std::to_string(count) + " individuals";
-    } else if (!found) {
-      problem = e.path + " is not there";
     } else {
-      problem = text_problem(io.fs, e, *found, encoding, warnings, read);
+      problem = text_problem(io.fs, names, e, encoding, warnings, read, found);
     }
     for (const std::string& w : warnings) complain(io, word, "warning: " + at + w);
     if (!problem.empty()) {
@@ -168,7 +188,7 @@ std::optional<MapTargets> read_map_targets(CommandIo& io, std::string_view word,
       sound = false;
     }
     targets.rins.push_back(e.rin);
-    targets.texts.push_back(found.value_or(e.text_path));
+    targets.texts.push_back(found);
     // Kept while the texts kept fit; the run reads any other again.
     if (read && kept_so_far + kept_bytes(*read) <= kKeptTextBytes) {
       kept_so_far += kept_bytes(*read);

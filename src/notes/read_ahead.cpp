@@ -27,7 +27,8 @@ std::size_t ReadAhead::read_at(std::uint64_t offset, std::span<std::uint8_t> out
   const std::uint64_t held = held_.size();
   if (offset + out.size() > held && !whole_) return file_.read_at(offset, out);
   if (offset >= held) return 0;
-  const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(out.size(), held - offset));
+  const std::size_t n =
+      static_cast<std::size_t>(std::min<std::uint64_t>(out.size(), held - offset));
   std::copy_n(held_.begin() + static_cast<std::ptrdiff_t>(offset), n, out.begin());
   return n;
 }

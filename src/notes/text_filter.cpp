@@ -1,6 +1,7 @@
 // The folding table and the line filter described in text_filter.h.
 #include "notes/text_filter.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -63,8 +64,18 @@ void fold_pieces(std::string_view line, Keep keep) {
   for (std::size_t i = 0; i < line.size();) {
     const auto byte = static_cast<std::uint8_t>(line[i]);
     if (byte < 0x80) {
-      if (byte >= 32) keep(line.substr(i, 1));
-      ++i;
+      // A run of plain characters is kept whole; a control is dropped.
+      std::size_t end = i;
+      while (end < line.size() && static_cast<std::uint8_t>(line[end]) >= 32 &&
+             static_cast<std::uint8_t>(line[end]) < 0x80) {
+        ++end;
+      }
+      if (end > i) {
+        keep(line.substr(i, end - i));
+        i = end;
+      } else {
+        ++i;
+      }
       continue;
     }
     const Utf8Char c = decode_utf8(line.substr(i));
@@ -84,6 +95,13 @@ bool is_foreign_control(unsigned char byte) {
 }
 
 std::optional<std::string> clean_line(std::string_view line) {
+  // Most lines hold plain characters only, which are kept as they are.
+  if (std::all_of(line.begin(), line.end(), [](char c) {
+        const auto b = static_cast<std::uint8_t>(c);
+        return b >= 32 && b < 0x80;
+      })) {
+    return std::string(line);
+  }
   for (char c : line) {
     if (is_foreign_control(static_cast<unsigned char>(c))) return std::nullopt;
   }

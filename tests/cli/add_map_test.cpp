@@ -5,8 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
+#include <sstream>
+#include <streambuf>
 
 #include "cli/command_run.h"
+#include "cli/commands.h"
 #include "support/faulty_file_system.h"
 #include "support/paf_decoder.h"
 #include "support/paf_fixture.h"
@@ -283,6 +287,78 @@ TEST(AddDryRun, WritesNothingAndExitsAsTheRunWould) {
     const CommandResult made = run(real, *posix, false);
     EXPECT_EQ(preview.status, made.status) << what << "\n" << preview.err << made.err;
     EXPECT_NE(real.files(), before) << what;
+  }
+}
+
+// A stream that, when the first bytes reach it, notes whether another
+// run could lock the database then.
+class LockProbe : public std::streambuf {
+ public:
+  explicit LockProbe(std::string indiv) : indiv_(std::move(indiv)) {}
+  std::string text;
+  std::optional<bool> free_at_first_write;
+
+ protected:
+  int_type overflow(int_type c) override {
+    probe();
+    text.push_back(traits_type::to_char_type(c));
+    return c;
+  }
+  std::streamsize xsputn(const char* s, std::streamsize n) override {
+    probe();
+    text.append(s, static_cast<std::size_t>(n));
+    return n;
+  }
+
+ private:
+  void probe() {
+    if (free_at_first_write) return;
+    const auto fs = paf::make_posix_file_system(".");
+    free_at_first_write = fs->open(indiv_, paf::OpenMode::read_write)->try_lock();
+  }
+  std::string indiv_;
+};
+
+TEST(AddDryRun, LetsGoOfTheDatabaseBeforeItSpeaks) {
+  // A preview read into a pager must not keep other runs out while the
+  // pager waits: what it shows goes out once the database is let go.
+  Database db;
+  const std::vector<std::string> args = {"add",    db.dir.str(), db.dir.file("texts/letter.txt"),
+                                         "--rins", "1-5",        "--dry-run"};
+  LockProbe out_buf(db.dir.file("INDIV2.DAT"));
+  std::ostream out(&out_buf);
+  std::ostringstream err;
+  std::istringstream in;
+  const auto posix = paf::make_posix_file_system(".");
+  cli::CommandIo io{out, err, in, *posix};
+  EXPECT_EQ(cli::run_command(args, io), run_cli(args).status);
+  EXPECT_EQ(out_buf.free_at_first_write, std::optional<bool>(true));
+  EXPECT_EQ(out_buf.text, run_cli(args).out);
+}
+
+TEST(AddDryRun, SaysThatARunWouldTakeThePlaceOfOneCutShort) {
+  // A run killed once it has written: the latest run is cut short.
+  const Database untouched;
+  const auto posix = paf::make_posix_file_system(".");
+  for (int nth = 1;; ++nth) {
+    Database db;
+    FaultyFileSystem faulty(*posix);
+    faulty.kill_at(nth);
+    run_cli(faulty, {"add", db.dir.str(), db.dir.file("texts/letter.txt"), "--all", "--yes"});
+    ASSERT_TRUE(faulty.killed()) << "no point of the run left it cut short";
+    if (db.files() == untouched.files()) continue;
+    const std::string resume = "quillet resume " + db.dir.str() + " finishes it";
+    const CommandResult dry =
+        run_cli({"add", db.dir.str(), db.dir.file("texts/census.txt"), "--rin", "1", "--dry-run"});
+    EXPECT_NE(dry.err.find(resume + ", and a new run would take its place as the one to resume"),
+              std::string::npos)
+        << dry.err;
+    const CommandResult made =
+        run_cli({"add", db.dir.str(), db.dir.file("texts/census.txt"), "--rin", "1", "--yes"});
+    EXPECT_NE(made.err.find(resume + ", and a new run now takes its place as the one to resume"),
+              std::string::npos)
+        << made.err;
+    return;
   }
 }
 

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "notes/not_text_file.h"
@@ -54,6 +56,41 @@ TEST(LineCollector, KeepsTheLinesOfTheLimitAndMarksWhatIsCut) {
   EXPECT_EQ(cut.lines[0].text, std::string(kMaxLineBytes, 'a'));
   EXPECT_TRUE(cut.lines[0].too_long);
   EXPECT_FALSE(cut.lines[1].too_long);
+}
+
+// What the collector kept, whole.
+std::vector<std::pair<std::string, bool>> kept(const RunText& out) {
+  std::vector<std::pair<std::string, bool>> got;
+  for (const auto& line : out.lines) got.emplace_back(line.text, line.too_long);
+  got.emplace_back(out.beyond_limit ? "beyond" : "", false);
+  return got;
+}
+
+TEST(LineCollector, TakesARunOfAsciiAsItsCharactersOneByOne) {
+  std::string limit;
+  for (std::size_t i = 0; i < kTextLineLimit; ++i) limit += "x\n";
+  const std::string texts[] = {
+      "ab\r\ncd\ref\n\rgh",
+      std::string("a\0b\r\0\nc\0", 11),
+      std::string(kMaxLineBytes - 2, 'a') + "bcd\r\nef",
+      limit + "yz",
+  };
+  for (const std::string& text : texts) {
+    RunText one_by_one;
+    {
+      LineCollector lines(one_by_one, "TEXT.TXT");
+      for (char c : text) lines.put(static_cast<unsigned char>(c));
+    }
+    // Cut in two at every point near the line ends and the limits.
+    for (std::size_t cut = 0; cut <= text.size(); ++cut) {
+      if (cut > 40 && cut + 40 < text.size() && cut % 997 != 0) continue;
+      RunText in_runs;
+      LineCollector lines(in_runs, "TEXT.TXT");
+      lines.put_ascii(std::string_view(text).substr(0, cut));
+      lines.put_ascii(std::string_view(text).substr(cut));
+      ASSERT_EQ(kept(in_runs), kept(one_by_one)) << "cut at " << cut;
+    }
+  }
 }
 
 }  // namespace
