@@ -71,7 +71,7 @@ TEST(LineCollector, TakesARunOfAsciiAsItsCharactersOneByOne) {
   for (std::size_t i = 0; i < kTextLineLimit; ++i) limit += "x\n";
   const std::string texts[] = {
       "ab\r\ncd\ref\n\rgh",
-      std::string("a\0b\r\0\nc\0", 11),
+      std::string("a\0b\r\0\nc\0", 8),
       std::string(kMaxLineBytes - 2, 'a') + "bcd\r\nef",
       limit + "yz",
   };
