@@ -29,6 +29,31 @@ std::optional<FoundRunRecord> read_record(paf::FileSystem& fs, const std::string
   return FoundRunRecord{found.path, std::move(record), std::move(file)};
 }
 
+// The record beside the database, when there is one, opened only when it
+// is this program's: a regular file of the user running (or root's; as
+// root, the data directory's owner's too) that nobody else may write. A
+// record another user could have planted is refused, never acted on.
+std::optional<FoundRunRecord> read_loose_record(paf::FileSystem& fs, const std::string& data_dir) {
+  const std::string path = run_record_path(data_dir, "");
+  auto dir = fs.open_directory(data_dir.empty() ? "." : data_dir);
+  const paf::EntryStatus e = dir->status(kLooseRunRecordName);
+  if (e.kind == paf::EntryStatus::Kind::missing) return std::nullopt;
+  const std::uint32_t user = fs.user_id();
+  auto refuse = [&](const std::string& what) {
+    return UntrustedBackups(
+        path, path + " " + what + ": it is no run record of this program's, and is not read");
+  };
+  if (e.kind == paf::EntryStatus::Kind::symlink) throw refuse("is a symbolic link");
+  if (e.kind != paf::EntryStatus::Kind::file) throw refuse("is not a regular file");
+  if (e.owner != user && e.owner != 0 && !(user == 0 && e.owner == dir->status().owner)) {
+    throw refuse("belongs to another user");
+  }
+  if ((e.mode & 022u) != 0) throw refuse("is writable by others");
+  std::shared_ptr<paf::File> file = dir->open(kLooseRunRecordName, paf::OpenMode::read_only);
+  std::optional<RunOutline> record = read_run_outline(*file);
+  return FoundRunRecord{path, std::move(record), std::move(file)};
+}
+
 }  // namespace
 
 std::string run_record_path(const std::string& data_dir, const std::string& backup_folder) {
@@ -37,7 +62,7 @@ std::string run_record_path(const std::string& data_dir, const std::string& back
 }
 
 std::optional<FoundRunRecord> latest_run_record(paf::FileSystem& fs, const std::string& data_dir) {
-  if (auto loose = read_record(fs, run_record_path(data_dir, ""))) return loose;
+  if (auto loose = read_loose_record(fs, data_dir)) return loose;
   // Most databases have no backups: one look tells.
   if (fs.find(data_dir + kBackupsFolder).kind != paf::Found::Kind::file) return std::nullopt;
   const std::vector<std::string> folders = backup_folders(fs, data_dir);

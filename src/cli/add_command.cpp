@@ -502,7 +502,13 @@ void finish(notes::NoteRun& run, RunBackups& guard, bool complete) {
 void tell_cut_short(CommandIo& io, const DatabasePaths& paths, const std::string& dir,
                     const AddOptions& options, bool dry) {
   if (options.resuming) return;  // the run that finishes it
-  if (!backup::cut_short(backup::latest_run_record(io.fs, paths.data_dir))) return;
+  try {
+    if (!backup::cut_short(backup::latest_run_record(io.fs, paths.data_dir))) return;
+  } catch (const backup::UntrustedBackups& e) {
+    // Nothing is read from it; this run's own record takes its place.
+    complain(io, kWord, "warning: " + e.message() + "; this run's record takes its place");
+    return;
+  }
   const std::string quoted = unicode::shell_path(dir);
   complain(io, kWord,
            "the latest run on " + quoted + " was cut short; quillet resume " + quoted +

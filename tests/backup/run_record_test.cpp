@@ -6,6 +6,11 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <vector>
 
 #include "backup/backup_folders.h"
 #include "backup/database_backup.h"
@@ -304,6 +309,45 @@ TEST_F(RunRecordFile, TheLatestRunIsTheLooseRecordElseTheLatestBackupsThatWasNot
   backup_folder(db, 4);
   ASSERT_TRUE(latest_run_record(fs, dir()));
   EXPECT_EQ(latest_run_record(fs, dir())->path, later + kRunRecordName);
+}
+
+TEST_F(RunRecordFile, ALooseRecordSomeoneElseCouldHaveWrittenIsRefused) {
+  // Beside the database, where others may be able to write: a record is
+  // read only when it is the user's own (or root's) and nobody else's to
+  // change, so that a planted one can never decide what resume writes.
+  const std::string path = run_record_path(dir(), "");
+  struct Case {
+    const char* what;
+    std::function<void()> make;
+    bool needs_root;
+  };
+  const std::vector<Case> cases = {
+      {"is writable by others", [&] { ::chmod(path.c_str(), 0666); }, false},
+      {"is writable by others", [&] { ::chmod(path.c_str(), 0620); }, false},
+      {"is a symbolic link",
+       [&] {
+         std::filesystem::rename(path, dir() + "elsewhere.txt");
+         std::filesystem::create_symlink("elsewhere.txt", path);
+       },
+       false},
+      {"belongs to another user", [&] { ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0); }, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.needs_root && ::geteuid() != 0) continue;
+    std::filesystem::remove(path);
+    std::filesystem::remove(dir() + "elsewhere.txt");
+    RunRecordWriter::create(fs, dir(), path, start()).close();
+    ASSERT_TRUE(cut_short(latest_run_record(fs, dir())));
+    c.make();
+    try {
+      latest_run_record(fs, dir());
+      ADD_FAILURE() << "the record was read";
+    } catch (const UntrustedBackups& e) {
+      EXPECT_EQ(e.message(),
+                path + " " + c.what + ": it is no run record of this program's, and is not read");
+    }
+  }
 }
 
 TEST_F(RunRecordFile, AnEndAppendedAfterACrashIsReadOverWhatTheCrashLeft) {

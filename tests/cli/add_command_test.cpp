@@ -3,6 +3,7 @@
 // every individual, a resumed run); its refusals, its exit statuses, the
 // confirmation on a terminal and the backup before the first write.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <signal.h>
 
@@ -339,6 +340,10 @@ class Meddling : public paf::FileSystem {
   void rename(const std::string& from, const std::string& to) override { real_.rename(from, to); }
   void remove_directory(const std::string& path) override { real_.remove_directory(path); }
   void sync_directory(const std::string& path) override { real_.sync_directory(path); }
+  std::unique_ptr<paf::Directory> open_directory(const std::string& path) override {
+    return real_.open_directory(path);
+  }
+  std::uint32_t user_id() override { return real_.user_id(); }
 
  private:
   paf::FileSystem& real_;
@@ -410,6 +415,40 @@ TEST(AddCommand, AnInterruptedRunSaysWhereToGoOn) {
 
 // Resume refuses a database that someone else changed after the run was
 // cut short, names what changed, and writes nothing.
+TEST(AddCommand, ARunRecordOthersCouldWriteDecidesNothing) {
+  // A run cut short leaves its record beside the database; once others
+  // may write it, resume refuses it, and the next run warns and puts its
+  // own in its place.
+  TempDir dir;
+  database().write(dir.str());
+  write_file(dir.file("NEW.TXT"), kText);
+  const auto real = paf::make_posix_file_system(".");
+  Meddling interrupting(*real, dir.str() + "/NOTES2.DAT", [] { ::raise(SIGINT); });
+  ASSERT_EQ(
+      run_cli(interrupting, {"add", dir.str(), dir.file("NEW.TXT"), "--all", "--no-backup"}).status,
+      128 + SIGINT);
+  const std::string record = dir.file("quillet-run-record.txt");
+  ASSERT_EQ(::chmod(record.c_str(), 0666), 0);
+  const Files cut = files_in(dir.str());
+
+  const CommandResult resume = run_cli({"resume", dir.str()});
+  EXPECT_EQ(resume.status, 2);
+  EXPECT_NE(resume.err.find(record + " is writable by others: it is no run record of this "
+                                     "program's, and is not read; nothing was resumed"),
+            std::string::npos)
+      << resume.err;
+  EXPECT_EQ(files_in(dir.str()), cut);
+
+  const CommandResult next =
+      run_cli({"add", dir.str(), dir.file("NEW.TXT"), "--rin", "1", "--yes", "--no-backup"});
+  EXPECT_EQ(next.status, 0) << next.err;
+  EXPECT_NE(next.err.find("warning: " + record + " is writable by others"), std::string::npos)
+      << next.err;
+  struct stat st {};
+  ASSERT_EQ(::stat(record.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u) << "the run's own record";
+}
+
 TEST(AddCommand, ResumeRefusesFilesThatSomeoneElseChanged) {
   struct Case {
     const char* what;
