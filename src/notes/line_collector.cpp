@@ -54,9 +54,10 @@ void LineCollector::put(char32_t c) {
 
 void LineCollector::put_ascii(std::string_view chars) {
   // The bytes between line ends go into the line a run at a time.
-  static constexpr std::string_view kSpecial("\r\n\0", 3);
   while (!chars.empty()) {
-    const std::size_t n = std::min(chars.find_first_of(kSpecial), chars.size());
+    const auto special = std::find_if(chars.begin(), chars.end(),
+                                      [](char c) { return c == '\r' || c == '\n' || c == '\0'; });
+    const auto n = static_cast<std::size_t>(special - chars.begin());
     if (n == 0) {
       put(static_cast<unsigned char>(chars.front()));
       chars.remove_prefix(1);

@@ -125,6 +125,10 @@ std::optional<std::string> clean_line(std::string_view line) {
 
 std::size_t decoded_length(std::string_view line) {
   std::size_t length = 0;
+  if (std::all_of(line.begin(), line.end(),
+                  [](char c) { return static_cast<std::uint8_t>(c) < 0x80; })) {
+    return line.size();
+  }
   for (std::size_t i = 0; i < line.size(); ++length) {
     const Utf8Char c =
         static_cast<std::uint8_t>(line[i]) < 0x80 ? Utf8Char{} : decode_utf8(line.substr(i));
