@@ -6,15 +6,11 @@
 #include <string_view>
 #include <utility>
 
+#include "backup/run_record_format.h"
 #include "backup/sha256.h"
 
 namespace quillet::backup {
 namespace {
-
-constexpr std::string_view kTitle = "quillet run record";
-constexpr std::string_view kOwnTextsTitle = "quillet run record of own texts";
-constexpr std::string_view kSum = "sum: ";
-constexpr std::size_t kSumDigits = 32;
 
 std::string digest_of(std::string_view text) {
   return to_hex(sha256({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()}))

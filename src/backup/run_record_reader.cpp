@@ -11,17 +11,13 @@
 #include <unordered_set>
 #include <utility>
 
+#include "backup/run_record_format.h"
 #include "backup/sha256.h"
 #include "paf/file_error.h"
 #include "paf/individual_file.h"
 
 namespace quillet::backup {
 namespace {
-
-constexpr std::string_view kTitle = "quillet run record";
-constexpr std::string_view kOwnTextsTitle = "quillet run record of own texts";
-constexpr std::string_view kSum = "sum: ";
-constexpr std::size_t kSumDigits = 32;
 
 bool starts(std::string_view line, std::string_view key, std::string_view& rest) {
   if (!line.starts_with(key)) return false;
