@@ -337,13 +337,14 @@ class PosixFileSystem : public FileSystem {
     // What is only read keeps its access time: a map of a thousand texts
     // just written would otherwise have each text's inode written back
     // for the one read. Only the file's owner may ask so (EPERM for
-    // anyone else's file, which is then opened as usual).
+    // anyone else's file, which is then opened as usual, as it is where a
+    // file system refuses the flag itself: EINVAL).
     const bool keep_atime = mode == OpenMode::read_only;
     int fd;
     do {
       fd = ::open(host(path).c_str(), flags | (keep_atime ? O_NOATIME : 0), 0644);
     } while (fd < 0 && errno == EINTR);
-    if (fd < 0 && keep_atime && errno == EPERM) {
+    if (fd < 0 && keep_atime && (errno == EPERM || errno == EINVAL)) {
       do {
         fd = ::open(host(path).c_str(), flags, 0644);
       } while (fd < 0 && errno == EINTR);
