@@ -40,6 +40,12 @@ TEST(PosixRead, KeepsTheAccessTimeOfTheOwnersFile) {
   // An access time far before the change, which any read would move on.
   const struct timespec times[2] = {{1000, 0}, {0, UTIME_OMIT}};
   ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+  // Only where the file system itself honours the flag.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOATIME);
+  char byte = 0;
+  const bool honoured = fd >= 0 && ::read(fd, &byte, 1) == 1 && access_time(path).tv_sec == 1000;
+  if (fd >= 0) ::close(fd);
+  if (!honoured) GTEST_SKIP() << "this file system keeps no access time as asked";
   const auto fs = make_posix_file_system(".");
   EXPECT_EQ(read_all(*fs, path), "a line\n");
   EXPECT_EQ(access_time(path).tv_sec, 1000);
@@ -56,13 +62,14 @@ TEST(PosixRead, ReadsAFileOfAnotherOwner) {
   ASSERT_GE(child, 0);
   if (child == 0) {
     // Another user, who may read the file but not keep its access time.
-    if (::setresgid(65534, 65534, 65534) != 0 || ::setresuid(65534, 65534, 65534) != 0) _exit(2);
+    if (::setresgid(65534, 65534, 65534) != 0 || ::setresuid(65534, 65534, 65534) != 0) _exit(3);
     const auto fs = make_posix_file_system(".");
     _exit(read_all(*fs, path) == "theirs\n" ? 0 : 1);
   }
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 3) GTEST_SKIP() << "this process cannot become another user here";
   EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
