@@ -78,7 +78,7 @@ std::unique_ptr<paf::File> RecordedTextFileSystem::open(const std::string& path,
                                                         paf::OpenMode mode) {
   const auto file = files_.find(path);
   const std::optional<std::size_t> text = text_named(path);
-  if (file == files_.end() && !text) return real_.open(path, mode);
+  if (file == files_.end() && !text) return ForwardingFileSystem::open(path, mode);
   if (mode != paf::OpenMode::read_only) throw paf::FileError(paf::FileOp::open, path, EACCES);
   if (file != files_.end()) return std::make_unique<BytesFile>(file->first, file->second);
   return std::make_unique<TextFile>(path, record_, outline_.text_at.at(*text));
@@ -86,13 +86,13 @@ std::unique_ptr<paf::File> RecordedTextFileSystem::open(const std::string& path,
 
 paf::Found RecordedTextFileSystem::find(const std::string& path) {
   if (files_.contains(path) || text_named(path)) return {paf::Found::Kind::file, path, {}};
-  return real_.find(path);
+  return ForwardingFileSystem::find(path);
 }
 
 // The current folder lists the recorded files too, as a map's texts are
 // looked for there.
 std::vector<std::string> RecordedTextFileSystem::list(const std::string& dir) {
-  std::vector<std::string> names = real_.list(dir);
+  std::vector<std::string> names = ForwardingFileSystem::list(dir);
   if (dir == "." || dir.empty()) {
     for (const auto& entry : files_) names.push_back(entry.first);
     for (const auto& entry : named_) names.push_back(entry.first);

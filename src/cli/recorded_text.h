@@ -23,13 +23,13 @@
 
 namespace quillet::cli {
 
-class RecordedTextFileSystem : public paf::FileSystem {
+class RecordedTextFileSystem : public paf::ForwardingFileSystem {
  public:
   // No file of its own until one is added; the texts are those of
   // `outline`, read from `record`.
   RecordedTextFileSystem(paf::FileSystem& real, std::shared_ptr<paf::File> record,
                          const backup::RunOutline& outline)
-      : real_(real), record_(std::move(record)), outline_(outline) {}
+      : ForwardingFileSystem(real), record_(std::move(record)), outline_(outline) {}
 
   // The recorded text `t`, opened by `path` (a host path).
   void add_text(const std::string& path, std::size_t t) { named_[path] = t; }
@@ -44,25 +44,13 @@ class RecordedTextFileSystem : public paf::FileSystem {
   void add_file(const std::string& path, std::string content) { files_[path] = std::move(content); }
 
   std::unique_ptr<paf::File> open(const std::string& path, paf::OpenMode mode) override;
-  void remove(const std::string& path) override { real_.remove(path); }
   paf::Found find(const std::string& path) override;
-  void make_directory(const std::string& path, unsigned mode) override {
-    real_.make_directory(path, mode);
-  }
   std::vector<std::string> list(const std::string& dir) override;
-  void rename(const std::string& from, const std::string& to) override { real_.rename(from, to); }
-  void remove_directory(const std::string& path) override { real_.remove_directory(path); }
-  void sync_directory(const std::string& path) override { real_.sync_directory(path); }
-  std::unique_ptr<paf::Directory> open_directory(const std::string& path) override {
-    return real_.open_directory(path);
-  }
-  std::uint32_t user_id() override { return real_.user_id(); }
 
  private:
   // The recorded text that `path` names.
   std::optional<std::size_t> text_named(const std::string& path) const;
 
-  paf::FileSystem& real_;
   std::shared_ptr<paf::File> record_;
   const backup::RunOutline& outline_;
   std::map<std::string, std::size_t> named_;

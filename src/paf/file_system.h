@@ -193,6 +193,34 @@ class BorrowedFile : public File {
   File& file_;
 };
 
+// A file system that passes every call on to another: what changes only
+// some of them (a few names opened otherwise, a test's meddling) derives
+// from it and overrides those, and passes on all the rest, the directory
+// calls a backup needs included. REQUIRES: `real` outlives it.
+class ForwardingFileSystem : public FileSystem {
+ public:
+  explicit ForwardingFileSystem(FileSystem& real) : real_(real) {}
+  std::unique_ptr<File> open(const std::string& path, OpenMode mode) override {
+    return real_.open(path, mode);
+  }
+  void remove(const std::string& path) override { real_.remove(path); }
+  Found find(const std::string& path) override { return real_.find(path); }
+  void make_directory(const std::string& path, unsigned mode) override {
+    real_.make_directory(path, mode);
+  }
+  std::vector<std::string> list(const std::string& dir) override { return real_.list(dir); }
+  void rename(const std::string& from, const std::string& to) override { real_.rename(from, to); }
+  void remove_directory(const std::string& path) override { real_.remove_directory(path); }
+  void sync_directory(const std::string& path) override { real_.sync_directory(path); }
+  std::unique_ptr<Directory> open_directory(const std::string& path) override {
+    return real_.open_directory(path);
+  }
+  std::uint32_t user_id() override { return real_.user_id(); }
+
+ private:
+  FileSystem& real_;
+};
+
 // The POSIX file system, with relative paths taken from `base`.
 std::unique_ptr<FileSystem> make_posix_file_system(std::string base = ".");
 

@@ -323,30 +323,16 @@ TEST(AddCommand, APointerPastTheEndRefusesOnlyItsIndividual) {
 // A file system on which something happens just before the engine opens
 // NOTES2.DAT for the second individual (it is opened for its lock, by the
 // note file check, then by the engine for each individual).
-class Meddling : public paf::FileSystem {
+class Meddling : public paf::ForwardingFileSystem {
  public:
   Meddling(paf::FileSystem& real, std::string notes, std::function<void()> act)
-      : real_(real), notes_(std::move(notes)), act_(std::move(act)) {}
+      : ForwardingFileSystem(real), notes_(std::move(notes)), act_(std::move(act)) {}
   std::unique_ptr<paf::File> open(const std::string& path, paf::OpenMode mode) override {
     if (path == notes_ && ++opens_ == 4) act_();
-    return real_.open(path, mode);
+    return ForwardingFileSystem::open(path, mode);
   }
-  void remove(const std::string& path) override { real_.remove(path); }
-  paf::Found find(const std::string& path) override { return real_.find(path); }
-  void make_directory(const std::string& path, unsigned mode) override {
-    real_.make_directory(path, mode);
-  }
-  std::vector<std::string> list(const std::string& dir) override { return real_.list(dir); }
-  void rename(const std::string& from, const std::string& to) override { real_.rename(from, to); }
-  void remove_directory(const std::string& path) override { real_.remove_directory(path); }
-  void sync_directory(const std::string& path) override { real_.sync_directory(path); }
-  std::unique_ptr<paf::Directory> open_directory(const std::string& path) override {
-    return real_.open_directory(path);
-  }
-  std::uint32_t user_id() override { return real_.user_id(); }
 
  private:
-  paf::FileSystem& real_;
   std::string notes_;
   std::function<void()> act_;
   int opens_ = 0;
