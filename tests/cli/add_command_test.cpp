@@ -338,6 +338,20 @@ class Meddling : public paf::ForwardingFileSystem {
   int opens_ = 0;
 };
 
+// Writes the database and NEW.TXT into `dir` and runs `quillet add` on
+// them with the target options `target`, without a backup, stopped by
+// Ctrl-C just before its second individual.
+CommandResult interrupted_add(const TempDir& dir, std::vector<std::string> target) {
+  database().write(dir.str());
+  write_file(dir.file("NEW.TXT"), kText);
+  const auto real = paf::make_posix_file_system(".");
+  Meddling interrupting(*real, dir.str() + "/NOTES2.DAT", [] { ::raise(SIGINT); });
+  std::vector<std::string> args = {"add", dir.str(), dir.file("NEW.TXT")};
+  args.insert(args.end(), target.begin(), target.end());
+  args.push_back("--no-backup");
+  return run_cli(interrupting, args);
+}
+
 TEST(AddCommand, AChangeBySomeoneElseDuringTheRunIsSurveyedAgain) {
   TempDir dir;
   database().write(dir.str());
@@ -370,12 +384,7 @@ TEST(AddCommand, AnInterruptedRunSaysWhereToGoOn) {
   ASSERT_EQ(whole.result.status, 0);
 
   TempDir dir;
-  database().write(dir.str());
-  write_file(dir.file("NEW.TXT"), kText);
-  const auto real = paf::make_posix_file_system(".");
-  Meddling interrupting(*real, dir.str() + "/NOTES2.DAT", [] { ::raise(SIGINT); });
-  const CommandResult r =
-      run_cli(interrupting, {"add", dir.str(), dir.file("NEW.TXT"), "--all", "--no-backup"});
+  const CommandResult r = interrupted_add(dir, {"--all"});
   EXPECT_EQ(r.status, 128 + SIGINT);
   EXPECT_EQ(r.out, "RIN 1  SMITH, John: added\nRIN 2  JONES, Mary: added\n");
   EXPECT_NE(r.err.find("interrupted; the last RIN whose notes were extended is 2; the next RIN "
@@ -399,20 +408,12 @@ TEST(AddCommand, AnInterruptedRunSaysWhereToGoOn) {
   EXPECT_NE(again.out.find("Nothing to resume"), std::string::npos) << again.out;
 }
 
-// Resume refuses a database that someone else changed after the run was
-// cut short, names what changed, and writes nothing.
 TEST(AddCommand, ARunRecordOthersCouldWriteDecidesNothing) {
   // A run cut short leaves its record beside the database; once others
   // may write it, resume refuses it, and the next run warns and puts its
   // own in its place.
   TempDir dir;
-  database().write(dir.str());
-  write_file(dir.file("NEW.TXT"), kText);
-  const auto real = paf::make_posix_file_system(".");
-  Meddling interrupting(*real, dir.str() + "/NOTES2.DAT", [] { ::raise(SIGINT); });
-  ASSERT_EQ(
-      run_cli(interrupting, {"add", dir.str(), dir.file("NEW.TXT"), "--all", "--no-backup"}).status,
-      128 + SIGINT);
+  ASSERT_EQ(interrupted_add(dir, {"--all"}).status, 128 + SIGINT);
   const std::string record = dir.file("quillet-run-record.txt");
   ASSERT_EQ(::chmod(record.c_str(), 0666), 0);
   const Files cut = files_in(dir.str());
@@ -435,6 +436,8 @@ TEST(AddCommand, ARunRecordOthersCouldWriteDecidesNothing) {
   EXPECT_EQ(st.st_mode & 07777, 0600u) << "the run's own record";
 }
 
+// Resume refuses a database that someone else changed after the run was
+// cut short, names what changed, and writes nothing.
 TEST(AddCommand, ResumeRefusesFilesThatSomeoneElseChanged) {
   struct Case {
     const char* what;
@@ -448,13 +451,7 @@ TEST(AddCommand, ResumeRefusesFilesThatSomeoneElseChanged) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     TempDir dir;
-    database().write(dir.str());
-    write_file(dir.file("NEW.TXT"), kText);
-    const auto real = paf::make_posix_file_system(".");
-    Meddling interrupting(*real, dir.str() + "/NOTES2.DAT", [] { ::raise(SIGINT); });
-    ASSERT_EQ(run_cli(interrupting, {"add", dir.str(), dir.file("NEW.TXT"), "--all", "--no-backup"})
-                  .status,
-              128 + SIGINT);
+    ASSERT_EQ(interrupted_add(dir, {"--all"}).status, 128 + SIGINT);
     std::string notes = read_file(dir.file("NOTES2.DAT"));
     notes[c.offset] = static_cast<char>(notes[c.offset] ^ 0x55);
     write_file(dir.file("NOTES2.DAT"), notes);
@@ -476,12 +473,7 @@ TEST(AddCommand, AnInterruptedListSaysWhatIsLeft) {
   ASSERT_EQ(whole.result.status, 0);
 
   TempDir dir;
-  database().write(dir.str());
-  write_file(dir.file("NEW.TXT"), kText);
-  const auto real = paf::make_posix_file_system(".");
-  Meddling interrupting(*real, dir.str() + "/NOTES2.DAT", [] { ::raise(SIGINT); });
-  const CommandResult r = run_cli(interrupting, {"add", dir.str(), dir.file("NEW.TXT"), "--rins",
-                                                 "5,1,3-4", "--encoding", "cp437", "--no-backup"});
+  const CommandResult r = interrupted_add(dir, {"--rins", "5,1,3-4", "--encoding", "cp437"});
   EXPECT_EQ(r.status, 128 + SIGINT);
   EXPECT_EQ(r.out, "RIN 5  LAVOIE, Paul: added\nRIN 1  SMITH, John: added\n");
   EXPECT_NE(r.err.find("extended is 1; the next RIN to do is 3 (quillet resume " + dir.str() +
