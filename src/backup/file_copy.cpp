@@ -47,20 +47,24 @@ FileState measure(paf::File& file) {
   return each_piece(file, [](std::uint64_t, std::span<const std::uint8_t>) {});
 }
 
-FileState measure(paf::FileSystem& fs, const std::string& path) {
-  auto file = fs.open(path, paf::OpenMode::read_only);
+namespace {
+
+// Measures a file just opened, and closes it.
+FileState measure_opened(std::unique_ptr<paf::File> file) {
   Closer closer{file};
   FileState state = measure(*file);
   file->close();
   return state;
 }
 
+}  // namespace
+
+FileState measure(paf::FileSystem& fs, const std::string& path) {
+  return measure_opened(fs.open(path, paf::OpenMode::read_only));
+}
+
 FileState measure(paf::Directory& dir, const std::string& name) {
-  auto file = dir.open(name, paf::OpenMode::read_only);
-  Closer closer{file};
-  FileState state = measure(*file);
-  file->close();
-  return state;
+  return measure_opened(dir.open(name, paf::OpenMode::read_only));
 }
 
 FileState copy_file(paf::FileSystem& fs, const std::string& from, paf::Directory& dir,
