@@ -24,15 +24,6 @@ namespace {
 
 using state::Step;
 
-paf::NoteBlock linked(std::uint16_t next, const std::string& text) {
-  paf::NoteBlock b;
-  paf::put_next_block(b.first_half, next);
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    (i < 126 ? b.first_half[2 + i] : b.second_half[i - 126]) = static_cast<std::uint8_t>(text[i]);
-  }
-  return b;
-}
-
 void locate(ScreenSession& ss, notes::Target kind) {
   auto& st = ss.state();
   st.data_dir = "";

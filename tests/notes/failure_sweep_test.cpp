@@ -26,15 +26,6 @@ namespace {
 using paf::FileOp;
 using state::Step;
 
-paf::NoteBlock linked(std::uint16_t next, const std::string& text) {
-  paf::NoteBlock b;
-  paf::put_next_block(b.first_half, next);
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    (i < 126 ? b.first_half[2 + i] : b.second_half[i - 126]) = static_cast<std::uint8_t>(text[i]);
-  }
-  return b;
-}
-
 // Chains of every shape: none, ending in a first half, ending in a second
 // half, several blocks, a last block full to its end (no end marker), a
 // block without text, and none again.

@@ -189,6 +189,15 @@ PafFixture& PafFixture::marriage(int husband_rin, int wife_rin, std::vector<int>
   return *this;
 }
 
+paf::NoteBlock linked(std::uint16_t next, std::string_view text) {
+  paf::NoteBlock b;
+  paf::put_next_block(b.first_half, next);
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    (i < 126 ? b.first_half[2 + i] : b.second_half[i - 126]) = static_cast<std::uint8_t>(text[i]);
+  }
+  return b;
+}
+
 PafFixture& PafFixture::raw_block(std::uint16_t block, const paf::NoteBlock& bytes) {
   if (block == 0) throw std::invalid_argument("block 0 holds the header");
   raw_blocks_[block] = bytes;

@@ -29,6 +29,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "paf/note_block.h"
@@ -140,6 +141,10 @@ class PafFixture {
   std::vector<std::uint8_t> notes_tail_;
   std::vector<std::string> left_out_;
 };
+
+// A block laid out by hand: linked to `next`, its text `text` (from the
+// first half's third byte on, then the second half), zeros after it.
+paf::NoteBlock linked(std::uint16_t next, std::string_view text);
 
 // The stream bytes the engine writes for `lines` (without end marker).
 std::vector<std::uint8_t> encode_lines(const Lines& lines);
