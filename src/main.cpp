@@ -17,16 +17,20 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <exception>
 #include <iostream>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "cli/command_help.h"
+#include "cli/command_table.h"
 #include "cli/commands.h"
 #include "cli/run_backups.h"
 #include "console/console.h"
@@ -125,49 +129,17 @@ int run_interactive(bool backups) {
   return 0;
 }
 
-constexpr const char* kUsage =
-    "Usage: quillet [--no-backup]\n"
-    "       quillet --help | --version\n"
-    "       quillet check DIR\n"
-    "       quillet notes DIR [RIN | FIRST-LAST]...\n"
-    "       quillet find DIR SURNAME [GIVEN...] [--tsv]\n"
-    "       quillet add DIR TEXTFILE (--rin N | --rins LIST | --all) [--from N]\n"
-    "                   [--encoding ENC] [--yes] [--no-backup] [--dry-run]\n"
-    "       quillet add DIR --map FILE [--encoding ENC] [--yes] [--no-backup]\n"
-    "                   [--dry-run]\n"
-    "       quillet undo DIR\n"
-    "       quillet resume DIR\n"
-    "\n"
-    "Adds the lines of a text file to the notes of individuals in a PAF 2.x\n"
-    "database (INDIV2.DAT, NAME2.DAT, MARR2.DAT and NOTES2.DAT in one\n"
-    "directory). Run it in a terminal of at least 80 x 25 characters:\n"
-    "\n"
-    "    quillet\n"
-    "\n"
-    "The screens ask for the directory of the PAF files, the text file and\n"
-    "whether the text goes to one individual, a group of RINs or everyone.\n"
-    "The commands do the same without screens: 'quillet check' reads a\n"
-    "database and reports what is wrong with its notes, 'quillet notes'\n"
-    "prints individuals' notes, 'quillet find' lists individuals by name,\n"
-    "'quillet add' adds a text file, 'quillet undo' puts back the files as\n"
-    "they were before the latest run, and 'quillet resume' finishes a run\n"
-    "that was cut short. See 'quillet COMMAND --help'.\n"
-    "\n"
-    "  --no-backup  do not copy the files a run changes into quillet-backups/\n"
-    "  --help       show this text and exit\n"
-    "  --version    show the version and exit\n"
-    "\n"
-    "More: man quillet, and README.md in the source.\n";
-
 // The program's own options, when the first argument starts with '-'.
 // Returns the exit status for --help, --version and anything unknown, or
 // nothing when the interactive program is to run (with `backups` set).
 std::optional<int> run_option(int argc, char** argv, bool& backups) {
   const std::string_view option = argv[1];
-  const bool known =
-      option == "--help" || option == "-h" || option == "--version" || option == "--no-backup";
+  const std::span<const quillet::cli::KnownOption> options = quillet::cli::program_options();
+  const bool known = std::any_of(options.begin(), options.end(), [&](const auto& o) {
+    return o.name == option || (!o.alias.empty() && o.alias == option);
+  });
   if (argc == 2 && (option == "--help" || option == "-h")) {
-    std::fputs(kUsage, stdout);
+    std::fputs(quillet::cli::program_usage().c_str(), stdout);
     return checked_output(0);
   }
   if (argc == 2 && option == "--version") {

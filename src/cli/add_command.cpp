@@ -23,6 +23,7 @@
 #include "cli/add_map.h"
 #include "cli/add_progress.h"
 #include "cli/arguments.h"
+#include "cli/command_table.h"
 #include "cli/commands.h"
 #include "cli/database_files.h"
 #include "cli/display_text.h"
@@ -51,50 +52,6 @@ namespace quillet::cli {
 namespace {
 
 constexpr std::string_view kWord = "add";
-constexpr std::string_view kHelp =
-    "Usage: quillet add DIR TEXTFILE (--rin N | --rins LIST | --all) [--from N]\n"
-    "                   [--encoding ENC] [--yes] [--no-backup] [--dry-run]\n"
-    "       quillet add DIR --map FILE [--encoding ENC] [--yes] [--no-backup]\n"
-    "                   [--dry-run]\n"
-    "\n"
-    "Adds the lines of TEXTFILE to the end of the notes of individuals in the\n"
-    "PAF database in DIR, as the interactive program does:\n"
-    "  --rin N      the individual with RIN N\n"
-    "  --rins LIST  the RINs of LIST, written as on the screen (2,4,6,12-20),\n"
-    "               without its limit of 200: each RIN once, in the order\n"
-    "               first named (a RIN named again is skipped, and said so);\n"
-    "               a range runs upwards (5-3 is refused)\n"
-    "  --all        every individual; --from N starts at RIN N (to resume)\n"
-    "  --map FILE   a text of its own for each individual: each line of FILE\n"
-    "               is a RIN and the path of its text, separated by a comma or\n"
-    "               a tab, the path relative to FILE's folder; blank lines and\n"
-    "               lines starting with # are skipped, a first line rin,file\n"
-    "               is a header. The individuals are taken in FILE's order, in\n"
-    "               one run; every RIN and text is checked before anything is\n"
-    "               written, and a RIN named twice is refused\n"
-    "  --dry-run    write nothing: print, for each individual, the lines as\n"
-    "               they would be stored, and what would be refused and why;\n"
-    "               the exit status is the one the run would have\n"
-    "  --encoding ENC  read TEXTFILE (each text of --map) as utf-8, utf-16, windows-1252 or cp437\n"
-    "               (DOS text) instead of telling by its contents\n"
-    "  --yes        do not ask for confirmation (nor is it asked when\n"
-    "               standard input is not a terminal)\n"
-    "  --no-backup  make no backup in DIR/quillet-backups/ before writing\n"
-    "\n"
-    "Before the first write, INDIV2.DAT and NOTES2.DAT are copied into a new\n"
-    "folder under DIR/quillet-backups/ (the five latest are kept); quillet\n"
-    "undo DIR puts them back. One line is printed per individual extended or\n"
-    "refused; on a terminal, a progress bar with the time left. Ctrl-C stops\n"
-    "the run between two individuals and says where to go on. Each option is\n"
-    "given once; after --, every argument is DIR or TEXTFILE.\n"
-    "\n"
-    "Exit status: 0 when every individual named received the whole text, 1\n"
-    "when some were refused or the text was cut at the limit of 704 note\n"
-    "lines for some, 2 when nothing was done (a wrong command line, a\n"
-    "database or text that cannot be used, the answer no) or a failure\n"
-    "stopped the run; 128 plus the signal's number when a signal stopped it\n"
-    "(130 for Ctrl-C).\n";
-
 struct AddArgs {
   std::string dir;
   std::string text;
@@ -107,18 +64,6 @@ struct AddArgs {
   bool backup = true;
   bool dry_run = false;
   notes::TextEncoding encoding = notes::TextEncoding::automatic;
-};
-
-constexpr KnownOption kOptions[] = {
-    {"--rin", "", "a RIN"},
-    {"--rins", "", "a list"},
-    {"--all", "", ""},
-    {"--from", "", "a RIN"},
-    {"--yes", "-y", ""},
-    {"--no-backup", "", ""},
-    {"--encoding", "", "an encoding"},
-    {"--map", "", "a file"},
-    {"--dry-run", "", ""},
 };
 
 constexpr std::string_view kOneTarget = "name one of --rin, --rins, --all and --map";
@@ -191,11 +136,10 @@ std::optional<AddArgs> read_args(const CommandLine& line, std::string& why) {
   return a;
 }
 
-std::optional<AddArgs> parse_args(std::span<const std::string> args, CommandIo& io) {
+std::optional<AddArgs> parse_args(const CommandLine& line, CommandIo& io) {
   std::string why;
-  std::optional<AddArgs> a;
-  if (const auto line = split_command_line(args, kOptions, why)) a = read_args(*line, why);
-  if (!a) complain(io, kWord, why + "; see quillet add --help");
+  std::optional<AddArgs> a = read_args(line, why);
+  if (!a) refuse_command_line(io, kWord, why);
   return a;
 }
 
@@ -558,14 +502,16 @@ int preview(CommandIo& io, const AddArgs& a, const AddOptions& options, const Da
 
 }  // namespace
 
-int add_command(std::span<const std::string> args, CommandIo& io) { return run_add(args, io, {}); }
+int add_command(const CommandLine& line, CommandIo& io) { return run_add(line, io, {}); }
 
 int run_add(std::span<const std::string> args, CommandIo& io, const AddOptions& options) {
-  if (wants_help(args)) {
-    io.out << kHelp;
-    return kExitSound;
-  }
-  const std::optional<AddArgs> a = parse_args(args, io);
+  const std::optional<CommandLine> line = parse_command_line(*command_named(kWord), args, io);
+  if (!line) return kExitFailed;
+  return run_add(*line, io, options);
+}
+
+int run_add(const CommandLine& line, CommandIo& io, const AddOptions& options) {
+  const std::optional<AddArgs> a = parse_args(line, io);
   if (!a) return kExitFailed;
   const std::string text_name = run_text_name(*a);
 

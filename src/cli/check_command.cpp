@@ -28,27 +28,6 @@ namespace {
 
 constexpr std::string_view kWord = "check";
 
-constexpr std::string_view kHelp =
-    "Usage: quillet check DIR\n"
-    "\n"
-    "Reads the PAF database in DIR and changes nothing. Prints one line per\n"
-    "finding: first the files' sizes, with their figures (an INDIV2.DAT or\n"
-    "NOTES2.DAT whose length is not a whole number of records, an INDIV2.DAT\n"
-    "without its header record or with more individuals than RINs can\n"
-    "number, a NOTES2.DAT shorter than its first block); then, with the RIN\n"
-    "and block concerned, a header of NOTES2.DAT that understates the blocks\n"
-    "in use or is not a number, blocks shared by two individuals, chains\n"
-    "that loop or lead past the end of the file, notes pointers past the\n"
-    "end; then, counted and no error, the records with stray bytes behind\n"
-    "their end markers (which the note file check clears before a run) and\n"
-    "the blocks reserved but reached by no chain (what an interrupted run\n"
-    "leaves); a data file under two names that differ only in case, an undo\n"
-    "that was cut short and a quillet-backups others could control, each of\n"
-    "which keeps every run from writing; and a summary.\n"
-    "\n"
-    "Exit status: 0 when the database is sound, 1 when it has problems, 2\n"
-    "when it cannot be read.\n";
-
 std::string finding_text(const paf::ChainFinding& f) {
   std::string rin = "RIN " + std::to_string(f.rin) + ": ";
   const std::string block = "block " + std::to_string(f.block);
@@ -113,18 +92,8 @@ std::vector<std::string> size_findings(std::uint64_t indiv, std::uint64_t notes)
 
 }  // namespace
 
-int check_command(std::span<const std::string> given, CommandIo& io) {
-  if (wants_help(given)) {
-    io.out << kHelp;
-    return kExitSound;
-  }
-  const std::optional<std::vector<std::string>> operands = operands_of(given, io, kWord);
-  if (!operands) return kExitFailed;
-  const std::span<const std::string> args = *operands;
-  if (args.size() != 1) {
-    complain(io, kWord, "one database directory is needed; see quillet check --help");
-    return kExitFailed;
-  }
+int check_command(const CommandLine& given, CommandIo& io) {
+  const std::span<const std::string> args = given.operands;
   paf::NotesSurvey s;
   std::vector<std::string> sizes;
   bool surveyed = false;

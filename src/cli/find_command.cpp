@@ -26,22 +26,6 @@ namespace {
 
 constexpr std::string_view kWord = "find";
 
-constexpr std::string_view kHelp =
-    "Usage: quillet find DIR SURNAME [GIVEN...] [--tsv]\n"
-    "\n"
-    "Lists the individuals of the PAF database in DIR that the interactive\n"
-    "program's name search offers: every individual with the surname SURNAME\n"
-    "and, when GIVEN is named, whose first given name is GIVEN (several words\n"
-    "are one name, as typed in the screen's first-name field), in RIN order.\n"
-    "Letter case does not matter; blanks at the end of a name are dropped.\n"
-    "Each line holds the RIN, the name, the date and the relative as the\n"
-    "candidate screen shows them, two blanks apart; with --tsv, the four\n"
-    "fields are separated by tabs, an empty field where there is none.\n"
-    "The database is only read.\n"
-    "\n"
-    "Exit status: 0 when someone was found, 1 when no one was, 2 when the\n"
-    "database cannot be read or the command line is wrong.\n";
-
 struct FindArgs {
   std::string dir;
   std::string surname;  // as typed, UTF-8
@@ -49,26 +33,16 @@ struct FindArgs {
   bool tsv = false;
 };
 
-constexpr KnownOption kOptions[] = {{"--tsv", "", ""}};
-
-std::optional<FindArgs> parse_args(std::span<const std::string> args, CommandIo& io) {
-  std::string why;
-  const std::optional<CommandLine> line = split_command_line(args, kOptions, why);
-  if (line && line->operands.size() < 2) {
-    why = "a database directory and a surname are needed";
-  }
-  if (!line || !why.empty()) {
-    complain(io, kWord, why + "; see quillet find --help");
-    return std::nullopt;
-  }
+// The command line's meaning: the given-name words are one name.
+FindArgs read_args(const CommandLine& line) {
   FindArgs a;
-  a.dir = line->operands[0];
-  a.surname = line->operands[1];
-  for (std::size_t i = 2; i < line->operands.size(); ++i) {
+  a.dir = line.operands[0];
+  a.surname = line.operands[1];
+  for (std::size_t i = 2; i < line.operands.size(); ++i) {
     if (!a.given.empty()) a.given += ' ';
-    a.given += line->operands[i];
+    a.given += line.operands[i];
   }
-  a.tsv = line->has("--tsv");
+  a.tsv = line.has("--tsv");
   return a;
 }
 
@@ -122,23 +96,15 @@ void print_candidate(CommandIo& io, bool tsv, std::uint32_t rin, const Candidate
 
 }  // namespace
 
-int find_command(std::span<const std::string> args, CommandIo& io) {
-  if (wants_help(args)) {
-    io.out << kHelp;
-    return kExitSound;
-  }
-  const std::optional<FindArgs> a = parse_args(args, io);
-  if (!a) return kExitFailed;
-  const std::string surname_key = name_key(a->surname);
-  const std::string given_key = name_key(a->given);
-  if (surname_key.empty()) {
-    complain(io, kWord, "the surname is empty; see quillet find --help");
-    return kExitFailed;
-  }
+int find_command(const CommandLine& line, CommandIo& io) {
+  const FindArgs a = read_args(line);
+  const std::string surname_key = name_key(a.surname);
+  const std::string given_key = name_key(a.given);
+  if (surname_key.empty()) return refuse_command_line(io, kWord, "the surname is empty");
 
   try {
     const std::optional<DatabasePaths> database =
-        find_database(io, kWord, a->dir, {paf::kIndivFileName, paf::kNameFileName});
+        find_database(io, kWord, a.dir, {paf::kIndivFileName, paf::kNameFileName});
     if (!database) return kExitFailed;
     const DatabasePaths& paths = *database;
     paf::IndividualFile indiv{open_read_only(io.fs, paths.indiv, paf::IndividualRecord::kSize)};
@@ -148,15 +114,15 @@ int find_command(std::span<const std::string> args, CommandIo& io) {
     if (const auto match = select::find_name_match(names, surname_key, given_key)) {
       const double count = paf::individual_count(indiv);
       for (const std::uint32_t rin : select::name_candidates(indiv, *match, count)) {
-        print_candidate(io, a->tsv, rin, candidate_fields(io.fs, paths, indiv, names, rin));
+        print_candidate(io, a.tsv, rin, candidate_fields(io.fs, paths, indiv, names, rin));
         ++found;
       }
     }
     io.out.flush();
     if (found > 0) return kExitSound;
-    std::string who = a->surname;
-    if (!a->given.empty()) who += ", " + a->given;
-    complain(io, kWord, "no individual in " + a->dir + " is named " + who);
+    std::string who = a.surname;
+    if (!a.given.empty()) who += ", " + a.given;
+    complain(io, kWord, "no individual in " + a.dir + " is named " + who);
     return kExitProblems;
   } catch (const paf::FileError& e) {
     io.out.flush();

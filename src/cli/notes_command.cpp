@@ -25,20 +25,6 @@ namespace {
 
 constexpr std::string_view kWord = "notes";
 
-constexpr std::string_view kHelp =
-    "Usage: quillet notes DIR [RIN | FIRST-LAST]...\n"
-    "\n"
-    "Prints the notes of the individuals named by RIN or by a range of RINs,\n"
-    "in the order given, or of every individual with notes when none is named.\n"
-    "Each individual's notes follow a heading with its RIN and its name; the\n"
-    "note lines are indented by two blanks, and an empty line stands where\n"
-    "PAF shows one. A damaged chain shows the lines that can be read and a\n"
-    "line saying where it breaks. The database is only read.\n"
-    "\n"
-    "Exit status: 0 when every note named was printed whole, 1 when a chain\n"
-    "is damaged or a RIN is not in the database, 2 when the database cannot\n"
-    "be read or the command line is wrong.\n";
-
 std::string where_it_breaks(const paf::NoteBreak& b) {
   using Kind = paf::NoteBreak::Kind;
   const std::string from = "block " + std::to_string(b.from_block);
@@ -91,18 +77,8 @@ paf::RecordFile open_read_only(paf::FileSystem& fs, const std::string& path, std
 
 }  // namespace
 
-int notes_command(std::span<const std::string> given, CommandIo& io) {
-  if (wants_help(given)) {
-    io.out << kHelp;
-    return kExitSound;
-  }
-  const std::optional<std::vector<std::string>> operands = operands_of(given, io, kWord);
-  if (!operands) return kExitFailed;
-  const std::span<const std::string> args = *operands;
-  if (args.empty()) {
-    complain(io, kWord, "a database directory is needed; see quillet notes --help");
-    return kExitFailed;
-  }
+int notes_command(const CommandLine& line, CommandIo& io) {
+  const std::span<const std::string> args = line.operands;
   std::vector<RinRange> ranges;
   for (std::size_t i = 1; i < args.size(); ++i) {
     const auto range = parse_rin_range(args[i]);

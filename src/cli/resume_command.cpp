@@ -35,23 +35,6 @@ constexpr const char* kMapName = "RESUMED.CSV";
 constexpr const char* kTextPrefix = "RESUMED-";
 constexpr const char* kTextSuffix = ".TXT";
 
-constexpr std::string_view kHelp =
-    "Usage: quillet resume DIR\n"
-    "\n"
-    "Finishes the latest run on the database in DIR when it was cut short (by\n"
-    "Ctrl-C, a failure, a kill or a power cut). Before it writes, every run\n"
-    "records its text, its individuals in order and what each one's notes\n"
-    "will look like; resume finds from that record and the files which\n"
-    "individuals already hold the text, takes back the note blocks the run\n"
-    "had reserved for the others, and adds the text as the run had it to\n"
-    "exactly those others, in the run's order, as quillet add does (with a\n"
-    "backup first, unless the run had none); after a run with --map, each\n"
-    "gets its own text as recorded. Nobody gets the text twice. A\n"
-    "database that someone else has changed since the run is not resumed.\n"
-    "\n"
-    "Exit status: as quillet add; 0 also when there is nothing to resume, 1\n"
-    "when the files have changed since the run.\n";
-
 // The RINs as a list quillet add takes, in the run's order: ranges where
 // they run on upwards.
 std::string rin_list(const std::vector<std::uint32_t>& rins) {
@@ -105,15 +88,8 @@ std::string own_texts_map(const backup::RunOutline& start,
 
 }  // namespace
 
-int resume_command(std::span<const std::string> args, CommandIo& io) {
-  if (wants_help(args)) {
-    io.out << kHelp;
-    return kExitSound;
-  }
-  if (args.size() != 1) {
-    complain(io, kWord, "one database directory is needed; see quillet resume --help");
-    return kExitFailed;
-  }
+int resume_command(const CommandLine& line, CommandIo& io) {
+  const std::span<const std::string> args = line.operands;
   const DatabasePaths paths = database_paths(args[0]);
   const std::string dir = unicode::shell_path(args[0]);
   std::optional<backup::FoundRunRecord> found;

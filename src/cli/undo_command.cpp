@@ -23,23 +23,6 @@ namespace {
 
 constexpr std::string_view kWord = "undo";
 
-constexpr std::string_view kHelp =
-    "Usage: quillet undo DIR\n"
-    "\n"
-    "Puts back INDIV2.DAT and NOTES2.DAT of the database in DIR as they were\n"
-    "before the latest run that wrote to them, from the backup that run made\n"
-    "in DIR/quillet-backups/. It does so only when both files are still\n"
-    "exactly as that run left them, and only from a backup it made itself;\n"
-    "otherwise it changes nothing and says why and how to restore by hand.\n"
-    "The bytes are written into the files themselves, which keep their\n"
-    "links, owner, group and mode. An undo that is cut short (a kill, a full\n"
-    "disk, a power loss) leaves the database refused for writing until\n"
-    "undo is run again, which finishes it. A further undo goes back to the\n"
-    "backup before.\n"
-    "\n"
-    "Exit status: 0 when the files were put back, 1 when the undo was\n"
-    "refused, 2 when there is no backup or the files cannot be read.\n";
-
 std::string joined(const std::vector<std::string>& names) {
   std::string s;
   for (std::size_t i = 0; i < names.size(); ++i) s += (i == 0 ? "" : " and ") + names[i];
@@ -88,18 +71,8 @@ void tell_restored(CommandIo& io, const backup::UndoReport& r, const std::string
 
 }  // namespace
 
-int undo_command(std::span<const std::string> given, CommandIo& io) {
-  if (wants_help(given)) {
-    io.out << kHelp;
-    return kExitSound;
-  }
-  const std::optional<std::vector<std::string>> operands = operands_of(given, io, kWord);
-  if (!operands) return kExitFailed;
-  const std::span<const std::string> args = *operands;
-  if (args.size() != 1) {
-    complain(io, kWord, "one database directory is needed; see quillet undo --help");
-    return kExitFailed;
-  }
+int undo_command(const CommandLine& line, CommandIo& io) {
+  const std::span<const std::string> args = line.operands;
   const std::string data_dir = database_paths(args[0]).data_dir;
   using Outcome = backup::UndoReport::Outcome;
   try {

@@ -1,0 +1,225 @@
+#include "cli/command_table.h"
+
+#include <array>
+
+#include "cli/commands.h"
+
+namespace quillet::cli {
+namespace {
+
+using Count = Operand::Count;
+
+constexpr Operand kDir{"DIR", ValueKind::folder};
+
+// check, undo and resume: the database's folder alone.
+constexpr Operand kDirOnly[] = {kDir};
+
+constexpr std::string_view kDirForm[] = {"DIR"};
+
+constexpr std::string_view kOneDir = "one database directory is needed";
+
+constexpr std::string_view kCheckHelp =
+    "Reads the PAF database in DIR and changes nothing. Prints one line per\n"
+    "finding: first the files' sizes, with their figures (an INDIV2.DAT or\n"
+    "NOTES2.DAT whose length is not a whole number of records, an INDIV2.DAT\n"
+    "without its header record or with more individuals than RINs can\n"
+    "number, a NOTES2.DAT shorter than its first block); then, with the RIN\n"
+    "and block concerned, a header of NOTES2.DAT that understates the blocks\n"
+    "in use or is not a number, blocks shared by two individuals, chains\n"
+    "that loop or lead past the end of the file, notes pointers past the\n"
+    "end; then, counted and no error, the records with stray bytes behind\n"
+    "their end markers (which the note file check clears before a run) and\n"
+    "the blocks reserved but reached by no chain (what an interrupted run\n"
+    "leaves); a data file under two names that differ only in case, an undo\n"
+    "that was cut short and a quillet-backups others could control, each of\n"
+    "which keeps every run from writing; and a summary.\n"
+    "\n"
+    "Exit status: 0 when the database is sound, 1 when it has problems, 2\n"
+    "when it cannot be read.\n";
+
+constexpr std::string_view kNotesForms[] = {"DIR [RIN | FIRST-LAST]..."};
+constexpr Operand kNotesOperands[] = {kDir, {"RIN | FIRST-LAST", ValueKind::number, Count::any}};
+constexpr std::string_view kNotesHelp =
+    "Prints the notes of the individuals named by RIN or by a range of RINs,\n"
+    "in the order given, or of every individual with notes when none is named.\n"
+    "Each individual's notes follow a heading with its RIN and its name; the\n"
+    "note lines are indented by two blanks, and an empty line stands where\n"
+    "PAF shows one. A damaged chain shows the lines that can be read and a\n"
+    "line saying where it breaks. The database is only read.\n"
+    "\n"
+    "Exit status: 0 when every note named was printed whole, 1 when a chain\n"
+    "is damaged or a RIN is not in the database, 2 when the database cannot\n"
+    "be read or the command line is wrong.\n";
+
+constexpr std::string_view kFindForms[] = {"DIR SURNAME [GIVEN...] [--tsv]"};
+constexpr Operand kFindOperands[] = {
+    kDir, {"SURNAME", ValueKind::text}, {"GIVEN", ValueKind::text, Count::any}};
+constexpr KnownOption kFindOptions[] = {{"--tsv", "", ""}};
+constexpr std::string_view kFindHelp =
+    "Lists the individuals of the PAF database in DIR that the interactive\n"
+    "program's name search offers: every individual with the surname SURNAME\n"
+    "and, when GIVEN is named, whose first given name is GIVEN (several words\n"
+    "are one name, as typed in the screen's first-name field), in RIN order.\n"
+    "Letter case does not matter; blanks at the end of a name are dropped.\n"
+    "Each line holds the RIN, the name, the date and the relative as the\n"
+    "candidate screen shows them, two blanks apart; with --tsv, the four\n"
+    "fields are separated by tabs, an empty field where there is none.\n"
+    "The database is only read.\n"
+    "\n"
+    "Exit status: 0 when someone was found, 1 when no one was, 2 when the\n"
+    "database cannot be read or the command line is wrong.\n";
+
+constexpr std::string_view kAddForms[] = {
+    "DIR TEXTFILE (--rin N | --rins LIST | --all) [--from N]\n"
+    "[--encoding ENC] [--yes] [--no-backup] [--dry-run]",
+    "DIR --map FILE [--encoding ENC] [--yes] [--no-backup]\n"
+    "[--dry-run]",
+};
+// The text goes with every form but --map's, which names a text for each
+// individual; the command tells which is missing.
+constexpr Operand kAddOperands[] = {kDir, {"TEXTFILE", ValueKind::file, Count::optional}};
+// The names --encoding takes (notes::parse_text_encoding takes others too).
+constexpr std::string_view kEncodings[] = {"utf-8", "utf-16", "windows-1252", "cp437"};
+constexpr KnownOption kAddOptions[] = {
+    {"--rin", "", "a RIN", ValueKind::number},
+    {"--rins", "", "a list", ValueKind::number},
+    {"--all", "", ""},
+    {"--from", "", "a RIN", ValueKind::number},
+    {"--yes", "-y", ""},
+    {"--no-backup", "", ""},
+    {"--encoding", "", "an encoding", ValueKind::choice, kEncodings},
+    {"--map", "", "a file", ValueKind::file},
+    {"--dry-run", "", ""},
+};
+constexpr std::string_view kAddHelp =
+    "Adds the lines of TEXTFILE to the end of the notes of individuals in the\n"
+    "PAF database in DIR, as the interactive program does:\n"
+    "  --rin N      the individual with RIN N\n"
+    "  --rins LIST  the RINs of LIST, written as on the screen (2,4,6,12-20),\n"
+    "               without its limit of 200: each RIN once, in the order\n"
+    "               first named (a RIN named again is skipped, and said so);\n"
+    "               a range runs upwards (5-3 is refused)\n"
+    "  --all        every individual; --from N starts at RIN N (to resume)\n"
+    "  --map FILE   a text of its own for each individual: each line of FILE\n"
+    "               is a RIN and the path of its text, separated by a comma or\n"
+    "               a tab, the path relative to FILE's folder; blank lines and\n"
+    "               lines starting with # are skipped, a first line rin,file\n"
+    "               is a header. The individuals are taken in FILE's order, in\n"
+    "               one run; every RIN and text is checked before anything is\n"
+    "               written, and a RIN named twice is refused\n"
+    "  --dry-run    write nothing: print, for each individual, the lines as\n"
+    "               they would be stored, and what would be refused and why;\n"
+    "               the exit status is the one the run would have\n"
+    "  --encoding ENC  read TEXTFILE (each text of --map) as utf-8, utf-16,\n"
+    "               windows-1252 or cp437 (DOS text) instead of telling by its\n"
+    "               contents\n"
+    "  --yes        do not ask for confirmation (nor is it asked when\n"
+    "               standard input is not a terminal)\n"
+    "  --no-backup  make no backup in DIR/quillet-backups/ before writing\n"
+    "\n"
+    "Before the first write, INDIV2.DAT and NOTES2.DAT are copied into a new\n"
+    "folder under DIR/quillet-backups/ (the five latest are kept); quillet\n"
+    "undo DIR puts them back. One line is printed per individual extended or\n"
+    "refused; on a terminal, a progress bar with the time left. Ctrl-C stops\n"
+    "the run between two individuals and says where to go on. Each option is\n"
+    "given once; after --, every argument is DIR or TEXTFILE.\n"
+    "\n"
+    "Exit status: 0 when every individual named received the whole text, 1\n"
+    "when some were refused or the text was cut at the limit of 704 note\n"
+    "lines for some, 2 when nothing was done (a wrong command line, a\n"
+    "database or text that cannot be used, the answer no) or a failure\n"
+    "stopped the run; 128 plus the signal's number when a signal stopped it\n"
+    "(130 for Ctrl-C).\n";
+
+constexpr std::string_view kUndoHelp =
+    "Puts back INDIV2.DAT and NOTES2.DAT of the database in DIR as they were\n"
+    "before the latest run that wrote to them, from the backup that run made\n"
+    "in DIR/quillet-backups/. It does so only when both files are still\n"
+    "exactly as that run left them, and only from a backup it made itself;\n"
+    "otherwise it changes nothing and says why and how to restore by hand.\n"
+    "The bytes are written into the files themselves, which keep their\n"
+    "links, owner, group and mode. An undo that is cut short (a kill, a full\n"
+    "disk, a power loss) leaves the database refused for writing until\n"
+    "undo is run again, which finishes it. A further undo goes back to the\n"
+    "backup before.\n"
+    "\n"
+    "Exit status: 0 when the files were put back, 1 when the undo was\n"
+    "refused, 2 when there is no backup or the files cannot be read.\n";
+
+constexpr std::string_view kResumeHelp =
+    "Finishes the latest run on the database in DIR when it was cut short (by\n"
+    "Ctrl-C, a failure, a kill or a power cut). Before it writes, every run\n"
+    "records its text, its individuals in order and what each one's notes\n"
+    "will look like; resume finds from that record and the files which\n"
+    "individuals already hold the text, takes back the note blocks the run\n"
+    "had reserved for the others, and adds the text as the run had it to\n"
+    "exactly those others, in the run's order, as quillet add does (with a\n"
+    "backup first, unless the run had none); after a run with --map, each\n"
+    "gets its own text as recorded. Nobody gets the text twice. A\n"
+    "database that someone else has changed since the run is not resumed.\n"
+    "\n"
+    "Exit status: as quillet add; 0 also when there is nothing to resume, 1\n"
+    "when the files have changed since the run.\n";
+
+constexpr std::array kCommands = {
+    Command{.word = "check",
+            .summary = "reads a database and reports what is wrong with its notes",
+            .forms = kDirForm,
+            .help = kCheckHelp,
+            .operands = kDirOnly,
+            .wrong_operands = kOneDir,
+            .run = check_command},
+    Command{.word = "notes",
+            .summary = "prints individuals' notes",
+            .forms = kNotesForms,
+            .help = kNotesHelp,
+            .operands = kNotesOperands,
+            .wrong_operands = "a database directory is needed",
+            .run = notes_command},
+    Command{.word = "find",
+            .summary = "lists individuals by name",
+            .forms = kFindForms,
+            .help = kFindHelp,
+            .operands = kFindOperands,
+            .options = kFindOptions,
+            .wrong_operands = "a database directory and a surname are needed",
+            .run = find_command},
+    Command{.word = "add",
+            .summary = "adds a text file",
+            .forms = kAddForms,
+            .help = kAddHelp,
+            .operands = kAddOperands,
+            .options = kAddOptions,
+            .run = add_command},
+    Command{.word = "undo",
+            .summary = "puts back the files as they were before the latest run",
+            .forms = kDirForm,
+            .help = kUndoHelp,
+            .operands = kDirOnly,
+            .wrong_operands = kOneDir,
+            .run = undo_command},
+    Command{.word = "resume",
+            .summary = "finishes a run that was cut short",
+            .forms = kDirForm,
+            .help = kResumeHelp,
+            .operands = kDirOnly,
+            .wrong_operands = kOneDir,
+            .run = resume_command},
+};
+
+constexpr KnownOption kProgramOptions[] = {kHelpOption, {"--version", "", ""}, {"--no-backup", "", ""}};
+
+}  // namespace
+
+std::span<const Command> command_table() { return kCommands; }
+
+const Command* command_named(std::string_view word) {
+  for (const Command& c : kCommands) {
+    if (c.word == word) return &c;
+  }
+  return nullptr;
+}
+
+std::span<const KnownOption> program_options() { return kProgramOptions; }
+
+}  // namespace quillet::cli
