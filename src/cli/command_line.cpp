@@ -41,8 +41,10 @@ int run_command(std::span<const std::string> args, CommandIo& io) {
   const Command* command = args.empty() ? nullptr : command_named(args.front());
   if (command == nullptr) {
     const std::string word = args.empty() ? std::string() : args.front();
-    io.err << "quillet: \"" << unicode::printable(word)
-           << "\" is not a command; see quillet --help\n";
+    io.err << "quillet: \"" << unicode::printable(word) << "\" is not a command (";
+    for (const Command& c : command_table())
+      io.err << (&c == command_table().data() ? "" : ", ") << c.word;
+    io.err << "); see quillet --help\n";
     return kExitFailed;
   }
   const std::span<const std::string> rest = args.subspan(1);

@@ -113,7 +113,7 @@ constexpr std::string_view kAddHelp =
     "  --encoding ENC  read TEXTFILE (each text of --map) as utf-8, utf-16,\n"
     "               windows-1252 or cp437 (DOS text) instead of telling by its\n"
     "               contents\n"
-    "  --yes        do not ask for confirmation (nor is it asked when\n"
+    "  --yes, -y    do not ask for confirmation (nor is it asked when\n"
     "               standard input is not a terminal)\n"
     "  --no-backup  make no backup in DIR/quillet-backups/ before writing\n"
     "\n"
@@ -207,7 +207,8 @@ constexpr std::array kCommands = {
             .run = resume_command},
 };
 
-constexpr KnownOption kProgramOptions[] = {kHelpOption, {"--version", "", ""}, {"--no-backup", "", ""}};
+constexpr KnownOption kProgramOptions[] = {
+    kHelpOption, {"--version", "", ""}, {"--no-backup", "", ""}};
 
 }  // namespace
 
