@@ -23,6 +23,13 @@ bool operands_fit(const Command& command, std::size_t count) {
   return count >= least && count <= most;
 }
 
+// The table's words, in its order: "check, notes, ...".
+std::string command_words() {
+  std::string s;
+  for (const Command& c : command_table()) s += (s.empty() ? "" : ", ") + std::string(c.word);
+  return s;
+}
+
 }  // namespace
 
 std::optional<CommandLine> parse_command_line(const Command& command,
@@ -41,10 +48,8 @@ int run_command(std::span<const std::string> args, CommandIo& io) {
   const Command* command = args.empty() ? nullptr : command_named(args.front());
   if (command == nullptr) {
     const std::string word = args.empty() ? std::string() : args.front();
-    io.err << "quillet: \"" << unicode::printable(word) << "\" is not a command (";
-    for (const Command& c : command_table())
-      io.err << (&c == command_table().data() ? "" : ", ") << c.word;
-    io.err << "); see quillet --help\n";
+    io.err << "quillet: \"" << unicode::printable(word) << "\" is not a command ("
+           << command_words() << "); see quillet --help\n";
     return kExitFailed;
   }
   const std::span<const std::string> rest = args.subspan(1);

@@ -48,8 +48,8 @@ std::set<std::string> options_named(const std::string& text) {
 // Every line a user reads in the usage and in each command's --help, as
 // the program prints them.
 TEST(CommandTable, EveryHelpLineFitsEightyColumns) {
-  std::vector<std::pair<std::string, std::string>> texts = {{"quillet --help",
-                                                             cli::program_usage()}};
+  std::vector<std::pair<std::string, std::string>> texts = {
+      {"quillet --help", cli::program_usage()}};
   for (const Command& c : command_table()) {
     const CommandResult r = run_cli({std::string(c.word), "--help"});
     EXPECT_EQ(r.status, 0) << c.word;
@@ -71,8 +71,9 @@ TEST(CommandTable, EveryHelpLineFitsEightyColumns) {
 // refused with the same commands.
 TEST(CommandTable, TheUsageAndAnUnknownWordNameTheCommandsOfTheTable) {
   const std::string usage = cli::program_usage();
-  ASSERT_TRUE(usage.starts_with("Usage: quillet [--no-backup]\n       quillet --help | "
-                                "--version\n"))
+  ASSERT_TRUE(
+      usage.starts_with("Usage: quillet [--no-backup]\n       quillet --help | "
+                        "--version\n"))
       << usage;
   std::set<std::string> listed;
   for (const std::string& line : lines_of(usage)) {
@@ -104,8 +105,8 @@ TEST(CommandTable, TheUsageAndAnUnknownWordNameTheCommandsOfTheTable) {
   const CommandResult r = run_cli({"frobnicate", "--help"});
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, "quillet: \"frobnicate\" is not a command (" + commands +
-                       "); see quillet --help\n");
+  EXPECT_EQ(r.err,
+            "quillet: \"frobnicate\" is not a command (" + commands + "); see quillet --help\n");
 }
 
 // What a shell's completion will read: every option of a command is in
@@ -182,7 +183,10 @@ TEST(CommandTable, EveryCommandLineMistakeIsToldTheSameWay) {
     std::string out;  // the start of standard output
     std::string err;  // all of standard error
   } cases[] = {
-      {{"resume", "--bogus"}, 2, "", "quillet resume: unknown option --bogus; see quillet resume --help\n"},
+      {{"resume", "--bogus"},
+       2,
+       "",
+       "quillet resume: unknown option --bogus; see quillet resume --help\n"},
       {{"resume", "--", "DB"},
        0,
        "Nothing to resume in DB: the latest run there was not cut short.\n",
@@ -192,21 +196,42 @@ TEST(CommandTable, EveryCommandLineMistakeIsToldTheSameWay) {
        "Nothing to resume in DB: the latest run there was not cut short.\n",
        ""},
       {{"resume", "-h"}, 0, "Usage: quillet resume DIR\n\nFinishes the latest run", ""},
-      {{"resume"}, 2, "", "quillet resume: one database directory is needed; see quillet resume --help\n"},
+      {{"resume"},
+       2,
+       "",
+       "quillet resume: one database directory is needed; see quillet resume --help\n"},
       {{"resume", "DB", "DB"},
        2,
        "",
        "quillet resume: one database directory is needed; see quillet resume --help\n"},
-      {{"resume", "--yes", "DB"}, 2, "", "quillet resume: unknown option --yes; see quillet resume --help\n"},
-      {{"undo", "--", "DB", "DB"}, 2, "", "quillet undo: one database directory is needed; see quillet undo --help\n"},
-      {{"check", "--all", "DB"}, 2, "", "quillet check: unknown option --all; see quillet check --help\n"},
-      {{"check"}, 2, "", "quillet check: one database directory is needed; see quillet check --help\n"},
-      {{"notes"}, 2, "", "quillet notes: a database directory is needed; see quillet notes --help\n"},
+      {{"resume", "--yes", "DB"},
+       2,
+       "",
+       "quillet resume: unknown option --yes; see quillet resume --help\n"},
+      {{"undo", "--", "DB", "DB"},
+       2,
+       "",
+       "quillet undo: one database directory is needed; see quillet undo --help\n"},
+      {{"check", "--all", "DB"},
+       2,
+       "",
+       "quillet check: unknown option --all; see quillet check --help\n"},
+      {{"check"},
+       2,
+       "",
+       "quillet check: one database directory is needed; see quillet check --help\n"},
+      {{"notes"},
+       2,
+       "",
+       "quillet notes: a database directory is needed; see quillet notes --help\n"},
       {{"find", "DB"},
        2,
        "",
        "quillet find: a database directory and a surname are needed; see quillet find --help\n"},
-      {{"find", "DB", "SMITH", "--tsv=yes"}, 2, "", "quillet find: --tsv takes no value; see quillet find --help\n"},
+      {{"find", "DB", "SMITH", "--tsv=yes"},
+       2,
+       "",
+       "quillet find: --tsv takes no value; see quillet find --help\n"},
       {{"find", "DB", " "}, 2, "", "quillet find: the surname is empty; see quillet find --help\n"},
       {{"find", "DB", "--", "--tsv"}, 1, "", "quillet find: no individual in DB is named --tsv\n"},
       {{"add", "DB", "--map"}, 2, "", "quillet add: --map needs a file; see quillet add --help\n"},
