@@ -1,11 +1,14 @@
 // The table of commands: the usage and every --help it gives fit an
 // 80-column terminal and name what the table holds; every command's
 // command line is split by the one parser, its mistakes told in the same
-// words and with the same exit status, quillet resume's too.
+// words and with the same exit status, quillet resume's too; the man page
+// and the README name every command and option the table holds.
 #include <gtest/gtest.h>
 
 #include <set>
 #include <sstream>
+
+#include <filesystem>
 
 #include "cli/command_help.h"
 #include "cli/command_run.h"
@@ -260,6 +263,35 @@ TEST(CommandTable, EveryCommandLineMistakeIsToldTheSameWay) {
       EXPECT_EQ(r.out, "") << line;
     }
     EXPECT_EQ(r.err, c.err) << line;
+  }
+}
+
+// A name as roff writes it in the man page: each hyphen escaped.
+std::string in_roff(std::string_view name) {
+  std::string s;
+  for (const char c : name) s += c == '-' ? std::string("\\-") : std::string(1, c);
+  return s;
+}
+
+// The man page and the README describe what the table holds: each
+// command under its word, each option and its short alias.
+TEST(CommandTable, TheManPageAndTheReadmeNameEveryCommandAndOption) {
+  const std::filesystem::path source = QUILLET_SOURCE_DIR;
+  const std::string man = read_file((source / "docs" / "quillet.1").string());
+  const std::string readme = read_file((source / "README.md").string());
+  const std::string synopsis = man.substr(0, man.find(".SH DESCRIPTION"));
+  for (const Command& c : command_table()) {
+    const std::string word(c.word);
+    EXPECT_NE(synopsis.find(".B quillet " + word + "\n"), std::string::npos) << word;
+    EXPECT_NE(man.find(".BI \"" + word + " "), std::string::npos) << word << " in COMMANDS";
+    EXPECT_NE(readme.find("### `quillet " + word + " "), std::string::npos) << word;
+    for (const cli::KnownOption& o : c.options) {
+      for (const std::string_view name : {o.name, o.alias}) {
+        if (name.empty()) continue;
+        EXPECT_NE(man.find(in_roff(name)), std::string::npos) << word << " " << name;
+        EXPECT_NE(readme.find("`" + std::string(name)), std::string::npos) << word << " " << name;
+      }
+    }
   }
 }
 
