@@ -35,8 +35,7 @@ FittedMessage fit_message(std::string_view subject, std::string_view rest) {
   return {cut_middle(subject, cols), {}, cut_middle(reason, cols)};
 }
 
-void put_fitted(console::Console& con, int row, int col, const FittedMessage& m,
-                bool rest_bright) {
+void put_fitted(console::Console& con, int row, int col, const FittedMessage& m, bool rest_bright) {
   auto start = [&](std::size_t cells) {
     return std::max(1, std::min(col, console::kCols + 1 - static_cast<int>(cells)));
   };
