@@ -31,6 +31,7 @@
 #include "cli/run_backups.h"
 #include "cli/text_as_read.h"
 #include "cli/write_refusal.h"
+#include "notes/character_loss.h"
 #include "notes/database.h"
 #include "notes/database_gate.h"
 #include "notes/note_file_check.h"
@@ -340,6 +341,12 @@ std::optional<notes::RunText> usable_text(CommandIo& io, const AddArgs& a) {
     complain(
         io, kWord,
         "warning: " + a.text + " has lines of more than 80 characters; PAF may not show them well");
+  }
+  // Notes hold plain ASCII: every character that is dropped or folded on
+  // the way in is said, before anything is written.
+  for (const std::string& line : notes::character_loss_lines(notes::character_loss(*text),
+                                                             a.dry_run ? "would be" : "will be")) {
+    complain(io, kWord, "warning: " + a.text + ": " + line);
   }
   return text;
 }

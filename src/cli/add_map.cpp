@@ -9,6 +9,7 @@
 #include "cli/arguments.h"
 #include "cli/display_text.h"
 #include "cli/text_map.h"
+#include "notes/character_loss.h"
 #include "notes/not_text_file.h"
 #include "notes/read_text.h"
 #include "notes/text_warnings.h"
@@ -136,6 +137,10 @@ std::string text_problem(paf::FileSystem& fs, FolderNames& names, const MapEntry
     if (w.long_lines) {
       warnings.push_back(entry.path +
                          " has lines of more than 80 characters; PAF may not show them well");
+    }
+    for (const std::string& line :
+         notes::character_loss_lines(notes::character_loss(*read), "will be")) {
+      warnings.push_back(entry.path + ": " + line);
     }
     return {};
   } catch (const notes::NotTextFile& e) {
