@@ -82,9 +82,9 @@ std::optional<FoundRunRecord> latest_run_record(paf::FileSystem& fs, const std::
     // A backup without a record (or with a start cut short) is of a run
     // that wrote no notes, only what the note file check clears: the run
     // before it is still the one to resume.
-    std::optional<FoundRunRecord> found = read_record(
-        *folder, kRunRecordName,
-        run_record_path(data_dir, backups_dir(data_dir) + it->name + "/"), user);
+    std::optional<FoundRunRecord> found =
+        read_record(*folder, kRunRecordName,
+                    run_record_path(data_dir, backups_dir(data_dir) + it->name + "/"), user);
     if (found && found->record) return found;
   }
   return std::nullopt;

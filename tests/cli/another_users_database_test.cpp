@@ -88,7 +88,8 @@ std::string only_backup(const Place& p) {
 }
 
 std::string digest(const std::string& s) {
-  return backup::to_hex(backup::sha256({reinterpret_cast<const std::uint8_t*>(s.data()), s.size()}));
+  return backup::to_hex(
+      backup::sha256({reinterpret_cast<const std::uint8_t*>(s.data()), s.size()}));
 }
 
 // The attack on undo: after one run of their own, the user links

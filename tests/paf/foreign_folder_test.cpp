@@ -57,8 +57,8 @@ std::string open_and_write(FileSystem& fs, const std::string& path, OpenMode mod
     std::array<std::uint8_t, 8> bytes{};
     if (mode == OpenMode::read_write) {
       const std::string payload = "payload";
-      file->write_at(0, std::span(reinterpret_cast<const std::uint8_t*>(payload.data()),
-                                  payload.size()));
+      file->write_at(
+          0, std::span(reinterpret_cast<const std::uint8_t*>(payload.data()), payload.size()));
     } else {
       file->read_at(0, bytes);
     }
