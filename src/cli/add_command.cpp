@@ -207,10 +207,10 @@ struct RunPlan {
   std::vector<notes::Rin> list;  // a group run's entries, in the run's order
   notes::Rin group_stop = 0;
   std::vector<notes::Rin> rins;
-  std::vector<std::string> texts;         // the text of rins[i]
-  bool own_texts = false;                 // a map's: each individual has its own
-  std::shared_ptr<const KeptTexts> kept;  // a map's texts as its check read them
-  std::string what;                       // "RIN 12", "7 individuals of the list", ...
+  std::vector<std::string> texts;               // the text of rins[i]
+  bool own_texts = false;                       // a map's: each individual has its own
+  std::shared_ptr<const CheckedTexts> checked;  // a map's texts as its check read them
+  std::string what;                             // "RIN 12", "7 individuals of the list", ...
 };
 
 // A map's individuals, each with its own text, checked whole, taken in
@@ -224,7 +224,7 @@ std::optional<RunPlan> plan_map(const AddArgs& a, std::uint32_t count, CommandIo
   p.group_stop = notes::kWholeList;
   p.rins = std::move(map->rins);
   p.texts = std::move(map->texts);
-  p.kept = std::move(map->kept);
+  p.checked = std::move(map->checked);
   p.own_texts = true;
   p.what = std::to_string(p.rins.size()) + " individuals of the map";
   if (p.rins.size() == 1) p.what = "RIN " + std::to_string(p.rins.front());
@@ -484,7 +484,7 @@ std::unique_ptr<notes::TextSource> text_source(paf::FileSystem& fs, const AddArg
                                                const RunPlan& plan,
                                                const std::optional<notes::RunText>& text) {
   if (plan.own_texts) {
-    return std::make_unique<MapTexts>(fs, plan.rins, plan.texts, a.encoding, plan.kept);
+    return std::make_unique<MapTexts>(fs, plan.rins, plan.texts, a.encoding, plan.checked);
   }
   return std::make_unique<notes::TextFile>(a.text, *text);
 }
@@ -529,9 +529,9 @@ std::string asked_what(const RunPlan& plan,
 // takes each at its turn (map_texts.h). A text that is no longer text is
 // not recorded, and the run writes nothing.
 RunRecorder::OwnTexts own_texts(paf::FileSystem& fs, const AddArgs& a, const RunPlan& plan) {
-  return [&fs, rins = plan.rins, texts = plan.texts, encoding = a.encoding, kept = plan.kept](
+  return [&fs, rins = plan.rins, texts = plan.texts, encoding = a.encoding, checked = plan.checked](
              const std::vector<std::uint32_t>& run, const backup::RunRecordWriter::EachText& each) {
-    MapTexts source(fs, rins, texts, encoding, kept);
+    MapTexts source(fs, rins, texts, encoding, checked);
     for (const std::uint32_t rin : run) {
       TextAsRead read = read_as_run(source, rin, true);
       if (!read.not_text.empty()) {
@@ -650,6 +650,18 @@ int run_add(std::span<const std::string> args, CommandIo& io, const AddOptions& 
         complain(
             io, kWord,
             e.path() + " " + e.detail() + "; " + who + " is left unchanged, and the run stops");
+        stopped = true;
+        break;
+      } catch (const TextChanged& e) {
+        // A map's text edited during the run: given as it is now, it would
+        // differ from what the individuals before got and from what the
+        // run's record holds for those after.
+        run.close_files();
+        progress.finish();
+        complain(io, kWord,
+                 e.path() + " changed since the map was checked; " + who +
+                     " is left unchanged, and the run stops; " +
+                     where_to_resume(*a, tally, guard.recorded()));
         stopped = true;
         break;
       }

@@ -1,0 +1,227 @@
+// A map's text edited while quillet add --map runs. A text too large to be
+// kept from the map's check is read again from its file at each turn; a
+// run gives every individual of a file the text the check read (which its
+// record holds too), or stops, saying which file changed, and quillet
+// resume finishes with the text as recorded. The file is edited before
+// each of its reads in turn, with the run let go on and with the run
+// killed at the next individual.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cli/command_run.h"
+#include "support/faulty_file_system.h"
+#include "support/paf_decoder.h"
+#include "support/paf_fixture.h"
+#include "support/temp_dir.h"
+
+namespace quillet::testing {
+namespace {
+
+// Larger than all the texts a run keeps from the check (512 KiB): read
+// from its file at every turn.
+std::string large_text(char first) {
+  std::string t;
+  for (int i = 0; i < 17; ++i) t += std::string(32000, static_cast<char>('a' + i)) + "\n";
+  t[0] = first;
+  return t;
+}
+const std::string kOriginal = large_text('a');
+const std::string kEdited = large_text('Z');
+
+struct Database {
+  TempDir dir;
+  Database() {
+    PafFixture db;
+    db.individual("SMITH", "John").notes({"old"});
+    db.individual("JONES", "Mary");
+    db.individual("BROWN", "Ann");
+    db.individual("SMITH", "Anne").notes({"first", "", "second"});
+    db.write(dir.str());
+    write_file(dir.file("letter.txt"), "Dear Sir,\r\nYours\r\n");
+    write_file(dir.file("large.txt"), kOriginal);
+    // A small text (kept) first, then the large one for three.
+    write_file(dir.file("map.csv"), "4,letter.txt\n2,large.txt\n1,large.txt\n3,large.txt\n");
+  }
+  std::vector<std::string> add() const {
+    return {"add", dir.str(), "--map", dir.file("map.csv"), "--yes", "--no-backup"};
+  }
+};
+
+// Edits large.txt just before its open number `edit_at` (none: 0); with
+// `kill`, the run is killed from the open of NOTES2.DAT that follows (the
+// next individual's turn) on. Counts the text's opens.
+class Editing : public paf::ForwardingFileSystem {
+ public:
+  Editing(FaultyFileSystem& faulty, std::string text, int edit_at, bool kill)
+      : ForwardingFileSystem(faulty),
+        faulty_(faulty),
+        text_(std::move(text)),
+        edit_at_(edit_at),
+        kill_(kill) {}
+  std::unique_ptr<paf::File> open(const std::string& path, paf::OpenMode mode) override {
+    if (path.ends_with("large.txt") && ++text_opens_ == edit_at_) {
+      write_file(text_, kEdited);
+      killing_ = kill_;
+    } else if (path.ends_with("NOTES2.DAT") && killing_) {
+      faulty_.kill_at(1);
+    }
+    return ForwardingFileSystem::open(path, mode);
+  }
+  int text_opens() const { return text_opens_; }
+
+ private:
+  FaultyFileSystem& faulty_;
+  std::string text_;
+  int edit_at_;
+  bool kill_;
+  bool killing_ = false;
+  int text_opens_ = 0;
+};
+
+// The notes a whole run leaves when large.txt holds `text` from the start.
+std::vector<Lines> whole_run(const std::string& text) {
+  const Database db;
+  write_file(db.dir.file("large.txt"), text);
+  const CommandResult r = run_cli(db.add());
+  EXPECT_EQ(r.status, 0) << r.err;
+  return all_notes(db.dir.str());
+}
+
+// What each individual holds, in RIN order: "before" (its notes from
+// before the run), "original" or "edited" (with the text as a whole run
+// leaves it when large.txt holds that text from the start; "either" for
+// the letter's), else "other".
+class Holders {
+ public:
+  Holders()
+      : before_(all_notes(Database().dir.str())),
+        original_(whole_run(kOriginal)),
+        edited_(whole_run(kEdited)) {}
+  std::vector<std::string> of(const std::string& dir) const {
+    const std::vector<Lines> now = all_notes(dir);
+    std::vector<std::string> held;
+    for (std::size_t i = 0; i < now.size(); ++i) {
+      const bool original = now[i] == original_.at(i);
+      const bool edited = now[i] == edited_.at(i);
+      held.emplace_back(now[i] == before_.at(i) ? "before"
+                        : original && edited    ? "either"
+                        : original              ? "original"
+                        : edited                ? "edited"
+                                                : "other");
+    }
+    return held;
+  }
+
+ private:
+  std::vector<Lines> before_, original_, edited_;
+};
+
+// RINs 1 to 3 hold the large text as `text`, RIN 4 the letter; or all
+// their notes from before.
+std::vector<std::string> each_with(const std::string& text) {
+  if (text == "before") return {text, text, text, text};
+  return {text, text, text, "either"};
+}
+
+TEST(MapTextChanged, EveryIndividualGetsTheTextTheCheckRead) {
+  const Holders holders;
+  const auto posix = paf::make_posix_file_system(".");
+  int opens = 0;
+  {
+    const Database db;
+    FaultyFileSystem faulty(*posix);
+    Editing counting(faulty, db.dir.file("large.txt"), 0, false);
+    ASSERT_EQ(run_cli(counting, db.add()).status, 0);
+    opens = counting.text_opens();
+  }
+  ASSERT_GE(opens, 4);  // the check, and each of the three turns at least
+
+  for (const bool kill : {false, true}) {
+    int resumed_from_record = 0;
+    for (int nth = 1; nth <= opens; ++nth) {
+      SCOPED_TRACE(std::string(kill ? "killed after " : "") + "edited before open " +
+                   std::to_string(nth));
+      const Database db;
+      FaultyFileSystem faulty(*posix);
+      Editing editing(faulty, db.dir.file("large.txt"), nth, kill);
+      const CommandResult r = run_cli(editing, db.add());
+      // Edited before the check: the run's text is the edited one.
+      const std::string text = nth == 1 ? "edited" : "original";
+      const std::vector<std::string> held = holders.of(db.dir.str());
+      if (r.status == 0) {
+        EXPECT_EQ(held, each_with(text)) << r.err;
+        continue;
+      }
+      if (!faulty.killed()) {
+        EXPECT_NE(r.err.find("large.txt changed since the map was checked; RIN "),
+                  std::string::npos)
+            << r.err;
+        EXPECT_NE(r.err.find("is left unchanged, and the run stops"), std::string::npos) << r.err;
+      }
+      for (const std::string& h : held) {
+        EXPECT_TRUE(h == "before" || h == text || h == "either") << h << "\n" << r.err;
+      }
+      const CommandResult resumed = run_cli({"resume", db.dir.str()});
+      ASSERT_EQ(resumed.status, 0) << resumed.out << resumed.err;
+      if (resumed.out.starts_with("Nothing to resume")) {
+        // Stopped before its record was made: nothing was added, and a run
+        // now takes the text as it is now.
+        EXPECT_EQ(held, each_with("before")) << r.err;
+        ASSERT_EQ(run_cli(db.add()).status, 0);
+        EXPECT_EQ(holders.of(db.dir.str()), each_with("edited"));
+        continue;
+      }
+      ++resumed_from_record;
+      if (!faulty.killed()) {
+        EXPECT_NE(r.err.find("quillet resume " + db.dir.str() + " goes on from there"),
+                  std::string::npos)
+            << r.err;
+      }
+      EXPECT_EQ(holders.of(db.dir.str()), each_with(text)) << r.err << resumed.out;
+      EXPECT_EQ(check_database(db.dir.str()), std::vector<std::string>{});
+    }
+    EXPECT_GT(resumed_from_record, 0) << "killed: " << kill;
+  }
+}
+
+TEST(MapTextChanged, ADryRunShowsTheTextTheCheckReadOrStopsAsTheRunWould) {
+  auto dry_run = [&](const std::string& text) {
+    const Database db;
+    write_file(db.dir.file("large.txt"), text);
+    std::vector<std::string> args = db.add();
+    args.push_back("--dry-run");
+    return run_cli(args).out;
+  };
+  const std::string original = dry_run(kOriginal);
+  const std::string edited = dry_run(kEdited);
+
+  const auto posix = paf::make_posix_file_system(".");
+  for (int nth = 1; nth <= 4; ++nth) {
+    SCOPED_TRACE("edited before open " + std::to_string(nth));
+    const Database db;
+    FaultyFileSystem faulty(*posix);
+    Editing editing(faulty, db.dir.file("large.txt"), nth, false);
+    std::vector<std::string> args = db.add();
+    args.push_back("--dry-run");
+    const CommandResult r = run_cli(editing, args);
+    const std::string& expected = nth == 1 ? edited : original;
+    if (r.status == 0) {
+      EXPECT_TRUE(r.out == expected) << r.out.substr(0, 200);
+      continue;
+    }
+    // Stopped at the text changed, after showing the individuals before
+    // it as the run would have given them their texts.
+    EXPECT_EQ(r.status, 1);  // RIN 4 would be added first, as the run stops
+    EXPECT_TRUE(expected.starts_with(r.out)) << r.out.substr(0, 200);
+    EXPECT_NE(r.err.find("large.txt changed since the map was checked; RIN "), std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find(" would be left unchanged, and the run would stop"), std::string::npos)
+        << r.err;
+  }
+}
+
+}  // namespace
+}  // namespace quillet::testing
