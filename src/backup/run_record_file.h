@@ -86,6 +86,8 @@ class RunRecordWriter {
   void close();
 
   const std::string& path() const { return path_; }
+  // The record's file, open for reading too until close().
+  const std::shared_ptr<paf::File>& file() const { return file_; }
 
  private:
   RunRecordWriter(std::unique_ptr<paf::File> file, std::string path, std::uint64_t length)
@@ -97,7 +99,7 @@ class RunRecordWriter {
                                      const std::function<void(RunRecordWriter&)>& fill);
   void append(const std::string& part, bool sync = true);
 
-  std::unique_ptr<paf::File> file_;
+  std::shared_ptr<paf::File> file_;
   std::string path_;
   std::uint64_t length_ = 0;
 };

@@ -479,12 +479,14 @@ std::optional<RunPlan> prepare_run(CommandIo& io, const AddArgs& a, std::uint32_
 }
 
 // Where the run's text comes from: the one text file, or a map's text
-// for each individual.
-std::unique_ptr<notes::TextSource> text_source(paf::FileSystem& fs, const AddArgs& a,
-                                               const RunPlan& plan,
-                                               const std::optional<notes::RunText>& text) {
+// for each individual (from the run's record once `recorded` holds it).
+std::unique_ptr<notes::TextSource> text_source(
+    paf::FileSystem& fs, const AddArgs& a, const RunPlan& plan,
+    const std::optional<notes::RunText>& text,
+    std::shared_ptr<const backup::FoundRunRecord> recorded = nullptr) {
   if (plan.own_texts) {
-    return std::make_unique<MapTexts>(fs, plan.rins, plan.texts, a.encoding, plan.checked);
+    return std::make_unique<MapTexts>(fs, plan.rins, plan.texts, a.encoding, plan.checked,
+                                      std::move(recorded));
   }
   return std::make_unique<notes::TextFile>(a.text, *text);
 }
@@ -608,7 +610,9 @@ int run_add(std::span<const std::string> args, CommandIo& io, const AddOptions& 
       return kExitFailed;
     }
     tell_cut_short(io, paths, a->dir, options, /*dry=*/false);
-    if (plan->own_texts) guard.record_own_texts(own_texts(io.fs, *a, *plan));
+    // A map run's turns take each text from the record once it is made.
+    const auto record_texts = std::make_shared<backup::FoundRunRecord>();
+    if (plan->own_texts) guard.record_own_texts(own_texts(io.fs, *a, *plan), record_texts);
 
     if (!a->yes && io.in_is_terminal &&
         !confirmed(io, "Add " + text_name + " to the notes of " + what + " in " + a->dir + "?")) {
@@ -628,9 +632,9 @@ int run_add(std::span<const std::string> args, CommandIo& io, const AddOptions& 
 
     // What is reserved ahead when the run is left by a failure is taken
     // back as the run goes.
-    notes::NoteRun run(io.fs, gate, db, text_source(io.fs, *a, *plan, text), plan->target,
-                       plan->list, plan->group_stop, notes::RunPosition{plan->rins.front(), 2},
-                       &guard, nullptr);
+    notes::NoteRun run(io.fs, gate, db, text_source(io.fs, *a, *plan, text, record_texts),
+                       plan->target, plan->list, plan->group_stop,
+                       notes::RunPosition{plan->rins.front(), 2}, &guard, nullptr);
     CommandReporter reporter;
     AddProgress progress(io.out, plan->rins.size(), io.out_is_terminal, io.out_columns);
     bool stopped = false;

@@ -33,8 +33,13 @@ backup::Digest text_digest(const notes::RunText& text) {
 
 MapTexts::MapTexts(paf::FileSystem& fs, const std::vector<notes::Rin>& rins,
                    const std::vector<std::string>& texts, notes::TextEncoding encoding,
-                   std::shared_ptr<const CheckedTexts> checked)
-    : fs_(fs), encoding_(encoding), paths_(texts), checked_(std::move(checked)) {
+                   std::shared_ptr<const CheckedTexts> checked,
+                   std::shared_ptr<const backup::FoundRunRecord> recorded)
+    : fs_(fs),
+      encoding_(encoding),
+      paths_(texts),
+      checked_(std::move(checked)),
+      recorded_(std::move(recorded)) {
   for (std::size_t i = 0; i < rins.size() && i < texts.size(); ++i) place_of_[rins[i]] = i;
 }
 
@@ -51,6 +56,11 @@ void MapTexts::open(notes::Rin rin) {
     text_ = &*kept;
     return;
   }
+  if (std::optional<notes::RunText> recorded = recorded_text(place, rin)) {
+    read_ = std::move(recorded);
+    text_ = &*read_;
+    return;
+  }
   auto file = fs_.open(path_, paf::OpenMode::read_only);
   notes::RunText read = notes::read_run_text(*file, encoding_);
   file->close();
@@ -59,6 +69,18 @@ void MapTexts::open(notes::Rin rin) {
   if (text_digest(read) != checked_->digests.at(place)) throw TextChanged(path_);
   read_ = std::move(read);
   text_ = &*read_;
+}
+
+std::optional<notes::RunText> MapTexts::recorded_text(std::size_t place, notes::Rin rin) const {
+  if (!recorded_ || !recorded_->record || !recorded_->file) return std::nullopt;
+  const backup::RunOutline& o = *recorded_->record;
+  if (place >= o.text_of.size() || o.rins.at(place) != rin) return std::nullopt;
+  backup::RecordedText t = backup::read_recorded_text(*recorded_->file, o, o.text_of[place]);
+  // The lines as the planner took them, which it takes again as they are.
+  notes::RunText text;
+  for (std::string& line : t.lines) text.lines.push_back({std::move(line), false});
+  text.beyond_limit = t.past_limit;
+  return text;
 }
 
 bool MapTexts::at_end() {

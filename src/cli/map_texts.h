@@ -4,10 +4,12 @@
 // read them while they fit in kKeptTextBytes, so that the run's record
 // and its turns take a map of small texts from memory; any other is read
 // afresh for each use, so that a map of a thousand large texts holds one
-// of them at a time. A text read afresh must be the one the check read:
-// its digest is kept, and a file changed since is refused (TextChanged),
-// so that a run gives each file's text as it was when the map was checked,
-// its record too, or stops.
+// of them at a time. Once the run's record holds the texts, any other is
+// read from the record, as it was recorded, whatever became of its file.
+// A text read from its file must be the one the check read: its digest is
+// kept, and a file changed since is refused (TextChanged). So a run gives
+// each file's text as it was when the map was checked, and its record
+// holds that text, or it stops before that individual.
 #pragma once
 
 #include <cstddef>
@@ -17,6 +19,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "backup/run_record_file.h"
 #include "backup/sha256.h"
 #include "notes/run_text.h"
 #include "notes/text_decoder.h"
@@ -51,13 +54,16 @@ class TextChanged : public paf::FileError {
 
 class MapTexts : public notes::TextSource {
  public:
-  // The text of rins[i] is the file at texts[i], a host path as found,
-  // or checked->kept[i] when that holds it; one read from its file must
-  // have the digest checked->digests[i]. REQUIRES: no RIN twice; rins,
-  // texts and both of checked's of one size.
+  // The text of rins[i] is checked->kept[i] when that holds it, else,
+  // once `recorded` holds the run's record (whose positions are the map's
+  // places), the record's text of position i, else the file at texts[i]
+  // (a host path as found), which must have the digest
+  // checked->digests[i]. REQUIRES: no RIN twice; rins, texts and both of
+  // checked's of one size.
   MapTexts(paf::FileSystem& fs, const std::vector<notes::Rin>& rins,
            const std::vector<std::string>& texts, notes::TextEncoding encoding,
-           std::shared_ptr<const CheckedTexts> checked);
+           std::shared_ptr<const CheckedTexts> checked,
+           std::shared_ptr<const backup::FoundRunRecord> recorded = nullptr);
 
   // Reads the text of `rin` (throws notes::NotTextFile or paf::FileError
   // as notes::read_run_text does, TextChanged when it is not the text the
@@ -75,10 +81,15 @@ class MapTexts : public notes::TextSource {
   bool one_for_all() const override { return false; }
 
  private:
+  // The text of the map's place `place`, RIN `rin`, as the run's record
+  // holds it; nothing while there is no record of it.
+  std::optional<notes::RunText> recorded_text(std::size_t place, notes::Rin rin) const;
+
   paf::FileSystem& fs_;
   notes::TextEncoding encoding_;
   std::vector<std::string> paths_;
   std::shared_ptr<const CheckedTexts> checked_;
+  std::shared_ptr<const backup::FoundRunRecord> recorded_;
   std::unordered_map<notes::Rin, std::size_t> place_of_;  // in the map
   std::string path_;                                      // the text open, or opened last
   const notes::RunText* text_ = nullptr;                  // the text open: kept, or read_

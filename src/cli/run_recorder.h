@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -49,10 +50,16 @@ class RunRecorder {
   // A run whose individuals have texts of their own (quillet add --map):
   // `texts` hands the text of each of the run's RINs, in its order, as the
   // planner takes it, to the function it is given, one at a time; asked
-  // when the start goes out, in place of the text.
+  // when the start goes out, in place of the text. Once the start is
+  // written, it is read back into `made` (when given) from the record's
+  // own file, which stays open, so that the run's later turns take each
+  // text from the record.
   using OwnTexts = std::function<void(const std::vector<std::uint32_t>&,
                                       const backup::RunRecordWriter::EachText&)>;
-  void take_own_texts(OwnTexts texts) { own_texts_ = std::move(texts); }
+  void take_own_texts(OwnTexts texts, std::shared_ptr<backup::FoundRunRecord> made = nullptr) {
+    own_texts_ = std::move(texts);
+    made_ = std::move(made);
+  }
 
   // Before the first write of a commit of `now` and `ahead`: records the
   // group, synced (the start too, with the first, whose RINs `run` gives).
@@ -69,11 +76,15 @@ class RunRecorder {
   bool recorded() const { return writer_.has_value(); }
 
  private:
+  // The start just written, read back into made_. Throws FileError.
+  void read_back();
+
   paf::FileSystem& fs_;
   std::function<Place()> where_;
   backup::RunStart start_;
   std::optional<bool> text_;  // set once the text is taken: whether it went past the limit
   OwnTexts own_texts_;
+  std::shared_ptr<backup::FoundRunRecord> made_;
   std::optional<backup::RunRecordWriter> writer_;
   std::uint32_t next_position_ = 0;  // where the next commit's individual is looked for
   bool ended_ = false;

@@ -7,6 +7,7 @@
 // killed at the next individual.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -50,27 +51,36 @@ struct Database {
   }
 };
 
-// Edits large.txt just before its open number `edit_at` (none: 0); with
-// `kill`, the run is killed from the open of NOTES2.DAT that follows (the
-// next individual's turn) on. Counts the text's opens.
+// Edits large.txt just before the run's open number `edit_at` (of any
+// file; none: 0); with `kill`, the run is killed from the open of
+// NOTES2.DAT that follows (the next individual's turn) on.
 class Editing : public paf::ForwardingFileSystem {
  public:
-  Editing(FaultyFileSystem& faulty, std::string text, int edit_at, bool kill)
+  Editing(FaultyFileSystem& faulty, std::string text, int edit_at, bool kill = false)
       : ForwardingFileSystem(faulty),
         faulty_(faulty),
         text_(std::move(text)),
         edit_at_(edit_at),
         kill_(kill) {}
   std::unique_ptr<paf::File> open(const std::string& path, paf::OpenMode mode) override {
-    if (path.ends_with("large.txt") && ++text_opens_ == edit_at_) {
+    if (++opens_ == edit_at_) {
       write_file(text_, kEdited);
+      edited_before_check_ = text_opens_ == 0;
+      edited_after_record_ = std::filesystem::exists(std::filesystem::path(text_).parent_path() /
+                                                     "quillet-run-record.txt");
       killing_ = kill_;
     } else if (path.ends_with("NOTES2.DAT") && killing_) {
       faulty_.kill_at(1);
     }
+    if (path.ends_with("/large.txt")) ++text_opens_;
     return ForwardingFileSystem::open(path, mode);
   }
-  int text_opens() const { return text_opens_; }
+  int opens() const { return opens_; }
+  // Edited before the map's check read the text: the run's text is the
+  // edited one.
+  bool edited_before_check() const { return edited_before_check_; }
+  // Edited once the run's record held the texts.
+  bool edited_after_record() const { return edited_after_record_; }
 
  private:
   FaultyFileSystem& faulty_;
@@ -78,6 +88,9 @@ class Editing : public paf::ForwardingFileSystem {
   int edit_at_;
   bool kill_;
   bool killing_ = false;
+  bool edited_before_check_ = false;
+  bool edited_after_record_ = false;
+  int opens_ = 0;
   int text_opens_ = 0;
 };
 
@@ -133,13 +146,16 @@ TEST(MapTextChanged, EveryIndividualGetsTheTextTheCheckRead) {
   {
     const Database db;
     FaultyFileSystem faulty(*posix);
-    Editing counting(faulty, db.dir.file("large.txt"), 0, false);
+    Editing counting(faulty, db.dir.file("large.txt"), 0);
     ASSERT_EQ(run_cli(counting, db.add()).status, 0);
-    opens = counting.text_opens();
+    opens = counting.opens();
   }
-  ASSERT_GE(opens, 4);  // the check, and each of the three turns at least
 
   for (const bool kill : {false, true}) {
+    // How often the run stopped at a text changed, went on to its end with
+    // the text as checked, and was resumed from its record.
+    int stopped = 0;
+    int finished = 0;
     int resumed_from_record = 0;
     for (int nth = 1; nth <= opens; ++nth) {
       SCOPED_TRACE(std::string(kill ? "killed after " : "") + "edited before open " +
@@ -148,14 +164,20 @@ TEST(MapTextChanged, EveryIndividualGetsTheTextTheCheckRead) {
       FaultyFileSystem faulty(*posix);
       Editing editing(faulty, db.dir.file("large.txt"), nth, kill);
       const CommandResult r = run_cli(editing, db.add());
-      // Edited before the check: the run's text is the edited one.
-      const std::string text = nth == 1 ? "edited" : "original";
+      const std::string text = editing.edited_before_check() ? "edited" : "original";
       const std::vector<std::string> held = holders.of(db.dir.str());
+      // Once the record holds the texts, the run takes them from there:
+      // an edit then changes nothing.
+      if (editing.edited_after_record() && !faulty.killed()) {
+        EXPECT_EQ(r.status, 0) << r.err;
+      }
       if (r.status == 0) {
         EXPECT_EQ(held, each_with(text)) << r.err;
+        finished += text == "original" ? 1 : 0;
         continue;
       }
       if (!faulty.killed()) {
+        ++stopped;
         EXPECT_NE(r.err.find("large.txt changed since the map was checked; RIN "),
                   std::string::npos)
             << r.err;
@@ -183,7 +205,12 @@ TEST(MapTextChanged, EveryIndividualGetsTheTextTheCheckRead) {
       EXPECT_EQ(holders.of(db.dir.str()), each_with(text)) << r.err << resumed.out;
       EXPECT_EQ(check_database(db.dir.str()), std::vector<std::string>{});
     }
-    EXPECT_GT(resumed_from_record, 0) << "killed: " << kill;
+    if (kill) {
+      EXPECT_GT(resumed_from_record, 0);
+    } else {
+      EXPECT_GT(stopped, 0);
+      EXPECT_GT(finished, 0);
+    }
   }
 }
 
@@ -199,15 +226,26 @@ TEST(MapTextChanged, ADryRunShowsTheTextTheCheckReadOrStopsAsTheRunWould) {
   const std::string edited = dry_run(kEdited);
 
   const auto posix = paf::make_posix_file_system(".");
-  for (int nth = 1; nth <= 4; ++nth) {
+  int opens = 0;
+  {
+    const Database db;
+    FaultyFileSystem faulty(*posix);
+    Editing counting(faulty, db.dir.file("large.txt"), 0);
+    std::vector<std::string> args = db.add();
+    args.push_back("--dry-run");
+    ASSERT_EQ(run_cli(counting, args).status, 0);
+    opens = counting.opens();
+  }
+  int stopped = 0;
+  for (int nth = 1; nth <= opens; ++nth) {
     SCOPED_TRACE("edited before open " + std::to_string(nth));
     const Database db;
     FaultyFileSystem faulty(*posix);
-    Editing editing(faulty, db.dir.file("large.txt"), nth, false);
+    Editing editing(faulty, db.dir.file("large.txt"), nth);
     std::vector<std::string> args = db.add();
     args.push_back("--dry-run");
     const CommandResult r = run_cli(editing, args);
-    const std::string& expected = nth == 1 ? edited : original;
+    const std::string& expected = editing.edited_before_check() ? edited : original;
     if (r.status == 0) {
       EXPECT_TRUE(r.out == expected) << r.out.substr(0, 200);
       continue;
@@ -220,7 +258,9 @@ TEST(MapTextChanged, ADryRunShowsTheTextTheCheckReadOrStopsAsTheRunWould) {
         << r.err;
     EXPECT_NE(r.err.find(" would be left unchanged, and the run would stop"), std::string::npos)
         << r.err;
+    ++stopped;
   }
+  EXPECT_GT(stopped, 0);
 }
 
 }  // namespace
