@@ -558,6 +558,39 @@ int preview(CommandIo& io, const AddArgs& a, const AddOptions& options, const Da
                              }});
 }
 
+// The engine's turn of `rin` (`who` on the lines); nothing when its text
+// stops the run, which is told: a text that is no text, or a map's text
+// changed since the map was checked.
+std::optional<notes::AppendOutcome> take_turn(CommandIo& io, const AddArgs& a, notes::NoteRun& run,
+                                              notes::Rin rin, const std::string& who,
+                                              CommandReporter& reporter, AddProgress& progress,
+                                              const RunTally& tally, const RunBackups& guard) {
+  try {
+    const notes::AppendOutcome outcome = run.extend(rin, reporter);
+    run.close_files();
+    return outcome;
+  } catch (const notes::NotTextFile& e) {
+    run.close_files();
+    progress.finish();
+    complain(io, kWord,
+             e.path() + " " + e.detail() + "; " + who + " is left unchanged, and the run stops");
+  } catch (const TextChanged& e) {
+    // Given as it is now, the text would not be the one the individuals
+    // before got, nor the one the run's record holds for those after.
+    run.close_files();
+    progress.finish();
+    const std::string again = guard.recorded()
+                                  ? where_to_resume(a, tally, true)
+                                  : "nothing was added; quillet add " + unicode::shell_path(a.dir) +
+                                        " --map " + unicode::shell_path(a.map) +
+                                        " checks the map again and adds the texts as they are now";
+    complain(io, kWord,
+             e.path() + " changed since the map was checked; " + who +
+                 " is left unchanged, and the run stops; " + again);
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 int add_command(std::span<const std::string> args, CommandIo& io) { return run_add(args, io, {}); }
@@ -644,33 +677,14 @@ int run_add(std::span<const std::string> args, CommandIo& io, const AddOptions& 
       if ((interrupted = interrupts.signal()) != 0) break;
       reporter.reset();
       const std::string who = "RIN " + std::to_string(rin) + "  " + name_of(rin);
-      notes::AppendOutcome outcome;
-      try {
-        outcome = run.extend(rin, reporter);
-        run.close_files();
-      } catch (const notes::NotTextFile& e) {
-        run.close_files();
-        progress.finish();
-        complain(
-            io, kWord,
-            e.path() + " " + e.detail() + "; " + who + " is left unchanged, and the run stops");
-        stopped = true;
-        break;
-      } catch (const TextChanged& e) {
-        // A map's text edited during the run: given as it is now, it would
-        // differ from what the individuals before got and from what the
-        // run's record holds for those after.
-        run.close_files();
-        progress.finish();
-        complain(io, kWord,
-                 e.path() + " changed since the map was checked; " + who +
-                     " is left unchanged, and the run stops; " +
-                     where_to_resume(*a, tally, guard.recorded()));
+      const std::optional<notes::AppendOutcome> outcome =
+          take_turn(io, *a, run, rin, who, reporter, progress, tally, guard);
+      if (!outcome) {
         stopped = true;
         break;
       }
       const std::string refusal = run.refusal() ? run.refusal()->text : std::string();
-      stopped = tell_outcome(io, outcome, rin, who, reporter.limited, refusal, tally, progress);
+      stopped = tell_outcome(io, *outcome, rin, who, reporter.limited, refusal, tally, progress);
       if (stopped) break;
       tally.next_rin.reset();
       run.next();

@@ -139,6 +139,66 @@ std::vector<std::string> each_with(const std::string& text) {
   return {text, text, text, "either"};
 }
 
+// What the runs of a sweep came to: stopped at the text changed, went on
+// to their end with the text as checked though it was edited, and resumed
+// from their record after a kill.
+struct Seen {
+  int stopped = 0;
+  int finished = 0;
+  int resumed = 0;
+};
+
+// Runs the map with large.txt edited just before the run's open `nth`
+// (and, with `kill`, killed from the next individual's turn on), and
+// checks what each individual holds, resumed after a kill.
+void edit_before(const Holders& holders, paf::FileSystem& posix, int nth, bool kill, Seen& seen) {
+  const Database db;
+  FaultyFileSystem faulty(posix);
+  Editing editing(faulty, db.dir.file("large.txt"), nth, kill);
+  const CommandResult r = run_cli(editing, db.add());
+  const std::string text = editing.edited_before_check() ? "edited" : "original";
+  const std::vector<std::string> held = holders.of(db.dir.str());
+  if (r.status == 0) {
+    EXPECT_EQ(held, each_with(text)) << r.err;
+    seen.finished += text == "original" ? 1 : 0;
+    return;
+  }
+  const std::string dir = db.dir.str();
+  if (!faulty.killed()) {
+    // Only a text read from its file stops the run, which is before its
+    // record holds the texts: nothing was added, and a run now takes the
+    // text as it is now.
+    ++seen.stopped;
+    EXPECT_FALSE(editing.edited_after_record()) << r.err;
+    EXPECT_NE(r.err.find("large.txt changed since the map was checked; RIN "), std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find(" is left unchanged, and the run stops; nothing was added; quillet add " +
+                         dir + " --map " + db.dir.file("map.csv") +
+                         " checks the map again and adds the texts as they are now"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(held, each_with("before"));
+    EXPECT_TRUE(run_cli({"resume", dir}).out.starts_with("Nothing to resume"));
+    ASSERT_EQ(run_cli(db.add()).status, 0);
+    EXPECT_EQ(holders.of(dir), each_with("edited"));
+    return;
+  }
+  // Killed: each individual holds its notes from before or with its text,
+  // and resume gives the others their text as the record holds it.
+  for (const std::string& h : held) {
+    EXPECT_TRUE(h == "before" || h == text || h == "either") << h << "\n" << r.err;
+  }
+  const CommandResult resumed = run_cli({"resume", dir});
+  ASSERT_EQ(resumed.status, 0) << resumed.out << resumed.err;
+  if (resumed.out.starts_with("Nothing to resume")) {
+    EXPECT_EQ(held, each_with("before"));  // killed before its record
+    return;
+  }
+  ++seen.resumed;
+  EXPECT_EQ(holders.of(dir), each_with(text)) << r.err << resumed.out;
+  EXPECT_EQ(check_database(dir), std::vector<std::string>{});
+}
+
 TEST(MapTextChanged, EveryIndividualGetsTheTextTheCheckRead) {
   const Holders holders;
   const auto posix = paf::make_posix_file_system(".");
@@ -150,66 +210,18 @@ TEST(MapTextChanged, EveryIndividualGetsTheTextTheCheckRead) {
     ASSERT_EQ(run_cli(counting, db.add()).status, 0);
     opens = counting.opens();
   }
-
   for (const bool kill : {false, true}) {
-    // How often the run stopped at a text changed, went on to its end with
-    // the text as checked, and was resumed from its record.
-    int stopped = 0;
-    int finished = 0;
-    int resumed_from_record = 0;
+    Seen seen;
     for (int nth = 1; nth <= opens; ++nth) {
       SCOPED_TRACE(std::string(kill ? "killed after " : "") + "edited before open " +
                    std::to_string(nth));
-      const Database db;
-      FaultyFileSystem faulty(*posix);
-      Editing editing(faulty, db.dir.file("large.txt"), nth, kill);
-      const CommandResult r = run_cli(editing, db.add());
-      const std::string text = editing.edited_before_check() ? "edited" : "original";
-      const std::vector<std::string> held = holders.of(db.dir.str());
-      // Once the record holds the texts, the run takes them from there:
-      // an edit then changes nothing.
-      if (editing.edited_after_record() && !faulty.killed()) {
-        EXPECT_EQ(r.status, 0) << r.err;
-      }
-      if (r.status == 0) {
-        EXPECT_EQ(held, each_with(text)) << r.err;
-        finished += text == "original" ? 1 : 0;
-        continue;
-      }
-      if (!faulty.killed()) {
-        ++stopped;
-        EXPECT_NE(r.err.find("large.txt changed since the map was checked; RIN "),
-                  std::string::npos)
-            << r.err;
-        EXPECT_NE(r.err.find("is left unchanged, and the run stops"), std::string::npos) << r.err;
-      }
-      for (const std::string& h : held) {
-        EXPECT_TRUE(h == "before" || h == text || h == "either") << h << "\n" << r.err;
-      }
-      const CommandResult resumed = run_cli({"resume", db.dir.str()});
-      ASSERT_EQ(resumed.status, 0) << resumed.out << resumed.err;
-      if (resumed.out.starts_with("Nothing to resume")) {
-        // Stopped before its record was made: nothing was added, and a run
-        // now takes the text as it is now.
-        EXPECT_EQ(held, each_with("before")) << r.err;
-        ASSERT_EQ(run_cli(db.add()).status, 0);
-        EXPECT_EQ(holders.of(db.dir.str()), each_with("edited"));
-        continue;
-      }
-      ++resumed_from_record;
-      if (!faulty.killed()) {
-        EXPECT_NE(r.err.find("quillet resume " + db.dir.str() + " goes on from there"),
-                  std::string::npos)
-            << r.err;
-      }
-      EXPECT_EQ(holders.of(db.dir.str()), each_with(text)) << r.err << resumed.out;
-      EXPECT_EQ(check_database(db.dir.str()), std::vector<std::string>{});
+      edit_before(holders, *posix, nth, kill, seen);
     }
     if (kill) {
-      EXPECT_GT(resumed_from_record, 0);
+      EXPECT_GT(seen.resumed, 0);
     } else {
-      EXPECT_GT(stopped, 0);
-      EXPECT_GT(finished, 0);
+      EXPECT_GT(seen.stopped, 0);
+      EXPECT_GT(seen.finished, 0);
     }
   }
 }
