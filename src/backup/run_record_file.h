@@ -62,13 +62,17 @@ class RunRecordWriter {
 
   // The same for a run of own texts, whose start is written as `texts`
   // hands the text of each position of `rins` in turn to the function it
-  // is given, so that only one text is held at a time.
+  // is given, so that only one text is held at a time. `start` (when
+  // given) gets the outline of the start written: its run, its RINs and
+  // where each position's text lies in the record, as read_run_outline
+  // reads them back (nothing of its groups).
   using EachText = std::function<void(const RecordedText&)>;
   static RunRecordWriter create_own(paf::FileSystem& fs, const std::string& data_dir,
                                     const std::string& path, const std::string& run,
                                     const std::vector<std::uint32_t>& rins,
                                     const std::function<void(const EachText&)>& texts,
-                                    const RecordedGroup* first = nullptr);
+                                    const RecordedGroup* first = nullptr,
+                                    RunOutline* start = nullptr);
 
   // Goes on with the record at `path`, whose whole parts end at byte
   // `whole_bytes` (RunRecord::whole_bytes): the next part goes there.

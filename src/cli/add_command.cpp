@@ -483,7 +483,7 @@ std::optional<RunPlan> prepare_run(CommandIo& io, const AddArgs& a, std::uint32_
 std::unique_ptr<notes::TextSource> text_source(
     paf::FileSystem& fs, const AddArgs& a, const RunPlan& plan,
     const std::optional<notes::RunText>& text,
-    std::shared_ptr<const backup::FoundRunRecord> recorded = nullptr) {
+    std::shared_ptr<const RecordedTexts> recorded = nullptr) {
   if (plan.own_texts) {
     return std::make_unique<MapTexts>(fs, plan.rins, plan.texts, a.encoding, plan.checked,
                                       std::move(recorded));
@@ -644,7 +644,7 @@ int run_add(std::span<const std::string> args, CommandIo& io, const AddOptions& 
     }
     tell_cut_short(io, paths, a->dir, options, /*dry=*/false);
     // A map run's turns take each text from the record once it is made.
-    const auto record_texts = std::make_shared<backup::FoundRunRecord>();
+    const auto record_texts = std::make_shared<RecordedTexts>();
     if (plan->own_texts) guard.record_own_texts(own_texts(io.fs, *a, *plan), record_texts);
 
     if (!a->yes && io.in_is_terminal &&

@@ -5,6 +5,7 @@
 #include <span>
 #include <string_view>
 
+#include "backup/run_record_reader.h"
 #include "notes/read_text.h"
 #include "paf/file_error.h"
 
@@ -34,7 +35,7 @@ backup::Digest text_digest(const notes::RunText& text) {
 MapTexts::MapTexts(paf::FileSystem& fs, const std::vector<notes::Rin>& rins,
                    const std::vector<std::string>& texts, notes::TextEncoding encoding,
                    std::shared_ptr<const CheckedTexts> checked,
-                   std::shared_ptr<const backup::FoundRunRecord> recorded)
+                   std::shared_ptr<const RecordedTexts> recorded)
     : fs_(fs),
       encoding_(encoding),
       paths_(texts),
@@ -72,8 +73,8 @@ void MapTexts::open(notes::Rin rin) {
 }
 
 std::optional<notes::RunText> MapTexts::recorded_text(std::size_t place, notes::Rin rin) const {
-  if (!recorded_ || !recorded_->record || !recorded_->file) return std::nullopt;
-  const backup::RunOutline& o = *recorded_->record;
+  if (!recorded_ || !recorded_->file) return std::nullopt;
+  const backup::RunOutline& o = recorded_->start;
   if (place >= o.text_of.size() || o.rins.at(place) != rin) return std::nullopt;
   backup::RecordedText t = backup::read_recorded_text(*recorded_->file, o, o.text_of[place]);
   // The lines as the planner took them, which it takes again as they are.

@@ -19,8 +19,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "backup/run_record_file.h"
 #include "backup/sha256.h"
+#include "cli/run_recorder.h"
 #include "notes/run_text.h"
 #include "notes/text_decoder.h"
 #include "notes/text_source.h"
@@ -63,7 +63,7 @@ class MapTexts : public notes::TextSource {
   MapTexts(paf::FileSystem& fs, const std::vector<notes::Rin>& rins,
            const std::vector<std::string>& texts, notes::TextEncoding encoding,
            std::shared_ptr<const CheckedTexts> checked,
-           std::shared_ptr<const backup::FoundRunRecord> recorded = nullptr);
+           std::shared_ptr<const RecordedTexts> recorded = nullptr);
 
   // Reads the text of `rin` (throws notes::NotTextFile or paf::FileError
   // as notes::read_run_text does, TextChanged when it is not the text the
@@ -89,7 +89,7 @@ class MapTexts : public notes::TextSource {
   notes::TextEncoding encoding_;
   std::vector<std::string> paths_;
   std::shared_ptr<const CheckedTexts> checked_;
-  std::shared_ptr<const backup::FoundRunRecord> recorded_;
+  std::shared_ptr<const RecordedTexts> recorded_;
   std::unordered_map<notes::Rin, std::size_t> place_of_;  // in the map
   std::string path_;                                      // the text open, or opened last
   const notes::RunText* text_ = nullptr;                  // the text open: kept, or read_

@@ -52,7 +52,7 @@ class RunBackups : public notes::WriteGuard, public notes::CommitLog {
   // (RunRecorder::take_own_texts) in place of the one text.
   notes::CommitLog* commit_log() override { return this; }
   void record_own_texts(RunRecorder::OwnTexts texts,
-                        std::shared_ptr<backup::FoundRunRecord> made = nullptr) {
+                        std::shared_ptr<RecordedTexts> made = nullptr) {
     own_texts_ = std::move(texts);
     made_ = std::move(made);
   }
@@ -82,8 +82,8 @@ class RunBackups : public notes::WriteGuard, public notes::CommitLog {
   bool complete_ = false;
   bool recorded_ = false;
   RunRecorder::OwnTexts own_texts_;
-  std::shared_ptr<backup::FoundRunRecord> made_;  // the record's texts, read back
-  std::optional<std::string> checked_;            // the data directory this run may write
+  std::shared_ptr<RecordedTexts> made_;  // the record's texts, once written
+  std::optional<std::string> checked_;   // the data directory this run may write
   std::string last_folder_;
   std::string failure_;
 };

@@ -75,24 +75,17 @@ void RunRecorder::before_commit(const notes::PlannedTurn& now,
   if (writer_) {
     writer_->add_group(g);
   } else if (own_texts_) {
+    backup::RunOutline outline;
     writer_ = backup::RunRecordWriter::create_own(
         fs_, place->data_dir, place->path, start_.run, start_.rins,
-        [&](const backup::RunRecordWriter::EachText& each) { own_texts_(start_.rins, each); }, &g);
-    if (made_) read_back();
+        [&](const backup::RunRecordWriter::EachText& each) { own_texts_(start_.rins, each); }, &g,
+        &outline);
+    if (made_) *made_ = {writer_->file(), std::move(outline)};
   } else {
     writer_ = backup::RunRecordWriter::create(fs_, place->data_dir, place->path, start_, &g);
     start_.lines.clear();  // written; no longer held
   }
   next_position_ = position + 1 + static_cast<std::uint32_t>(ahead.size());
-}
-
-void RunRecorder::read_back() {
-  std::optional<backup::RunOutline> outline = backup::read_run_outline(*writer_->file());
-  if (!outline || outline->rins != start_.rins) {
-    throw paf::FileError(paf::FileOp::read, writer_->path(), 0,
-                         "the run's record does not read back as it was written");
-  }
-  *made_ = {writer_->path(), std::move(outline), writer_->file()};
 }
 
 std::string RunRecorder::finished() {
