@@ -172,7 +172,7 @@ std::optional<MapTargets> read_map_targets(CommandIo& io, std::string_view word,
                  p.text);
   }
   MapTargets targets;
-  targets.kept = std::make_shared<KeptTexts>();
+  targets.checked = std::make_shared<CheckedTexts>();
   std::size_t kept_so_far = 0;
   FolderNames names(io.fs);
   for (const MapEntry& e : map.entries) {
@@ -194,13 +194,15 @@ std::optional<MapTargets> read_map_targets(CommandIo& io, std::string_view word,
     }
     targets.rins.push_back(e.rin);
     targets.texts.push_back(found);
-    // Kept while the texts kept fit; the run reads any other again.
+    // Kept while the texts kept fit; the run reads any other again, and
+    // takes it only as it is now.
+    targets.checked->digests.push_back(read ? text_digest(*read) : backup::Digest{});
     if (read && kept_so_far + kept_bytes(*read) <= kKeptTextBytes) {
       kept_so_far += kept_bytes(*read);
     } else {
       read.reset();
     }
-    targets.kept->push_back(std::move(read));
+    targets.checked->kept.push_back(std::move(read));
   }
   if (!sound) {
     complain(io, word, "nothing was added");
