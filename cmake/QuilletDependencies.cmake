@@ -11,19 +11,13 @@
 # Whatever is missing is named in one message, with its Debian package, so
 # that one install puts everything right.
 
-# Off, the program links the shared libraries, as a distribution builds
-# it. On (the presets), it takes the static archive of each library where
-# one is installed and the shared library where none is, and carries the
-# C++ runtime inside: every shared library costs the dynamic loader its
-# symbol lookups at every start, which a short run feels. ncursesw stays
-# shared either way, as the terminal database's own library.
-option(QUILLET_STATIC_DEPS
-  "Link minizip, zlib, expat, libcsv, nettle and the C++ runtime statically where their archives are installed"
-  OFF)
-
 set(quillet_missing "")
-macro(quillet_missing_package what package)
-  list(APPEND quillet_missing "${what} (Debian package ${package})")
+macro(quillet_missing_package what packages)
+  if("${packages}" MATCHES " ")
+    list(APPEND quillet_missing "${what} (Debian packages ${packages})")
+  else()
+    list(APPEND quillet_missing "${what} (Debian package ${packages})")
+  endif()
 endmacro()
 
 # With QUILLET_STATIC_DEPS, points `target` (an imported target) at the
