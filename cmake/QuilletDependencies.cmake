@@ -119,6 +119,10 @@ else()
 endif()
 if(NCURSESW_FOUND OR CURSES_FOUND)
   include(CheckCXXSourceCompiles)
+  # A failed check is asked again, so that installing the package is enough.
+  if(NOT QUILLET_NCURSESW_WIDE)
+    unset(QUILLET_NCURSESW_WIDE CACHE)
+  endif()
   set(CMAKE_REQUIRED_LIBRARIES quillet::ncursesw)
   check_cxx_source_compiles([=[
     #define NCURSES_WIDECHAR 1
