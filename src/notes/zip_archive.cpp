@@ -6,6 +6,8 @@
 #include <unzip.h>
 
 #include <algorithm>
+#include <array>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -15,7 +17,9 @@ namespace quillet::notes {
 namespace {
 
 constexpr std::size_t kChunkBytes = 64 * 1024;
-constexpr int kCaseSensitive = 1;  // as unzLocateFile names it
+// The longest name kept in the directory's index: every part a document's
+// reader asks for is far shorter.
+constexpr std::size_t kLongestName = 255;
 
 ZipArchive::Input& input(voidpf stream) { return *static_cast<ZipArchive::Input*>(stream); }
 
@@ -63,9 +67,52 @@ ZipArchive::ZipArchive(paf::File& file) : in_{file, file.length(), 0, nullptr} {
     rethrow_failure();
     throw NotTextFile(file.path(), "is a damaged zip archive, not a text file");
   }
+  try {
+    read_directory();
+  } catch (...) {
+    unzClose(zip_);
+    throw;
+  }
 }
 
 ZipArchive::~ZipArchive() { unzClose(zip_); }
+
+void ZipArchive::read_directory() {
+  unz_global_info64 global{};
+  if (unzGetGlobalInfo64(zip_, &global) != UNZ_OK) unreadable();
+  if (global.number_entry > kMostZipEntries) {
+    throw NotTextFile(in_.file.path(),
+                      "is a zip archive of " + std::to_string(global.number_entry) +
+                          " entries, more than the " + std::to_string(kMostZipEntries) +
+                          " a document may hold");
+  }
+  std::array<char, kLongestName + 1> name{};
+  int rc = unzGoToFirstFile(zip_);
+  for (; rc == UNZ_OK; rc = unzGoToNextFile(zip_)) {
+    unz_file_info64 info{};
+    if (unzGetCurrentFileInfo64(zip_, &info, name.data(), name.size(), nullptr, 0, nullptr, 0) !=
+        UNZ_OK) {
+      unreadable();
+    }
+    if (info.size_filename > kLongestName) continue;
+    unz64_file_pos at{};
+    if (unzGetFilePos64(zip_, &at) != UNZ_OK) unreadable();
+    places_.try_emplace(std::string(name.data(), info.size_filename),
+                        Place{at.pos_in_zip_directory, at.num_of_file});
+  }
+  rethrow_failure();
+  if (rc != UNZ_END_OF_LIST_OF_FILE && rc != UNZ_OK) unreadable();
+}
+
+bool ZipArchive::go_to(std::string_view name) {
+  const auto it = places_.find(name);
+  if (it == places_.end()) return false;
+  unz64_file_pos at{it->second.directory_at, it->second.number};
+  const int rc = unzGoToFilePos64(zip_, &at);
+  rethrow_failure();
+  if (rc != UNZ_OK) unreadable();
+  return true;
+}
 
 void ZipArchive::rethrow_failure() {
   if (in_.failure) std::rethrow_exception(std::exchange(in_.failure, nullptr));
@@ -76,14 +123,10 @@ void ZipArchive::unreadable() {
   throw NotTextFile(in_.file.path(), "is a document that cannot be read (damaged or encrypted)");
 }
 
-bool ZipArchive::has(std::string_view name) {
-  const int rc = unzLocateFile(zip_, std::string(name).c_str(), kCaseSensitive);
-  rethrow_failure();
-  return rc == UNZ_OK;
-}
+bool ZipArchive::has(std::string_view name) { return places_.contains(name); }
 
 void ZipArchive::read(std::string_view name, const std::function<bool(std::string_view)>& take) {
-  if (!has(name)) unreadable();
+  if (!go_to(name)) unreadable();
   unz_file_info64 info{};
   if (unzGetCurrentFileInfo64(zip_, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) {
     unreadable();
