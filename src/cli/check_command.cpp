@@ -10,6 +10,7 @@
 #include <span>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "backup/backup_folders.h"
@@ -171,6 +172,18 @@ std::optional<std::string> reach_finding(const paf::NotesSurvey& s) {
   return text;
 }
 
+// Adds to `found` the findings of the individual count and of
+// NOTES2.DAT's reach, from the open INDIV2.DAT and the survey taken of it.
+void add_count_and_reach(paf::IndividualFile& indiv, const paf::NotesSurvey& s,
+                         std::vector<std::string>& found) {
+  if (indiv.records.length() >= paf::IndividualRecord::kSize) {
+    if (auto count = count_finding(paf::read_individual_at(indiv, 1).record.bytes, s.individuals)) {
+      found.push_back(std::move(*count));
+    }
+  }
+  if (auto reach = reach_finding(s)) found.push_back(std::move(*reach));
+}
+
 }  // namespace
 
 int check_command(std::span<const std::string> given, CommandIo& io) {
@@ -186,8 +199,7 @@ int check_command(std::span<const std::string> given, CommandIo& io) {
     return kExitFailed;
   }
   paf::NotesSurvey s;
-  std::vector<std::string> sizes;
-  std::optional<std::string> count;
+  std::vector<std::string> sizes;  // and what the header and the reach of the files show
   bool surveyed = false;
   try {
     const std::optional<DatabasePaths> paths =
@@ -202,9 +214,7 @@ int check_command(std::span<const std::string> given, CommandIo& io) {
     if (indiv_length / paf::IndividualRecord::kSize <= std::uint64_t{kMostIndividuals} + 1) {
       s = paf::survey_notes(indiv, notes);
       surveyed = true;
-      if (indiv_length >= paf::IndividualRecord::kSize) {
-        count = count_finding(paf::read_individual_at(indiv, 1).record.bytes, s.individuals);
-      }
+      add_count_and_reach(indiv, s, sizes);
     }
     indiv.records.close();
     notes.records.close();
@@ -223,8 +233,6 @@ int check_command(std::span<const std::string> given, CommandIo& io) {
     io.out << problems << (problems == 1 ? " problem" : " problems") << " found.\n";
     return kExitProblems;
   }
-  if (count) problem(*count);
-  if (const std::optional<std::string> reach = reach_finding(s)) problem(*reach);
   const auto last_block =
       static_cast<std::uint32_t>(std::min(std::max(0.0, s.last_block), 65535.0));
   switch (s.database_fault()) {

@@ -23,6 +23,7 @@ int run_with_nothing_open(const std::vector<std::string>& args, const std::strin
   std::vector<std::string> words = {QUILLET_PROGRAM_PATH};
   words.insert(words.end(), args.begin(), args.end());
   std::vector<char*> argv;
+  argv.reserve(words.size() + 1);
   for (std::string& w : words) argv.push_back(w.data());
   argv.push_back(nullptr);
   posix_spawn_file_actions_t actions;
