@@ -25,12 +25,33 @@ ZipArchive::Input& input(voidpf stream) { return *static_cast<ZipArchive::Input*
 
 voidpf zip_open(voidpf opaque, const void*, int) { return opaque; }
 
+constexpr std::size_t kWindowBytes = 64 * 1024;
+
+// Reads at the archive's position: a small read from the window read
+// ahead, which is filled again from there when it does not hold it, a
+// large one from the file itself. The file is only read, so what the
+// window holds stays true.
+std::size_t read_through(ZipArchive::Input& in, std::span<std::uint8_t> out) {
+  if (out.empty()) return 0;
+  if (out.size() >= kWindowBytes) return in.file.read_at(in.pos, out);
+  const bool inside =
+      in.pos >= in.window_at && in.pos + out.size() <= in.window_at + in.window.size();
+  if (!inside) {
+    in.window.resize(kWindowBytes);
+    in.window.resize(in.file.read_at(in.pos, in.window));
+    in.window_at = in.pos;
+  }
+  const std::size_t from = in.pos - in.window_at;
+  const std::size_t n = std::min(out.size(), in.window.size() - from);
+  std::copy_n(in.window.begin() + static_cast<std::ptrdiff_t>(from), n, out.begin());
+  return n;
+}
+
 uLong zip_read(voidpf, voidpf stream, void* buf, uLong size) {
   auto& in = input(stream);
   if (in.failure) return 0;
   try {
-    const std::size_t got =
-        in.file.read_at(in.pos, std::span(static_cast<std::uint8_t*>(buf), size));
+    const std::size_t got = read_through(in, std::span(static_cast<std::uint8_t*>(buf), size));
     in.pos += got;
     return static_cast<uLong>(got);
   } catch (...) {
@@ -59,7 +80,7 @@ int zip_error(voidpf, voidpf stream) { return input(stream).failure ? 1 : 0; }
 
 }  // namespace
 
-ZipArchive::ZipArchive(paf::File& file) : in_{file, file.length(), 0, nullptr} {
+ZipArchive::ZipArchive(paf::File& file) : in_{file, file.length(), 0, nullptr, {}, 0} {
   zlib_filefunc64_def io{zip_open, zip_read,  zip_write, zip_tell,
                          zip_seek, zip_close, zip_error, &in_};
   zip_ = unzOpen2_64("", &io);

@@ -16,6 +16,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "paf/file_system.h"
 
@@ -54,6 +55,10 @@ class ZipArchive {
     std::uint64_t length = 0;
     std::uint64_t pos = 0;
     std::exception_ptr failure;  // a failed read, rethrown once minizip returns
+    // The bytes read ahead from window_at: minizip reads the directory a
+    // field at a time, and each would otherwise be a read of the file.
+    std::vector<std::uint8_t> window;
+    std::uint64_t window_at = 0;
   };
 
  private:

@@ -22,6 +22,8 @@
 
 #include "notes/not_text_file.h"
 #include "notes/text_filter.h"
+#include "paf/file_error.h"
+#include "support/faulty_file_system.h"
 #include "support/temp_dir.h"
 
 namespace quillet::notes {
@@ -329,6 +331,42 @@ TEST(TextSource, ReadsTheFirstLinesOfALongDocumentAndOneOfManyEntries) {
   const RunText many = read_text_file(*fs, found, "MANY.DOCX", TextEncoding::automatic);
   ASSERT_EQ(many.lines.size(), 1u);
   EXPECT_EQ(many.lines[0].text, "found");
+}
+
+// A read of a document that fails is the file's failure, never taken for
+// a damaged document, wherever it comes: in the archive's directory, in a
+// part, or in the bytes read ahead with them.
+TEST(TextSource, AFailedReadOfADocumentIsTheFilesFailure) {
+  TempDir dir;
+  std::string paragraphs;
+  for (int i = 1; i <= 300; ++i) {
+    paragraphs += "<w:p><w:r><w:t>line " + std::to_string(i) + " " + std::string(500, 'w') +
+                  "</w:t></w:r></w:p>";
+  }
+  std::vector<Entry> entries = many_entries(2000);
+  entries.front() = {"word/document.xml", docx_body(paragraphs)};
+  write_zip(dir.file("DOC.DOCX"), entries);
+  const auto real = paf::make_posix_file_system(dir.str());
+  paf::FoundNames found;
+  const RunText whole = read_text_file(*real, found, "DOC.DOCX", TextEncoding::automatic);
+  ASSERT_EQ(whole.lines.size(), 300u);
+  int failed = 0;
+  for (int nth = 1;; ++nth) {
+    testing::FaultyFileSystem fs(*real);
+    fs.fail(paf::FileOp::read, nth);
+    try {
+      const RunText read = read_text_file(fs, found, "DOC.DOCX", TextEncoding::automatic);
+      ASSERT_TRUE(fs.failure_pending()) << "read " << nth << " failed unseen";
+      EXPECT_EQ(read.lines.size(), whole.lines.size());
+      break;
+    } catch (const NotTextFile& e) {
+      ADD_FAILURE() << "read " << nth << " failed, and the document was called " << e.detail();
+    } catch (const paf::FileError& e) {
+      EXPECT_EQ(e.op(), paf::FileOp::read) << nth;
+      ++failed;
+    }
+  }
+  EXPECT_GT(failed, 3);
 }
 
 TEST(TextSource, RefusesWhatWouldNotFitInMemoryInsteadOfReadingIt) {
