@@ -191,6 +191,7 @@ TEST(AddMap, NamesTheFirstProblemsOfABadMapAndCountsTheRest) {
     std::vector<std::string> told;
     std::istringstream err(r.err);
     for (std::string line; std::getline(err, line);) {
+      if (line.starts_with("quillet add: warning: ")) continue;  // a text's, no problem
       const std::size_t at = line.find("map.csv");
       told.push_back(at == std::string::npos ? line : line.substr(at));
     }
