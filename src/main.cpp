@@ -33,6 +33,7 @@
 #include "console/tty_terminal.h"
 #include "flow/step_loop.h"
 #include "paf/file_system.h"
+#include "paf/standard_descriptors.h"
 #include "state/step.h"
 #include "unicode/printable.h"
 
@@ -190,6 +191,9 @@ std::optional<int> run_option(int argc, char** argv, bool& backups) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before any file is opened: a closed standard descriptor would be given
+  // to the first data file opened, and messages written into it.
+  if (!quillet::paf::open_standard_descriptors()) return 2;
   // A first argument that is not an option names a command (an unknown one
   // is refused by the tool); options are the program's own.
   if (argc > 1 && argv[1][0] != '-') return run_command_line(argc, argv);

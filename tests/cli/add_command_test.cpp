@@ -269,6 +269,11 @@ TEST(AddCommand, RefusesADatabaseThatMayNotBeWritten) {
       {"a database in use", [](PafFixture&) {}, true, "is in use by another program"},
       {"INDIV2.DAT under two names that differ only in case", [](PafFixture&) {}, false,
        " holds both INDIV2.DAT and indiv2.dat, whose names differ only in case"},
+      {"NOTES2.DAT longer than block numbers reach", [](PafFixture&) {}, false,
+       "NOTES2.DAT is damaged: it is 16777472 bytes, but block numbers reach only its first "
+       "16777216; nothing was added."},
+      {"INDIV2.DAT longer than RINs number", [](PafFixture&) {}, false,
+       "65536 individuals, more than the 65535 RINs can number; it is not used"},
   };
   for (const Case& c : cases) {
     TempDir dir;
@@ -277,6 +282,13 @@ TEST(AddCommand, RefusesADatabaseThatMayNotBeWritten) {
     db.write(dir.str());
     if (std::string(c.what).starts_with("INDIV2.DAT under two names")) {
       write_file(dir.file("indiv2.dat"), read_file(dir.file("INDIV2.DAT")));
+    }
+    // Files no run may copy whole into a backup.
+    if (std::string(c.what).starts_with("NOTES2.DAT longer")) {
+      fs::resize_file(dir.file("NOTES2.DAT"), 65536 * 256 + 256);
+    }
+    if (std::string(c.what).starts_with("INDIV2.DAT longer")) {
+      fs::resize_file(dir.file("INDIV2.DAT"), 65537 * 92);
     }
     write_file(dir.file("NEW.TXT"), kText);
     const Files before = files_in(dir.str());

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "flow/flow_steps.h"
@@ -107,32 +108,39 @@ TEST(DatabaseGate, ADatabaseChangedSinceItsSurveyIsSurveyedAgain) {
 
 // An INDIV2.DAT too short for its header, or longer than RINs can number,
 // is refused when the database is chosen, without reading its records: no
-// count comes from its size.
-TEST(DatabaseGate, AnIndividualFileOfAnImpossibleSizeIsRefused) {
+// count comes from its size. So is a NOTES2.DAT longer than block numbers
+// reach, whose bytes past them are no notes and would fill the backup.
+TEST(DatabaseGate, AFileOfAnImpossibleSizeIsRefused) {
   struct Case {
+    const char* file;
     std::uintmax_t length;
     std::string text;
   } cases[] = {
-      {50,
+      {"INDIV2.DAT", 50,
        "INDIV2.DAT is damaged: it is 50 bytes, not even its header record, so the database holds "
        "no individuals; nothing was added."},
-      {65537 * 92,
+      {"INDIV2.DAT", 65537 * 92,
        "INDIV2.DAT is damaged: it holds 65536 individual records, more than the 65535 that RINs "
        "can number; nothing was added."},
+      {"NOTES2.DAT", 65536 * 256 + 128,
+       "NOTES2.DAT is damaged: it is 16777344 bytes, but block numbers reach only its first "
+       "16777216; nothing was added."},
   };
   for (const Case& c : cases) {
     ScreenSession ss;
     PafFixture db;
     db.individual("ONE").notes({"one"});
     db.write(ss.dir.str());
-    std::filesystem::resize_file(ss.file("INDIV2.DAT"), c.length);
+    std::filesystem::resize_file(ss.file(c.file), c.length);
     locate(ss, notes::Target::all);
     ss.fs.reset_counts();
     const std::optional<notes::Refusal> refusal = hold(ss);
     ASSERT_TRUE(refusal.has_value()) << c.length;
     EXPECT_EQ(refusal->kind, notes::Refusal::Kind::damaged) << c.length;
     EXPECT_EQ(refusal->text, c.text) << c.length;
-    EXPECT_LT(ss.fs.count(paf::FileOp::read), 5) << "its records are not read";
+    if (std::string_view(c.file) == "INDIV2.DAT") {
+      EXPECT_LT(ss.fs.count(paf::FileOp::read), 5) << "its records are not read";
+    }
   }
 }
 
