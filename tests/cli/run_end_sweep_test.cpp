@@ -89,9 +89,9 @@ struct GuardedRun {
 
 // Blocks 1 to last_block that no chain reaches.
 std::uint32_t unreached_blocks(ScreenSession& t) {
-  paf::IndividualFile indiv{paf::RecordFile(
-      t.posix->open(t.file("PAF/INDIV2.DAT"), paf::OpenMode::read_only),
-      paf::IndividualRecord::kSize)};
+  paf::IndividualFile indiv{
+      paf::RecordFile(t.posix->open(t.file("PAF/INDIV2.DAT"), paf::OpenMode::read_only),
+                      paf::IndividualRecord::kSize)};
   paf::NotesFile notes{paf::RecordFile(
       t.posix->open(t.file("PAF/NOTES2.DAT"), paf::OpenMode::read_only), paf::kNoteRecordSize)};
   return paf::survey_notes(indiv, notes).blocks_unreached;
@@ -105,10 +105,10 @@ struct Fault {
 // Kept whole: one loop over every failing call, with its checks.
 // NOLINTNEXTLINE(readability-function-cognitive-complexity)
 TEST(RunEndSweep, EveryFailureIsSpokenOrTheRunIsACleanSuccess) {
-  const FileOp kOps[] = {FileOp::open,   FileOp::read,           FileOp::write, FileOp::length,
-                         FileOp::sync,   FileOp::close,          FileOp::remove, FileOp::find,
-                         FileOp::lock,   FileOp::make_directory, FileOp::list,  FileOp::rename,
-                         FileOp::permissions, FileOp::status};
+  const FileOp kOps[] = {
+      FileOp::open,  FileOp::read,   FileOp::write,       FileOp::length, FileOp::sync,
+      FileOp::close, FileOp::remove, FileOp::find,        FileOp::lock,   FileOp::make_directory,
+      FileOp::list,  FileOp::rename, FileOp::permissions, FileOp::status};
   for (const SweptRun& run : kRuns) {
     SCOPED_TRACE(run.name);
     int completed_with_failure = 0;
@@ -155,8 +155,7 @@ TEST(RunEndSweep, EveryFailureIsSpokenOrTheRunIsACleanSuccess) {
                       std::string::npos)
                 << failure;
             // And what it says of the undo holds.
-            const backup::UndoReport undo =
-                backup::undo_latest(*r.t.posix, r.t.file("PAF") + "/");
+            const backup::UndoReport undo = backup::undo_latest(*r.t.posix, r.t.file("PAF") + "/");
             EXPECT_EQ(undo.outcome, backup::UndoReport::Outcome::restored) << failure;
             continue;
           }
