@@ -40,6 +40,7 @@ struct SweptRun {
 const SweptRun kRuns[] = {
     {"all individuals", "a", ""},
     {"a group naming RIN 3 twice", "g", "1,3,3,4"},
+    {"a group ending past the file", "g", "2,3,9"},
 };
 
 // The session of a run to its completion question, with the program's
