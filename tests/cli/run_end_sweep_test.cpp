@@ -1,5 +1,6 @@
 // Every file call of a short "A" and "G" run through the screens, with its
-// backup and its record, fails in turn (EIO, ENOSPC, and each write also
+// backup and its record, over chains of every shape (none, ending in either
+// half, several blocks, a block without text), fails in turn (EIO, ENOSPC, and each write also
 // cut short): every ending either says what failed or is a clean success.
 // A run that reaches its completion text leaves no block reserved that no
 // chain reaches, and when something failed after its last individual (the
@@ -41,6 +42,7 @@ const SweptRun kRuns[] = {
     {"all individuals", "a", ""},
     {"a group naming RIN 3 twice", "g", "1,3,3,4"},
     {"a group ending past the file", "g", "2,3,9"},
+    {"a group", "g", "2,2,5,7"},
 };
 
 // The session of a run to its completion question, with the program's
@@ -53,15 +55,18 @@ struct GuardedRun {
   explicit GuardedRun(const SweptRun& run) {
     t.session.guard = &guard;
     PafFixture db;
-    db.individual("SMITH", "John").notes({"old"});
-    db.individual("JONES", "Mary");
-    db.individual("BROWN", "Ann").notes({"older", "lines"});
-    db.individual("GREEN", "Tom");
+    db.individual("ONE");
+    db.individual("TWO").notes({"first", "second"});
+    db.individual("THREE").notes({std::string(200, 't')});
+    db.individual("FOUR").notes({std::string(250, 'f'), "", std::string(240, 'g'), "end"});
+    db.individual("SIX").notes({});
+    db.individual("SEVEN");
+    db.individual("EIGHT").notes({"eight"});
     std::filesystem::create_directories(t.file("PAF"));
     db.write(t.file("PAF"));
     std::string text = "AB\r\n\r\n";
     // Long enough to need blocks of their own.
-    for (int line = 0; line < 4; ++line) text += std::string(70, 'x') + "\r\n";
+    for (int line = 0; line < 9; ++line) text += std::string(70, 'x') + "\r\n";
     t.write("TXT/NEW.TXT", text);
     indiv = read_file(t.file("PAF/INDIV2.DAT"));
     notes = read_file(t.file("PAF/NOTES2.DAT"));
