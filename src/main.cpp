@@ -110,11 +110,13 @@ int run_interactive(bool backups) {
       throw;
     }
     con.refresh();  // the last screen is drawn before it is printed on exit
+    // The screens and the lines they leave in the terminal told a failure
+    // of a run's end they saw; one seen only here is told here.
+    const std::string told = guard.failure();
     guard.run_ended();
     if (!guard.failure().empty()) {
-      // The backup stays, but undo will refuse it: no silent success.
-      tell_failure((guard.failure() + "; quillet undo will refuse that backup").c_str());
-      return 1;
+      if (guard.failure() != told) tell_failure(guard.failure().c_str());
+      return 1;  // no silent success
     }
   } catch (const std::exception& e) {
     tell_failure(e.what());

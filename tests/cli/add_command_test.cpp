@@ -755,8 +755,9 @@ TEST(AddCommand, BacksUpBeforeTheFirstWriteUnlessToldNot) {
     EXPECT_EQ(files_in(dir.str()), before);
   }
   {
-    // A run that cannot record how it left the files says so, never claims
-    // that undo will put them back, and does not exit as sound.
+    // A run that cannot record how it left the files says so, with what
+    // still holds (the text is in; undo works only as after a killed run),
+    // in the words the screens use, and does not exit as sound.
     TempDir dir;
     database().write(dir.str());
     write_file(dir.file("NEW.TXT"), kText);
@@ -768,7 +769,16 @@ TEST(AddCommand, BacksUpBeforeTheFirstWriteUnlessToldNot) {
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_NE(r.err.find("could not record how the run left the files"), std::string::npos)
         << r.err;
-    EXPECT_NE(r.err.find("quillet undo will refuse that backup"), std::string::npos) << r.err;
+    const std::string said =
+        "/manifest.txt.new: No space left on device; "
+        "the text was added to the notes all the same; quillet undo " +
+        unicode::shell_path(dir.str()) +
+        " can put back the files as they were before this run only while nothing but this run "
+        "has changed them\n";
+    EXPECT_TRUE(r.err.starts_with("quillet add: could not record how the run left the files in " +
+                                  dir.str() + "/quillet-backups/"))
+        << r.err;
+    EXPECT_TRUE(r.err.ends_with(said)) << r.err;
     EXPECT_EQ(r.err.find("puts them back"), std::string::npos) << r.err;
   }
 }

@@ -216,6 +216,50 @@ TEST(DatabaseGate, ADatabaseRefusedDuringARunIsNotWrittenAtAll) {
   EXPECT_TRUE(read_file(ss.file("INDIV2.DAT")) == indiv) << "INDIV2.DAT was written";
 }
 
+// Between two runs of one session (the repeat menu's choice 3 or 4, the
+// same folder typed again) another program renames a copy over a data
+// file. The locks held are on the file that is gone, so the next run is
+// refused, as a file replaced during a run is, before the note file check
+// or anything else writes to the new files; after a restart the database
+// is chosen afresh.
+TEST(DatabaseGate, AFileReplacedBetweenTwoRunsIsRefused) {
+  for (const char* name : {"INDIV2.DAT", "NOTES2.DAT"}) {
+    SCOPED_TRACE(name);
+    ScreenSession ss;
+    PafFixture db;
+    db.individual("ONE").notes({"one"});
+    db.write(ss.dir.str());
+    ss.write("TEXT.TXT", "NEW\r\n");
+    const std::string copy = read_file(ss.file(name));
+    locate(ss, notes::Target::none);
+    ss.state().repeat_choice = 3;
+    ASSERT_EQ(ss.run(Step::target_choice), Stop::waiting_for_key);
+    ASSERT_EQ(ss.last_step(), Step::target_choice) << ss.screen();
+
+    ss.write("COPY.DAT", copy);
+    std::filesystem::rename(ss.file("COPY.DAT"), ss.file(name));
+    const std::string other = name == std::string("INDIV2.DAT") ? "NOTES2.DAT" : "INDIV2.DAT";
+    const std::string other_bytes = read_file(ss.file(other));
+    ss.state().repeat_choice = 3;
+    ASSERT_EQ(ss.run(Step::target_choice), Stop::waiting_for_key);
+    EXPECT_EQ(ss.last_step(), Step::restart_or_quit) << ss.screen();
+    EXPECT_EQ(ss.row(10),
+              "  INDIV2.DAT or NOTES2.DAT was replaced by another program since the database");
+    EXPECT_EQ(ss.row(11), "  was chosen; nothing was added.");
+    EXPECT_TRUE(read_file(ss.file(name)) == copy) << name << " was written";
+    EXPECT_TRUE(read_file(ss.file(other)) == other_bytes) << other << " was written";
+
+    // A restart lets go of the old files: the database chosen afresh is
+    // the new one, locked and surveyed.
+    ss.type("R");
+    ASSERT_EQ(ss.run(Step::restart_or_quit, Step::location_screen), Stop::ended);
+    locate(ss, notes::Target::none);
+    ss.state().repeat_choice = 3;
+    ASSERT_EQ(ss.run(Step::target_choice), Stop::waiting_for_key);
+    EXPECT_EQ(ss.last_step(), Step::target_choice) << ss.screen();
+  }
+}
+
 TEST(DatabaseGate, ASecondProgramOnALockedDatabaseIsRefusedUntilTheFirstLetsGo) {
   ScreenSession first;
   PafFixture db;
