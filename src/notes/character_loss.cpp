@@ -61,7 +61,8 @@ std::vector<std::string> character_loss_lines(const CharacterLoss& loss, std::st
     lines.push_back(line);
   }
   if (loss.folded > 0) {
-    std::string line = characters(loss.folded) + " " + std::string(will) + " stored as plain letters:";
+    std::string line =
+        characters(loss.folded) + " " + std::string(will) + " stored as plain letters:";
     for (const auto& [from, to] : loss.folded_seen) line += " " + from + "\u2192" + to;
     if (loss.folded_more) line += " ...";
     lines.push_back(line);

@@ -27,17 +27,24 @@ TEST(CharacterLoss, NamesWhatIsDroppedAndWhatIsFolded) {
   const LossCase cases[] = {
       {"plain ASCII, tabs, a form feed", {"John\tSMITH", "\f", ""}, {}},
       {"a genealogist's line",
-       {"Zo\xc3\xab \xe2\x82\xac 5 \xe2\x84\x96 \xc2\xbd \xc2\xb0""C \xc3\x97 \xc2\xa7 \xc2\xa9",
+       {"Zo\xc3\xab \xe2\x82\xac 5 \xe2\x84\x96 \xc2\xbd \xc2\xb0"
+        "C \xc3\x97 \xc2\xa7 \xc2\xa9",
         "\xd0\x98\xd0\xb2\xd0\xb0\xd0\xbd \xe5\xbc\xa0 \xce\xa3"},
        {"13 characters cannot be stored and will be left out: \xe2\x82\xac \xe2\x84\x96 \xc2\xbd "
         "\xc2\xb0 \xc3\x97 \xc2\xa7 \xc2\xa9 \xd0\x98 \xd0\xb2 \xd0\xb0 ...",
-        "1 character will be stored as plain letters: \xc3\xab\xe2\x86\x92" "e"}},
+        "1 character will be stored as plain letters: \xc3\xab\xe2\x86\x92"
+        "e"}},
       {"repeats counted, named once",
-       {"H\xc3\xa9l\xc3\xa8ne, n\xc3\xa9" "e \xe2\x80\xa6 \xe5\xbc\xa0\xe5\xbc\xa0"},
+       {"H\xc3\xa9l\xc3\xa8ne, n\xc3\xa9"
+        "e \xe2\x80\xa6 \xe5\xbc\xa0\xe5\xbc\xa0"},
        {"2 characters cannot be stored and will be left out: \xe5\xbc\xa0",
-        "4 characters will be stored as plain letters: \xc3\xa9\xe2\x86\x92" "e "
-        "\xc3\xa8\xe2\x86\x92" "e \xe2\x80\xa6\xe2\x86\x92..."}},
-      {"a byte that is no UTF-8 is a character left out", {"a\xff" "b"},
+        "4 characters will be stored as plain letters: \xc3\xa9\xe2\x86\x92"
+        "e "
+        "\xc3\xa8\xe2\x86\x92"
+        "e \xe2\x80\xa6\xe2\x86\x92..."}},
+      {"a byte that is no UTF-8 is a character left out",
+       {"a\xff"
+        "b"},
        {"1 character cannot be stored and will be left out: \xff"}},
   };
   for (const auto& c : cases) {
