@@ -124,7 +124,9 @@ TEST(CommandTable, EachCommandsOptionsAreThoseItsHelpNames) {
     EXPECT_NE(c.run, nullptr);
     EXPECT_FALSE(c.operands.empty());
     const std::string help = cli::command_help(c);
-    std::set<std::string> taken = {"--help", "-h"};
+    const std::set<std::string> help_option = {std::string(cli::kHelpOption.name),
+                                               std::string(cli::kHelpOption.alias)};
+    std::set<std::string> taken = help_option;
     for (const cli::KnownOption& o : c.options) {
       SCOPED_TRACE(o.name);
       EXPECT_TRUE(taken.insert(std::string(o.name)).second) << "an option given twice";
@@ -139,7 +141,7 @@ TEST(CommandTable, EachCommandsOptionsAreThoseItsHelpNames) {
     }
     const std::set<std::string> in_help = options_named(std::string(c.help));
     for (const std::string& o : taken) {
-      if (o != "--help" && o != "-h") {
+      if (help_option.count(o) == 0) {
         EXPECT_EQ(in_help.count(o), 1u) << o << " is not in its help";
       }
     }
