@@ -260,50 +260,61 @@ TEST_F(Backup, TwoNamesThatDifferOnlyInCaseAreRefused) {
 
 // A program killed at any point while it makes the backup or records the
 // run's end, on a machine that then loses its power and with it every write
-// and every name not synced: the backup is whole or is no backup at all
-// (a half-made folder, which nothing uses and the next run removes). Once
-// made, it is whole after any crash; once finished, undo can use it.
+// not synced and, on some file systems, every name in a directory not
+// synced: the backup is whole or is no backup at all (a half-made folder,
+// which nothing uses and the next run removes). Once made, it is whole
+// after any crash. Once finished, undo can use it; a power loss may take
+// back the rename that put the after part in place, which leaves the
+// manifest of a run that recorded no end (undo then asks the run's
+// record, which this test has none of), and never less.
 TEST_F(Backup, AKillOrCrashAtAnyPointLeavesAWholeBackupOrNone) {
-  for (const bool finishing : {false, true}) {
-    for (int nth = 1;; ++nth) {
-      SCOPED_TRACE((finishing ? "finish, cut at " : "make, cut at ") + std::to_string(nth));
-      fs::remove_all(top());
-      write_file(db.file("NOTES2.DAT"), "notes before");
-      testing::FaultyFileSystem faulty(*real);
-      faulty.remember_syncs();
-      faulty.forget_directory_entries();
-      faulty.skip_device_syncs();
-      std::optional<RunBackup> b;
-      if (finishing) {
-        b = RunBackup::make(faulty, dir(), "run", kNow);
-        write_file(db.file("NOTES2.DAT"), "notes after");
-      }
-      faulty.kill_at(nth);
-      try {
+  for (const bool forget_names : {true, false}) {
+    for (const bool finishing : {false, true}) {
+      for (int nth = 1;; ++nth) {
+        SCOPED_TRACE(std::string(forget_names ? "names forgotten, " : "names kept, ") +
+                     (finishing ? "finish, cut at " : "make, cut at ") + std::to_string(nth));
+        fs::remove_all(top());
+        write_file(db.file("NOTES2.DAT"), "notes before");
+        testing::FaultyFileSystem faulty(*real);
+        faulty.remember_syncs();
+        if (forget_names) faulty.forget_directory_entries();
+        faulty.skip_device_syncs();
+        std::optional<RunBackup> b;
         if (finishing) {
-          b->finish(faulty, kNow + 1);
-        } else {
           b = RunBackup::make(faulty, dir(), "run", kNow);
+          write_file(db.file("NOTES2.DAT"), "notes after");
         }
-      } catch (const paf::FileError&) {
+        faulty.kill_at(nth);
+        try {
+          if (finishing) {
+            b->finish(faulty, kNow + 1);
+          } else {
+            b = RunBackup::make(faulty, dir(), "run", kNow);
+          }
+        } catch (const paf::FileError&) {
+        }
+        const bool done = !faulty.killed();
+        faulty.crash();
+        const UndoReport r = undo_latest(*real, dir());
+        if (finishing) {
+          if (done && !forget_names) {
+            EXPECT_EQ(r.outcome, UndoReport::Outcome::restored);
+          } else {
+            EXPECT_TRUE(r.outcome == UndoReport::Outcome::restored ||
+                        r.outcome == UndoReport::Outcome::unfinished)
+                << static_cast<int>(r.outcome);
+          }
+        } else if (done) {
+          EXPECT_EQ(r.outcome, UndoReport::Outcome::restored);  // already as the backup holds
+        } else {
+          EXPECT_TRUE(r.outcome == UndoReport::Outcome::no_backup ||
+                      r.outcome == UndoReport::Outcome::restored)
+              << static_cast<int>(r.outcome);
+        }
+        EXPECT_EQ(read_file(db.file("INDIV2.DAT")), "individuals");
+        if (done) break;
+        ASSERT_LT(nth, 200) << "the backup never ended";
       }
-      const bool done = !faulty.killed();
-      faulty.crash();
-      const UndoReport r = undo_latest(*real, dir());
-      if (finishing) {
-        // Whole all the same; undo puts it back once the run's end is on record.
-        EXPECT_EQ(r.outcome,
-                  done ? UndoReport::Outcome::restored : UndoReport::Outcome::unfinished);
-      } else if (done) {
-        EXPECT_EQ(r.outcome, UndoReport::Outcome::restored);  // already as the backup holds
-      } else {
-        EXPECT_TRUE(r.outcome == UndoReport::Outcome::no_backup ||
-                    r.outcome == UndoReport::Outcome::restored)
-            << static_cast<int>(r.outcome);
-      }
-      EXPECT_EQ(read_file(db.file("INDIV2.DAT")), "individuals");
-      if (done) break;
-      ASSERT_LT(nth, 200) << "the backup never ended";
     }
   }
 }

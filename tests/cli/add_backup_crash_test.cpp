@@ -138,7 +138,8 @@ TEST(AddBackupCrash, AfterAKillAndAPowerLossAnywhereUndoAndResumeEachGiveACorrec
         faulty.kill_at(nth);
         const CommandResult run = run_cli(faulty, add_args(cut.str(), sc));
         ended = !faulty.killed();
-        const bool reported = run.err.find("quillet undo") != std::string::npos;
+        // "... the files as they were before this run are in DIR/...".
+        const bool reported = run.err.find("before this run are in /") != std::string::npos;
         const auto subsets = kept_subsets(faulty.unsynced().size());
         faulty.crash(subsets[subset]);
         expect_undo_and_resume(cut.path(), before, notes_before, notes_after, reported);
