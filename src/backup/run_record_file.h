@@ -32,9 +32,12 @@ std::string run_record_path(const std::string& data_dir, const std::string& back
 // one (a run without a backup since the last run with one, which removes
 // it), else the one in the latest backup folder that has not been undone
 // and holds a record with its start (the later ones are of runs that wrote
-// no notes). A record that cannot be read throws FileError, and one
-// beside the database that another user could have written or planted
-// (a link, another user's, writable by others) UntrustedBackups. The record is
+// no notes). Only a backup folder of this program's with its trusted
+// manifest is looked in (a link among the folders, a half-made or planted
+// folder is not), and a record is read at its folder's descriptor, never
+// through a link. A record that cannot be read throws FileError, and one
+// that another user could have written or planted (a link, a file with
+// other names, another user's, writable by others) UntrustedBackups. The record is
 // read a part at a time and kept open, so that its texts and groups are
 // read from the file that was read, whatever takes its name meanwhile.
 struct FoundRunRecord {
@@ -70,13 +73,17 @@ class RunRecordWriter {
 
   // The same for a run of own texts, whose start is written as `texts`
   // hands the text of each position of `rins` in turn to the function it
-  // is given, so that only one text is held at a time.
+  // is given, so that only one text is held at a time. `start` (when
+  // given) gets the outline of the start written: its run, its RINs and
+  // where each position's text lies in the record, as read_run_outline
+  // reads them back (nothing of its groups).
   using EachText = std::function<void(const RecordedText&)>;
   static RunRecordWriter create_own(paf::FileSystem& fs, const std::string& data_dir,
                                     const std::string& path, const std::string& run,
                                     const std::vector<std::uint32_t>& rins,
                                     const std::function<void(const EachText&)>& texts,
                                     const RecordedGroup* first = nullptr,
+                                    RunOutline* start = nullptr,
                                     RecordName name = RecordName::synced);
 
   // Goes on with the record at `path`, whose whole parts end at byte
@@ -95,6 +102,8 @@ class RunRecordWriter {
   void close();
 
   const std::string& path() const { return path_; }
+  // The record's file, open for reading too until close().
+  const std::shared_ptr<paf::File>& file() const { return file_; }
 
  private:
   RunRecordWriter(std::unique_ptr<paf::File> file, std::string path, std::uint64_t length)
@@ -106,7 +115,7 @@ class RunRecordWriter {
                                      const std::function<void(RunRecordWriter&)>& fill);
   void append(const std::string& part, bool sync = true);
 
-  std::unique_ptr<paf::File> file_;
+  std::shared_ptr<paf::File> file_;
   std::string path_;
   std::uint64_t length_ = 0;
 };

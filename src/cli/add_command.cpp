@@ -31,6 +31,7 @@
 #include "cli/run_backups.h"
 #include "cli/text_as_read.h"
 #include "cli/write_refusal.h"
+#include "notes/character_loss.h"
 #include "notes/database.h"
 #include "notes/database_gate.h"
 #include "notes/note_file_check.h"
@@ -207,10 +208,10 @@ struct RunPlan {
   std::vector<notes::Rin> list;  // a group run's entries, in the run's order
   notes::Rin group_stop = 0;
   std::vector<notes::Rin> rins;
-  std::vector<std::string> texts;         // the text of rins[i]
-  bool own_texts = false;                 // a map's: each individual has its own
-  std::shared_ptr<const KeptTexts> kept;  // a map's texts as its check read them
-  std::string what;                       // "RIN 12", "7 individuals of the list", ...
+  std::vector<std::string> texts;               // the text of rins[i]
+  bool own_texts = false;                       // a map's: each individual has its own
+  std::shared_ptr<const CheckedTexts> checked;  // a map's texts as its check read them
+  std::string what;                             // "RIN 12", "7 individuals of the list", ...
 };
 
 // A map's individuals, each with its own text, checked whole, taken in
@@ -224,7 +225,7 @@ std::optional<RunPlan> plan_map(const AddArgs& a, std::uint32_t count, CommandIo
   p.group_stop = notes::kWholeList;
   p.rins = std::move(map->rins);
   p.texts = std::move(map->texts);
-  p.kept = std::move(map->kept);
+  p.checked = std::move(map->checked);
   p.own_texts = true;
   p.what = std::to_string(p.rins.size()) + " individuals of the map";
   if (p.rins.size() == 1) p.what = "RIN " + std::to_string(p.rins.front());
@@ -341,6 +342,12 @@ std::optional<notes::RunText> usable_text(CommandIo& io, const AddArgs& a) {
         io, kWord,
         "warning: " + a.text + " has lines of more than 80 characters; PAF may not show them well");
   }
+  // Notes hold plain ASCII: every character that is dropped or folded on
+  // the way in is said, before anything is written.
+  for (const std::string& line : notes::character_loss_lines(notes::character_loss(*text),
+                                                             a.dry_run ? "would be" : "will be")) {
+    complain(io, kWord, "warning: " + a.text + ": " + line);
+  }
   return text;
 }
 
@@ -452,11 +459,8 @@ void tell_line_limit(CommandIo& io, const RunTally& t) {
 // could not record how it left the files: undo will refuse that backup.
 bool tell_backup_folder(CommandIo& io, const RunBackups& guard, const std::string& dir) {
   if (!guard.failure().empty()) {
-    complain(io, kWord,
-             guard.failure() +
-                 "; quillet undo will refuse that backup: the files as they were "
-                 "before this run are in " +
-                 guard.last_folder());
+    // In the words the screens use.
+    complain(io, kWord, guard.failure());
     return false;
   }
   if (!guard.last_folder().empty()) {
@@ -479,12 +483,14 @@ std::optional<RunPlan> prepare_run(CommandIo& io, const AddArgs& a, std::uint32_
 }
 
 // Where the run's text comes from: the one text file, or a map's text
-// for each individual.
-std::unique_ptr<notes::TextSource> text_source(paf::FileSystem& fs, const AddArgs& a,
-                                               const RunPlan& plan,
-                                               const std::optional<notes::RunText>& text) {
+// for each individual (from the run's record once `recorded` holds it).
+std::unique_ptr<notes::TextSource> text_source(
+    paf::FileSystem& fs, const AddArgs& a, const RunPlan& plan,
+    const std::optional<notes::RunText>& text,
+    std::shared_ptr<const RecordedTexts> recorded = nullptr) {
   if (plan.own_texts) {
-    return std::make_unique<MapTexts>(fs, plan.rins, plan.texts, a.encoding, plan.kept);
+    return std::make_unique<MapTexts>(fs, plan.rins, plan.texts, a.encoding, plan.checked,
+                                      std::move(recorded));
   }
   return std::make_unique<notes::TextFile>(a.text, *text);
 }
@@ -529,9 +535,9 @@ std::string asked_what(const RunPlan& plan,
 // takes each at its turn (map_texts.h). A text that is no longer text is
 // not recorded, and the run writes nothing.
 RunRecorder::OwnTexts own_texts(paf::FileSystem& fs, const AddArgs& a, const RunPlan& plan) {
-  return [&fs, rins = plan.rins, texts = plan.texts, encoding = a.encoding, kept = plan.kept](
+  return [&fs, rins = plan.rins, texts = plan.texts, encoding = a.encoding, checked = plan.checked](
              const std::vector<std::uint32_t>& run, const backup::RunRecordWriter::EachText& each) {
-    MapTexts source(fs, rins, texts, encoding, kept);
+    MapTexts source(fs, rins, texts, encoding, checked);
     for (const std::uint32_t rin : run) {
       TextAsRead read = read_as_run(source, rin, true);
       if (!read.not_text.empty()) {
@@ -554,6 +560,39 @@ int preview(CommandIo& io, const AddArgs& a, const AddOptions& options, const Da
   return dry_run(io, kWord, {paths, a.dir, plan.rins, *texts, [&](std::uint32_t rin) {
                                return "RIN " + std::to_string(rin) + "  " + name_of(rin);
                              }});
+}
+
+// The engine's turn of `rin` (`who` on the lines); nothing when its text
+// stops the run, which is told: a text that is no text, or a map's text
+// changed since the map was checked.
+std::optional<notes::AppendOutcome> take_turn(CommandIo& io, const AddArgs& a, notes::NoteRun& run,
+                                              notes::Rin rin, const std::string& who,
+                                              CommandReporter& reporter, AddProgress& progress,
+                                              const RunTally& tally, const RunBackups& guard) {
+  try {
+    const notes::AppendOutcome outcome = run.extend(rin, reporter);
+    run.close_files();
+    return outcome;
+  } catch (const notes::NotTextFile& e) {
+    run.close_files();
+    progress.finish();
+    complain(io, kWord,
+             e.path() + " " + e.detail() + "; " + who + " is left unchanged, and the run stops");
+  } catch (const TextChanged& e) {
+    // Given as it is now, the text would not be the one the individuals
+    // before got, nor the one the run's record holds for those after.
+    run.close_files();
+    progress.finish();
+    const std::string again = guard.recorded()
+                                  ? where_to_resume(a, tally, true)
+                                  : "nothing was added; quillet add " + unicode::shell_path(a.dir) +
+                                        " --map " + unicode::shell_path(a.map) +
+                                        " checks the map again and adds the texts as they are now";
+    complain(io, kWord,
+             e.path() + " changed since the map was checked; " + who +
+                 " is left unchanged, and the run stops; " + again);
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -608,7 +647,9 @@ int run_add(std::span<const std::string> args, CommandIo& io, const AddOptions& 
       return kExitFailed;
     }
     tell_cut_short(io, paths, a->dir, options, /*dry=*/false);
-    if (plan->own_texts) guard.record_own_texts(own_texts(io.fs, *a, *plan));
+    // A map run's turns take each text from the record once it is made.
+    const auto record_texts = std::make_shared<RecordedTexts>();
+    if (plan->own_texts) guard.record_own_texts(own_texts(io.fs, *a, *plan), record_texts);
 
     if (!a->yes && io.in_is_terminal &&
         !confirmed(io, "Add " + text_name + " to the notes of " + what + " in " + a->dir + "?")) {
@@ -628,9 +669,9 @@ int run_add(std::span<const std::string> args, CommandIo& io, const AddOptions& 
 
     // What is reserved ahead when the run is left by a failure is taken
     // back as the run goes.
-    notes::NoteRun run(io.fs, gate, db, text_source(io.fs, *a, *plan, text), plan->target,
-                       plan->list, plan->group_stop, notes::RunPosition{plan->rins.front(), 2},
-                       &guard, nullptr);
+    notes::NoteRun run(io.fs, gate, db, text_source(io.fs, *a, *plan, text, record_texts),
+                       plan->target, plan->list, plan->group_stop,
+                       notes::RunPosition{plan->rins.front(), 2}, &guard, nullptr);
     CommandReporter reporter;
     AddProgress progress(io.out, plan->rins.size(), io.out_is_terminal, io.out_columns);
     bool stopped = false;
@@ -640,21 +681,14 @@ int run_add(std::span<const std::string> args, CommandIo& io, const AddOptions& 
       if ((interrupted = interrupts.signal()) != 0) break;
       reporter.reset();
       const std::string who = "RIN " + std::to_string(rin) + "  " + name_of(rin);
-      notes::AppendOutcome outcome;
-      try {
-        outcome = run.extend(rin, reporter);
-        run.close_files();
-      } catch (const notes::NotTextFile& e) {
-        run.close_files();
-        progress.finish();
-        complain(
-            io, kWord,
-            e.path() + " " + e.detail() + "; " + who + " is left unchanged, and the run stops");
+      const std::optional<notes::AppendOutcome> outcome =
+          take_turn(io, *a, run, rin, who, reporter, progress, tally, guard);
+      if (!outcome) {
         stopped = true;
         break;
       }
       const std::string refusal = run.refusal() ? run.refusal()->text : std::string();
-      stopped = tell_outcome(io, outcome, rin, who, reporter.limited, refusal, tally, progress);
+      stopped = tell_outcome(io, *outcome, rin, who, reporter.limited, refusal, tally, progress);
       if (stopped) break;
       tally.next_rin.reset();
       run.next();

@@ -9,6 +9,7 @@
 #include "cli/arguments.h"
 #include "cli/display_text.h"
 #include "cli/text_map.h"
+#include "notes/character_loss.h"
 #include "notes/not_text_file.h"
 #include "notes/read_text.h"
 #include "notes/text_warnings.h"
@@ -137,6 +138,10 @@ std::string text_problem(paf::FileSystem& fs, FolderNames& names, const MapEntry
       warnings.push_back(entry.path +
                          " has lines of more than 80 characters; PAF may not show them well");
     }
+    for (const std::string& line :
+         notes::character_loss_lines(notes::character_loss(*read), "will be")) {
+      warnings.push_back(entry.path + ": " + line);
+    }
     return {};
   } catch (const notes::NotTextFile& e) {
     read.reset();
@@ -146,6 +151,40 @@ std::string text_problem(paf::FileSystem& fs, FolderNames& names, const MapEntry
     return entry.path + ": " + failure_text(e);
   }
 }
+
+// The problems of a map as they are found: the first kNamedMapProblems
+// told with their lines, the others counted and told at the end in one.
+class MapProblems {
+ public:
+  MapProblems(CommandIo& io, std::string_view word, const std::string& map_path)
+      : io_(io), word_(word), map_path_(map_path) {}
+
+  void tell(const std::string& text) {
+    if (named_ < kNamedMapProblems) {
+      complain(io_, word_, text);
+      ++named_;
+    } else {
+      ++not_named_;
+    }
+  }
+  void count(std::size_t more) { not_named_ += more; }
+  bool any() const { return named_ > 0 || not_named_ > 0; }
+
+  // Says how many were not named, if any.
+  void finish() {
+    if (not_named_ == 0) return;
+    complain(io_, word_,
+             map_path_ + ": " + std::to_string(not_named_) + " more " +
+                 (not_named_ == 1 ? "problem" : "problems") + " after these");
+  }
+
+ private:
+  CommandIo& io_;
+  std::string_view word_;
+  const std::string& map_path_;
+  std::size_t named_ = 0;
+  std::size_t not_named_ = 0;
+};
 
 }  // namespace
 
@@ -160,14 +199,14 @@ std::optional<MapTargets> read_map_targets(CommandIo& io, std::string_view word,
     return std::nullopt;
   }
   const TextMap map = parse_text_map(*content, folder_of(map_path));
-  bool sound = map.problems.empty();
+  MapProblems problems(io, word, map_path);
   for (const MapProblem& p : map.problems) {
-    complain(io, word,
-             map_path + (p.line == 0 ? std::string() : ", line " + std::to_string(p.line)) + ": " +
-                 p.text);
+    problems.tell(map_path + (p.line == 0 ? std::string() : ", line " + std::to_string(p.line)) +
+                  ": " + p.text);
   }
+  problems.count(map.problems_not_named);
   MapTargets targets;
-  targets.kept = std::make_shared<KeptTexts>();
+  targets.checked = std::make_shared<CheckedTexts>();
   std::size_t kept_so_far = 0;
   FolderNames names(io.fs);
   for (const MapEntry& e : map.entries) {
@@ -183,21 +222,21 @@ std::optional<MapTargets> read_map_targets(CommandIo& io, std::string_view word,
       problem = text_problem(io.fs, names, e, encoding, warnings, read, found);
     }
     for (const std::string& w : warnings) complain(io, word, "warning: " + at + w);
-    if (!problem.empty()) {
-      complain(io, word, at + problem);
-      sound = false;
-    }
+    if (!problem.empty()) problems.tell(at + problem);
     targets.rins.push_back(e.rin);
     targets.texts.push_back(found);
-    // Kept while the texts kept fit; the run reads any other again.
+    // Kept while the texts kept fit; the run reads any other again, and
+    // takes it only as it is now.
+    targets.checked->digests.push_back(read ? text_digest(*read) : backup::Digest{});
     if (read && kept_so_far + kept_bytes(*read) <= kKeptTextBytes) {
       kept_so_far += kept_bytes(*read);
     } else {
       read.reset();
     }
-    targets.kept->push_back(std::move(read));
+    targets.checked->kept.push_back(std::move(read));
   }
-  if (!sound) {
+  if (problems.any()) {
+    problems.finish();
     complain(io, word, "nothing was added");
     return std::nullopt;
   }

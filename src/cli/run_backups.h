@@ -8,6 +8,7 @@
 
 #include <ctime>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -37,9 +38,11 @@ class RunBackups : public notes::WriteGuard, public notes::CommitLog {
   // As before_write, but the run's first commit leaves the backup's last
   // syncs to the record's start (before_commit), in the same folder.
   void before_commit_write(const std::string& data_dir) override;
-  // Writes the manifest's after part. A failure there is kept for
-  // failure() to tell; the backup stays, and an undo will refuse it.
+  // Ends the run's record and writes the manifest's after part. A
+  // failure there is kept for failure() and run_end_failure() to tell; the
+  // backup stays.
   void run_ended() override;
+  std::string run_end_failure() const override { return ended_failure_; }
   // From the latest run's record (backup/run_record_file.h); a record
   // that cannot be read counts as none, as the backup before the first
   // write reads the same folder and tells its failure.
@@ -56,7 +59,11 @@ class RunBackups : public notes::WriteGuard, public notes::CommitLog {
   // whose individuals have texts of their own records each one's text
   // (RunRecorder::take_own_texts) in place of the one text.
   notes::CommitLog* commit_log() override { return this; }
-  void record_own_texts(RunRecorder::OwnTexts texts) { own_texts_ = std::move(texts); }
+  void record_own_texts(RunRecorder::OwnTexts texts,
+                        std::shared_ptr<RecordedTexts> made = nullptr) {
+    own_texts_ = std::move(texts);
+    made_ = std::move(made);
+  }
   bool wants_text() const override;
   void take_text(std::vector<std::string> lines, bool past_limit) override;
   // Records the commit, then makes a backup that waited for the record's
@@ -69,13 +76,17 @@ class RunBackups : public notes::WriteGuard, public notes::CommitLog {
 
   // The folder of the latest backup made (host path), empty when none.
   const std::string& last_folder() const { return last_folder_; }
-  // What went wrong recording the end of a run, empty when nothing did.
+  // What went wrong recording the end of a run, the latest since the
+  // guard was made, in the words of run_end_failure(); empty when nothing
+  // did.
   const std::string& failure() const { return failure_; }
 
  private:
   void start_recorder();
   void guard(const std::string& data_dir, backup::RunBackup::Durable durable);
   void make_durable();
+  std::string told_failure(const std::string& record, const std::string& manifest, bool complete,
+                           const std::string& folder) const;
 
   paf::FileSystem& fs_;
   std::string run_;
@@ -87,9 +98,11 @@ class RunBackups : public notes::WriteGuard, public notes::CommitLog {
   bool complete_ = false;
   bool recorded_ = false;
   RunRecorder::OwnTexts own_texts_;
-  std::optional<std::string> checked_;  // the data directory this run may write
+  std::shared_ptr<RecordedTexts> made_;  // the record's texts, once written
+  std::optional<std::string> checked_;   // the data directory this run may write
   std::string last_folder_;
   std::string failure_;
+  std::string ended_failure_;  // of the latest run ended
 };
 
 }  // namespace quillet::cli

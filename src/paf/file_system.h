@@ -137,7 +137,12 @@ class FileSystem {
   // Opens a regular file. Anything else (a directory: EISDIR; a device, a
   // FIFO, a socket) is refused at once, before any read, and never waits:
   // such a refusal is a FileError without a system code whose detail names
-  // the kind ("a FIFO, not a regular file").
+  // the kind ("a FIFO, not a regular file"). In a folder that someone
+  // other than the user running controls (another user's, or one that
+  // group or others may write) the last component is not followed when it
+  // is a link, and a file that folder's owner could not have written (a
+  // third user's, or the user running's with other names elsewhere) is
+  // refused: UnsafeFile (file_error.h), naming it.
   virtual std::unique_ptr<File> open(const std::string& path, OpenMode mode) = 0;
   // Removes a name (a link itself, not what it points to). A name that
   // does not exist is no failure.
@@ -145,6 +150,11 @@ class FileSystem {
   // Looks for the last component of `path` in its directory without regard
   // to case (an exact match wins). Creates, opens and changes nothing.
   virtual Found find(const std::string& path) = 0;
+  // The stamp of the file that `path` names now, as open would reach it:
+  // a file replaced under its name since it was opened has another
+  // identity than the open file. A name that is not there fails (ENOENT).
+  // By default the name is opened read-only and its stamp taken.
+  virtual FileStamp stamp(const std::string& path);
 
   // Directories and names, for the backups of a database and their undo.
   // A file system that has no such thing fails them (ENOTSUP), so a
@@ -205,6 +215,7 @@ class ForwardingFileSystem : public FileSystem {
   }
   void remove(const std::string& path) override { real_.remove(path); }
   Found find(const std::string& path) override { return real_.find(path); }
+  FileStamp stamp(const std::string& path) override { return real_.stamp(path); }
   void make_directory(const std::string& path, unsigned mode) override {
     real_.make_directory(path, mode);
   }
