@@ -282,7 +282,7 @@ std::optional<notes::RunText> usable_text(CommandIo& io, const AddArgs& a) {
   if (w.large) {
     complain(io, kWord,
              "warning: " + a.text + " is " + std::to_string(w.length) +
-                 " bytes long; an individual's notes may reach the limit of 704 lines");
+                 " bytes long; only its first 704 lines are added to an individual");
   }
   if (w.long_lines) {
     complain(

@@ -133,7 +133,7 @@ std::string text_problem(paf::FileSystem& fs, FolderNames& names, const MapEntry
     file->close();
     if (w.large) {
       warnings.push_back(entry.path + " is " + std::to_string(w.length) +
-                         " bytes long; the notes may reach the limit of 704 lines");
+                         " bytes long; only its first 704 lines are added to an individual");
     }
     if (w.long_lines) {
       warnings.push_back(entry.path +
