@@ -14,6 +14,7 @@
 #include "backup/run_record_file.h"
 #include "cli/command_run.h"
 #include "paf/file_error.h"
+#include "paf/notes_file.h"
 #include "support/faulty_file_system.h"
 #include "support/paf_decoder.h"
 #include "support/paf_fixture.h"
@@ -499,8 +500,17 @@ TEST(AddCommand, ResumeKeepsTheRunsOrderWithARinTakenTwice) {
   start.lines = {"AB"};
   start.rins = {2, 2, 5};
   const auto real = paf::make_posix_file_system(".");
+  // Its first commit recorded with its start, as a run records it, and
+  // cut short before it wrote anything.
+  backup::RecordedGroup first;
+  {
+    paf::NotesFile notes = paf::open_notes_file(*real, dir.file("NOTES2.DAT"));
+    first.header_before = paf::read_note_record(notes, 1).record;
+    first.next_free_before = *paf::header_next_free_block(first.header_before);
+    first.length_before = notes.records.length();
+  }
   backup::RunRecordWriter::create(*real, dir.str() + "/",
-                                  backup::run_record_path(dir.str() + "/", ""), start)
+                                  backup::run_record_path(dir.str() + "/", ""), start, &first)
       .close();
 
   const CommandResult r = run_cli({"resume", dir.str()});
