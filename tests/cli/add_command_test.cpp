@@ -466,6 +466,53 @@ TEST(AddCommand, ResumeRefusesFilesThatSomeoneElseChanged) {
   }
 }
 
+// A file system that runs something once, just before its nth open of
+// any file.
+class OpeningHook : public paf::ForwardingFileSystem {
+ public:
+  OpeningHook(paf::FileSystem& real, int nth, std::function<void()> act)
+      : ForwardingFileSystem(real), nth_(nth), act_(std::move(act)) {}
+  std::unique_ptr<paf::File> open(const std::string& path, paf::OpenMode mode) override {
+    if (++opens_ == nth_) act_();
+    return ForwardingFileSystem::open(path, mode);
+  }
+  bool acted() const { return opens_ >= nth_; }
+
+ private:
+  int nth_;
+  std::function<void()> act_;
+  int opens_ = 0;
+};
+
+// Two resumes of one run at once: wherever in the first the second
+// starts, one of them finishes the run and the other finds the database
+// in use or nothing left to do: nobody gets the text twice.
+TEST(AddCommand, TwoResumesAtOnceGiveNobodyTheTextTwice) {
+  CliRun whole;
+  cli_run(whole, {"--all", "--no-backup"});
+  ASSERT_EQ(whole.result.status, 0);
+  for (int nth = 1;; ++nth) {
+    SCOPED_TRACE("the second resume starts at the first one's open " + std::to_string(nth));
+    ASSERT_LT(nth, 200) << "the resume never ended";
+    TempDir dir;
+    ASSERT_EQ(interrupted_add(dir, {"--all"}).status, 128 + SIGINT);
+    const auto real = paf::make_posix_file_system(".");
+    CommandResult second;
+    OpeningHook hook(*real, nth, [&] { second = run_cli({"resume", dir.str()}); });
+    const CommandResult first = run_cli(hook, {"resume", dir.str()});
+    EXPECT_EQ(first.status, 0) << first.err;
+    if (!hook.acted()) break;
+    // Started before the first took the locks, the second does it all.
+    if (second.status != 0) {
+      EXPECT_NE(second.err.find("is in use by another program; nothing was resumed"),
+                std::string::npos)
+          << second.out << second.err;
+    }
+    EXPECT_EQ(files_in(dir.str()), files_in(whole.dir.str())) << first.out << second.out;
+    if (HasFailure()) return;
+  }
+}
+
 // A list stopped by Ctrl-C names the list of the RINs not yet done, and
 // the encoding the text was read in.
 TEST(AddCommand, AnInterruptedListSaysWhatIsLeft) {
