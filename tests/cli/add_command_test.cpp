@@ -513,6 +513,55 @@ TEST(AddCommand, TwoResumesAtOnceGiveNobodyTheTextTwice) {
   }
 }
 
+// A resume speaks as quillet resume and names the text as the run
+// recorded it: a resume that a full disk stops at any write offers
+// quillet resume again, which finishes the run, and an undo after a
+// resume names the text the run was started with.
+TEST(AddCommand, AResumeNamesTheTextAsRecordedAndOffersItselfToGoOn) {
+  CliRun whole;
+  cli_run(whole, {"--all"});
+  ASSERT_EQ(whole.result.status, 0);
+  const auto real = paf::make_posix_file_system(".");
+  for (int nth = 1;; ++nth) {
+    SCOPED_TRACE("the disk is full at the resume's write " + std::to_string(nth));
+    ASSERT_LT(nth, 100) << "the resume never ended";
+    TempDir dir;
+    database().write(dir.str());
+    write_file(dir.file("NEW.TXT"), kText);
+    {
+      Meddling interrupting(*real, dir.str() + "/NOTES2.DAT", [] { ::raise(SIGINT); });
+      ASSERT_EQ(run_cli(interrupting, {"add", dir.str(), dir.file("NEW.TXT"), "--all"}).status,
+                128 + SIGINT);
+    }
+    write_file(dir.file("NEW.TXT"), "another text\r\n");
+    FaultyFileSystem full(*real);
+    full.fail_from(paf::FileOp::write, nth, ENOSPC);
+    const CommandResult stopped = run_cli(full, {"resume", dir.str()});
+    EXPECT_EQ(stopped.err.find("quillet add"), std::string::npos) << stopped.err;
+    EXPECT_EQ(stopped.err.find("RESUMED"), std::string::npos) << stopped.err;
+    if (stopped.status == 0) {
+      EXPECT_EQ(files_in(dir.str()), files_in(whole.dir.str()));
+      const CommandResult undo = run_cli({"undo", dir.str()});
+      EXPECT_EQ(undo.status, 0) << undo.err;
+      EXPECT_NE(undo.out.find("(quillet add NEW.TXT to every individual from RIN 1 to 6, resumed "
+                              "for 5 individuals)"),
+                std::string::npos)
+          << undo.out;
+      break;
+    }
+    EXPECT_NE(stopped.err.find("quillet resume: "), std::string::npos) << stopped.err;
+    if (stopped.err.find("the next RIN to do is") != std::string::npos) {
+      EXPECT_NE(stopped.err.find("(quillet resume " + dir.str() + " "),
+                std::string::npos)
+          << stopped.err;
+    }
+    const CommandResult rest = run_cli({"resume", dir.str()});
+    EXPECT_EQ(rest.status, 0) << rest.err;
+    EXPECT_EQ(files_in(dir.str()), files_in(whole.dir.str())) << stopped.err << rest.out;
+    if (HasFailure()) return;
+  }
+}
+
 // A list stopped by Ctrl-C names the list of the RINs not yet done, and
 // the encoding the text was read in.
 TEST(AddCommand, AnInterruptedListSaysWhatIsLeft) {
