@@ -562,6 +562,33 @@ TEST(AddCommand, AResumeNamesTheTextAsRecordedAndOffersItselfToGoOn) {
   }
 }
 
+// A text that went on past the line limit is resumed cut where the run
+// cut it, and said so.
+TEST(AddCommand, AResumedTextIsCutAtTheLineLimitAsTheRunCutIt) {
+  std::string text;
+  for (int i = 1; i <= 720; ++i) text += "line " + std::to_string(i) + "\r\n";
+  auto run = [&](const TempDir& dir, bool interrupted) {
+    database().write(dir.str());
+    write_file(dir.file("NEW.TXT"), text);
+    const auto real = paf::make_posix_file_system(".");
+    Meddling interrupting(*real, dir.str() + "/NOTES2.DAT", [&] {
+      if (interrupted) ::raise(SIGINT);
+    });
+    return run_cli(interrupting, {"add", dir.str(), dir.file("NEW.TXT"), "--all", "--no-backup"});
+  };
+  TempDir whole;
+  ASSERT_EQ(run(whole, false).status, 1);
+  TempDir dir;
+  ASSERT_EQ(run(dir, true).status, 128 + SIGINT);
+  write_file(dir.file("NEW.TXT"), "another text\r\n");
+  const CommandResult rest = run_cli({"resume", dir.str()});
+  EXPECT_EQ(rest.status, 1) << rest.err;
+  EXPECT_NE(rest.out.find("RIN 3  BROWN, Ann: added, its first 704 lines only (the limit)"),
+            std::string::npos)
+      << rest.out;
+  EXPECT_EQ(files_in(dir.str()), files_in(whole.str()));
+}
+
 // A list stopped by Ctrl-C names the list of the RINs not yet done, and
 // the encoding the text was read in.
 TEST(AddCommand, AnInterruptedListSaysWhatIsLeft) {
