@@ -34,7 +34,9 @@ ResumeDecision changed(Change change, std::uint32_t rin = 0, std::uint32_t block
   return d;
 }
 
-ResumeDecision changed(std::uint32_t rin) { return changed(rin == 0 ? Change::header : Change::notes, rin); }
+ResumeDecision changed(std::uint32_t rin) {
+  return changed(rin == 0 ? Change::header : Change::notes, rin);
+}
 
 // The highest block the latest recorded commit reserved, and the length
 // it left NOTES2.DAT at: no run of this record's left the header above
@@ -66,7 +68,8 @@ std::optional<ResumeDecision> unaccounted(const RecordedGroups& groups, const No
   if (now_last > top.last_block) {
     return changed(Change::header_above, 0, static_cast<std::uint32_t>(now_last), top.last_block);
   }
-  if (now.length > std::max<std::uint64_t>(top.length, (top.last_block + 1ULL) * paf::kNoteBlockSize)) {
+  if (now.length >
+      std::max<std::uint64_t>(top.length, (top.last_block + 1ULL) * paf::kNoteBlockSize)) {
     return changed(Change::header);
   }
   const auto in_use = static_cast<std::uint32_t>(std::max(0.0, paf::parse_last_block(d.header)));

@@ -21,8 +21,8 @@
 #include "backup/undo.h"
 #include "cli/add_dry_run.h"
 #include "cli/add_map.h"
-#include "cli/add_request.h"
 #include "cli/add_progress.h"
+#include "cli/add_request.h"
 #include "cli/arguments.h"
 #include "cli/commands.h"
 #include "cli/database_files.h"
@@ -407,9 +407,9 @@ std::string where_to_resume(const AddArgs& a, const RunTally& t, bool recorded, 
 
 // Counts and tells how the engine's run for `rin` (`who` on the lines)
 // went; true when the outcome stops the run.
-bool tell_outcome(CommandIo& io, std::string_view word, notes::AppendOutcome outcome, std::uint32_t rin,
-                  const std::string& who, bool limited, const std::string& refusal, RunTally& tally,
-                  AddProgress& progress) {
+bool tell_outcome(CommandIo& io, std::string_view word, notes::AppendOutcome outcome,
+                  std::uint32_t rin, const std::string& who, bool limited,
+                  const std::string& refusal, RunTally& tally, AddProgress& progress) {
   using Outcome = notes::AppendOutcome;
   switch (outcome) {
     case Outcome::extended:
@@ -585,6 +585,23 @@ int preview(CommandIo& io, const AddArgs& a, const DatabasePaths& paths, const R
                              }});
 }
 
+// The word of the run's messages: a resumed run speaks as resume.
+std::string_view run_word(const ResumedRun* resumed) { return resumed ? kResumeWord : kWord; }
+
+// The run as its manifest and its record name it: a resumed run as the
+// run it finishes was recorded.
+std::string run_description(const ResumedRun* resumed, const std::string& text_name,
+                            const RunPlan& plan) {
+  return resumed ? resumed->described : "quillet add " + text_name + " to " + plan.what;
+}
+
+// The gate of the run: a resumed run's, held since its resume's decision,
+// or a gate of its own in `own`.
+notes::DatabaseGate& run_gate(const ResumedRun* resumed, std::optional<notes::DatabaseGate>& own,
+                              paf::FileSystem& fs) {
+  return resumed ? resumed->gate : own.emplace(fs);
+}
+
 // Why the run may not write: for a run of its own, as for any writer; for
 // a resumed one, the gate its resume holds refuses only a file replaced
 // since its decision, or a survey that refuses the database.
@@ -609,7 +626,7 @@ int add_command(std::span<const std::string> args, CommandIo& io) {
 
 int run_add(const AddRequest& request, CommandIo& io, const ResumedRun* resumed) {
   const AddArgs* a = &request;
-  const std::string_view word = resumed ? kResumeWord : kWord;
+  const std::string_view word = run_word(resumed);
   const std::string text_name = run_text_name(*a);
 
   // Described once the run's individuals are known.
@@ -637,16 +654,15 @@ int run_add(const AddRequest& request, CommandIo& io, const ResumedRun* resumed)
       return display_name(select::name_line(names, paf::read_individual(indiv, rin).record));
     };
     if (a->dry_run) return preview(io, *a, paths, *plan, text, name_of);
-    guard.describe(resumed ? resumed->described
-                           : "quillet add " + text_name + " to " + plan->what);
+    guard.describe(run_description(resumed, text_name, *plan));
     const std::string what = asked_what(*plan, name_of);
 
     // One writer per database: the locks are held until the run ends (a
     // resumed run's from its resume's decision on), and the survey taken
     // under them decides whether the database may be written at all.
     const notes::Database db = notes::Database::in(paths.data_dir);
-    notes::DatabaseGate own_gate(io.fs);
-    notes::DatabaseGate& gate = resumed ? resumed->gate : own_gate;
+    std::optional<notes::DatabaseGate> own_gate;
+    notes::DatabaseGate& gate = run_gate(resumed, own_gate, io.fs);
     if (const std::string why = why_not_run(io, gate, db, *a, resumed); !why.empty()) {
       complain(io, word, why);
       return kExitFailed;
@@ -672,9 +688,9 @@ int run_add(const AddRequest& request, CommandIo& io, const ResumedRun* resumed)
 
     // What is reserved ahead when the run is left by a failure is taken
     // back as the run goes.
-    notes::NoteRun run(io.fs, gate, db, text_source(io.fs, *a, *plan, text, resumed),
-                       plan->target, plan->list, plan->group_stop,
-                       notes::RunPosition{plan->rins.front(), 2}, &guard, nullptr);
+    notes::NoteRun run(io.fs, gate, db, text_source(io.fs, *a, *plan, text, resumed), plan->target,
+                       plan->list, plan->group_stop, notes::RunPosition{plan->rins.front(), 2},
+                       &guard, nullptr);
     CommandReporter reporter;
     AddProgress progress(io.out, plan->rins.size(), io.out_is_terminal, io.out_columns);
     bool stopped = false;
@@ -721,9 +737,9 @@ int run_add(const AddRequest& request, CommandIo& io, const ResumedRun* resumed)
     return status == kExitSound && !recorded ? kExitProblems : status;
   } catch (const paf::FileError& e) {
     io.out.flush();
-    complain(io, word,
-             failure_text(e) + "; " +
-                 where_to_resume(*a, tally, guard.recorded(), resumed != nullptr));
+    complain(
+        io, word,
+        failure_text(e) + "; " + where_to_resume(*a, tally, guard.recorded(), resumed != nullptr));
     guard.run_ended();
     tell_backup_folder(io, word, guard, a->dir);
     return kExitFailed;

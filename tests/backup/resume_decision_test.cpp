@@ -227,8 +227,7 @@ TEST(ResumeDecision, RefusesFilesThatShowMoreThanTheRecordAccountsFor) {
   RunRecord start_only = record();
   start_only.groups.clear();
   const Files first_done{.rin1 = "10", .rin2 = "a2", .last_block = 11, .length = 3072};
-  const Files rin3_done{
-      .rin1 = "10", .rin2 = "a2", .rin3 = "a3", .last_block = 13, .length = 3584};
+  const Files rin3_done{.rin1 = "10", .rin2 = "a2", .rin3 = "a3", .last_block = 13, .length = 3584};
   struct Refusal {
     const char* name;
     RunRecord record;
@@ -275,9 +274,9 @@ TEST(ResumeDecision, RefusesFilesThatShowMoreThanTheRecordAccountsFor) {
   // them.
   Files reached_in_use = first_done;
   reached_in_use.reached = HighestReached{10, 1};
-  expect({"the chains reach what is in use", reached_in_use, Outcome::resumable, {0, 1}, 2, 10,
-          2816},
-         decide(record(), reached_in_use));
+  expect(
+      {"the chains reach what is in use", reached_in_use, Outcome::resumable, {0, 1}, 2, 10, 2816},
+      decide(record(), reached_in_use));
 }
 
 }  // namespace

@@ -551,8 +551,7 @@ TEST(AddCommand, AResumeNamesTheTextAsRecordedAndOffersItselfToGoOn) {
     }
     EXPECT_NE(stopped.err.find("quillet resume: "), std::string::npos) << stopped.err;
     if (stopped.err.find("the next RIN to do is") != std::string::npos) {
-      EXPECT_NE(stopped.err.find("(quillet resume " + dir.str() + " "),
-                std::string::npos)
+      EXPECT_NE(stopped.err.find("(quillet resume " + dir.str() + " "), std::string::npos)
           << stopped.err;
     }
     const CommandResult rest = run_cli({"resume", dir.str()});

@@ -96,9 +96,9 @@ void expect_refused(const TempDir& dir, const std::vector<std::string>& says) {
   EXPECT_NE(r.err.find("quillet resume: the files in " + dir.str() + " have changed since the run"),
             std::string::npos)
       << r.err;
-  EXPECT_TRUE(std::any_of(says.begin(), says.end(),
-                          [&](const std::string& s) { return r.err.find(s) != std::string::npos; }))
-      << r.err;
+  EXPECT_TRUE(std::any_of(says.begin(), says.end(), [&](const std::string& s) {
+    return r.err.find(s) != std::string::npos;
+  })) << r.err;
   EXPECT_NE(r.err.find("; nothing was resumed"), std::string::npos) << r.err;
   EXPECT_TRUE(files_in(dir) == before) << "resume wrote";
   EXPECT_EQ(check_database(dir.str()), std::vector<std::string>{});
