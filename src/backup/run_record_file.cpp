@@ -19,37 +19,36 @@ std::string directory_of(const std::string& path) {
   return slash == std::string::npos ? "." : path.substr(0, slash + 1);
 }
 
-// Looked up before it is opened: most databases have no record, and an
-// open that fails is no failure to tell.
-std::optional<FoundRunRecord> read_record(paf::FileSystem& fs, const std::string& path) {
-  const paf::Found found = fs.find(path);
-  if (found.kind != paf::Found::Kind::file) return std::nullopt;
-  std::shared_ptr<paf::File> file = fs.open(found.path, paf::OpenMode::read_only);
-  std::optional<RunOutline> record = read_run_outline(*file);
-  return FoundRunRecord{found.path, std::move(record), std::move(file)};
+// What makes the record `e` in a folder owned by `folder_owner` one this
+// program did not write, empty when nothing does: a link, no regular file,
+// a file with other names, of a user other than the one running (or root;
+// as root, the folder's owner), or writable by others.
+std::string record_refusal(const paf::EntryStatus& e, std::uint32_t user,
+                           std::uint32_t folder_owner) {
+  if (e.kind == paf::EntryStatus::Kind::symlink) return "is a symbolic link";
+  if (e.kind != paf::EntryStatus::Kind::file) return "is not a regular file";
+  if (e.links != 1) return "has other names (hard links)";
+  if (e.owner != user && e.owner != 0 && !(user == 0 && e.owner == folder_owner)) {
+    return "belongs to another user";
+  }
+  if ((e.mode & 022u) != 0) return "is writable by others";
+  return {};
 }
 
-// The record beside the database, when there is one, opened only when it
-// is this program's: a regular file of the user running (or root's; as
-// root, the data directory's owner's too) that nobody else may write. A
-// record another user could have planted is refused, never acted on.
-std::optional<FoundRunRecord> read_loose_record(paf::FileSystem& fs, const std::string& data_dir) {
-  const std::string path = run_record_path(data_dir, "");
-  auto dir = fs.open_directory(data_dir.empty() ? "." : data_dir);
-  const paf::EntryStatus e = dir->status(kLooseRunRecordName);
+// The record `name` in `dir`, shown as `path`, opened at the directory's
+// descriptor and never through a link, and only when it is this
+// program's: a record another user could have planted is refused, never
+// acted on. Nothing when there is none.
+std::optional<FoundRunRecord> read_record(paf::Directory& dir, const char* name,
+                                          const std::string& path, std::uint32_t user) {
+  const paf::EntryStatus e = dir.status(name);
   if (e.kind == paf::EntryStatus::Kind::missing) return std::nullopt;
-  const std::uint32_t user = fs.user_id();
-  auto refuse = [&](const std::string& what) {
-    return UntrustedBackups(
-        path, path + " " + what + ": it is no run record of this program's, and is not read");
-  };
-  if (e.kind == paf::EntryStatus::Kind::symlink) throw refuse("is a symbolic link");
-  if (e.kind != paf::EntryStatus::Kind::file) throw refuse("is not a regular file");
-  if (e.owner != user && e.owner != 0 && !(user == 0 && e.owner == dir->status().owner)) {
-    throw refuse("belongs to another user");
+  const std::string wrong = record_refusal(e, user, dir.status().owner);
+  if (!wrong.empty()) {
+    throw UntrustedBackups(
+        path, path + " " + wrong + ": it is no run record of this program's, and is not read");
   }
-  if ((e.mode & 022u) != 0) throw refuse("is writable by others");
-  std::shared_ptr<paf::File> file = dir->open(kLooseRunRecordName, paf::OpenMode::read_only);
+  std::shared_ptr<paf::File> file = dir.open(name, paf::OpenMode::read_only);
   std::optional<RunOutline> record = read_run_outline(*file);
   return FoundRunRecord{path, std::move(record), std::move(file)};
 }
@@ -62,17 +61,30 @@ std::string run_record_path(const std::string& data_dir, const std::string& back
 }
 
 std::optional<FoundRunRecord> latest_run_record(paf::FileSystem& fs, const std::string& data_dir) {
-  if (auto loose = read_loose_record(fs, data_dir)) return loose;
+  const std::uint32_t user = fs.user_id();
+  {
+    auto dir = fs.open_directory(data_dir.empty() ? "." : data_dir);
+    if (auto loose = read_record(*dir, kLooseRunRecordName, run_record_path(data_dir, ""), user)) {
+      return loose;
+    }
+  }
   // Most databases have no backups: one look tells.
   if (fs.find(data_dir + kBackupsFolder).kind != paf::Found::Kind::file) return std::nullopt;
-  const std::vector<std::string> folders = backup_folders(fs, data_dir);
+  const BackupsPlace place = open_backups(fs, data_dir, false);
+  if (!place.top) return std::nullopt;
+  const std::vector<BackupFolder> folders = backup_folders(*place.top, place.trust);
   for (auto it = folders.rbegin(); it != folders.rend(); ++it) {
-    if (it->ends_with(kUndoneSuffix)) continue;
+    // Only a folder of this program's with its trusted manifest holds a
+    // run's record: one that is a link, or half made, or someone else's
+    // is no backup of this database.
+    if (it->parsed.undone || it->state != BackupFolder::State::complete) continue;
+    auto folder = place.top->open_directory(it->name);
     // A backup without a record (or with a start cut short) is of a run
     // that wrote no notes, only what the note file check clears: the run
     // before it is still the one to resume.
     std::optional<FoundRunRecord> found =
-        read_record(fs, run_record_path(data_dir, backups_dir(data_dir) + *it + "/"));
+        read_record(*folder, kRunRecordName,
+                    run_record_path(data_dir, backups_dir(data_dir) + it->name + "/"), user);
     if (found && found->record) return found;
   }
   return std::nullopt;

@@ -32,9 +32,12 @@ std::string run_record_path(const std::string& data_dir, const std::string& back
 // one (a run without a backup since the last run with one, which removes
 // it), else the one in the latest backup folder that has not been undone
 // and holds a record with its start (the later ones are of runs that wrote
-// no notes). A record that cannot be read throws FileError, and one
-// beside the database that another user could have written or planted
-// (a link, another user's, writable by others) UntrustedBackups. The record is
+// no notes). Only a backup folder of this program's with its trusted
+// manifest is looked in (a link among the folders, a half-made or planted
+// folder is not), and a record is read at its folder's descriptor, never
+// through a link. A record that cannot be read throws FileError, and one
+// that another user could have written or planted (a link, a file with
+// other names, another user's, writable by others) UntrustedBackups. The record is
 // read a part at a time and kept open, so that its texts and groups are
 // read from the file that was read, whatever takes its name meanwhile.
 struct FoundRunRecord {

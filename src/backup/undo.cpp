@@ -160,6 +160,13 @@ UndoReport undo_latest(paf::FileSystem& fs, const std::string& data_dir) {
   }
   r.manifest = *chosen->manifest;
   auto folder = top.open_directory(chosen->name);
+  // A journal lets the undo go on without the after part: only one this
+  // program made may (another user's, or a link, is never taken for one).
+  if (cut_short && !made_by_us(folder->status(kUndoJournal), place.trust, false, kFileMode)) {
+    r.outcome = Outcome::untrusted;
+    r.files.push_back(kUndoJournal);
+    return r;
+  }
   if (!copies_sound(*folder, place.trust, r)) return r;
   const std::vector<Target> steps = targets(fs, data_dir, r, cut_short, *folder, place.trust);
   if (!r.files.empty()) return r;

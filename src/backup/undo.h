@@ -8,8 +8,13 @@
 // with no other link, each copy holding what the manifest says.
 //
 // The backup's bytes are written into the existing files, so each keeps
-// its inode, its links (a symbolic link is written through to its target),
-// its owner, group and mode. Before the first of those writes, a journal
+// its inode, its links, its owner, group and mode; a symbolic link is
+// written through to its target only in a folder that is the user
+// running's own and private: in any other (root undoing another user's
+// database) the file system's open refuses a link, and a file that
+// folder's owner could not have written (paf::UnsafeFile), so that undo
+// does only what the owner could do. A journal is taken for one only when
+// it is this program's. Before the first of those writes, a journal
 // ("undo.txt") is made durable in the backup's folder: while it is there
 // the undo is under way, every run on the database refuses to write
 // (undo_cut_short), and the next undo finishes it, whatever a kill, a full

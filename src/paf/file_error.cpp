@@ -73,4 +73,24 @@ NotRegularFile::NotRegularFile(std::string path, FileKind kind)
                 std::string(kind_name(kind)) + ", not a regular file"),
       kind_(kind) {}
 
+namespace {
+
+std::string unsafe_text(UnsafeFile::Why why) {
+  std::string what;
+  switch (why) {
+    case UnsafeFile::Why::link: what = "a symbolic link"; break;
+    case UnsafeFile::Why::other_owner: what = "a file of a third user"; break;
+    case UnsafeFile::Why::other_names: what = "a file with other names (hard links)"; break;
+  }
+  return what +
+         " in a folder another user controls, where quillet follows no link and uses only "
+         "files the folder's owner could have written: put the file itself there, or run "
+         "quillet as the folder's owner";
+}
+
+}  // namespace
+
+UnsafeFile::UnsafeFile(std::string path, Why why)
+    : FileError(FileOp::open, std::move(path), 0, unsafe_text(why)), why_(why) {}
+
 }  // namespace quillet::paf

@@ -69,4 +69,21 @@ class NotRegularFile : public FileError {
   FileKind kind_;
 };
 
+// An open refused because the file is in a folder that someone other than
+// the user running controls (another user's, or one others may write) and
+// is not one that folder's owner could have written: a symbolic link
+// (never followed there), a file of a third user, or a file of the user
+// running with other names (hard links) elsewhere. Root working on
+// another user's files thus does only what that user could do. A
+// FileError without a system code whose detail says which and what to do.
+class UnsafeFile : public FileError {
+ public:
+  enum class Why { link, other_owner, other_names };
+  UnsafeFile(std::string path, Why why);
+  Why why() const { return why_; }
+
+ private:
+  Why why_;
+};
+
 }  // namespace quillet::paf

@@ -137,7 +137,12 @@ class FileSystem {
   // Opens a regular file. Anything else (a directory: EISDIR; a device, a
   // FIFO, a socket) is refused at once, before any read, and never waits:
   // such a refusal is a FileError without a system code whose detail names
-  // the kind ("a FIFO, not a regular file").
+  // the kind ("a FIFO, not a regular file"). In a folder that someone
+  // other than the user running controls (another user's, or one that
+  // group or others may write) the last component is not followed when it
+  // is a link, and a file that folder's owner could not have written (a
+  // third user's, or the user running's with other names elsewhere) is
+  // refused: UnsafeFile (file_error.h), naming it.
   virtual std::unique_ptr<File> open(const std::string& path, OpenMode mode) = 0;
   // Removes a name (a link itself, not what it points to). A name that
   // does not exist is no failure.

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "paf/file_error.h"
@@ -312,6 +313,14 @@ class PosixDirectory : public Directory {
   std::string path_;
 };
 
+// A folder opened only to open names in it and look at it: no right to
+// list it is needed, as none was to open a file by its path.
+#if defined(O_PATH)
+constexpr int kFolderFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+#else
+constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+#endif
+
 // What a name that is no regular file names, for the open that refuses it.
 FileKind kind_of(mode_t mode) {
   if (S_ISFIFO(mode)) return FileKind::fifo;
@@ -319,6 +328,46 @@ FileKind kind_of(mode_t mode) {
   if (S_ISSOCK(mode)) return FileKind::socket;
   return FileKind::other;
 }
+
+// The folder a file is opened in, held open while its name is: whether
+// a link in it may be followed, and what a file in it may be, is decided by
+// who controls it.
+struct Folder {
+  int fd = -1;
+  std::string name;  // the last component of the path
+  std::uint32_t owner = 0;
+  unsigned mode = 0;
+  std::uint32_t user = 0;  // the user running
+  Folder() = default;
+  Folder(Folder&& o) noexcept
+      : fd(std::exchange(o.fd, -1)),
+        name(std::move(o.name)),
+        owner(o.owner),
+        mode(o.mode),
+        user(o.user) {}
+  Folder(const Folder&) = delete;
+  Folder& operator=(const Folder&) = delete;
+  Folder& operator=(Folder&&) = delete;
+  ~Folder() {
+    if (fd >= 0) ::close(fd);
+  }
+  // A folder that is not the user's own private one: someone else may have
+  // put a link or a file there, so no link in it is followed and only a
+  // file that its owner could have written is used (root working in
+  // another user's folder does only what that user could do).
+  bool foreign() const { return owner != user || (mode & 022u) != 0; }
+  // Why a regular file opened in a foreign folder may not be used: one of
+  // a user that is neither the folder's owner nor the one running, or one
+  // of the user running (root) that has other names elsewhere, which the
+  // folder's owner could have linked to from a file that is not theirs.
+  std::optional<UnsafeFile::Why> refusal(const struct stat& st) const {
+    const auto uid = static_cast<std::uint32_t>(st.st_uid);
+    if (uid == owner) return std::nullopt;
+    if (uid != user) return UnsafeFile::Why::other_owner;
+    if (st.st_nlink > 1) return UnsafeFile::Why::other_names;
+    return std::nullopt;
+  }
+};
 
 class PosixFileSystem : public FileSystem {
  public:
@@ -334,22 +383,27 @@ class PosixFileSystem : public FileSystem {
       case OpenMode::read_write: flags |= O_RDWR; break;
       case OpenMode::create_new: flags |= O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW; break;
     }
+    // The folder is opened once and the name opened in it, so that what
+    // is judged of the folder is the folder the file is in.
+    const Folder folder = open_folder(path);
+    const bool guarded = folder.foreign();
+    if (guarded) flags |= O_NOFOLLOW;
     // What is only read keeps its access time: a map of a thousand texts
     // just written would otherwise have each text's inode written back
     // for the one read. Only the file's owner may ask so (EPERM for
     // anyone else's file, which is then opened as usual, as it is where a
     // file system refuses the flag itself: EINVAL).
     const bool keep_atime = mode == OpenMode::read_only;
-    int fd;
-    do {
-      fd = ::open(host(path).c_str(), flags | (keep_atime ? O_NOATIME : 0), 0644);
-    } while (fd < 0 && errno == EINTR);
+    const char* name = folder.name.c_str();
+    int fd = retry_open(
+        [&] { return ::openat(folder.fd, name, flags | (keep_atime ? O_NOATIME : 0), 0644); });
     if (fd < 0 && keep_atime && (errno == EPERM || errno == EINVAL)) {
-      do {
-        fd = ::open(host(path).c_str(), flags, 0644);
-      } while (fd < 0 && errno == EINTR);
+      fd = retry_open([&] { return ::openat(folder.fd, name, flags, 0644); });
     }
-    if (fd < 0) throw FileError(FileOp::open, path, errno);
+    if (fd < 0) {
+      if (errno == ELOOP && guarded) throw UnsafeFile(path, UnsafeFile::Why::link);
+      throw FileError(FileOp::open, path, errno);
+    }
     // Only regular files are read or written: a device, a FIFO or a socket
     // has no length to trust and may never end. A directory can only come
     // from a read-only open (the kernel refuses the others: EISDIR, EEXIST).
@@ -368,6 +422,12 @@ class PosixFileSystem : public FileSystem {
       if (!S_ISREG(st.st_mode)) {
         ::close(fd);
         throw NotRegularFile(path, kind_of(st.st_mode));
+      }
+      if (guarded) {
+        if (const std::optional<UnsafeFile::Why> why = folder.refusal(st)) {
+          ::close(fd);
+          throw UnsafeFile(path, *why);
+        }
       }
       if (mode == OpenMode::read_only) length = static_cast<std::uint64_t>(st.st_size);
     }
@@ -450,6 +510,30 @@ class PosixFileSystem : public FileSystem {
   std::uint32_t user_id() override { return static_cast<std::uint32_t>(::geteuid()); }
 
  private:
+  // The folder of `path` (following links on the way, as a path the user
+  // typed is followed) with the path's last component.
+  Folder open_folder(const std::string& path) const {
+    const std::string h = host(path);
+    const auto slash = h.rfind('/');
+    Folder f;
+    std::string dir(".");
+    if (slash == std::string::npos) {
+      f.name = h;
+    } else {
+      dir = std::string_view(h).substr(0, slash + 1);
+      f.name = std::string_view(h).substr(slash + 1);
+    }
+    if (f.name.empty()) f.name = ".";
+    f.fd = retry_open([&] { return ::open(dir.c_str(), kFolderFlags); });
+    if (f.fd < 0) throw FileError(FileOp::open, path, errno);
+    struct stat st {};
+    if (::fstat(f.fd, &st) != 0) throw FileError(FileOp::open, path, errno);
+    f.owner = static_cast<std::uint32_t>(st.st_uid);
+    f.mode = static_cast<unsigned>(st.st_mode) & 07777u;
+    f.user = static_cast<std::uint32_t>(::geteuid());
+    return f;
+  }
+
   std::string host(const std::string& path) const {
     if (path.empty() || path.front() == '/' || base_ == ".") return path.empty() ? "." : path;
     return base_ + "/" + path;

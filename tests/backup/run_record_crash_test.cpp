@@ -12,6 +12,7 @@
 #include <string>
 
 #include "backup/backup_folders.h"
+#include "backup/manifest.h"
 #include "backup/run_record_file.h"
 #include "paf/file_error.h"
 #include "support/faulty_file_system.h"
@@ -26,6 +27,17 @@ RunStart start(const char* run) {
   s.lines = {"AB"};
   s.rins = {1, 2};
   return s;
+}
+
+// The manifest that makes `folder` a backup of this program's, whose
+// record is read.
+void write_manifest(const std::string& folder) {
+  Manifest m;
+  m.run = "run";
+  m.started = "2026-12-23 19:40:12";
+  for (const char* name : kBackedUpFiles) m.before[name] = {0, std::string(64, '0')};
+  testing::write_file(folder + kManifestName, format_manifest(m));
+  ::chmod((folder + kManifestName).c_str(), 0600);
 }
 
 TEST(RunRecordCrash, TheRecordBesideTheDatabaseStaysGoneOnceARunWithABackupHasStarted) {
@@ -49,6 +61,7 @@ TEST(RunRecordCrash, TheRecordBesideTheDatabaseStaysGoneOnceARunWithABackupHasSt
     std::filesystem::create_directories(folder);
     ::chmod(top.c_str(), 0700);
     ::chmod(folder.c_str(), 0700);
+    write_manifest(folder);
 
     fs.remember_syncs();
     fs.forget_directory_entries();

@@ -265,8 +265,19 @@ TEST_F(RunRecordFile, AStartOfOwnTextsIsSyncedWholeOrLeavesNoRecord) {
   EXPECT_EQ(kept->start, found->start) << "the earlier record stays as it was";
 }
 
+// The manifest that makes `folder` a backup of this program's, whose
+// record is read.
+void write_manifest(const std::string& folder) {
+  Manifest m;
+  m.run = "run";
+  m.started = "2026-12-23 19:40:12";
+  for (const char* name : kBackedUpFiles) m.before[name] = {0, std::string(64, '0')};
+  testing::write_file(folder + kManifestName, format_manifest(m));
+  ::chmod((folder + kManifestName).c_str(), 0600);
+}
+
 // A backup folder as the program makes it (0700, in a 0700
-// quillet-backups), numbered `sequence`; its host path.
+// quillet-backups, with its manifest), numbered `sequence`; its host path.
 std::string backup_folder(const testing::TempDir& db, std::uint64_t sequence, bool undone = false) {
   const std::string top = db.file(kBackupsFolder);
   std::filesystem::create_directories(top);
@@ -276,6 +287,7 @@ std::string backup_folder(const testing::TempDir& db, std::uint64_t sequence, bo
   const std::string folder = top + "/" + name;
   std::filesystem::create_directories(folder);
   ::chmod(folder.c_str(), 0700);
+  write_manifest(folder + "/");
   return folder + "/";
 }
 
@@ -347,6 +359,74 @@ TEST_F(RunRecordFile, ALooseRecordSomeoneElseCouldHaveWrittenIsRefused) {
       EXPECT_EQ(e.message(),
                 path + " " + c.what + ": it is no run record of this program's, and is not read");
     }
+  }
+}
+
+// A record is read only in a backup folder of this program's, with its
+// trusted manifest, at the folder's descriptor: a link planted among the
+// folders (to another database's backup), a folder without a manifest or
+// with one anybody could have written are passed over, and a record that
+// is a link is refused, so that no other run's record can decide what a
+// resume writes.
+TEST_F(RunRecordFile, ARecordIsReadOnlyInABackupFolderOfThisProgramsAndNeverThroughALink) {
+  testing::TempDir other;  // another database, whose latest backup holds a record
+  const std::string theirs = backup_folder(other, 7);
+  RunRecordWriter::create(fs, other.str() + "/", run_record_path(other.str() + "/", theirs),
+                          start())
+      .close();
+  struct Case {
+    const char* what;
+    std::function<void(const std::string& top)> plant;
+    bool refused;
+  };
+  const std::string newest = folder_name(999999, 4070908800);
+  const auto copy_theirs = [&](const std::string& to) {
+    std::filesystem::copy(theirs, to);
+    ::chmod(to.c_str(), 0700);
+    for (const char* name : {kManifestName, kRunRecordName}) {
+      ::chmod((to + "/" + name).c_str(), 0600);
+    }
+  };
+  const std::vector<Case> cases = {
+      {"a link to another database's backup folder",
+       [&](const std::string& top) {
+         std::filesystem::create_directory_symlink(theirs, top + newest);
+       },
+       false},
+      {"a folder without a manifest",
+       [&](const std::string& top) {
+         copy_theirs(top + newest);
+         std::filesystem::remove(top + newest + "/" + kManifestName);
+       },
+       false},
+      {"a folder whose manifest others may write",
+       [&](const std::string& top) {
+         copy_theirs(top + newest);
+         ::chmod((top + newest + "/" + kManifestName).c_str(), 0666);
+       },
+       false},
+      {"a record that is a link to another database's",
+       [&](const std::string& top) {
+         copy_theirs(top + newest);
+         std::filesystem::remove(top + newest + "/" + kRunRecordName);
+         std::filesystem::create_symlink(theirs + kRunRecordName,
+                                         top + newest + "/" + kRunRecordName);
+       },
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(db.file(kBackupsFolder));
+    const std::string mine = backup_folder(db, 1);
+    RunRecordWriter::create(fs, dir(), run_record_path(dir(), mine), start()).close();
+    c.plant(db.file(kBackupsFolder) + "/");
+    if (c.refused) {
+      EXPECT_THROW(latest_run_record(fs, dir()), UntrustedBackups);
+      continue;
+    }
+    const std::optional<FoundRunRecord> found = latest_run_record(fs, dir());
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->path, mine + kRunRecordName);
   }
 }
 

@@ -121,6 +121,9 @@ TEST(UndoCommand, RestoresOrRefusesAsTheFilesStand) {
          fs::create_symlink(db.dir.file("elsewhere"), copy);
        },
        1, "is not as this program makes its backups (NOTES2.DAT", "indiv 1", "notes 1 and more"},
+      {"a journal that is a link",
+       [](Db& db) { fs::create_symlink(db.dir.file("elsewhere"), db.run(1) + "undo.txt"); }, 1,
+       "is not as this program makes its backups (undo.txt must be", "indiv 1", "notes 1 and more"},
       {"planted in a folder others may write",
        [](Db& db) { db.run(1), plant(db, 0777, 0666, false); }, 0, "", "indiv 0", "notes 0"},
       {"planted by another user", [](Db& db) { db.run(1), plant(db, 0700, 0600, true); }, 0, "",
