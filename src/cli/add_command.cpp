@@ -624,17 +624,16 @@ int add_command(std::span<const std::string> args, CommandIo& io) {
   return run_add(*a, io, nullptr);
 }
 
-int run_add(const AddRequest& request, CommandIo& io, const ResumedRun* resumed) {
-  const AddArgs* a = &request;
+int run_add(const AddRequest& a, CommandIo& io, const ResumedRun* resumed) {
   const std::string_view word = run_word(resumed);
-  const std::string text_name = run_text_name(*a);
+  const std::string text_name = run_text_name(a);
 
   // Described once the run's individuals are known.
-  RunBackups guard(io.fs, "", a->backup);
+  RunBackups guard(io.fs, "", a.backup);
   RunTally tally;
   try {
     const std::optional<DatabasePaths> found = find_database(
-        io, word, a->dir, {paf::kIndivFileName, paf::kNameFileName, paf::kNotesFileName});
+        io, word, a.dir, {paf::kIndivFileName, paf::kNameFileName, paf::kNotesFileName});
     if (!found) return kExitFailed;
     const DatabasePaths& paths = *found;
     // What the run will visit, and the names to show, read before anything
@@ -644,16 +643,16 @@ int run_add(const AddRequest& request, CommandIo& io, const ResumedRun* resumed)
                         paf::IndividualRecord::kSize)};
     paf::NameFile names{paf::RecordFile(
         paf::open_found(io.fs, paths.names, paf::OpenMode::read_only), paf::NameRecord::kSize)};
-    const std::optional<std::uint32_t> individuals = individuals_in(io, word, a->dir, indiv);
+    const std::optional<std::uint32_t> individuals = individuals_in(io, word, a.dir, indiv);
     if (!individuals) return kExitFailed;
     const std::uint32_t count = *individuals;
     std::optional<notes::RunText> text;
-    const std::optional<RunPlan> plan = prepare_run(io, *a, count, resumed, text);
+    const std::optional<RunPlan> plan = prepare_run(io, a, count, resumed, text);
     if (!plan) return kExitFailed;
     auto name_of = [&](std::uint32_t rin) {
       return display_name(select::name_line(names, paf::read_individual(indiv, rin).record));
     };
-    if (a->dry_run) return preview(io, *a, paths, *plan, text, name_of);
+    if (a.dry_run) return preview(io, a, paths, *plan, text, name_of);
     guard.describe(run_description(resumed, text_name, *plan));
     const std::string what = asked_what(*plan, name_of);
 
@@ -663,15 +662,15 @@ int run_add(const AddRequest& request, CommandIo& io, const ResumedRun* resumed)
     const notes::Database db = notes::Database::in(paths.data_dir);
     std::optional<notes::DatabaseGate> own_gate;
     notes::DatabaseGate& gate = run_gate(resumed, own_gate, io.fs);
-    if (const std::string why = why_not_run(io, gate, db, *a, resumed); !why.empty()) {
+    if (const std::string why = why_not_run(io, gate, db, a, resumed); !why.empty()) {
       complain(io, word, why);
       return kExitFailed;
     }
-    tell_cut_short(io, paths, a->dir, resumed, /*dry=*/false);
-    if (plan->own_texts) guard.record_own_texts(own_texts(io.fs, *a, *plan, resumed));
+    tell_cut_short(io, paths, a.dir, resumed, /*dry=*/false);
+    if (plan->own_texts) guard.record_own_texts(own_texts(io.fs, a, *plan, resumed));
 
-    if (!a->yes && io.in_is_terminal &&
-        !confirmed(io, "Add " + text_name + " to the notes of " + what + " in " + a->dir + "?")) {
+    if (!a.yes && io.in_is_terminal &&
+        !confirmed(io, "Add " + text_name + " to the notes of " + what + " in " + a.dir + "?")) {
       complain(io, word, "nothing was added");
       return kExitFailed;
     }
@@ -688,7 +687,7 @@ int run_add(const AddRequest& request, CommandIo& io, const ResumedRun* resumed)
 
     // What is reserved ahead when the run is left by a failure is taken
     // back as the run goes.
-    notes::NoteRun run(io.fs, gate, db, text_source(io.fs, *a, *plan, text, resumed), plan->target,
+    notes::NoteRun run(io.fs, gate, db, text_source(io.fs, a, *plan, text, resumed), plan->target,
                        plan->list, plan->group_stop, notes::RunPosition{plan->rins.front(), 2},
                        &guard, nullptr);
     CommandReporter reporter;
@@ -728,20 +727,20 @@ int run_add(const AddRequest& request, CommandIo& io, const ResumedRun* resumed)
     if (interrupted != 0) {
       complain(io, word,
                std::string("interrupted; ") +
-                   where_to_resume(*a, tally, guard.recorded(), resumed != nullptr));
+                   where_to_resume(a, tally, guard.recorded(), resumed != nullptr));
     }
     tell_line_limit(io, word, tally);
     guard.run_ended();
-    const bool recorded = tell_backup_folder(io, word, guard, a->dir);
+    const bool recorded = tell_backup_folder(io, word, guard, a.dir);
     const int status = exit_status(interrupted, stopped, tally);
     return status == kExitSound && !recorded ? kExitProblems : status;
   } catch (const paf::FileError& e) {
     io.out.flush();
     complain(
         io, word,
-        failure_text(e) + "; " + where_to_resume(*a, tally, guard.recorded(), resumed != nullptr));
+        failure_text(e) + "; " + where_to_resume(a, tally, guard.recorded(), resumed != nullptr));
     guard.run_ended();
-    tell_backup_folder(io, word, guard, a->dir);
+    tell_backup_folder(io, word, guard, a.dir);
     return kExitFailed;
   }
 }
