@@ -140,6 +140,12 @@ int resume_command(std::span<const std::string> args, CommandIo& io) {
     auto notes_file = paf::open_found(io.fs, paths.notes, paf::OpenMode::read_write);
     paf::IndividualFile indiv{paf::borrow_records(*indiv_file, paf::IndividualRecord::kSize)};
     paf::NotesFile notes{paf::borrow_records(*notes_file, paf::kNoteRecordSize)};
+    // Surveyed again if a file changed since the locks were taken (by a
+    // program that does not ask for them).
+    if (const std::optional<notes::Refusal> refusal = gate.check(db, nullptr, nullptr)) {
+      complain(io, kWord, refusal->text);
+      return kExitFailed;
+    }
     const backup::GroupsInFile groups(*found->file, record);
     // Every chain the survey under the locks walked is checked against
     // the record: a block in use that the run does not account for is
