@@ -104,12 +104,17 @@ void OwnTextsStart::add(const RecordedText& t) {
   std::string lines = text_lines(t);
   const Digest d = sha256({reinterpret_cast<const std::uint8_t*>(lines.data()), lines.size()});
   const auto [at, added] = seen_.try_emplace(d, static_cast<std::uint32_t>(seen_.size()));
-  if (added) pending_ += lines;
+  if (added) {
+    // Its lines begin after its title line.
+    text_at_.push_back(taken_ + pending_.size() + std::string_view("text:\n").size());
+    pending_ += lines;
+  }
   text_of_.push_back(at->second);
 }
 
 std::string OwnTextsStart::take() {
   sum_.update({reinterpret_cast<const std::uint8_t*>(pending_.data()), pending_.size()});
+  taken_ += pending_.size();
   return std::exchange(pending_, std::string());
 }
 

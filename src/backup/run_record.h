@@ -154,9 +154,16 @@ class OwnTextsStart {
   std::size_t pending_bytes() const { return pending_.size(); }
   // The rest of the part: the RINs, the text of each position, the seal.
   std::string finish(const std::vector<std::uint32_t>& rins);
+  // Where the lines of each distinct text begin, from the part's first
+  // byte, and the place among them of each position's text so far: what
+  // read_run_outline reads back as RunOutline::text_at and text_of.
+  const std::vector<std::uint64_t>& text_at() const { return text_at_; }
+  const std::vector<std::uint32_t>& text_of() const { return text_of_; }
 
  private:
   std::string pending_;
+  std::uint64_t taken_ = 0;  // the bytes taken so far
+  std::vector<std::uint64_t> text_at_;
   Sha256 sum_;
   std::map<Digest, std::uint32_t> seen_;  // each distinct text's digest, and its place
   std::vector<std::uint32_t> text_of_;

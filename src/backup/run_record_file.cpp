@@ -145,10 +145,11 @@ RunRecordWriter RunRecordWriter::create_own(paf::FileSystem& fs, const std::stri
                                             const std::string& path, const std::string& run,
                                             const std::vector<std::uint32_t>& rins,
                                             const std::function<void(const EachText&)>& texts,
-                                            const RecordedGroup* first) {
+                                            const RecordedGroup* first, RunOutline* outline) {
   return create_with(fs, data_dir, path, [&](RunRecordWriter& w) {
     // The new texts go out as they are read, a few at a time, so that
     // no more than a write's worth is held.
+    const std::uint64_t start_at = w.length_;
     OwnTextsStart start(run);
     texts([&](const RecordedText& t) {
       start.add(t);
@@ -156,6 +157,13 @@ RunRecordWriter RunRecordWriter::create_own(paf::FileSystem& fs, const std::stri
       if (start.pending_bytes() >= kStartWriteBytes) w.append(start.take(), false);
     });
     w.append(start.finish(rins) + (first ? format_group(*first) : std::string()), false);
+    if (outline) {
+      outline->run = run;
+      outline->rins = rins;
+      outline->text_of = start.text_of();
+      outline->text_at.clear();
+      for (const std::uint64_t at : start.text_at()) outline->text_at.push_back(start_at + at);
+    }
   });
 }
 

@@ -65,13 +65,17 @@ class RunRecordWriter {
 
   // The same for a run of own texts, whose start is written as `texts`
   // hands the text of each position of `rins` in turn to the function it
-  // is given, so that only one text is held at a time.
+  // is given, so that only one text is held at a time. `start` (when
+  // given) gets the outline of the start written: its run, its RINs and
+  // where each position's text lies in the record, as read_run_outline
+  // reads them back (nothing of its groups).
   using EachText = std::function<void(const RecordedText&)>;
   static RunRecordWriter create_own(paf::FileSystem& fs, const std::string& data_dir,
                                     const std::string& path, const std::string& run,
                                     const std::vector<std::uint32_t>& rins,
                                     const std::function<void(const EachText&)>& texts,
-                                    const RecordedGroup* first = nullptr);
+                                    const RecordedGroup* first = nullptr,
+                                    RunOutline* start = nullptr);
 
   // Goes on with the record at `path`, whose whole parts end at byte
   // `whole_bytes` (RunRecord::whole_bytes): the next part goes there.
@@ -89,6 +93,8 @@ class RunRecordWriter {
   void close();
 
   const std::string& path() const { return path_; }
+  // The record's file, open for reading too until close().
+  const std::shared_ptr<paf::File>& file() const { return file_; }
 
  private:
   RunRecordWriter(std::unique_ptr<paf::File> file, std::string path, std::uint64_t length)
@@ -100,7 +106,7 @@ class RunRecordWriter {
                                      const std::function<void(RunRecordWriter&)>& fill);
   void append(const std::string& part, bool sync = true);
 
-  std::unique_ptr<paf::File> file_;
+  std::shared_ptr<paf::File> file_;
   std::string path_;
   std::uint64_t length_ = 0;
 };

@@ -1,9 +1,8 @@
 // SHA-256 (FIPS 180-4), for the manifest of a database backup: it tells
 // whether INDIV2.DAT and NOTES2.DAT are still exactly as a run left them
-// before an undo puts the old files back. Small and self-contained, so the
-// program needs no cryptography library. Where the processor has the x86
-// SHA extensions the blocks go through them (sha256_shani.cpp), several
-// times faster; elsewhere through portable code giving the same digests.
+// before an undo puts the old files back. The hashing is nettle's, which
+// takes the processor's SHA instructions where it has them; nettle stays
+// out of this header so that its names do not reach every caller.
 #pragma once
 
 #include <array>
@@ -24,13 +23,8 @@ class Sha256 {
   Digest finish();
 
  private:
-  // Hashes `count` whole 64-byte blocks into the state; chosen when the
-  // object is made (sha256_blocks.h).
-  void (*blocks_)(std::uint32_t* state, const std::uint8_t* data, std::size_t count);
-  std::array<std::uint32_t, 8> state_;
-  std::array<std::uint8_t, 64> buffer_{};
-  std::size_t buffered_ = 0;
-  std::uint64_t total_ = 0;  // bytes given
+  // nettle's sha256_ctx, a plain C struct; sha256.cpp checks that it fits.
+  alignas(std::max_align_t) std::array<std::byte, 128> context_;
 };
 
 Digest sha256(std::span<const std::uint8_t> bytes);

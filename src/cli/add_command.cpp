@@ -32,6 +32,7 @@
 #include "cli/run_backups.h"
 #include "cli/text_as_read.h"
 #include "cli/write_refusal.h"
+#include "notes/character_loss.h"
 #include "notes/database.h"
 #include "notes/database_gate.h"
 #include "notes/note_file_check.h"
@@ -198,10 +199,10 @@ struct RunPlan {
   std::vector<notes::Rin> list;  // a group run's entries, in the run's order
   notes::Rin group_stop = 0;
   std::vector<notes::Rin> rins;
-  std::vector<std::string> texts;         // the text of rins[i]
-  bool own_texts = false;                 // a map's: each individual has its own
-  std::shared_ptr<const KeptTexts> kept;  // a map's texts as its check read them
-  std::string what;                       // "RIN 12", "7 individuals of the list", ...
+  std::vector<std::string> texts;               // the text of rins[i]
+  bool own_texts = false;                       // a map's: each individual has its own
+  std::shared_ptr<const CheckedTexts> checked;  // a map's texts as its check read them
+  std::string what;                             // "RIN 12", "7 individuals of the list", ...
 };
 
 // A map's individuals, each with its own text, checked whole, taken in
@@ -215,7 +216,7 @@ std::optional<RunPlan> plan_map(const AddArgs& a, std::uint32_t count, CommandIo
   p.group_stop = notes::kWholeList;
   p.rins = std::move(map->rins);
   p.texts = std::move(map->texts);
-  p.kept = std::move(map->kept);
+  p.checked = std::move(map->checked);
   p.own_texts = true;
   p.what = std::to_string(p.rins.size()) + " individuals of the map";
   if (p.rins.size() == 1) p.what = "RIN " + std::to_string(p.rins.front());
@@ -352,6 +353,12 @@ std::optional<notes::RunText> usable_text(CommandIo& io, const AddArgs& a) {
     complain(
         io, kWord,
         "warning: " + a.text + " has lines of more than 80 characters; PAF may not show them well");
+  }
+  // Notes hold plain ASCII: every character that is dropped or folded on
+  // the way in is said, before anything is written.
+  for (const std::string& line : notes::character_loss_lines(notes::character_loss(*text),
+                                                             a.dry_run ? "would be" : "will be")) {
+    complain(io, kWord, "warning: " + a.text + ": " + line);
   }
   return text;
 }
@@ -500,14 +507,16 @@ std::optional<RunPlan> prepare_run(CommandIo& io, const AddArgs& a, std::uint32_
 }
 
 // Where the run's text comes from: the one text file, or a map's text
-// for each individual.
-std::unique_ptr<notes::TextSource> text_source(paf::FileSystem& fs, const AddArgs& a,
-                                               const RunPlan& plan,
-                                               const std::optional<notes::RunText>& text,
-                                               const ResumedRun* resumed) {
+// for each individual (from the run's record once `recorded` holds it);
+// a resumed run's, as recorded.
+std::unique_ptr<notes::TextSource> text_source(
+    paf::FileSystem& fs, const AddArgs& a, const RunPlan& plan,
+    const std::optional<notes::RunText>& text, const ResumedRun* resumed,
+    std::shared_ptr<const RecordedTexts> recorded = nullptr) {
   if (resumed) return resumed->texts();
   if (plan.own_texts) {
-    return std::make_unique<MapTexts>(fs, plan.rins, plan.texts, a.encoding, plan.kept);
+    return std::make_unique<MapTexts>(fs, plan.rins, plan.texts, a.encoding, plan.checked,
+                                      std::move(recorded));
   }
   return std::make_unique<notes::TextFile>(a.text, *text);
 }
@@ -554,7 +563,7 @@ std::string asked_what(const RunPlan& plan,
 RunRecorder::OwnTexts own_texts(paf::FileSystem& fs, const AddArgs& a, const RunPlan& plan,
                                 const ResumedRun* resumed) {
   std::function<std::unique_ptr<notes::TextSource>()> make = [&fs, &a, &plan] {
-    return std::make_unique<MapTexts>(fs, plan.rins, plan.texts, a.encoding, plan.kept);
+    return std::make_unique<MapTexts>(fs, plan.rins, plan.texts, a.encoding, plan.checked);
   };
   if (resumed) make = resumed->texts;
   return [make = std::move(make)](const std::vector<std::uint32_t>& run,
@@ -612,6 +621,41 @@ std::string why_not_run(CommandIo& io, notes::DatabaseGate& gate, const notes::D
   return refusal ? refusal->text : std::string();
 }
 
+// The engine's turn of `rin` (`who` on the lines); nothing when its text
+// stops the run, which is told: a text that is no text, or a map's text
+// changed since the map was checked.
+std::optional<notes::AppendOutcome> take_turn(CommandIo& io, const AddArgs& a,
+                                              const ResumedRun* resumed, notes::NoteRun& run,
+                                              notes::Rin rin, const std::string& who,
+                                              CommandReporter& reporter, AddProgress& progress,
+                                              const RunTally& tally, const RunBackups& guard) {
+  const std::string_view word = run_word(resumed);
+  try {
+    const notes::AppendOutcome outcome = run.extend(rin, reporter);
+    run.close_files();
+    return outcome;
+  } catch (const notes::NotTextFile& e) {
+    run.close_files();
+    progress.finish();
+    complain(io, word,
+             e.path() + " " + e.detail() + "; " + who + " is left unchanged, and the run stops");
+  } catch (const TextChanged& e) {
+    // Given as it is now, the text would not be the one the individuals
+    // before got, nor the one the run's record holds for those after.
+    run.close_files();
+    progress.finish();
+    const std::string again = guard.recorded()
+                                  ? where_to_resume(a, tally, true, resumed != nullptr)
+                                  : "nothing was added; quillet add " + unicode::shell_path(a.dir) +
+                                        " --map " + unicode::shell_path(a.map) +
+                                        " checks the map again and adds the texts as they are now";
+    complain(io, word,
+             e.path() + " changed since the map was checked; " + who +
+                 " is left unchanged, and the run stops; " + again);
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 int add_command(std::span<const std::string> args, CommandIo& io) {
@@ -667,7 +711,11 @@ int run_add(const AddRequest& a, CommandIo& io, const ResumedRun* resumed) {
       return kExitFailed;
     }
     tell_cut_short(io, paths, a.dir, resumed, /*dry=*/false);
-    if (plan->own_texts) guard.record_own_texts(own_texts(io.fs, a, *plan, resumed));
+    // A map run's turns take each text from the record once it is made.
+    const auto record_texts = std::make_shared<RecordedTexts>();
+    if (plan->own_texts) {
+      guard.record_own_texts(own_texts(io.fs, a, *plan, resumed), record_texts);
+    }
 
     if (!a.yes && io.in_is_terminal &&
         !confirmed(io, "Add " + text_name + " to the notes of " + what + " in " + a.dir + "?")) {
@@ -687,9 +735,9 @@ int run_add(const AddRequest& a, CommandIo& io, const ResumedRun* resumed) {
 
     // What is reserved ahead when the run is left by a failure is taken
     // back as the run goes.
-    notes::NoteRun run(io.fs, gate, db, text_source(io.fs, a, *plan, text, resumed), plan->target,
-                       plan->list, plan->group_stop, notes::RunPosition{plan->rins.front(), 2},
-                       &guard, nullptr);
+    notes::NoteRun run(io.fs, gate, db, text_source(io.fs, a, *plan, text, resumed, record_texts),
+                       plan->target, plan->list, plan->group_stop,
+                       notes::RunPosition{plan->rins.front(), 2}, &guard, nullptr);
     CommandReporter reporter;
     AddProgress progress(io.out, plan->rins.size(), io.out_is_terminal, io.out_columns);
     bool stopped = false;
@@ -699,22 +747,15 @@ int run_add(const AddRequest& a, CommandIo& io, const ResumedRun* resumed) {
       if ((interrupted = interrupts.signal()) != 0) break;
       reporter.reset();
       const std::string who = "RIN " + std::to_string(rin) + "  " + name_of(rin);
-      notes::AppendOutcome outcome;
-      try {
-        outcome = run.extend(rin, reporter);
-        run.close_files();
-      } catch (const notes::NotTextFile& e) {
-        run.close_files();
-        progress.finish();
-        complain(
-            io, word,
-            e.path() + " " + e.detail() + "; " + who + " is left unchanged, and the run stops");
+      const std::optional<notes::AppendOutcome> outcome =
+          take_turn(io, a, resumed, run, rin, who, reporter, progress, tally, guard);
+      if (!outcome) {
         stopped = true;
         break;
       }
       const std::string refusal = run.refusal() ? run.refusal()->text : std::string();
       stopped =
-          tell_outcome(io, word, outcome, rin, who, reporter.limited, refusal, tally, progress);
+          tell_outcome(io, word, *outcome, rin, who, reporter.limited, refusal, tally, progress);
       if (stopped) break;
       tally.next_rin.reset();
       run.next();

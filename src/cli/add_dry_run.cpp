@@ -6,6 +6,7 @@
 #include "backup/undo.h"
 #include "cli/add_preview.h"
 #include "cli/held_output.h"
+#include "cli/map_texts.h"
 #include "cli/text_as_read.h"
 #include "cli/write_refusal.h"
 #include "notes/database.h"
@@ -28,9 +29,19 @@ namespace {
 class TextsRead {
  public:
   explicit TextsRead(notes::TextSource& source) : source_(source) {}
-  const TextAsRead& text(notes::Rin rin) {
-    if (!text_ || !source_.one_for_all()) text_ = read_as_run(source_, rin, true);
-    return *text_;
+  // Nothing when a map's text changed since the map was checked, which
+  // stops the run as it stops the run itself (told on `io` as `who`'s).
+  const TextAsRead* text(CommandIo& io, std::string_view word, notes::Rin rin,
+                         const std::string& who) {
+    try {
+      if (!text_ || !source_.one_for_all()) text_ = read_as_run(source_, rin, true);
+    } catch (const TextChanged& e) {
+      complain(io, word,
+               e.path() + " changed since the map was checked; " + who +
+                   " would be left unchanged, and the run would stop");
+      return nullptr;
+    }
+    return &*text_;
   }
 
  private:
@@ -105,7 +116,12 @@ int preview_locked(CommandIo& io, std::string_view word, const DryRun& run) {
       io.out << who << ": would be refused, its notes are damaged; left unchanged\n";
       continue;
     }
-    const TextAsRead& text = texts.text(rin);
+    const TextAsRead* read = texts.text(io, word, rin, who);
+    if (!read) {
+      tally.stopped = true;
+      break;
+    }
+    const TextAsRead& text = *read;
     if (!text.not_text.empty()) {
       complain(io, word,
                run.texts.name() + " seems to be no text file (line " +

@@ -9,6 +9,7 @@
 #include "cli/arguments.h"
 #include "cli/display_text.h"
 #include "cli/text_map.h"
+#include "notes/character_loss.h"
 #include "notes/not_text_file.h"
 #include "notes/read_text.h"
 #include "notes/text_warnings.h"
@@ -137,6 +138,10 @@ std::string text_problem(paf::FileSystem& fs, FolderNames& names, const MapEntry
       warnings.push_back(entry.path +
                          " has lines of more than 80 characters; PAF may not show them well");
     }
+    for (const std::string& line :
+         notes::character_loss_lines(notes::character_loss(*read), "will be")) {
+      warnings.push_back(entry.path + ": " + line);
+    }
     return {};
   } catch (const notes::NotTextFile& e) {
     read.reset();
@@ -167,7 +172,7 @@ std::optional<MapTargets> read_map_targets(CommandIo& io, std::string_view word,
                  p.text);
   }
   MapTargets targets;
-  targets.kept = std::make_shared<KeptTexts>();
+  targets.checked = std::make_shared<CheckedTexts>();
   std::size_t kept_so_far = 0;
   FolderNames names(io.fs);
   for (const MapEntry& e : map.entries) {
@@ -189,13 +194,15 @@ std::optional<MapTargets> read_map_targets(CommandIo& io, std::string_view word,
     }
     targets.rins.push_back(e.rin);
     targets.texts.push_back(found);
-    // Kept while the texts kept fit; the run reads any other again.
+    // Kept while the texts kept fit; the run reads any other again, and
+    // takes it only as it is now.
+    targets.checked->digests.push_back(read ? text_digest(*read) : backup::Digest{});
     if (read && kept_so_far + kept_bytes(*read) <= kKeptTextBytes) {
       kept_so_far += kept_bytes(*read);
     } else {
       read.reset();
     }
-    targets.kept->push_back(std::move(read));
+    targets.checked->kept.push_back(std::move(read));
   }
   if (!sound) {
     complain(io, word, "nothing was added");

@@ -17,9 +17,9 @@
 namespace quillet::cli {
 
 struct MapTargets {
-  std::vector<std::uint32_t> rins;  // in the map's order
-  std::vector<std::string> texts;   // the text of rins[i]: the host path it was found at
-  std::shared_ptr<KeptTexts> kept;  // the texts as read, while they fit (map_texts.h)
+  std::vector<std::uint32_t> rins;        // in the map's order
+  std::vector<std::string> texts;         // the text of rins[i]: the host path it was found at
+  std::shared_ptr<CheckedTexts> checked;  // the texts as read (map_texts.h)
 };
 
 // Reads the map at `map_path` for a database of `count` individuals in

@@ -1,7 +1,11 @@
 #include "cli/map_texts.h"
 
 #include <cerrno>
+#include <cstdint>
+#include <span>
+#include <string_view>
 
+#include "backup/run_record_reader.h"
 #include "notes/read_text.h"
 #include "paf/file_error.h"
 
@@ -13,10 +17,30 @@ std::size_t kept_bytes(const notes::RunText& text) {
   return n;
 }
 
+backup::Digest text_digest(const notes::RunText& text) {
+  backup::Sha256 sum;
+  auto add = [&](std::string_view bytes) {
+    sum.update(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+  };
+  for (const notes::RunText::Line& line : text.lines) {
+    // Each line with its length and its mark, so that no two texts sum
+    // alike by where their lines end.
+    add(std::to_string(line.text.size()) + (line.too_long ? "+" : ":"));
+    add(line.text);
+  }
+  add(text.beyond_limit ? "more" : "end");
+  return sum.finish();
+}
+
 MapTexts::MapTexts(paf::FileSystem& fs, const std::vector<notes::Rin>& rins,
                    const std::vector<std::string>& texts, notes::TextEncoding encoding,
-                   std::shared_ptr<const KeptTexts> kept)
-    : fs_(fs), encoding_(encoding), paths_(texts), kept_(std::move(kept)) {
+                   std::shared_ptr<const CheckedTexts> checked,
+                   std::shared_ptr<const RecordedTexts> recorded)
+    : fs_(fs),
+      encoding_(encoding),
+      paths_(texts),
+      checked_(std::move(checked)),
+      recorded_(std::move(recorded)) {
   for (std::size_t i = 0; i < rins.size() && i < texts.size(); ++i) place_of_[rins[i]] = i;
 }
 
@@ -29,14 +53,35 @@ void MapTexts::open(notes::Rin rin) {
   const std::size_t place = it->second;
   path_ = paths_[place];
   next_ = 0;
-  if (kept_ && place < kept_->size() && (*kept_)[place]) {
-    text_ = &*(*kept_)[place];
+  if (const std::optional<notes::RunText>& kept = checked_->kept.at(place)) {
+    text_ = &*kept;
+    return;
+  }
+  if (std::optional<notes::RunText> recorded = recorded_text(place, rin)) {
+    read_ = std::move(recorded);
+    text_ = &*read_;
     return;
   }
   auto file = fs_.open(path_, paf::OpenMode::read_only);
-  read_ = notes::read_run_text(*file, encoding_);
+  notes::RunText read = notes::read_run_text(*file, encoding_);
   file->close();
+  // Not the text the check read (and the run's record holds): no
+  // individual is given it.
+  if (text_digest(read) != checked_->digests.at(place)) throw TextChanged(path_);
+  read_ = std::move(read);
   text_ = &*read_;
+}
+
+std::optional<notes::RunText> MapTexts::recorded_text(std::size_t place, notes::Rin rin) const {
+  if (!recorded_ || !recorded_->file) return std::nullopt;
+  const backup::RunOutline& o = recorded_->start;
+  if (place >= o.text_of.size() || o.rins.at(place) != rin) return std::nullopt;
+  backup::RecordedText t = backup::read_recorded_text(*recorded_->file, o, o.text_of[place]);
+  // The lines as the planner took them, which it takes again as they are.
+  notes::RunText text;
+  for (std::string& line : t.lines) text.lines.push_back({std::move(line), false});
+  text.beyond_limit = t.past_limit;
+  return text;
 }
 
 bool MapTexts::at_end() {

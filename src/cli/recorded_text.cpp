@@ -7,16 +7,17 @@
 
 namespace quillet::cli {
 
-RecordedTexts::RecordedTexts(std::shared_ptr<paf::File> record, std::string path,
-                             const backup::RunOutline& outline, std::vector<std::uint32_t> rins,
-                             std::vector<std::uint32_t> text_of)
+RecordedTextSource::RecordedTextSource(std::shared_ptr<paf::File> record, std::string path,
+                                       const backup::RunOutline& outline,
+                                       std::vector<std::uint32_t> rins,
+                                       std::vector<std::uint32_t> text_of)
     : record_(std::move(record)),
       path_(std::move(path)),
       outline_(outline),
       rins_(std::move(rins)),
       text_of_(std::move(text_of)) {}
 
-void RecordedTexts::open(notes::Rin rin) {
+void RecordedTextSource::open(notes::Rin rin) {
   std::size_t t = 0;
   if (!rins_.empty()) {
     const auto it = std::find(rins_.begin(), rins_.end(), static_cast<std::uint32_t>(rin));
@@ -31,7 +32,7 @@ void RecordedTexts::open(notes::Rin rin) {
   read_ahead();
 }
 
-void RecordedTexts::read_ahead() {
+void RecordedTextSource::read_ahead() {
   std::string line;
   if (lines_->next(line)) {
     ahead_ = std::move(line);
@@ -41,9 +42,9 @@ void RecordedTexts::read_ahead() {
   limit_line_ = lines_->past_limit();
 }
 
-bool RecordedTexts::at_end() { return !ahead_ && !limit_line_; }
+bool RecordedTextSource::at_end() { return !ahead_ && !limit_line_; }
 
-std::optional<notes::TextLine> RecordedTexts::next() {
+std::optional<notes::TextLine> RecordedTextSource::next() {
   if (ahead_) {
     notes::TextLine line{std::move(*ahead_), false};
     read_ahead();

@@ -20,14 +20,14 @@
 
 namespace quillet::cli {
 
-class RecordedTexts : public notes::TextSource {
+class RecordedTextSource : public notes::TextSource {
  public:
   // The texts of `outline`, read from `record` (at `path`, for messages);
   // for a run of own texts, `rins` are the RINs of the run, each once,
   // and `text_of` the place of each one's text among the recorded ones.
-  RecordedTexts(std::shared_ptr<paf::File> record, std::string path,
-                const backup::RunOutline& outline, std::vector<std::uint32_t> rins = {},
-                std::vector<std::uint32_t> text_of = {});
+  RecordedTextSource(std::shared_ptr<paf::File> record, std::string path,
+                     const backup::RunOutline& outline, std::vector<std::uint32_t> rins = {},
+                     std::vector<std::uint32_t> text_of = {});
 
   void open(notes::Rin rin) override;
   bool at_end() override;

@@ -195,7 +195,7 @@ int resume_command(std::span<const std::string> args, CommandIo& io) {
   request.backup = found->path != backup::run_record_path(paths.data_dir, "");
   ResumedRun resumed{gate, to_do,
                      [&] {
-                       return std::make_unique<RecordedTexts>(
+                       return std::make_unique<RecordedTextSource>(
                            found->file, found->path, record,
                            own ? to_do : std::vector<std::uint32_t>{}, text_of);
                      },

@@ -85,7 +85,7 @@ void RunBackups::start_recorder() {
             data_dir_, backup::run_record_path(data_dir_, current_ ? current_->folder() : "")};
       },
       run_);
-  if (own_texts_) recorder_->take_own_texts(own_texts_);
+  if (own_texts_) recorder_->take_own_texts(own_texts_, made_);
 }
 
 void RunBackups::run_ended() {

@@ -8,6 +8,7 @@
 
 #include <ctime>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -50,7 +51,11 @@ class RunBackups : public notes::WriteGuard, public notes::CommitLog {
   // whose individuals have texts of their own records each one's text
   // (RunRecorder::take_own_texts) in place of the one text.
   notes::CommitLog* commit_log() override { return this; }
-  void record_own_texts(RunRecorder::OwnTexts texts) { own_texts_ = std::move(texts); }
+  void record_own_texts(RunRecorder::OwnTexts texts,
+                        std::shared_ptr<RecordedTexts> made = nullptr) {
+    own_texts_ = std::move(texts);
+    made_ = std::move(made);
+  }
   bool wants_text() const override;
   void take_text(std::vector<std::string> lines, bool past_limit) override;
   void before_commit(const notes::PlannedTurn& now, std::span<const notes::PlannedTurn> ahead,
@@ -77,7 +82,8 @@ class RunBackups : public notes::WriteGuard, public notes::CommitLog {
   bool complete_ = false;
   bool recorded_ = false;
   RunRecorder::OwnTexts own_texts_;
-  std::optional<std::string> checked_;  // the data directory this run may write
+  std::shared_ptr<RecordedTexts> made_;  // the record's texts, once written
+  std::optional<std::string> checked_;   // the data directory this run may write
   std::string last_folder_;
   std::string failure_;
 };

@@ -75,9 +75,12 @@ void RunRecorder::before_commit(const notes::PlannedTurn& now,
   if (writer_) {
     writer_->add_group(g);
   } else if (own_texts_) {
+    backup::RunOutline outline;
     writer_ = backup::RunRecordWriter::create_own(
         fs_, place->data_dir, place->path, start_.run, start_.rins,
-        [&](const backup::RunRecordWriter::EachText& each) { own_texts_(start_.rins, each); }, &g);
+        [&](const backup::RunRecordWriter::EachText& each) { own_texts_(start_.rins, each); }, &g,
+        &outline);
+    if (made_) *made_ = {writer_->file(), std::move(outline)};
   } else {
     writer_ = backup::RunRecordWriter::create(fs_, place->data_dir, place->path, start_, &g);
     start_.lines.clear();  // written; no longer held

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -30,6 +31,14 @@ backup::RecordedGroup recorded_group(const notes::PlannedTurn& now,
                                      std::span<const notes::PlannedTurn> ahead,
                                      std::uint32_t position);
 
+// The texts of a run of own texts as its record holds them, once its
+// start is written: the record's file, open, and where each position's
+// text lies in it.
+struct RecordedTexts {
+  std::shared_ptr<paf::File> file;  // null until the start is written
+  backup::RunOutline start;         // of the start alone
+};
+
 class RunRecorder {
  public:
   // Where the record goes and for which database (host paths; the data
@@ -49,10 +58,15 @@ class RunRecorder {
   // A run whose individuals have texts of their own (quillet add --map):
   // `texts` hands the text of each of the run's RINs, in its order, as the
   // planner takes it, to the function it is given, one at a time; asked
-  // when the start goes out, in place of the text.
+  // when the start goes out, in place of the text. Once the start is
+  // written, `made` (when given) gets the record's texts, so that the
+  // run's later turns take each text from the record.
   using OwnTexts = std::function<void(const std::vector<std::uint32_t>&,
                                       const backup::RunRecordWriter::EachText&)>;
-  void take_own_texts(OwnTexts texts) { own_texts_ = std::move(texts); }
+  void take_own_texts(OwnTexts texts, std::shared_ptr<RecordedTexts> made = nullptr) {
+    own_texts_ = std::move(texts);
+    made_ = std::move(made);
+  }
 
   // Before the first write of a commit of `now` and `ahead`: records the
   // group, synced (the start too, with the first, whose RINs `run` gives).
@@ -74,6 +88,7 @@ class RunRecorder {
   backup::RunStart start_;
   std::optional<bool> text_;  // set once the text is taken: whether it went past the limit
   OwnTexts own_texts_;
+  std::shared_ptr<RecordedTexts> made_;
   std::optional<backup::RunRecordWriter> writer_;
   std::uint32_t next_position_ = 0;  // where the next commit's individual is looked for
   bool ended_ = false;

@@ -41,6 +41,9 @@ class Console {
   void put_line(std::string_view text = {});
   void tab_to(int col);
   void erase_span(int row, int col, int count);
+  // A field and everything after it on its row, so that nothing of a
+  // longer entry typed before stays beside the next one.
+  void erase_field(EntryField field) { erase_span(field.row, field.col, kCols - field.col + 1); }
   EntryField record_field() const { return {row_, col_}; }
   // A typed name or number: a character typed in UTF-8 comes back as its
   // code page 437 byte (as PAF's names hold them) and is dropped where

@@ -102,7 +102,9 @@ Step carry_over(Session& s) {
   st.last_rin = 0;
   st.text_line_count = 0;
   st.target = notes::Target::none;
-  st.text_name.clear();
+  // A text kept for the next run keeps its name, so that the screens that
+  // name the text (the confirmations, STANDBY) never show an empty name.
+  if (st.text_path.empty()) st.text_name.clear();
   s.con.clear_screen();
   return Step::location_screen;
 }

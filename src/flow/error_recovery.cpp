@@ -20,6 +20,7 @@
 #include "console/cp437.h"
 #include "console/grid.h"
 #include "flow/flow_steps.h"
+#include "flow/message_fit.h"
 #include "flow/repeat_file.h"
 #include "flow/step_loop.h"
 #include "notes/note_commit.h"
@@ -116,18 +117,15 @@ Step data_file_refused(Session& s, const paf::FileError& e) {
                                 : e.op() == paf::FileOp::read  ? "read"
                                 : e.op() == paf::FileOp::find  ? "found"
                                                                : "written";
-  std::string line(file_name(e.path()));
-  line += " in " + s.st.data_dir + " cannot be ";
-  line += done;
-  line += ": ";
-  line += e.reason();
+  const std::string subject = std::string(file_name(e.path())) + " in " + s.st.data_dir;
+  const std::string rest = " cannot be " + std::string(done) + ": " + e.reason();
+  // A long directory is shortened in its middle; the reason stays whole.
+  const FittedMessage m =
+      fit_message(console::typed_to_cp437(subject), console::typed_to_cp437(rest));
   con.warning_tone();
   con.erase_span(10, 1, console::kCols);
-  const int col = std::max(1, (console::kCols - static_cast<int>(line.size())) / 2 + 1);
-  con.place_cursor(10, col);
-  con.set_colours(kBrightWhite, kBlack);
-  con.put_text(console::typed_to_cp437(line).substr(0, console::kCols));
-  con.set_colours(kWhite, kBlack);
+  const auto cells = static_cast<int>(m.subject.size() + m.rest.size());
+  put_fitted(con, 10, std::max(1, (console::kCols - cells) / 2 + 1), m, true);
   con.put_line();
   return Step::data_reenter;
 }
@@ -139,12 +137,9 @@ bool is_missing_directory(const paf::FileError& e) {
 Step path_not_found(Session& s) {
   auto& con = s.con;
   con.warning_tone();
-  con.place_cursor(10, 25);
-  con.set_colours(kBrightWhite, kBlack);
-  con.put_text("Path ");
-  con.put_text(console::typed_to_cp437(s.st.data_dir));
-  con.set_colours(kWhite, kBlack);
-  con.put_line(" not found");
+  put_fitted(con, 10, 25,
+             fit_message("Path " + console::typed_to_cp437(s.st.data_dir), " not found"), false);
+  con.put_line();
   return Step::data_reenter;
 }
 
@@ -154,8 +149,8 @@ Step bad_text_name(Session& s) {
   con.place_cursor(10, 18);
   con.set_colours(kBrightWhite, kBlack);
   con.put_line("Bad Text Filename please re-enter");
-  con.erase_span(s.st.text_name_field.row, s.st.text_name_field.col, 15);
-  con.erase_span(s.st.text_dir_field.row, s.st.text_dir_field.col, 20);
+  con.erase_field(s.st.text_name_field);
+  con.erase_field(s.st.text_dir_field);
   return Step::text_entry;
 }
 

@@ -19,6 +19,7 @@
 #include "console/grid.h"
 #include "flow/flow_steps.h"
 #include "flow/locations.h"
+#include "flow/message_fit.h"
 #include "notes/database.h"
 
 namespace quillet::flow {
@@ -27,8 +28,6 @@ namespace {
 using console::kBlack;
 using console::kBrightWhite;
 using console::kWhite;
-
-constexpr int kFieldErase = 20;
 
 // Writes a completed value into a field in bright white, as much of it as
 // fits before the end of the row, so a long entry never spills onto the
@@ -109,7 +108,7 @@ Step data_reenter(Session& s) {
   // than the path message.
   con.erase_span(10, 1, console::kCols);
   con.erase_span(12, 26, 30);
-  con.erase_span(s.st.data_dir_field.row, s.st.data_dir_field.col, kFieldErase);
+  con.erase_field(s.st.data_dir_field);
   return Step::data_entry;
 }
 
@@ -140,34 +139,36 @@ Step empty_name(Session& s) {
   if (!is_reenter(con.choose_key("RrQq", s.st.last_key))) return Step::finish_run_closing;
   con.erase_span(10, 18, 40);
   con.erase_span(12, 18, 40);
-  con.erase_span(s.st.text_dir_field.row, s.st.text_dir_field.col, kFieldErase);
+  con.erase_field(s.st.text_dir_field);
   return Step::text_entry;
 }
 
 Step text_check(Session& s) {
   auto& st = s.st;
   st.text_path = st.text_dir + st.text_name;
-  const std::string problem = text_problem(s.fs, st.text_path);
-  if (problem.empty()) return Step::confirm_locations;
+  const TextProblem problem = text_problem(s.fs, st.text_path);
+  if (problem.none()) return Step::confirm_locations;
 
   auto& con = s.con;
   con.warning_tone();
-  con.erase_span(10, 15, 40);
-  // The name and what is wrong with it, on row 10 whole: moved left as far
-  // as a long message needs, and cut at the row's end.
-  const std::string line = console::typed_to_cp437(st.text_path) + " " + problem;
-  const int col = std::max(1, std::min(22, console::kCols + 1 - static_cast<int>(line.size())));
-  con.place_cursor(10, col);
-  con.set_colours(kBrightWhite, kBlack);
-  const auto room = static_cast<std::size_t>(console::kCols - col) + 1;
-  con.put_text(std::string_view(line).substr(0, room));
-  con.set_colours(kWhite, kBlack);
+  con.erase_span(10, 1, console::kCols);
+  if (problem.folder_missing) {
+    // As for a data directory that is not there.
+    put_fitted(con, 10, 25,
+               fit_message("Path " + console::typed_to_cp437(st.text_dir), " not found"), false);
+  } else {
+    // The name and what is wrong with it, moved left as far as a long
+    // message needs; a long name is shortened, never the reason.
+    put_fitted(con, 10, 22,
+               fit_message(console::typed_to_cp437(st.text_path), " " + problem.reason), true);
+  }
   show_reenter_or_quit(con);
   if (!is_reenter(con.choose_key("RrQq", st.last_key))) return Step::finish_run;
   con.erase_span(10, 1, console::kCols);
+  con.erase_span(11, 1, console::kCols);
   con.erase_span(12, 26, 30);
-  con.erase_span(st.text_dir_field.row, st.text_dir_field.col, kFieldErase);
-  con.erase_span(st.text_name_field.row, st.text_name_field.col, kFieldErase);
+  con.erase_field(st.text_dir_field);
+  con.erase_field(st.text_name_field);
   return Step::text_entry;
 }
 

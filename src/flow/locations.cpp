@@ -31,19 +31,18 @@ FileCheck check_file(paf::FileSystem& fs, const std::string& path, paf::OpenMode
   return length > 0 ? FileCheck::present : FileCheck::missing;
 }
 
-std::string text_problem(paf::FileSystem& fs, const std::string& path) {
+TextProblem text_problem(paf::FileSystem& fs, const std::string& path) {
   const paf::Found found = fs.find(paf::host_path(path));
   switch (found.kind) {
-    case paf::Found::Kind::no_directory:
-      throw paf::FileError(paf::FileOp::find, path, ENOENT, "no such directory");
-    case paf::Found::Kind::no_file: return "not found.";
+    case paf::Found::Kind::no_directory: return {true, {}};
+    case paf::Found::Kind::no_file: return {false, "not found."};
     case paf::Found::Kind::file: break;
   }
   try {
     paf::FoundNames names;
     notes::read_text_file(fs, names, path, notes::TextEncoding::automatic);
   } catch (const notes::NotTextFile& e) {
-    return e.detail();
+    return {false, e.detail()};
   }
   return {};
 }

@@ -35,12 +35,17 @@ enum class FileCheck {
 // cannot be opened or measured. Creates, deletes and changes nothing.
 FileCheck check_file(paf::FileSystem& fs, const std::string& path, paf::OpenMode mode);
 
-// What is wrong with the text file named by the DOS-style `path`, to
-// follow its name on the screen ("not found.", "holds no text", "is a PDF
-// document, not a text file"); empty when it can be used. It is read as a
-// run reads it (notes/read_text.h) and changes nothing. Throws
-// paf::FileError when the directory part does not exist or the file
-// cannot be looked up, opened or read.
-std::string text_problem(paf::FileSystem& fs, const std::string& path);
+// What is wrong with the text file named by the DOS-style `path`: its
+// folder is not there, or a reason to follow its name on the screen ("not
+// found.", "holds no text", "is a PDF document, not a text file"); a
+// usable file gives neither. It is read as a run reads it
+// (notes/read_text.h) and changes nothing. Throws paf::FileError when the
+// file cannot be looked up, opened or read.
+struct TextProblem {
+  bool folder_missing = false;
+  std::string reason;
+  bool none() const { return !folder_missing && reason.empty(); }
+};
+TextProblem text_problem(paf::FileSystem& fs, const std::string& path);
 
 }  // namespace quillet::flow

@@ -43,6 +43,10 @@ Step target_choice(Session& s) {
   }
 
   con.set_colours(console::kWhite, console::kBlack);
+  // Rows 10 and 11 may still hold the location screen's question or
+  // message: the choice is drawn on clean rows.
+  con.erase_span(10, 1, console::kCols);
+  con.erase_span(11, 1, console::kCols);
   con.place_cursor(10, 14);
   con.put_line("Import text to a :");
   con.place_cursor(11, 14);

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -63,10 +64,11 @@ void emit(const char* utf32, std::size_t bytes, LineCollector& lines) {
 }
 
 // Converts the file from `src.start` until the lines want no more or the
-// file ends. With `strict`, stops and returns false at the first sequence
-// the encoding does not allow; otherwise such a sequence is dropped, a code
-// unit at a time.
-bool convert(paf::File& file, const Source& src, LineCollector& lines, bool strict) {
+// file ends. With `strict`, stops at the first sequence the encoding does
+// not allow and returns its offset in the file; otherwise such a sequence
+// is dropped, a code unit at a time.
+std::optional<std::uint64_t> convert(paf::File& file, const Source& src, LineCollector& lines,
+                                     bool strict) {
   // Opened at the first chunk that needs it: most texts are ASCII, and a
   // map's thousand texts would open a thousand converters.
   std::unique_ptr<Converter> cd;
@@ -107,7 +109,7 @@ bool convert(paf::File& file, const Source& src, LineCollector& lines, bool stri
       if (rc != static_cast<std::size_t>(-1) || errno == E2BIG) continue;
       if (errno == EILSEQ || (errno == EINVAL && eof)) {
         // An incomplete sequence at the file's end is dropped as well.
-        if (strict) return false;
+        if (strict) return offset - left;
         const std::size_t skip = std::min(left, src.unit);
         ip += skip;
         left -= skip;
@@ -119,7 +121,19 @@ bool convert(paf::File& file, const Source& src, LineCollector& lines, bool stri
     std::memmove(in.data(), ip, left);
     held = left;
   }
-  return true;
+  return std::nullopt;
+}
+
+NotTextFile not_utf8(paf::File& file, std::uint64_t at) {
+  std::array<std::uint8_t, 1> byte{};
+  file.read_at(at, byte);
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string hex = "0x";
+  hex += kHex[byte[0] >> 4];
+  hex += kHex[byte[0] & 15];
+  return NotTextFile(file.path(), "is not UTF-8: its byte " + hex + " at offset " +
+                                      std::to_string(at) +
+                                      " is none; name its encoding (windows-1252, cp437)");
 }
 
 bool starts_with(const std::array<std::uint8_t, 3>& head, std::size_t n,
@@ -135,7 +149,12 @@ std::optional<TextEncoding> parse_text_encoding(std::string_view name) {
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   if (lower == "utf-8" || lower == "utf8") return TextEncoding::utf8;
   if (lower == "utf-16" || lower == "utf16") return TextEncoding::utf16;
-  if (lower == "windows-1252" || lower == "cp1252") return TextEncoding::windows1252;
+  // Latin-1 files are read as Windows-1252, its superset in all but the
+  // C1 controls, which no text file holds.
+  if (lower == "windows-1252" || lower == "windows1252" || lower == "cp1252" || lower == "latin1" ||
+      lower == "latin-1" || lower == "iso-8859-1" || lower == "iso8859-1") {
+    return TextEncoding::windows1252;
+  }
   if (lower == "cp437" || lower == "ibm437") return TextEncoding::cp437;
   return std::nullopt;
 }
@@ -169,7 +188,11 @@ void decode_text_file(paf::File& file, TextEncoding encoding, RunText& out) {
     return convert(file, src, lines, strict);
   };
   switch (encoding) {
-    case TextEncoding::utf8: run(utf8, false); return;
+    case TextEncoding::utf8:
+      // Named by the user: a byte that is no UTF-8 says the name is wrong,
+      // and guessing on would drop letters without a word.
+      if (const auto bad = run(utf8, true)) throw not_utf8(file, *bad);
+      return;
     case TextEncoding::utf16: run(utf16, false); return;
     case TextEncoding::windows1252: run(windows1252, false); return;
     case TextEncoding::cp437: run(Source{"IBM437", 0, 1}, false); return;
@@ -179,7 +202,7 @@ void decode_text_file(paf::File& file, TextEncoding encoding, RunText& out) {
     run(utf8, false);
   } else if (le_mark || be_mark) {
     run(utf16, false);
-  } else if (!run(utf8, true)) {
+  } else if (run(utf8, true)) {
     run(windows1252, false);
   }
 }

@@ -4,7 +4,8 @@
 // part of the file that is read is valid UTF-8, decided once for all of
 // it, and Windows-1252 otherwise (the ANSI text of Windows and of most
 // Latin-1 files), its five undefined bytes dropped. The user can name the
-// encoding instead: code page 437 for text written under DOS.
+// encoding instead: code page 437 for text written under DOS. A file named
+// UTF-8 that is not is refused, naming its first byte that is no UTF-8.
 //
 // The conversions are the C library's iconv. A sequence the encoding does
 // not allow is dropped, never guessed at; reading stops as soon as the
@@ -21,8 +22,10 @@ namespace quillet::notes {
 
 enum class TextEncoding { automatic, utf8, utf16, windows1252, cp437 };
 
-// The encoding named on the command line: "utf-8", "utf-16",
-// "windows-1252" or "cp437", in any case; nothing for another name.
+// The encoding named on the command line: "utf-8" (or utf8), "utf-16"
+// (utf16), "windows-1252" (windows1252, cp1252, and latin1, latin-1,
+// iso-8859-1, iso8859-1, read as Windows-1252) or "cp437" (ibm437), in any
+// case; nothing for another name.
 std::optional<TextEncoding> parse_text_encoding(std::string_view name);
 // The name parse_text_encoding takes for `encoding`; empty for automatic.
 std::string_view text_encoding_name(TextEncoding encoding);

@@ -35,8 +35,9 @@ constexpr std::array<const char*, 0x180 - 0xC0> kLatin = {
 };
 // clang-format on
 
-// The ASCII a character is stored as, or nullptr when it is dropped.
-const char* fold(char32_t cp) {
+}  // namespace
+
+const char* fold_to_ascii(char32_t cp) {
   if (cp >= 0xC0 && cp < 0x180) return kLatin[cp - 0xC0];
   switch (cp) {
     case 0x00A0: return " ";  // no-break space
@@ -56,6 +57,8 @@ const char* fold(char32_t cp) {
     default: return nullptr;
   }
 }
+
+namespace {
 
 // Calls keep(piece) for every piece of `line` that is stored, in order:
 // single printable bytes and the ASCII of folded characters.
@@ -83,7 +86,7 @@ void fold_pieces(std::string_view line, Keep keep) {
       ++i;
       continue;
     }
-    if (const char* ascii = fold(c.cp)) keep(std::string_view(ascii));
+    if (const char* ascii = fold_to_ascii(c.cp)) keep(std::string_view(ascii));
     i += c.length;
   }
 }

@@ -24,6 +24,10 @@ namespace quillet::notes {
 // to 31 except 26. (0, CR and LF never reach a line: see line_collector.h.)
 bool is_foreign_control(unsigned char byte);
 
+// The ASCII a character beyond ASCII is stored as ("e" for U+00EB), or
+// nullptr when it cannot be stored and is dropped.
+const char* fold_to_ascii(char32_t cp);
+
 // The line as it is stored: UTF-8 folded to ASCII, then only codes 32 to
 // 127 kept. Nothing when the line holds a foreign control byte.
 std::optional<std::string> clean_line(std::string_view line);

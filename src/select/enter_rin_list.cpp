@@ -1,8 +1,10 @@
 // The RIN list entry of a group run: an instruction, one typed line, the
 // list as it will be processed, and a yes / re-enter / quit answer. Entries
 // that are no RIN of this database are dropped before the list is shown,
-// since the engine writes to whatever record a RIN names; the user sees
-// exactly what the run will visit, and an empty list cannot be started.
+// since the engine writes to whatever record a RIN names, and a RIN typed
+// twice is taken once; the user sees exactly what the run will visit, and
+// below the prompt what was left out and why. An empty list cannot be
+// started.
 #include <string>
 #include <vector>
 
@@ -47,6 +49,44 @@ void show_list(console::Console& con, const std::vector<notes::Rin>& rins) {
   con.put_text(tail);
 }
 
+// A note of what the list left out, cut to its row with " ..." where it
+// runs past column 80.
+std::string fitted(std::string text) {
+  if (text.size() <= static_cast<std::size_t>(console::kCols)) return text;
+  text.resize(console::kCols - 4);
+  return text + " ...";
+}
+
+template <typename Values, typename Text>
+std::string listed(const std::string& head, const Values& values, Text text) {
+  std::string line = head;
+  for (const auto& v : values) line += " " + text(v);
+  return fitted(line);
+}
+
+// Rows 22 to 24: whatever of the typed line the run will not visit, so
+// that no entry is dropped without a word.
+void show_left_out(console::Console& con, const std::vector<double>& entries,
+                   const std::string& past_capacity, double individuals) {
+  const LeftOut out = left_out(entries, individuals);
+  std::vector<std::string> notes;
+  if (!past_capacity.empty()) {
+    notes.push_back(fitted("Only the first 200 entries are taken; left out: " + past_capacity));
+  }
+  if (!out.not_rins.empty()) {
+    notes.push_back(listed("Left out, not a RIN of this data base:", out.not_rins, entry_text));
+  }
+  if (!out.repeats.empty()) {
+    notes.push_back(listed("Taken once, typed more than once:", out.repeats,
+                           [](notes::Rin rin) { return std::to_string(rin); }));
+  }
+  int row = 22;
+  for (const std::string& note : notes) {
+    con.place_cursor(row++, 1);
+    con.put_line(note);
+  }
+}
+
 }  // namespace
 
 Step enter_rin_list(Session& s) {
@@ -59,8 +99,10 @@ Step enter_rin_list(Session& s) {
   con.put_line("Examples:  2,4,6,12-20,40-54,60,65");
   const std::string typed = con.read_line();
 
-  const std::vector<notes::Rin> rins =
-      runnable_rins(parse_rin_list(typed), paf::whole_individuals(s.fs, s.st.indiv_path));
+  std::string past_capacity;
+  const std::vector<double> entries = parse_rin_list(typed, kScreenListCapacity, &past_capacity);
+  const double individuals = paf::whole_individuals(s.fs, s.st.indiv_path);
+  const std::vector<notes::Rin> rins = runnable_rins(entries, individuals);
   st.rin_list.fill(0);
   for (std::size_t i = 0; i < rins.size(); ++i) st.rin_list[i] = rins[i];
 
@@ -69,7 +111,8 @@ Step enter_rin_list(Session& s) {
   con.put_line("You have just requested to add " + console::typed_to_cp437(st.text_name));
   con.place_cursor(7, 18);
   con.put_line("to RINs: ");
-  show_list(con, group_run_order(rins));
+  show_list(con, rins);
+  show_left_out(con, entries, past_capacity, individuals);
 
   if (rins.empty()) {
     con.place_cursor(18, 18);

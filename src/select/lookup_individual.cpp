@@ -8,6 +8,7 @@
 // bright white until a screen sets them again, so the name path writes its
 // must-enter prompt and an early not-found line in bright white, and the
 // entry screen's title takes whatever colours the attempt before it left.
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -81,11 +82,28 @@ Outcome rejected_typed_rin(Session& s) {
   return search_again_or_quit(s);
 }
 
-Outcome not_found(Session& s, const std::string& last_name, const std::string& first_name) {
+// What was looked for, as the user typed it: "BAUER, Jurgen", "BAUER", or
+// the RIN field's text ("RIN abc"), never an empty name or a lone comma.
+struct Sought {
+  std::string rin_text;
+  std::string last_name;
+  std::string first_name;
+  std::string said() const {
+    if (!rin_text.empty()) return "RIN " + rin_text;
+    return first_name.empty() ? last_name : last_name + ", " + first_name;
+  }
+};
+
+// `offered`: candidates were shown and refused, so it is the others that
+// were not found.
+Outcome not_found(Session& s, const Sought& sought, bool offered) {
   auto& con = s.con;
-  con.erase_span(10, 24, 40);
-  con.place_cursor(10, 24);
-  con.put_line(last_name + ", " + first_name + " not found.");
+  const std::string line =
+      offered ? "No other " + sought.said() + " found." : sought.said() + " not found.";
+  const int col = std::max(1, std::min(24, console::kCols + 1 - static_cast<int>(line.size())));
+  con.erase_span(10, std::min(col, 24), console::kCols);
+  con.place_cursor(10, col);
+  con.put_line(line.substr(0, console::kCols));
   con.place_cursor(14, 20);
   con.put_line("Press <S>earch again or <Q>uit.");
   return search_again_or_quit(s);
@@ -105,8 +123,9 @@ void show_searching(console::Console& con) {
 // says so, and then a rejected candidate ends the attempt as a rejected
 // RIN does, since the user typed in the RIN field.
 Outcome name_search(Session& s, LookupFiles& files, double count, std::string last_name,
-                    std::string first_name, bool typed_rin) {
+                    std::string first_name, const std::string& rin_text) {
   auto& con = s.con;
+  const bool typed_rin = !rin_text.empty();
   // Trimmed as the stored names are, so that a typed last letter above 127
   // (André) is compared as the stored one is, and trailing blanks do not
   // count.
@@ -117,8 +136,10 @@ Outcome name_search(Session& s, LookupFiles& files, double count, std::string la
     first_name[0] = static_cast<char>(static_cast<unsigned char>(first_name[0]) - 32);
   }
 
+  const Sought sought{rin_text, last_name, first_name};
   const std::optional<NameMatch> match = find_name_match(files.names, last_name, given_key);
-  if (!match) return not_found(s, last_name, first_name);
+  if (!match) return not_found(s, sought, false);
+  bool offered = false;
 
   show_searching(con);
   const std::uint32_t last_record = scan_end(files.indiv, count);
@@ -128,6 +149,7 @@ Outcome name_search(Session& s, LookupFiles& files, double count, std::string la
 
     s.st.current_rin = r - 1;
     if (offer_candidate(s, files, individual)) return Outcome::accepted;
+    offered = true;
     if (typed_rin) return rejected_typed_rin(s);
     con.erase_span(10, 15, 40);
     con.place_cursor(10, 24);
@@ -136,7 +158,7 @@ Outcome name_search(Session& s, LookupFiles& files, double count, std::string la
     con.erase_span(10, 15, 40);
     show_searching(con);
   }
-  return not_found(s, last_name, first_name);
+  return not_found(s, sought, offered);
 }
 
 Outcome attempt(Session& s) {
@@ -181,7 +203,7 @@ Outcome attempt(Session& s) {
     if (offer_candidate(s, files, individual)) return Outcome::accepted;
     return rejected_typed_rin(s);
   }
-  return name_search(s, files, count, last_name, first_name, !rin_text.empty());
+  return name_search(s, files, count, last_name, first_name, rin_text);
 }
 
 }  // namespace

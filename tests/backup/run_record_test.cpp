@@ -265,6 +265,36 @@ TEST_F(RunRecordFile, AStartOfOwnTextsIsSyncedWholeOrLeavesNoRecord) {
   EXPECT_EQ(kept->start, found->start) << "the earlier record stays as it was";
 }
 
+// The writer of a start of own texts tells where each text lies in the
+// record as its reader finds it again, texts that go out in writes of
+// their own included, so that a run can take its texts from its record.
+TEST_F(RunRecordFile, AStartOfOwnTextsSaysWhereItsTextsLieAsTheReaderFindsThem) {
+  const std::string path = run_record_path(dir(), "");
+  const std::vector<std::uint32_t> rins = {3, 5, 8, 2, 1};
+  const RecordedText large{std::vector<std::string>(700, std::string(200, 'L')), true};
+  const std::vector<RecordedText> texts = {
+      {{"one"}, false}, large, {{"one"}, false}, {{"two", ""}, false}, large};
+  const RecordedGroup first = group(9, {chain_turn(0, 3, 9, 9)});
+  RunOutline outline;
+  RunRecordWriter w = RunRecordWriter::create_own(
+      fs, dir(), path, "add the texts of MAP.CSV", rins,
+      [&](const RunRecordWriter::EachText& each) {
+        for (const RecordedText& t : texts) each(t);
+      },
+      &first, &outline);
+  const std::optional<RunOutline> read = read_run_outline(*w.file());
+  ASSERT_TRUE(read);
+  EXPECT_EQ(outline.run, read->run);
+  EXPECT_EQ(outline.rins, read->rins);
+  EXPECT_EQ(outline.text_of, (std::vector<std::uint32_t>{0, 1, 0, 2, 1}));
+  EXPECT_EQ(outline.text_of, read->text_of);
+  EXPECT_EQ(outline.text_at, read->text_at);
+  for (std::size_t p = 0; p < rins.size(); ++p) {
+    EXPECT_EQ(read_recorded_text(*w.file(), outline, outline.text_of[p]), texts[p]) << p;
+  }
+  w.close();
+}
+
 // The manifest that makes `folder` a backup of this program's, whose
 // record is read.
 void write_manifest(const std::string& folder) {

@@ -1,7 +1,6 @@
 // SHA-256 against known vectors (the 56-byte one needs a padding block of
-// its own) on whichever block function the machine takes and on the portable
-// one, fed in pieces of every size that crosses a 64-byte block, and the
-// fast path against the portable one over lengths around block boundaries.
+// its own), whole and fed in pieces of every size that crosses a 64-byte
+// block.
 #include "backup/sha256.h"
 
 #include <gtest/gtest.h>
@@ -10,8 +9,6 @@
 #include <iterator>
 #include <string>
 #include <vector>
-
-#include "backup/sha256_blocks.h"
 
 namespace quillet::backup {
 namespace {
@@ -57,22 +54,6 @@ TEST(Sha256, PiecesGiveTheDigestOfTheWhole) {
   }
 }
 
-// A Sha256 on the portable block function, whatever the machine has.
-class PortablePath {
- public:
-  PortablePath() { sha256_force_portable_for_tests(true); }
-  ~PortablePath() { sha256_force_portable_for_tests(false); }
-  PortablePath(const PortablePath&) = delete;
-  PortablePath& operator=(const PortablePath&) = delete;
-};
-
-TEST(Sha256, KnownVectorsOnThePortablePath) {
-  const PortablePath portable;
-  for (const Vector& v : vectors()) {
-    EXPECT_EQ(to_hex(sha256(bytes_of(v.message))), v.digest) << v.message.size() << " bytes";
-  }
-}
-
 // Feeds `data` in pieces whose sizes cycle through awkward lengths, so that
 // partial blocks are carried between calls and whole runs of blocks are
 // handed over at once.
@@ -88,27 +69,23 @@ Digest digest_in_uneven_pieces(std::span<const std::uint8_t> data) {
   return h.finish();
 }
 
-TEST(Sha256, FastPathAgreesWithThePortableOne) {
-  if (!sha256_fast_path_available()) GTEST_SKIP() << "no SHA extensions on this processor";
-  std::vector<std::uint8_t> random(1 << 20);
-  std::uint64_t x = 0x9e3779b97f4a7c15;  // xorshift64, a fixed stream
-  for (std::uint8_t& b : random) {
-    x ^= x << 13;
-    x ^= x >> 7;
-    x ^= x << 17;
-    b = static_cast<std::uint8_t>(x >> 56);
+TEST(Sha256, KnownVectorsInUnevenPieces) {
+  for (const Vector& v : vectors()) {
+    EXPECT_EQ(to_hex(digest_in_uneven_pieces(bytes_of(v.message))), v.digest)
+        << v.message.size() << " bytes";
   }
-  for (std::size_t length : {0, 1, 55, 56, 63, 64, 65, 127, 128, 1000, 65537, 1 << 20}) {
-    const auto data = std::span<const std::uint8_t>(random).first(length);
-    const Digest fast = digest_in_uneven_pieces(data);
-    Digest portable;
-    {
-      const PortablePath forced;
-      portable = digest_in_uneven_pieces(data);
-    }
-    EXPECT_EQ(to_hex(fast), to_hex(portable)) << length << " bytes";
-    EXPECT_EQ(to_hex(fast), to_hex(sha256(data))) << length << " bytes in one piece";
-  }
+}
+
+// A Sha256 is a plain value (the run's record swaps a fresh one in for
+// each line): a copy taken midway goes on from there apart from the original.
+TEST(Sha256, ACopyGoesOnOnItsOwn) {
+  Sha256 h;
+  h.update(bytes_of("ab"));
+  Sha256 copy = h;
+  h.update(bytes_of("c"));
+  copy.update(bytes_of("x"));
+  EXPECT_EQ(to_hex(h.finish()), vectors()[1].digest);
+  EXPECT_EQ(copy.finish(), sha256(bytes_of("abx")));
 }
 
 }  // namespace

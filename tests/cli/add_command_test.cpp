@@ -676,7 +676,29 @@ TEST(AddCommand, ReadsTheTextInTheEncodingNamedOrRefusesItByItsKind) {
     std::string message = {};  // on standard error
   };
   const Case cases[] = {
-      {"told by its contents", "J\xfcrgen\tX", {}, 0, {"", "Jurgen  X"}},
+      {"told by its contents, the folding said",
+       "J\xfcrgen\tX",
+       {},
+       0,
+       {"", "Jurgen  X"},
+       "TEXT.TXT: 1 character will be stored as plain letters: \xc3\xbc\xe2\x86\x92u"},
+      {"Latin-1 named", "J\xfcrgen", {"--encoding", "latin1"}, 0, {"", "Jurgen"}},
+      {"ISO-8859-1 named", "J\xfcrgen", {"--encoding=ISO-8859-1"}, 0, {"", "Jurgen"}},
+      {"UTF-8 named on a Windows-1252 file",
+       "migr\xe9 \xe0 Qu\xe9"
+       "bec",
+       {"--encoding", "utf8"},
+       2,
+       {},
+       "TEXT.TXT is not UTF-8: its byte 0xE9 at offset 4 is none; name its encoding "
+       "(windows-1252, cp437); nothing was added"},
+      {"characters no note can hold, named",
+       "Zo\xc3\xab \xd0\x98\xd0\xb2\xd0\xb0\xd0\xbd",
+       {},
+       0,
+       {"", "Zoe "},
+       "TEXT.TXT: 4 characters cannot be stored and will be left out: \xd0\x98 \xd0\xb2 "
+       "\xd0\xb0 \xd0\xbd"},
       {"code page 437 named", "J\x81rgen", {"--encoding", "cp437"}, 0, {"", "Jurgen"}},
       {"code page 437 named with =", "J\x81rgen", {"--encoding=CP437"}, 0, {"", "Jurgen"}},
       {"an encoding it does not know",

@@ -242,9 +242,8 @@ TEST_F(Run, RepeatWithTheSameDatabaseAndText) {
     }
   }
   EXPECT_FALSE(s.seen("Checking Note File"));
-  // The text's name was not carried by choice 1, so the confirmation shows
-  // none.
-  ASSERT_NO_FATAL_FAILURE(choose_all(s, ""));
+  // Choice 1 keeps the text, and with it its name for the confirmation.
+  ASSERT_NO_FATAL_FAILURE(choose_all(s, "SAMPLE.TXT"));
   ASSERT_NO_FATAL_FAILURE(wait_for_completion(s));
   s.watch_for("TERMINATED");
   s.type("Q");

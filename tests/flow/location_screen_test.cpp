@@ -372,27 +372,76 @@ TEST_F(LocationTest, ATextFileThatCannotBeAddedShowsItsPathAndWhyAndAsksAgain) {
   }
 }
 
-TEST_F(LocationTest, ABadTextPathIsReenteredAndTheConfirmationCoversTheMessage) {
+// A text folder that is not there is named as one, as a data directory
+// is, with the choice to re-enter or quit; both fields are cleared whole.
+TEST_F(LocationTest, AMissingTextFolderIsNamedAndReentered) {
   make_database();
   make_text();
   s.enter("PAF");
   s.enter("NOPE");
   s.enter("A_LONG_FILE_NAME.TXT");
   ASSERT_EQ(s.run(Step::start_over), Stop::waiting_for_key);
-  EXPECT_EQ(s.last_step(), Step::text_entry);
+  EXPECT_EQ(s.last_step(), Step::text_check);
   EXPECT_EQ(s.tones(), 1);
-  EXPECT_EQ(s.row(10), at_col(18, "Bad Text Filename please re-enter"));
-  EXPECT_TRUE(s.all_colour(10, 18, 33, kBright));
-  EXPECT_EQ(s.row(5), at_col(14, kTextDirLabel));
-  // 15 cells of the name field are erased; a longer name shows its tail.
-  EXPECT_EQ(s.row(7), at_col(14, kTextNameLabel) + std::string(16, ' ') + "E.TXT");
+  EXPECT_EQ(s.row(10), at_col(25, "Path NOPE\\ not found"));
+  EXPECT_TRUE(s.all_colour(10, 25, 10, kBright));
+  EXPECT_TRUE(s.all_colour(10, 35, 10, kPlain));
+  EXPECT_EQ(s.row(12), at_col(26, "<R>e-enter or <Q>uit ?"));
 
+  s.type("R");
   s.enter("TXT");
   s.enter("NOTES.TXT");
-  ASSERT_EQ(s.run(Step::text_entry), Stop::waiting_for_key);
+  ASSERT_EQ(s.run(Step::text_check), Stop::waiting_for_key);
   EXPECT_EQ(s.last_step(), Step::confirm_locations);
+  EXPECT_EQ(s.row(5), at_col(14, kTextDirLabel) + " TXT\\");
+  EXPECT_EQ(s.row(7), at_col(14, kTextNameLabel) + " NOTES.TXT");
   EXPECT_EQ(s.row(10), at_col(17, "Is the above data correct ? [Y/N]"));
-  EXPECT_EQ(s.tones(), 1);
+  EXPECT_EQ(s.row(12), "");
+
+  s.type("Q");
+  testing::ScreenSession quit;
+  quit.write("PAF/INDIV2.DAT", "individuals");
+  quit.enter("PAF");
+  quit.enter("NOPE");
+  quit.enter("N.TXT");
+  quit.type("Q");
+  quit.run(Step::start_over);
+  EXPECT_EQ(quit.last_step(), Step::terminated_screen);
+}
+
+// A long folder, refused, then the default: the field shows "default" and
+// nothing of the folder typed before.
+TEST_F(LocationTest, AFieldTypedAgainKeepsNothingOfTheLongerEntryBefore) {
+  make_database();
+  make_text();
+  const std::string long_dir = "Family History/Research notes 2024/Smith of Ashford";
+  std::filesystem::create_directories(s.file(long_dir));
+  s.enter("PAF");
+  s.enter(long_dir);
+  s.enter("NOTES.TXT");  // not in that folder
+  s.type("R");
+  s.enter("");
+  s.enter("TXT/NOTES.TXT");
+  ASSERT_EQ(s.run(Step::start_over), Stop::waiting_for_key);
+  EXPECT_EQ(s.last_step(), Step::confirm_locations) << s.screen();
+  EXPECT_EQ(s.row(5), at_col(14, kTextDirLabel) + " default");
+  EXPECT_EQ(s.row(7), at_col(14, kTextNameLabel) + " TXT/NOTES.TXT");
+}
+
+// A path too long to stand beside its reason is shortened in its middle;
+// the reason is never cut.
+TEST_F(LocationTest, ALongPathIsShortenedAndTheReasonKeptWhole) {
+  make_database();
+  const std::string dir = "Family History/Research notes 2024/Smith of Ashford";
+  make_text(dir + "/NOTES.TXT", "{\\rtf1\\ansi Hello}");
+  s.enter("PAF");
+  s.enter(dir);
+  s.enter("NOTES.TXT");
+  ASSERT_EQ(s.run(Step::start_over), Stop::waiting_for_key);
+  const std::string reason = " is an RTF document, not a text file; save it as plain text";
+  EXPECT_EQ(s.row(10), "Family Hi...NOTES.TXT" + reason);
+  EXPECT_EQ(s.row(10).size(), 80u);
+  EXPECT_TRUE(s.all_colour(10, 1, 80, kBright));
 }
 
 TEST_F(LocationTest, ATextFileThatCannotBeOpenedGivesTheBadFilenameMessage) {

@@ -402,7 +402,7 @@ TEST_F(RunEndTest, EachRepeatChoiceKeepsItsLocationsForTheNextRun) {
     EXPECT_EQ(st.data_dir, "PAF\\");
     EXPECT_EQ(st.notes_path, "PAF\\notes2.dat");
     EXPECT_EQ(st.target, notes::Target::none);
-    EXPECT_EQ(st.text_name, "");
+    EXPECT_EQ(st.text_name, c.text_kept ? "NOTES.TXT" : "") << c.choice;
     EXPECT_EQ(st.text_dir, "");
     EXPECT_EQ(st.current_rin, 0);
     EXPECT_EQ(st.last_rin, 0);

@@ -43,6 +43,20 @@ TEST_F(TargetChoiceTest, AsksForTheTargetAtRowsTenAndEleven) {
   EXPECT_EQ(t.con.col(), 66);
 }
 
+// The location screen's question still stands on row 10 after a repeat
+// that kept the database: the choice is drawn over clean rows.
+TEST_F(TargetChoiceTest, NothingOfTheRowsBeforeStaysBesideThePrompt) {
+  t.state().repeat_choice = 2;
+  t.con.place_cursor(10, 17);
+  t.con.put_text("Is the above data correct ? [Y/N] ");
+  t.con.place_cursor(11, 1);
+  t.con.put_text(std::string(80, 'x'));
+  EXPECT_EQ(t.run(Step::target_choice), testing::Stop::waiting_for_key);
+  EXPECT_EQ(t.row(10), std::string(13, ' ') + "Import text to a :");
+  EXPECT_EQ(t.row(11),
+            std::string(13, ' ') + "<S>pecific rin, a <G>roup of rins or to <A>ll rins ?");
+}
+
 struct KeyCase {
   const char* what;
   console::Key key;

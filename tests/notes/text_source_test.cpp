@@ -142,9 +142,14 @@ std::vector<Case> cases() {
                       TextEncoding::cp437);
        },
        {"Jurgen, nee"}},
-      {"UTF-8 named: a stray byte is dropped",
+      {"UTF-8 named: a byte that is no UTF-8 refuses the file, naming it",
        [](auto& d) { return plain(d, "Caf\xc3\xa9 \xe9!", TextEncoding::utf8); },
-       {"Cafe !"}},
+       {},
+       "is not UTF-8: its byte 0xE9 at offset 6 is none; name its encoding (windows-1252, cp437)"},
+      {"UTF-8 named, with a mark: the offset counts the mark",
+       [](auto& d) { return plain(d, "\xef\xbb\xbf\r\nab\x81", TextEncoding::utf8); },
+       {},
+       "is not UTF-8: its byte 0x81 at offset 7 is none; name its encoding (windows-1252, cp437)"},
       {".docx",
        [](auto& d) {
          return zipped(d, {{"[Content_Types].xml", "<Types/>"},

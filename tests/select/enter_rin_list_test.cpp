@@ -124,7 +124,7 @@ TEST(EnterRinList, YesStartsTheRunReenterRestartsAnythingElseQuits) {
     EXPECT_EQ(t.state().group_stop_rin, c.group_stop_rin) << c.what;
     EXPECT_EQ(t.state().group_next, c.group_next) << c.what;
     EXPECT_EQ(t.state().last_key, c.last_key) << c.what;
-    EXPECT_EQ(t.state().rin_list, list_of({5, 5, 12, 30})) << c.what;
+    EXPECT_EQ(t.state().rin_list, list_of({5, 12, 30})) << c.what;
     EXPECT_TRUE(blank_screen(t)) << c.what << "\n" << t.screen();
   }
 }
@@ -183,15 +183,12 @@ TEST(EnterRinList, EntriesThatAreNoRinOfTheDatabaseAreNotShownNorRun) {
   }
 }
 
-// The list shown is the run's own order: a repeated RIN as often as it is
-// extended, a repeat of the largest one once.
+// The list shown is the run's own order, each RIN once; the repeats left
+// out are named below the prompt.
 TEST(EnterRinList, TheListShownIsWhatTheRunExtends) {
   const std::pair<const char*, const char*> cases[] = {
-      {"5,5", " 5"},
-      {"3,3,5", " 3   3   5"},
-      {"3,5,5", " 3   5"},
-      {"2,2,2,3", " 2   2   2   3"},
-      {"4,1,4,2", " 1   2   4"},
+      {"5,5", " 5"},         {"3,3,5", " 3   5"},       {"3,5,5", " 3   5"},
+      {"2,2,2,3", " 2   3"}, {"4,1,4,2", " 1   2   4"}, {"1-3,2", " 1   2   3"},
   };
   for (const auto& [typed, shown] : cases) {
     ScreenSession t;
@@ -200,6 +197,49 @@ TEST(EnterRinList, TheListShownIsWhatTheRunExtends) {
     EXPECT_EQ(t.run(state::Step::enter_rin_list), testing::Stop::waiting_for_key) << typed;
     EXPECT_EQ(t.row(8), shown) << typed;
   }
+}
+
+struct LeftOutCase {
+  std::string typed;
+  std::vector<std::string> rows;  // 22 to 24
+};
+
+// Nothing typed is dropped without a word: below the prompt stand the
+// entries cut at the 200th, those that are no RIN of the database and the
+// RINs typed more than once. The prompt still ends its line.
+TEST(EnterRinList, WhatTheListLeavesOutIsSaidBelowThePrompt) {
+  const LeftOutCase cases[] = {
+      {"1-3", {"", "", ""}},
+      {"1-3,2", {"Taken once, typed more than once: 2", "", ""}},
+      {"10000-10300", {"Only the first 200 entries are taken; left out: 10200-10300", "", ""}},
+      {"-3", {"Left out, not a RIN of this data base: -3 -2 -1 0", "", ""}},
+      {"7-", {"Left out, not a RIN of this data base: 0", "", ""}},
+      {"0,20001,2.5", {"Left out, not a RIN of this data base: 0 20001 2.5", "", ""}},
+      {"1-250,5,5,0", {"Only the first 200 entries are taken; left out: 201-250,5,5,0", "", ""}},
+      {"1-197,30000,1,1",
+       {"Left out, not a RIN of this data base: 30000", "Taken once, typed more than once: 1", ""}},
+  };
+  for (const auto& c : cases) {
+    ScreenSession t;
+    give_database(t, 20000);
+    t.enter(c.typed);
+    EXPECT_EQ(t.run(state::Step::enter_rin_list), testing::Stop::waiting_for_key) << c.typed;
+    for (int r = 22; r <= 24; ++r) EXPECT_EQ(t.row(r), c.rows[r - 22]) << c.typed << " " << r;
+    EXPECT_EQ(t.con.row(), 21) << c.typed;
+  }
+}
+
+TEST(EnterRinList, ALongNoteEndsInDotsAtColumn80) {
+  std::string typed;
+  for (int i = 0; i < 40; ++i) typed += "0." + std::to_string(i + 1) + ",";
+  ScreenSession t;
+  give_database(t, 10);
+  t.enter(typed);
+  EXPECT_EQ(t.run(state::Step::enter_rin_list), testing::Stop::waiting_for_key);
+  EXPECT_EQ(t.row(22).size(), 80u);
+  EXPECT_TRUE(t.row(22).starts_with("Left out, not a RIN of this data base: 0.1 0.2 "));
+  EXPECT_TRUE(t.row(22).ends_with(" ...")) << t.row(22);
+  EXPECT_EQ(t.row(18), at18 + "No valid RINs were entered.");
 }
 
 TEST(EnterRinList, AListWithoutAValidRinCannotBeStarted) {
@@ -292,12 +332,11 @@ TEST(EnterRinList, ALongListLeavesTheQuestionAndThePromptReadable) {
   const LongCase cases[] = {
       // 36 + 450 + 6 x 52 cells: all of it fits, up to column 78 of row 17.
       {"fits", "1-151", padded(written(1, 151))},
-      // 792 + 4 + 4 cells: the last blank stands in column 80 of row 17.
-      {"fills the rows", "1-150,1,1", padded(written(1, 1) + written(1, 1) + written(1, 150))},
-      // 792 + 4 + 5 cells, one too many: the head that leaves room for the
+      // 786 + 7 + 7 cells: the last blank stands in column 80 of row 17.
+      {"fills the rows", "1-149,1000,1001", padded(written(1, 149) + written(1000, 1001))},
+      // 786 + 7 + 8 cells, one too many: the head that leaves room for the
       // count, then the count.
-      {"one cell too long", "1-150,1,10",
-       padded(written(1, 1) + written(1, 10) + written(10, 146) + "... 152 RINs in all")},
+      {"one cell too long", "1-149,1000,10000", padded(written(1, 148) + "... 151 RINs in all")},
       {"200 entries", "1-200", padded(written(1, 148) + "... 200 RINs in all")},
   };
   for (const auto& c : cases) {
@@ -321,10 +360,11 @@ struct RunCase {
   std::vector<notes::Rin> list;
 };
 
-TEST(EnterRinList, AGroupRunExtendsEachListedRinAsOftenAsTheRunVisitsIt) {
+TEST(EnterRinList, AGroupRunExtendsEachListedRinOnce) {
   const RunCase cases[] = {
-      {"repeated entry", "3,3,5", {0, 0, 2, 0, 1, 0, 0, 0, 0, 0}, {3, 3, 5}},
-      {"repeated largest entry", "5,5", {0, 0, 0, 0, 1, 0, 0, 0, 0, 0}, {5, 5}},
+      {"repeated entry", "3,3,5", {0, 0, 1, 0, 1, 0, 0, 0, 0, 0}, {3, 5}},
+      {"repeated largest entry", "5,5", {0, 0, 0, 0, 1, 0, 0, 0, 0, 0}, {5}},
+      {"a repeat inside a range", "1-3,2", {1, 1, 1, 0, 0, 0, 0, 0, 0, 0}, {1, 2, 3}},
       {"a list that ends with 7", "7,2-4", {0, 1, 1, 1, 0, 0, 1, 0, 0, 0}, {2, 3, 4, 7}},
       {"a single entry", "7", {0, 0, 0, 0, 0, 0, 1, 0, 0, 0}, {7}},
       {"entries beyond the database", "12,9,0,11", {0, 0, 0, 0, 0, 0, 0, 0, 1, 0}, {9}},

@@ -207,7 +207,7 @@ TEST(LookupRin, ZeroLettersOrANegativeNumberSearchForEmptyNames) {
     Lookup l(std::string(typed) + "\r");
     const ScreenSession& t = l.t;
     ASSERT_EQ(l.stop, Stop::waiting_for_key) << typed;
-    EXPECT_EQ(t.row(10), at_col(24, ",  not found.")) << typed;
+    EXPECT_EQ(t.row(10), at_col(24, "RIN " + std::string(typed) + " not found.")) << typed;
     EXPECT_EQ(t.row(14), kSearchAgain) << typed;
     EXPECT_TRUE(t.all_colour(10, 24, 13, kPlain)) << typed;
     EXPECT_TRUE(t.all_colour(14, 20, 31, kPlain)) << typed;
@@ -362,7 +362,7 @@ TEST(LookupName, OffersNamesakesInRinOrderThenNotFound) {
       EXPECT_EQ(l.t.state().current_rin, std::stod(s.rin));
     } else {
       EXPECT_EQ(l.t.row(4), candidate_row("4", "SMITH, John")) << "the last candidate stays";
-      EXPECT_EQ(l.t.row(10), at_col(24, "SMITH, John not found."));
+      EXPECT_EQ(l.t.row(10), at_col(24, "No other SMITH, John found."));
       EXPECT_TRUE(l.t.all_colour(10, 24, 22, kPlain));
       EXPECT_EQ(l.t.row(14), kSearchAgain);
     }
@@ -370,7 +370,7 @@ TEST(LookupName, OffersNamesakesInRinOrderThenNotFound) {
   EXPECT_EQ(
       row10_history("\rsmith\rjohn\rNcnc"),
       (std::vector<std::string>{"", kSearching, kQuestion, kContinue, kSearching, kQuestion,
-                                kContinue, kSearching, at_col(24, "SMITH, John not found.")}));
+                                kContinue, kSearching, at_col(24, "No other SMITH, John found.")}));
 }
 
 // Without a first name every SMITH is offered, each once, whatever its
@@ -385,7 +385,7 @@ TEST(LookupName, OffersEveryCarrierOfTheSurnameOnce) {
     keys += "NC";
   }
   Lookup l(keys);
-  EXPECT_EQ(l.t.row(10), at_col(24, "SMITH,  not found."));
+  EXPECT_EQ(l.t.row(10), at_col(24, "No other SMITH found."));
 }
 
 // A name whose last letter lies above 127 in code page 437 shows whole,
@@ -425,8 +425,8 @@ TEST(LookupName, SearchingShowsOnlyWhenTheNamesAreInTheTree) {
     bool searched;
   };
   const Case cases[] = {
-      {"in the tree, carried by nobody", "\rKING\r\r", "KING,  not found.", kPlain, true},
-      {"last name not in the tree", "\rnosuch\r\r", "NOSUCH,  not found.", kBright, false},
+      {"in the tree, carried by nobody", "\rKING\r\r", "KING not found.", kPlain, true},
+      {"last name not in the tree", "\rnosuch\r\r", "NOSUCH not found.", kBright, false},
       {"first name not in the tree", "\rsmith\rzed\r", "SMITH, Zed not found.", kBright, false},
       {"first name of nobody with that surname", "\rSMITH\rMary\r", "SMITH, Mary not found.",
        kPlain, true},

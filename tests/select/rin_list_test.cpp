@@ -46,16 +46,13 @@ TEST(ParseRinList, TypedLinesGiveTheseEntries) {
       {"2, 4 ,6", {2, 4, 6}, {2, 4, 6}},
       {"12 - 20", span(12, 20), span(12, 20)},
       {"1-300", span(1, 200), span(1, 200)},
-      {"3,3,5", {3, 3, 5}, {3, 3, 5}},
-      {"5,5", {5, 5}, {5, 5}},
+      {"3,3,5", {3, 3, 5}, {3, 5}},
+      {"5,5", {5, 5}, {5}},
       {"7", {7}, {7}},
       {"12-12", {12}, {12}},
       {singles(201), span(1, 200), span(1, 200)},
       // The second range is cut at the 200th entry: 1 to 189.
-      {"150-160,1-195", span(150, 160) + span(1, 189),
-       span(1, 149) + Rins{150, 150, 151, 151, 152, 152, 153, 153, 154, 154, 155,
-                           155, 156, 156, 157, 157, 158, 158, 159, 159, 160, 160} +
-           span(161, 189)},
+      {"150-160,1-195", span(150, 160) + span(1, 189), span(1, 189)},
       // Pieces without a number read as 0, which is no RIN.
       {"5,", {5, 0}, {5}},
       {"", {0}, {}},
@@ -67,10 +64,7 @@ TEST(ParseRinList, TypedLinesGiveTheseEntries) {
       {"2.5-5", {2.5, 3.5, 4.5}, {}},
       // A descending range counts against the 200 like any other.
       {"20-12", span(20, 12), span(12, 20)},
-      {"1-190,30-1", span(1, 190) + span(30, 21),
-       span(1, 20) +
-           Rins{21, 21, 22, 22, 23, 23, 24, 24, 25, 25, 26, 26, 27, 27, 28, 28, 29, 29, 30, 30} +
-           span(31, 190)},
+      {"1-190,30-1", span(1, 190) + span(30, 21), span(1, 190)},
       // Later hyphens of a piece are ignored.
       {"12-20-30", span(12, 20), span(12, 20)},
       {"1-99999999999999999999", span(1, 200), span(1, 200)},
@@ -101,16 +95,49 @@ struct RunnableCase {
   std::vector<notes::Rin> runnable;
 };
 
-TEST(RunnableRins, KeepsOnlyWholeRinsOfTheDatabaseInAscendingOrder) {
+TEST(RunnableRins, KeepsEachWholeRinOfTheDatabaseOnceInAscendingOrder) {
   const Rins typed = {10, 3, 0, 11, -1, 2.5, 10, 9, 1};
   const RunnableCase cases[] = {
-      {"ten individuals", 10, {1, 3, 9, 10, 10}},
+      {"ten individuals", 10, {1, 3, 9, 10}},
       {"an incomplete record after the ninth", 9.5, {1, 3, 9}},
       {"one individual", 1, {1}},
       {"no individual", 0, {}},
       {"a file shorter than its header", -0.5, {}},
   };
   for (const auto& c : cases) EXPECT_EQ(runnable_rins(typed, c.individuals), c.runnable) << c.what;
+}
+
+struct CutCase {
+  std::string typed;
+  std::string past_capacity;
+};
+
+TEST(ParseRinList, SaysWhatIsLeftOutPastThe200thEntry) {
+  const CutCase cases[] = {
+      {"1-200", ""},
+      {"1-200,", ""},  // the 201st piece would be empty: nothing of value is cut
+      {"1-300", "201-300"},
+      {"1-300,400,5-6", "201-300,400,5-6"},
+      {"10000-10300", "10200-10300"},
+      {"1-199,5-7", "6-7"},
+      {"300-1", "100-1"},
+      {singles(201), "201"},
+  };
+  for (const auto& c : cases) {
+    std::string cut = "not cleared";
+    parse_rin_list(c.typed, kScreenListCapacity, &cut);
+    EXPECT_EQ(cut, c.past_capacity) << c.typed;
+  }
+}
+
+TEST(LeftOut, NamesEntriesThatAreNoRinAndRepeats) {
+  const LeftOut out = left_out({10, 3, 0, 11, -1, 2.5, 10, 0, 3, 3, -0.0, 9}, 10);
+  EXPECT_EQ(out.not_rins, (Rins{0, 11, -1, 2.5}));
+  EXPECT_EQ(out.repeats, (std::vector<notes::Rin>{3, 10}));
+  EXPECT_EQ(entry_text(-0.0), "0");
+  EXPECT_EQ(entry_text(2.5), "2.5");
+  EXPECT_EQ(entry_text(-3), "-3");
+  EXPECT_EQ(entry_text(4294967296.0), "4294967296");
 }
 
 }  // namespace
