@@ -477,11 +477,8 @@ void tell_line_limit(CommandIo& io, std::string_view word, const RunTally& t) {
 bool tell_backup_folder(CommandIo& io, std::string_view word, const RunBackups& guard,
                         const std::string& dir) {
   if (!guard.failure().empty()) {
-    complain(io, word,
-             guard.failure() +
-                 "; quillet undo will refuse that backup: the files as they were "
-                 "before this run are in " +
-                 guard.last_folder());
+    // In the words the screens use.
+    complain(io, word, guard.failure());
     return false;
   }
   if (!guard.last_folder().empty()) {
