@@ -771,7 +771,7 @@ TEST(AddCommand, TellsThePrescanWarningsAndRefusesAnEmptyText) {
   write_file(dir.file("EMPTY.TXT"), "");
   const CommandResult r = run_cli({"add", dir.str(), dir.file("LONG.TXT"), "--rin", "2"});
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_NE(r.err.find("bytes long; an individual's notes may reach the limit of 704 lines"),
+  EXPECT_NE(r.err.find("bytes long; only its first 704 lines are added to an individual"),
             std::string::npos)
       << r.err;
   EXPECT_NE(r.err.find("has lines of more than 80 characters"), std::string::npos) << r.err;
