@@ -5,11 +5,9 @@
 // usage and their options are in the table of command_table.h.
 #pragma once
 
-#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
-#include <vector>
 
 #include "cli/arguments.h"
 #include "cli/command_io.h"
@@ -37,17 +35,5 @@ int find_command(const CommandLine& line, CommandIo& io);
 int notes_command(const CommandLine& line, CommandIo& io);
 int resume_command(const CommandLine& line, CommandIo& io);
 int undo_command(const CommandLine& line, CommandIo& io);
-
-// quillet add with what only another command asks: for the run that
-// quillet resume starts, which is not told that the run it finishes was
-// cut short, the RINs in the order the cut-short run had them, a RIN that
-// it took more than once included (the screens' lists repeat a RIN), in
-// place of those the command line names; `args` as after the word add.
-struct AddOptions {
-  bool resuming = false;
-  std::vector<std::uint32_t> rins;
-};
-int run_add(std::span<const std::string> args, CommandIo& io, const AddOptions& options);
-int run_add(const CommandLine& line, CommandIo& io, const AddOptions& options);
 
 }  // namespace quillet::cli
