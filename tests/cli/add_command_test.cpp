@@ -407,6 +407,13 @@ TEST(AddCommand, AnInterruptedRunSaysWhereToGoOn) {
             std::string::npos)
       << r.err;
 
+  // check says the run was cut short, and how to finish it.
+  const std::string shown = unicode::shell_path(dir.str());
+  EXPECT_NE(run_cli({"check", dir.str()})
+                .out.find("The latest run on " + shown + " was cut short: quillet resume " + shown +
+                          " finishes it, or quillet undo " + shown + " takes it back"),
+            std::string::npos);
+
   // The rest goes on from the run's record, with its text even when the
   // file has changed since.
   write_file(dir.file("NEW.TXT"), "another text\r\n");
@@ -419,6 +426,13 @@ TEST(AddCommand, AnInterruptedRunSaysWhereToGoOn) {
   const CommandResult again = run_cli({"resume", dir.str()});
   EXPECT_EQ(again.status, 0) << again.err;
   EXPECT_NE(again.out.find("Nothing to resume"), std::string::npos) << again.out;
+  EXPECT_EQ(run_cli({"check", dir.str()}).out.find("was cut short"), std::string::npos);
+
+  TempDir fresh;
+  database().write(fresh.str());
+  EXPECT_EQ(run_cli({"resume", fresh.str()}).out, "Nothing to resume in " +
+                                                      unicode::shell_path(fresh.str()) +
+                                                      ": no run was ever recorded there.\n");
 }
 
 TEST(AddCommand, ARunRecordOthersCouldWriteDecidesNothing) {
