@@ -192,13 +192,10 @@ TEST(AddCommand, RefusesWrongCommandLines) {
       {"no RIN", {"DB", "TEXT", "--rin", "2.5"}, "\"2.5\" is no RIN" + kSee},
       {"an empty list entry",
        {"DB", "TEXT", "--rins", "2,,3"},
-       "\"\" in the list \"2,,3\" is neither a RIN nor a range FIRST-LAST (FIRST not above "
-       "LAST)" +
-           kSee},
+       "\"\" in the list \"2,,3\" is no RIN (a whole number from 1 to 65535)" + kSee},
       {"a range downwards",
        {"DB", "TEXT", "--rins", "1,5-3"},
-       "\"5-3\" in the list \"1,5-3\" is neither a RIN nor a range FIRST-LAST (FIRST not above "
-       "LAST)" +
+       "\"5-3\" in the list \"1,5-3\" is no range FIRST-LAST of RINs (FIRST not above LAST)" +
            kSee},
       {"options ended by --",
        {"DB", "--", "TEXT", "--all"},
