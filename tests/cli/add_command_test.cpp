@@ -832,6 +832,8 @@ TEST(AddCommand, AsksOnATerminalAndShowsAProgressBar) {
     EXPECT_EQ(run.result.status, 0) << run.result.err;
     EXPECT_NE(run.result.out.find("] 6/6"), std::string::npos) << run.result.out;
     EXPECT_EQ(run.result.out.find("added"), std::string::npos) << run.result.out;
+    // The bar is followed by the count in words.
+    EXPECT_TRUE(run.result.out.ends_with("\n6 individuals received the text\n")) << run.result.out;
     EXPECT_EQ(notes_of(run.dir.str(), 6), (Lines{"a", "", "AB", "CD", "", std::string(70, 'e')}));
   }
 }
