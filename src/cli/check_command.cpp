@@ -197,6 +197,26 @@ bool latest_run_cut_short(CommandIo& io, const std::string& dir) {
   }
 }
 
+// What check tells that is no error: stray bytes the note check clears,
+// blocks reserved and reached by no chain, and a run cut short.
+void tell_what_is_no_error(CommandIo& io, const paf::NotesSurvey& s, const std::string& dir) {
+  if (s.stray_records > 0) {
+    io.out << "Stray bytes behind the end marker in " << s.stray_records
+           << " records (the note file check clears them before a run; no error)\n";
+  }
+  const bool cut_short = latest_run_cut_short(io, dir);
+  if (s.blocks_unreached > 0) {
+    io.out << s.blocks_unreached << " blocks reserved but reached by no chain ("
+           << (cut_short ? "the run cut short left them" : "an interrupted run leaves such")
+           << "; no error)\n";
+  }
+  if (cut_short) {
+    const std::string shown = unicode::shell_path(dir);
+    io.out << "The latest run on " << shown << " was cut short: quillet resume " << shown
+           << " finishes it, or quillet undo " << shown << " takes it back (no error)\n";
+  }
+}
+
 }  // namespace
 
 int check_command(std::span<const std::string> given, CommandIo& io) {
@@ -280,21 +300,7 @@ int check_command(std::span<const std::string> given, CommandIo& io) {
     problem(e.message());
   }
 
-  if (s.stray_records > 0) {
-    io.out << "Stray bytes behind the end marker in " << s.stray_records
-           << " records (the note file check clears them before a run; no error)\n";
-  }
-  const bool cut_short = latest_run_cut_short(io, args[0]);
-  if (s.blocks_unreached > 0) {
-    io.out << s.blocks_unreached << " blocks reserved but reached by no chain ("
-           << (cut_short ? "the run cut short left them" : "an interrupted run leaves such")
-           << "; no error)\n";
-  }
-  if (cut_short) {
-    const std::string dir = unicode::shell_path(args[0]);
-    io.out << "The latest run on " << dir << " was cut short: quillet resume " << dir
-           << " finishes it, or quillet undo " << dir << " takes it back (no error)\n";
-  }
+  tell_what_is_no_error(io, s, args[0]);
   const std::uint32_t free_blocks = s.header_whole ? 65535 - last_block : 0;
   io.out << "Individuals: " << s.individuals << "; with notes: " << s.with_notes
          << "; blocks in use: " << s.blocks_in_use << "; free blocks: " << free_blocks << '\n';
