@@ -636,7 +636,9 @@ int run_add(std::span<const std::string> args, CommandIo& io, const AddOptions& 
       return display_name(select::name_line(names, paf::read_individual(indiv, rin).record));
     };
     if (a->dry_run) return preview(io, *a, options, paths, *plan, text, name_of);
-    guard.describe("quillet add " + text_name + " to " + plan->what);
+    guard.describe(options.resuming && !options.resumes.empty()
+                       ? "quillet resume: " + options.resumes
+                       : "quillet add " + text_name + " to " + plan->what);
     const std::string what = asked_what(*plan, name_of);
 
     // One writer per database: the locks are held until the run ends, and

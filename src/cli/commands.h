@@ -21,8 +21,10 @@ int run_command(std::span<const std::string> args, CommandIo& io);
 int add_command(std::span<const std::string> args, CommandIo& io);
 int check_command(std::span<const std::string> args, CommandIo& io);
 int find_command(std::span<const std::string> args, CommandIo& io);
+int log_command(std::span<const std::string> args, CommandIo& io);
 int notes_command(std::span<const std::string> args, CommandIo& io);
 int resume_command(std::span<const std::string> args, CommandIo& io);
+int search_command(std::span<const std::string> args, CommandIo& io);
 int undo_command(std::span<const std::string> args, CommandIo& io);
 
 // quillet add with what only another command asks: for the run that
@@ -30,9 +32,13 @@ int undo_command(std::span<const std::string> args, CommandIo& io);
 // cut short, the RINs in the order the cut-short run had them, a RIN that
 // it took more than once included (the screens' lists repeat a RIN), in
 // place of those the command line names.
+// `resumes` is the description of the run cut short, which the
+// resuming run's backup and record name ("quillet resume: " and it), so
+// that quillet log can tell which run it finished.
 struct AddOptions {
   bool resuming = false;
   std::vector<std::uint32_t> rins;
+  std::string resumes;
 };
 int run_add(std::span<const std::string> args, CommandIo& io, const AddOptions& options);
 

@@ -182,7 +182,7 @@ int resume_command(std::span<const std::string> args, CommandIo& io) {
   }
   CommandIo text_io{io.out,        io.err, io.in, text_fs, io.in_is_terminal, io.out_is_terminal,
                     io.out_columns};
-  AddOptions options{.resuming = true, .rins = to_do};
+  AddOptions options{.resuming = true, .rins = to_do, .resumes = record.run};
   std::vector<std::string> add_args = {"--yes"};
   if (own) {
     add_args.insert(add_args.end(), {"--map", kMapName});
