@@ -459,11 +459,8 @@ void tell_line_limit(CommandIo& io, const RunTally& t) {
 // could not record how it left the files: undo will refuse that backup.
 bool tell_backup_folder(CommandIo& io, const RunBackups& guard, const std::string& dir) {
   if (!guard.failure().empty()) {
-    complain(io, kWord,
-             guard.failure() +
-                 "; quillet undo will refuse that backup: the files as they were "
-                 "before this run are in " +
-                 guard.last_folder());
+    // In the words the screens use.
+    complain(io, kWord, guard.failure());
     return false;
   }
   if (!guard.last_folder().empty()) {

@@ -88,26 +88,63 @@ void RunBackups::start_recorder() {
   if (own_texts_) recorder_->take_own_texts(own_texts_, made_);
 }
 
+// What a failure to record a run's end means for the user: said in the
+// same words on the screens and by quillet add.
+std::string RunBackups::told_failure(const std::string& record, const std::string& manifest,
+                                     bool complete, const std::string& folder) const {
+  std::string told = record;
+  if (!manifest.empty()) told += (told.empty() ? "" : "; ") + manifest;
+  if (complete) told += "; the text was added to the notes all the same";
+  if (folder.empty()) return told;
+  std::string dir = data_dir_;
+  while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+  const std::string undo = "quillet undo " + unicode::shell_path(dir.empty() ? "." : dir);
+  if (manifest.empty()) {
+    // The manifest knows how the run left the files: undo works as after
+    // any run.
+    return told + "; " + undo + " can put back the files as they were before this run, from " +
+           folder;
+  }
+  // Without the manifest's after part, undo takes the backup only as
+  // after a killed run: when the files differ from it in nothing but what
+  // the run's record says it wrote.
+  return told + "; " + undo +
+         " can put back the files as they were before this run only while nothing but this "
+         "run has changed them";
+}
+
 void RunBackups::run_ended() {
+  checked_.reset();
+  if (!recorder_ && !current_) return;
+  // Every individual done, and at least one commit made (its record):
+  // the text is in.
+  const bool added = complete_ && recorder_;
+  std::string record;
   if (recorder_) {
     // Once only, as the manifest below.
     RunRecorder ending = std::move(*recorder_);
     recorder_.reset();
-    const std::string failure = complete_ ? ending.finished() : std::string();
-    if (!failure.empty()) failure_ = failure;
+    if (complete_) record = ending.finished();
     complete_ = false;
   }
-  checked_.reset();
-  if (!current_) return;
-  // Once only, whatever happens: a run's end must never fail twice.
-  backup::RunBackup ending = std::move(*current_);
-  current_.reset();
-  try {
-    ending.finish(fs_, clock_());
-  } catch (const paf::FileError& e) {
-    failure_ = std::string("could not record how the run left the files in ") + ending.folder() +
-               ": " + e.what();
+  std::string manifest;
+  std::string folder;
+  if (current_) {
+    // Once only, whatever happens: a run's end must never fail twice.
+    backup::RunBackup ending = std::move(*current_);
+    current_.reset();
+    folder = ending.folder();
+    try {
+      ending.finish(fs_, clock_());
+    } catch (const paf::FileError& e) {
+      manifest =
+          std::string("could not record how the run left the files in ") + folder + ": " + e.what();
+    }
   }
+  ended_failure_.clear();
+  if (record.empty() && manifest.empty()) return;
+  ended_failure_ = told_failure(record, manifest, added, folder);
+  failure_ = ended_failure_;
 }
 
 std::string RunBackups::resume_command(const std::string& data_dir) {

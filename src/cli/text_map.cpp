@@ -125,7 +125,7 @@ class MapReader {
   }
 
   TextMap done() {
-    if (map_.entries.empty() && map_.problems.empty()) {
+    if (map_.entries.empty() && map_.problems.empty() && map_.problems_not_named == 0) {
       map_.problems.push_back({0, "the map names no individual"});
     }
     return std::move(map_);
@@ -133,7 +133,11 @@ class MapReader {
 
  private:
   void problem(std::size_t number, std::string text) {
-    map_.problems.push_back({number, std::move(text)});
+    if (map_.problems.size() < kNamedMapProblems) {
+      map_.problems.push_back({number, std::move(text)});
+    } else {
+      ++map_.problems_not_named;
+    }
   }
 
   std::string_view folder_;

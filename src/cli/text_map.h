@@ -30,16 +30,22 @@ struct MapProblem {
   std::string text;
 };
 
+// The problems of a map that are named one by one; the others are only
+// counted, so that a map of a million faulty lines is told in a few.
+inline constexpr std::size_t kNamedMapProblems = 10;
+
 struct TextMap {
-  std::vector<MapEntry> entries;  // in the map's order
-  std::vector<MapProblem> problems;
+  std::vector<MapEntry> entries;       // in the map's order
+  std::vector<MapProblem> problems;    // the first kNamedMapProblems, in line order
+  std::size_t problems_not_named = 0;  // those after them
 };
 
 // The entries of `content`, the bytes of a map in `folder` (empty: the
 // current folder), and its problems: a line that is not UTF-8 or holds a
 // control character, a field that is not CSV, a line that is not a RIN
 // and a path, a RIN that is no RIN, a RIN named twice, a map that names
-// no one. The RINs are not checked against a database here.
+// no one (the first few named, the rest counted). The RINs are not
+// checked against a database here.
 TextMap parse_text_map(std::string_view content, std::string_view folder);
 
 }  // namespace quillet::cli

@@ -35,6 +35,10 @@ class WriteGuard {
   // The folder of the backup the current run made (host path), for the
   // run's summary; empty when it made none.
   virtual std::string backup_folder() const { return {}; }
+  // What could not be recorded when the latest run ended (its record's
+  // end, the manifest's after part), with what still holds: whether the
+  // text is in and what an undo can do now. Empty when nothing failed.
+  virtual std::string run_end_failure() const { return {}; }
 };
 
 }  // namespace quillet::notes

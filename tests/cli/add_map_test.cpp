@@ -156,6 +156,57 @@ TEST(AddMap, RefusesABadMapAndWritesNothing) {
             2);
 }
 
+// A map of many faulty lines names the first ten problems, its own lines'
+// and its texts' together, and counts the rest in one line.
+TEST(AddMap, NamesTheFirstProblemsOfABadMapAndCountsTheRest) {
+  auto lines = [](int count, const std::string& line) {
+    std::string map;
+    for (int i = 0; i < count; ++i) map += line;
+    return map;
+  };
+  struct Case {
+    const char* what;
+    std::string map;
+    std::string first;    // the first problem told
+    std::string last;     // the tenth
+    std::string counted;  // the line that counts the rest; empty for none
+  } cases[] = {
+      {"a RIN named again and again", "4,census.txt\n" + lines(30, "4,census.txt\n"),
+       "map.csv, line 2: RIN 4 is named again (line 1 names it first)",
+       "map.csv, line 11: RIN 4 is named again (line 1 names it first)",
+       "map.csv: 20 more problems after these"},
+      {"faulty lines, then texts that are not there",
+       lines(8, "x,letter.txt\n") + "1,gone.txt\n2,gone.txt\n3,gone.txt\n",
+       "map.csv, line 1: \"x\" is no RIN", "map.csv, line 10: gone.txt is not there",
+       "map.csv: 1 more problem after these"},
+      {"ten problems, all named", lines(10, "x,letter.txt\n"), "map.csv, line 1: \"x\" is no RIN",
+       "map.csv, line 10: \"x\" is no RIN", ""},
+  };
+  for (const Case& c : cases) {
+    Database db;
+    write_file(db.dir.file("texts/map.csv"), c.map);
+    const std::string before = db.files();
+    const CommandResult r = run_cli({"add", db.dir.str(), "--map", db.dir.file("texts/map.csv")});
+    EXPECT_EQ(r.status, 2) << c.what;
+    std::vector<std::string> told;
+    std::istringstream err(r.err);
+    for (std::string line; std::getline(err, line);) {
+      if (line.starts_with("quillet add: warning: ")) continue;  // a text's, no problem
+      const std::size_t at = line.find("map.csv");
+      told.push_back(at == std::string::npos ? line : line.substr(at));
+    }
+    const std::size_t expected = c.counted.empty() ? 11 : 12;
+    ASSERT_EQ(told.size(), expected) << c.what << "\n" << r.err;
+    EXPECT_EQ(told[0], c.first) << c.what;
+    EXPECT_EQ(told[9], c.last) << c.what;
+    if (!c.counted.empty()) {
+      EXPECT_EQ(told[10], c.counted) << c.what;
+    }
+    EXPECT_EQ(told.back(), "quillet add: nothing was added") << c.what;
+    EXPECT_EQ(db.files(), before) << c.what;
+  }
+}
+
 TEST(AddMap, AFailedOpenLeavesAPrefixOfTheMapAndOneWhilePlanningAheadCostsNothing) {
   // Each open of the run fails in turn. The individuals holding their text
   // are always a prefix of the map, each as a run of its own leaves it; and

@@ -10,6 +10,8 @@
 #include <filesystem>
 
 #include "backup/database_backup.h"
+#include "backup/undo.h"
+#include "flow/flow_steps.h"
 #include "support/paf_fixture.h"
 #include "support/screen_session.h"
 
@@ -123,6 +125,24 @@ TEST(RunBackups, NoRunWritesADatabaseThatMustBePutRightFirst) {
       EXPECT_EQ(read_file(r.t.file("PAF/NOTES2.DAT")), r.notes);
     }
   }
+}
+
+// A restart in the middle of a run (here after its first individual, with
+// blocks reserved for the second) ends the run, its reserved blocks taken
+// back, before the manifest records how the run left the files: undo then
+// accepts the backup and puts the files back as they were.
+TEST(RunBackups, ARestartMidRunEndsTheRunBeforeItsBackup) {
+  BackedUpRun r;
+  r.t.type("ay");  // all individuals, sure
+  ASSERT_EQ(r.t.run(state::Step::banner, state::Step::carry_over), Stop::ended) << r.t.screen();
+  ASSERT_NE(r.t.session.run, nullptr);
+  EXPECT_EQ(flow::reset_all(r.t.session), state::Step::start_over);
+  EXPECT_EQ(r.guard.failure(), "");
+
+  const backup::UndoReport undo = backup::undo_latest(*r.t.posix, r.t.file("PAF") + "/");
+  EXPECT_EQ(undo.outcome, backup::UndoReport::Outcome::restored) << undo.folder;
+  EXPECT_TRUE(read_file(r.t.file("PAF/INDIV2.DAT")) == r.indiv);
+  EXPECT_TRUE(read_file(r.t.file("PAF/NOTES2.DAT")) == r.notes);
 }
 
 }  // namespace

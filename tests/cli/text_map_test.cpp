@@ -91,6 +91,21 @@ TEST(TextMap, RefusesARinNamedTwiceAndTellsEveryProblem) {
                              "4: RIN 4 is named again (line 1 names it first)",
                              "5: RIN 5 is named again (line 2 names it first)",
                          }));
+  EXPECT_EQ(m.problems_not_named, 0u);
+}
+
+// A map of many faulty lines keeps the first few problems and counts the
+// rest, whatever its size.
+TEST(TextMap, NamesTheFirstProblemsAndCountsTheRest) {
+  std::string map = "7,a.txt\n";
+  for (int i = 0; i < 30; ++i) map += "7,a.txt\n";
+  const TextMap m = parse_text_map(map, "");
+  ASSERT_EQ(m.problems.size(), 10u);
+  EXPECT_EQ(m.problems.front().line, 2u);
+  EXPECT_EQ(m.problems.back().line, 11u);
+  EXPECT_EQ(m.problems.back().text, "RIN 7 is named again (line 1 names it first)");
+  EXPECT_EQ(m.problems_not_named, 20u);
+  EXPECT_EQ(m.entries.size(), 1u);
 }
 
 }  // namespace
