@@ -37,8 +37,8 @@ constexpr std::string_view kHelp =
     "finished by quillet resume) or undone. --rins adds the individuals'\n"
     "RINs. --run ID (the folder's name or its number, 42 for\n"
     "000042_2026-12-25_10-41-33Z) shows that one run whole: the text's\n"
-    "SHA-256 (of its lines each ended by CR LF, as recorded), its RINs,\n"
-    "where it stopped and its backup folder. --json prints one JSON object\n"
+    "SHA-256 (of its lines each ended by CR LF, as recorded), its RINs\n"
+    "and its backup folder. --json prints one JSON object\n"
     "per run (see quillet(1)). Only the latest backups are kept, so the\n"
     "history goes back as far as they do. Nothing is written.\n"
     "\n"
@@ -93,7 +93,6 @@ struct RunView {
   std::vector<std::uint32_t> rins;  // in the run's order
   std::size_t individuals = 0;      // distinct RINs
   std::string ended;  // "finished", "cut short", "resumed", "undone", "wrote no notes"
-  std::optional<std::uint32_t> stopped_before;  // a run cut short: the next RIN it had to do
   std::string resumed_by;                       // a run resumed: the ID of the run that did
   std::string refused;
 };
@@ -110,7 +109,7 @@ void read_description(RunView& v) {
   }
   if (!d.starts_with(kAddPrefix)) return;
   d.remove_prefix(kAddPrefix.size());
-  const std::size_t to = d.rfind(" to ");
+  const std::size_t to = d.find(" to ");
   if (to == std::string_view::npos) return;
   v.text = std::string(d.substr(0, to));
   v.target = std::string(d.substr(to + 4));
@@ -142,10 +141,6 @@ RunView view_of(const backup::LoggedRun& r, bool whole) {
     if (v.run.empty()) v.run = o.run;
     v.rins = o.rins;
     v.individuals = std::set<std::uint32_t>(o.rins.begin(), o.rins.end()).size();
-    if (o.end != backup::RunEnd::finished && !r.undone) {
-      const std::size_t next = o.end == backup::RunEnd::stopped ? o.stopped_at : 0;
-      if (next < o.rins.size() && o.end == backup::RunEnd::stopped) v.stopped_before = o.rins[next];
-    }
     if (whole && !o.own_texts() && !o.text_at.empty()) {
       v.text_sha256 = backup::recorded_text_digest(*r.record->file, o.text_at.front());
     }
@@ -182,7 +177,6 @@ nlohmann::json json_of(const RunView& v, bool with_rins) {
                       {"individuals", v.individuals},
                       {"ended", v.ended}};
   if (!v.resumed_by.empty()) j["resumed_by"] = v.resumed_by;
-  if (v.stopped_before) j["stopped_before_rin"] = *v.stopped_before;
   if (!v.text_sha256.empty()) j["text_sha256"] = v.text_sha256;
   if (with_rins) j["rins"] = v.rins;
   return j;
@@ -215,7 +209,6 @@ void print_whole(CommandIo& io, const RunView& v, const std::string& data_dir) {
   io.out << "RINs: " << rin_ranges_text(v.rins) << '\n';
   io.out << "ended: " << v.ended;
   if (!v.resumed_by.empty()) io.out << ", by run " << v.resumed_by;
-  if (v.stopped_before) io.out << ", before RIN " << *v.stopped_before;
   io.out << '\n';
   io.out << "backup: "
          << (v.folder.empty() ? std::string("none")
