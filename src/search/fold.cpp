@@ -32,26 +32,45 @@ std::string_view folded(unsigned char c, Umlauts umlauts) {
 
 }  // namespace
 
+bool fold_into(std::string& out, std::string_view cp437, Umlauts umlauts, bool upper) {
+  // Sized for a fold of one byte each, the common case, and written by
+  // index; a letter that folds to two makes room for itself.
+  out.resize(cp437.size());
+  std::size_t n = 0;
+  bool umlaut = false;
+  const auto put = [&](char l) {
+    out[n++] = upper && l >= 'a' && l <= 'z' ? static_cast<char>(l - 'a' + 'A') : l;
+  };
+  for (const char ch : cp437) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c < 128) {
+      put(ch);
+      continue;
+    }
+    const std::string_view f = folded(c, umlauts);
+    if (f.empty()) {
+      out[n++] = ch;
+      continue;
+    }
+    umlaut = umlaut || (std::size_t{c} - 128 < kHigh.size() &&
+                       kHigh[c - 128].plain != kHigh[c - 128].spelled);
+    if (f.size() > 1) out.resize(out.size() + f.size() - 1);
+    for (const char l : f) put(l);
+  }
+  return umlaut;
+}
+
 std::string fold_accents(std::string_view cp437, Umlauts umlauts) {
   std::string out;
   out.reserve(cp437.size());
-  for (const char ch : cp437) {
-    const auto c = static_cast<unsigned char>(ch);
-    const std::string_view f = c < 128 ? std::string_view() : folded(c, umlauts);
-    if (f.empty()) {
-      out += ch;
-    } else {
-      out += f;
-    }
-  }
+  fold_into(out, cp437, umlauts, false);
   return out;
 }
 
 std::string search_key(std::string_view cp437, Umlauts umlauts) {
-  std::string out = fold_accents(cp437, umlauts);
-  for (char& c : out) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
+  std::string out;
+  out.reserve(cp437.size());
+  fold_into(out, cp437, umlauts, true);
   return out;
 }
 

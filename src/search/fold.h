@@ -18,6 +18,11 @@ enum class Umlauts { plain, spelled };
 std::string fold_accents(std::string_view cp437, Umlauts umlauts = Umlauts::plain);
 // fold_accents with a-z as A-Z: the key two texts are compared by.
 std::string search_key(std::string_view cp437, Umlauts umlauts = Umlauts::plain);
+// search_key (`upper`) or fold_accents into `out`, which is emptied first
+// and keeps its storage, for a caller folding many lines; returns whether
+// the text held a letter whose two folds differ.
+bool fold_into(std::string& out, std::string_view cp437, Umlauts umlauts, bool upper);
+
 // True when the text holds a letter whose two folds differ (ä, ö, ü, Ä,
 // Ö, Ü): only then is the spelled fold worth making.
 bool has_umlaut(std::string_view cp437);

@@ -48,17 +48,19 @@ std::unique_ptr<TextPattern> TextPattern::regex(std::string_view cp437, std::str
 
 bool TextPattern::matches(std::string_view line) const {
   if (regex_) {
+    fold_into(line_, line, Umlauts::plain, false);
     // A NUL in the line would end it early for regexec: it is a blank there.
-    std::string text = fold_accents(line);
-    for (char& c : text) {
+    for (char& c : line_) {
       if (c == '\0') c = ' ';
     }
-    return regexec(&regex_->re, text.c_str(), 0, nullptr, 0) == 0;
+    return regexec(&regex_->re, line_.c_str(), 0, nullptr, 0) == 0;
   }
   if (plain_.empty()) return true;
-  if (search_key(line, Umlauts::plain).find(plain_) != std::string::npos) return true;
-  return (has_umlaut(line) || spelled_ != plain_) &&
-         search_key(line, Umlauts::spelled).find(spelled_) != std::string::npos;
+  const bool umlaut = fold_into(line_, line, Umlauts::plain, true);
+  if (line_.find(plain_) != std::string::npos) return true;
+  if (!umlaut && spelled_ == plain_) return false;
+  fold_into(line_, line, Umlauts::spelled, true);
+  return line_.find(spelled_) != std::string::npos;
 }
 
 }  // namespace quillet::search

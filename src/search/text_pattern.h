@@ -22,6 +22,7 @@ class TextPattern {
   ~TextPattern();
 
   // True when the note line (code page 437) holds what is looked for.
+  // Not for two threads at once: it folds into storage of its own.
   bool matches(std::string_view line) const;
 
  private:
@@ -30,6 +31,7 @@ class TextPattern {
   std::string plain_;
   std::string spelled_;
   std::unique_ptr<Compiled> regex_;
+  mutable std::string line_;  // the line folded, its storage kept from line to line
 };
 
 }  // namespace quillet::search
