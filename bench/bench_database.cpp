@@ -24,9 +24,9 @@
 //           marker, so the note check rewrites every one of them.
 //
 // The same arguments always give the same bytes.
-#include <ctime>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <exception>
 #include <filesystem>
 #include <fstream>
@@ -153,9 +153,8 @@ void logged(const std::string& dir, int n, std::mt19937& rng) {
   std::filesystem::permissions(top, std::filesystem::perms::owner_all);
   const auto write_private = [](const std::filesystem::path& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
-    std::filesystem::permissions(path,
-                                 std::filesystem::perms::owner_read |
-                                     std::filesystem::perms::owner_write);
+    std::filesystem::permissions(
+        path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
   };
   for (int run = 1; run <= 100; ++run) {
     const std::time_t when = 1798000000 + run * 3600;

@@ -297,15 +297,15 @@ double ratio(const Timing& a, const Timing& b) {
 const char* verdict(bool pass) { return pass ? "PASS" : "FAIL"; }
 
 // The rows of the commands that only read; false when one fails its budget.
-bool time_reads(const std::vector<ReadRow>& rows, const std::string& program,
-                const fs::path& tools, const fs::path& work, int runs, const std::string& only) {
+bool time_reads(const std::vector<ReadRow>& rows, const std::string& program, const fs::path& tools,
+                const fs::path& work, int runs, const std::string& only) {
   bool all_pass = true;
   bool header = false;
   for (const ReadRow& row : rows) {
     if (!only.empty() && row.name.find(only) == std::string::npos) continue;
     if (!header) {
-      std::printf("\n%-50s %8s %8s %8s %6s %6s %8s  %s\n", "read-only command", "program",
-                  "floor", "peer", "/floor", "/peer", "peak KiB", "budget");
+      std::printf("\n%-50s %8s %8s %8s %6s %6s %8s  %s\n", "read-only command", "program", "floor",
+                  "peer", "/floor", "/peer", "peak KiB", "budget");
       header = true;
     }
     std::vector<Contender> contenders = {{{program}, "", {}}};

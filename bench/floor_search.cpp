@@ -56,8 +56,8 @@ int main(int argc, char** argv) {
       text.assign(block.begin() + 2, block.begin() + 128);
       text.insert(text.end(), block.begin() + 128, block.end());
       for (const std::string& line : quillet::paf::stream_lines(text)) {
-        const bool hit = as_regex ? regexec(&re, line.c_str(), 0, nullptr, 0) == 0
-                                  : has_word(line, word);
+        const bool hit =
+            as_regex ? regexec(&re, line.c_str(), 0, nullptr, 0) == 0 : has_word(line, word);
         if (hit) ++hits;
       }
     }

@@ -11,8 +11,8 @@ namespace {
 
 // The record in a folder; a record someone else could have planted is
 // kept as a refusal and the run shown without it.
-void read_record_of(LoggedRun& run, paf::Directory& dir, const char* name,
-                    const std::string& path, std::uint32_t user) {
+void read_record_of(LoggedRun& run, paf::Directory& dir, const char* name, const std::string& path,
+                    std::uint32_t user) {
   try {
     run.record = read_run_record_in(dir, name, path, user);
   } catch (const UntrustedBackups& e) {
@@ -38,8 +38,7 @@ RunHistory run_history(paf::FileSystem& fs, const std::string& data_dir) {
   for (auto it = folders.rbegin(); it != folders.rend(); ++it) {
     const std::string path = backups_dir(data_dir) + it->name + "/";
     if (it->state == BackupFolder::State::foreign) {
-      h.refused.push_back(shown_dir(path) +
-                          " is not a backup this program made, and is not read");
+      h.refused.push_back(shown_dir(path) + " is not a backup this program made, and is not read");
       continue;
     }
     // A half-made folder is of a run stopped before it wrote anything.

@@ -21,14 +21,14 @@ struct LoggedRun {
   std::string folder;  // the backup folder's name; empty: the record beside the database
   std::uint64_t sequence = 0;
   bool undone = false;
-  std::optional<Manifest> manifest;    // none for the record beside the database
+  std::optional<Manifest> manifest;      // none for the record beside the database
   std::optional<FoundRunRecord> record;  // none: the run wrote no notes
-  std::string refused;                 // why its record was not read, when it was not
+  std::string refused;                   // why its record was not read, when it was not
 };
 
 struct RunHistory {
-  std::vector<LoggedRun> runs;        // newest first
-  std::vector<std::string> refused;   // what was not read, and why: one message each
+  std::vector<LoggedRun> runs;       // newest first
+  std::vector<std::string> refused;  // what was not read, and why: one message each
 };
 
 // Throws UntrustedBackups for a quillet-backups someone else could

@@ -203,7 +203,8 @@ struct CheckOutput {
   }
   void notice(const std::string& what, std::uint64_t count, const std::string& line) {
     if (json) {
-      print_json_line(io.out, {{"kind", "notice"}, {"what", what}, {"count", count}, {"text", line}});
+      print_json_line(io.out,
+                      {{"kind", "notice"}, {"what", what}, {"count", count}, {"text", line}});
     } else {
       io.out << line << '\n';
     }
@@ -314,8 +315,8 @@ int check_command(std::span<const std::string> given, CommandIo& io) {
   }
   for (const paf::ChainFinding& f : s.findings) problem(finding_text(f));
   try {
-    const std::string blocked = backup::write_refusal(io.fs, database_paths(dir).data_dir,
-                                                      unicode::shell_path(dir));
+    const std::string blocked =
+        backup::write_refusal(io.fs, database_paths(dir).data_dir, unicode::shell_path(dir));
     if (!blocked.empty()) problem(blocked);
   } catch (const backup::UntrustedBackups& e) {
     problem(e.message());

@@ -24,10 +24,10 @@
 #include "paf/individual_file.h"
 #include "paf/name_text.h"
 #include "paf/record_file.h"
+#include "search/name_pattern.h"
 #include "select/candidate_text.h"
 #include "select/name_candidates.h"
 #include "select/name_line.h"
-#include "search/name_pattern.h"
 
 namespace quillet::cli {
 namespace {

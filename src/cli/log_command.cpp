@@ -92,8 +92,8 @@ struct RunView {
   std::string text_sha256;
   std::vector<std::uint32_t> rins;  // in the run's order
   std::size_t individuals = 0;      // distinct RINs
-  std::string ended;  // "finished", "cut short", "resumed", "undone", "wrote no notes"
-  std::string resumed_by;                       // a run resumed: the ID of the run that did
+  std::string ended;       // "finished", "cut short", "resumed", "undone", "wrote no notes"
+  std::string resumed_by;  // a run resumed: the ID of the run that did
   std::string refused;
 };
 
@@ -233,8 +233,9 @@ int print_log(CommandIo& io, const LogArgs& a, const std::vector<RunView>& views
   if (a.run) {
     const RunView* v = run_named(views, *a.run);
     if (!v) {
-      complain(io, kWord, "there is no run " + *a.run + " in the history of " + a.dir +
-                              "; see quillet log " + a.dir);
+      complain(io, kWord,
+               "there is no run " + *a.run + " in the history of " + a.dir + "; see quillet log " +
+                   a.dir);
       return kExitProblems;
     }
     if (a.json) {

@@ -66,7 +66,9 @@ struct Listing {
       case Form::json:
         print_json_line(io.out, {{"rin", rin}, {"name", name}, {"line", number}, {"text", text}});
         return;
-      case Form::tsv: io.out << rin << '\t' << name << '\t' << number << '\t' << text << '\n'; return;
+      case Form::tsv:
+        io.out << rin << '\t' << name << '\t' << number << '\t' << text << '\n';
+        return;
       case Form::text:
         if (cp437.empty()) {
           io.out << '\n';
@@ -121,8 +123,7 @@ std::optional<NotesArgs> parse_args(std::span<const std::string> args, CommandIo
   for (std::size_t i = 1; i < line->operands.size(); ++i) {
     const auto range = parse_rin_range(line->operands[i]);
     if (!range) {
-      complain(io, kWord,
-               "\"" + line->operands[i] + "\" is neither a RIN nor a range FIRST-LAST");
+      complain(io, kWord, "\"" + line->operands[i] + "\" is neither a RIN nor a range FIRST-LAST");
       return std::nullopt;
     }
     a.ranges.push_back(*range);

@@ -51,9 +51,9 @@ constexpr std::string_view kHelp =
     "database cannot be read, a chain of notes is damaged (the lines that\n"
     "can be read are searched), or the command line is wrong.\n";
 
-constexpr KnownOption kOptions[] = {{"--regex", "-E", ""},       {"--rin", "", "a RIN"},
-                                    {"--rins", "", "a RIN list"}, {"--count", "-c", ""},
-                                    {"--tsv", "", ""},            {"--json", "", ""}};
+constexpr KnownOption kOptions[] = {
+    {"--regex", "-E", ""}, {"--rin", "", "a RIN"}, {"--rins", "", "a RIN list"},
+    {"--count", "-c", ""}, {"--tsv", "", ""},      {"--json", "", ""}};
 
 struct SearchArgs {
   std::string dir;
@@ -151,9 +151,8 @@ struct Search {
     found += hits;
     if (text.damage) {
       complain(io, kWord,
-               "the notes of RIN " + std::to_string(rin) +
-                   " are damaged: " + where_it_breaks(*text.damage) +
-                   "; the lines before it were searched");
+               "the notes of RIN " + std::to_string(rin) + " are damaged: " +
+                   where_it_breaks(*text.damage) + "; the lines before it were searched");
       damaged = true;
     }
   }

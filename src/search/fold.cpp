@@ -13,13 +13,12 @@ struct Folded {
 };
 
 constexpr std::array<Folded, 38> kHigh = {{
-    {"C", "C"},   {"u", "ue"},  {"e", "e"},   {"a", "a"},   {"a", "ae"},  {"a", "a"},
-    {"a", "a"},   {"c", "c"},   {"e", "e"},   {"e", "e"},   {"e", "e"},   {"i", "i"},
-    {"i", "i"},   {"i", "i"},   {"A", "AE"},  {"A", "A"},   {"E", "E"},   {"ae", "ae"},
-    {"AE", "AE"}, {"o", "o"},   {"o", "oe"},  {"o", "o"},   {"u", "u"},   {"u", "u"},
-    {"y", "y"},   {"O", "OE"},  {"U", "UE"},  {"", ""},     {"", ""},     {"", ""},
-    {"", ""},     {"", ""},     {"a", "a"},   {"i", "i"},   {"o", "o"},   {"u", "u"},
-    {"n", "n"},   {"N", "N"},
+    {"C", "C"},  {"u", "ue"}, {"e", "e"}, {"a", "a"},   {"a", "ae"},  {"a", "a"},  {"a", "a"},
+    {"c", "c"},  {"e", "e"},  {"e", "e"}, {"e", "e"},   {"i", "i"},   {"i", "i"},  {"i", "i"},
+    {"A", "AE"}, {"A", "A"},  {"E", "E"}, {"ae", "ae"}, {"AE", "AE"}, {"o", "o"},  {"o", "oe"},
+    {"o", "o"},  {"u", "u"},  {"u", "u"}, {"y", "y"},   {"O", "OE"},  {"U", "UE"}, {"", ""},
+    {"", ""},    {"", ""},    {"", ""},   {"", ""},     {"a", "a"},   {"i", "i"},  {"o", "o"},
+    {"u", "u"},  {"n", "n"},  {"N", "N"},
 }};
 constexpr unsigned char kSharpS = 225;  // ß
 
@@ -53,7 +52,7 @@ bool fold_into(std::string& out, std::string_view cp437, Umlauts umlauts, bool u
       continue;
     }
     umlaut = umlaut || (std::size_t{c} - 128 < kHigh.size() &&
-                       kHigh[c - 128].plain != kHigh[c - 128].spelled);
+                        kHigh[c - 128].plain != kHigh[c - 128].spelled);
     if (f.size() > 1) out.resize(out.size() + f.size() - 1);
     for (const char l : f) put(l);
   }

@@ -16,11 +16,11 @@
 #include "console/grid.h"
 #include "paf/decimal_text.h"
 #include "paf/name_text.h"
+#include "search/name_pattern.h"
 #include "select/candidate_screen.h"
 #include "select/name_candidates.h"
 #include "select/select_steps.h"
 #include "select/typed_rin.h"
-#include "search/name_pattern.h"
 
 namespace quillet::select {
 namespace {

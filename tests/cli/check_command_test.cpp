@@ -282,8 +282,9 @@ TEST(CheckCommand, PrintsJsonLinesThatAParserReadsBack) {
   for (std::string line; std::getline(lines, line);) objects.push_back(nlohmann::json::parse(line));
   ASSERT_EQ(objects.size(), 2u) << r.out;
   EXPECT_EQ(objects[0]["kind"], "problem");
-  EXPECT_NE(objects[0]["text"].get<std::string>().find("RIN 2: the notes pointer leads to block 900"),
-            std::string::npos)
+  EXPECT_NE(
+      objects[0]["text"].get<std::string>().find("RIN 2: the notes pointer leads to block 900"),
+      std::string::npos)
       << objects[0];
   EXPECT_EQ(objects[1]["kind"], "summary");
   EXPECT_EQ(objects[1]["problems"], 1);

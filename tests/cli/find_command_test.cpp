@@ -91,16 +91,16 @@ TEST(FindCommand, RefusesWrongCommandLinesAndMissingFiles) {
 void accented_names(const std::string& dir) {
   const auto cp = [](const char* utf8) { return console::typed_to_cp437(utf8); };
   PafFixture db;
-  db.individual("LAVOIE", cp("André")).born(packed_date(1851, 1, 2));  // 1
+  db.individual("LAVOIE", cp("André")).born(packed_date(1851, 1, 2));        // 1
   db.individual("BAUER", cp("Jürgen")).christened(packed_date(1860, 0, 0));  // 2
-  db.individual(cp("MÜLLER"), "Anna").female();                        // 3
-  db.individual("MUELLER", "Karl");                                    // 4
-  db.individual("MULLER", "Rosa").female();                            // 5
-  db.individual("SMITH", "John").born(packed_date(1850, 3, 1, 2, 1));  // 6, 1850/51
-  db.individual("SMYTHE", "Jane").female();                            // 7
-  db.individual("ROBERT", "Paul");                                     // 8
-  db.individual("RUPERT", "Hans");                                     // 9
-  db.individual("LAVOIE", "Andre");                                    // 10
+  db.individual(cp("MÜLLER"), "Anna").female();                              // 3
+  db.individual("MUELLER", "Karl");                                          // 4
+  db.individual("MULLER", "Rosa").female();                                  // 5
+  db.individual("SMITH", "John").born(packed_date(1850, 3, 1, 2, 1));        // 6, 1850/51
+  db.individual("SMYTHE", "Jane").female();                                  // 7
+  db.individual("ROBERT", "Paul");                                           // 8
+  db.individual("RUPERT", "Hans");                                           // 9
+  db.individual("LAVOIE", "Andre");                                          // 10
   db.write(dir);
 }
 

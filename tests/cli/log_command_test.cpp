@@ -43,7 +43,8 @@ std::vector<nlohmann::json> json_lines(const std::string& out) {
 }
 
 // SHA-256 of the text "one" as a DOS text file, "one\r\n".
-constexpr const char* kSha256OfOne = "5259d46a49644bf76792231ef7315b5293677c49ddd7e69d95557013e10320d4";
+constexpr const char* kSha256OfOne =
+    "5259d46a49644bf76792231ef7315b5293677c49ddd7e69d95557013e10320d4";
 
 // Four runs: T1 to RIN 1 (finished), T2 to all (cut short, then
 // resumed), the resume, T3 to RIN 2 (undone).
@@ -83,14 +84,14 @@ TEST(LogCommand, TellsRunsThatFinishedWereCutShortResumedAndUndone) {
   {
     const auto real = paf::make_posix_file_system(".");
     Interrupting interrupting(*real, h.dir.str() + "/NOTES2.DAT");
-    ASSERT_EQ(run_cli(interrupting, {"add", h.dir.str(), h.dir.file("T2.TXT"), "--all", "--yes"})
-                  .status,
-              128 + SIGINT);
+    ASSERT_EQ(
+        run_cli(interrupting, {"add", h.dir.str(), h.dir.file("T2.TXT"), "--all", "--yes"}).status,
+        128 + SIGINT);
   }
   const CommandResult cut = run_cli({"log", "--json", h.dir.str()});
   ASSERT_EQ(cut.status, 0) << cut.err;
-  EXPECT_EQ(shape(cut.out),
-            (std::vector<std::string>{"2 command T2.TXT 3 cut short", "1 command T1.TXT 1 finished"}));
+  EXPECT_EQ(shape(cut.out), (std::vector<std::string>{"2 command T2.TXT 3 cut short",
+                                                      "1 command T1.TXT 1 finished"}));
 
   ASSERT_EQ(run_cli({"resume", h.dir.str()}).status, 0);
   ASSERT_EQ(h.add("T3.TXT", "--rin=2"), 0);
@@ -113,8 +114,7 @@ TEST(LogCommand, TellsRunsThatFinishedWereCutShortResumedAndUndone) {
   const std::string text = h.log();
   const std::string first = text.substr(0, text.find('\n'));
   EXPECT_TRUE(first.starts_with(runs[0]["id"].get<std::string>() + "  ")) << first;
-  EXPECT_NE(first.find("command, RIN 2  T3.TXT  1 individual  undone"), std::string::npos)
-      << first;
+  EXPECT_NE(first.find("command, RIN 2  T3.TXT  1 individual  undone"), std::string::npos) << first;
 
   // One run whole, by its number or its folder's name.
   const CommandResult by_number = run_cli({"log", h.dir.str(), "--run", "2"});

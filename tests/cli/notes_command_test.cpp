@@ -173,10 +173,9 @@ TEST(NotesCommand, ListsEveryNoteLineWithItsIndividual) {
   std::vector<nlohmann::json> objects;
   for (std::string line; std::getline(lines, line);) objects.push_back(nlohmann::json::parse(line));
   ASSERT_EQ(objects.size(), 2u);
-  EXPECT_EQ(objects[1], nlohmann::json({{"rin", 4},
-                                        {"name", "LAVOIE, Andr\u00e9"},
-                                        {"line", 1},
-                                        {"text", "Notary."}}));
+  EXPECT_EQ(objects[1],
+            nlohmann::json(
+                {{"rin", 4}, {"name", "LAVOIE, Andr\u00e9"}, {"line", 1}, {"text", "Notary."}}));
   for (const std::vector<std::string>& wrong :
        {std::vector<std::string>{"notes", dir.str(), "--all", "2"},
         std::vector<std::string>{"notes", dir.str(), "--tsv", "--json"}}) {

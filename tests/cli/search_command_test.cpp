@@ -25,7 +25,7 @@ const std::string kLongLine(237, 'x');
 void noted(const std::string& dir) {
   PafFixture db;
   db.individual("SMITH", "John").notes({kLongLine, "Buried at Ashford, Kent"});  // 1
-  db.individual("JONES", "Mary");                                                 // 2, no notes
+  db.individual("JONES", "Mary");                                                // 2, no notes
   db.individual("LAVOIE", cp("André")).notes({"Born 1851", "", cp("Witness: Jürgen Müller")});
   db.individual("BAUER", "Karl").notes({"Moved to ASHFORD in 1880", "Ashford again"});  // 4
   db.write(dir);
@@ -63,7 +63,8 @@ TEST(SearchCommand, FindsTheLinesAndWhoseTheyAre) {
       {{"Jurgen"}, 0, witness},
       {{"mueller"}, 0, witness},
       {{"ANDRE"}, 1, ""},  // names are not note text
-      {{"--regex", "^(born|moved) "}, 0,
+      {{"--regex", "^(born|moved) "},
+       0,
        "RIN 3  LAVOIE, André  1: Born 1851\nRIN 4  BAUER, Karl  1: Moved to ASHFORD in 1880\n"},
       {{"-E", "^$"}, 0, "RIN 3  LAVOIE, André  2: \n"},
       {{"-E", "j(u|ü)rgen"}, 0, witness},

@@ -20,25 +20,16 @@ TEST(NamePattern, FindsNamesAsGenealogistsWriteThem) {
     const char* stored;
     bool found;
   } cases[] = {
-      {"Andre", "ANDRÉ", true},
-      {"ANDRE", "André", true},
-      {"andré", "ANDRE", true},
-      {"Jurgen", "Jürgen", true},
-      {"JÜRGEN", "jurgen", true},
-      {"Muller", "MÜLLER", true},
-      {"Mueller", "Müller", true},
-      {"Müller", "MUELLER", true},
+      {"Andre", "ANDRÉ", true},     {"ANDRE", "André", true},
+      {"andré", "ANDRE", true},     {"Jurgen", "Jürgen", true},
+      {"JÜRGEN", "jurgen", true},   {"Muller", "MÜLLER", true},
+      {"Mueller", "Müller", true},  {"Müller", "MUELLER", true},
       {"Muller", "Mueller", false},  // neither has a ü to stand for the other
-      {"Strasse", "Straße", true},
-      {"Nunez", "NUÑEZ", true},
-      {"Lavoie", "LAVOIES", false},
-      {"SMI*", "SMITH", true},
-      {"SMI*", "SMI", true},
-      {"Smi*", "SMYTH", false},
-      {"Jo*", "José", true},
-      {"Mue*", "Müller", true},
-      {"*", "ANYONE", true},
-      {"SMITH", "SMITHSON", false},
+      {"Strasse", "Straße", true},  {"Nunez", "NUÑEZ", true},
+      {"Lavoie", "LAVOIES", false}, {"SMI*", "SMITH", true},
+      {"SMI*", "SMI", true},        {"Smi*", "SMYTH", false},
+      {"Jo*", "José", true},        {"Mue*", "Müller", true},
+      {"*", "ANYONE", true},        {"SMITH", "SMITHSON", false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(NamePattern(cp437(c.typed)).matches(cp437(c.stored)), c.found)
@@ -51,9 +42,18 @@ TEST(Soundex, CodesTheStandardsExamples) {
     const char* name;
     const char* code;
   } cases[] = {
-      {"Robert", "R163"},  {"Rupert", "R163"},   {"Ashcraft", "A261"}, {"Ashcroft", "A261"},
-      {"Tymczak", "T522"}, {"Pfister", "P236"},  {"Lee", "L000"},      {"Gutierrez", "G362"},
-      {"Müller", "M460"},  {"O'Hara", "O600"},   {"", ""},             {"123", ""},
+      {"Robert", "R163"},
+      {"Rupert", "R163"},
+      {"Ashcraft", "A261"},
+      {"Ashcroft", "A261"},
+      {"Tymczak", "T522"},
+      {"Pfister", "P236"},
+      {"Lee", "L000"},
+      {"Gutierrez", "G362"},
+      {"Müller", "M460"},
+      {"O'Hara", "O600"},
+      {"", ""},
+      {"123", ""},
   };
   for (const Case& c : cases) EXPECT_EQ(soundex(cp437(c.name)), c.code) << c.name;
 }
