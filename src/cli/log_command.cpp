@@ -53,7 +53,15 @@ constexpr KnownOption kOptions[] = {
 constexpr std::string_view kLooseId = "loose";
 constexpr std::string_view kScreensRun = "interactive run";
 constexpr std::string_view kAddPrefix = "quillet add ";
-constexpr std::string_view kResumePrefix = "quillet resume: ";
+// What quillet resume adds to the description of the run it finishes
+// ("quillet add T.TXT to RIN 1-9, resumed for 4 individuals").
+constexpr std::string_view kResumed = ", resumed for ";
+
+// A run's description without what a resume added to it.
+std::string_view original_run(std::string_view run) {
+  const std::size_t at = run.find(kResumed);
+  return at == std::string_view::npos ? run : run.substr(0, at);
+}
 
 struct LogArgs {
   std::string dir;
@@ -97,15 +105,14 @@ struct RunView {
   std::string refused;
 };
 
-// "quillet add TEXT to TARGET" (or "quillet resume: " and that): the
-// text's name and the target.
+// "quillet add TEXT to TARGET" (and what a resume adds): the text's name
+// and the target.
 void read_description(RunView& v) {
-  std::string_view d = v.run;
-  if (d.starts_with(kResumePrefix)) d.remove_prefix(kResumePrefix.size());
-  if (v.run == kScreensRun) {
-    v.how = "screens";
+  std::string_view d = original_run(v.run);
+  if (d.size() != v.run.size()) {
+    v.how = "command (quillet resume)";
   } else {
-    v.how = v.run.starts_with(kResumePrefix) ? "command (quillet resume)" : "command";
+    v.how = v.run == kScreensRun ? "screens" : "command";
   }
   if (!d.starts_with(kAddPrefix)) return;
   d.remove_prefix(kAddPrefix.size());
@@ -152,10 +159,10 @@ RunView view_of(const backup::LoggedRun& r, bool whole) {
 // A run cut short that a later run of quillet resume took up: "resumed".
 void mark_resumed(std::vector<RunView>& views) {
   for (std::size_t i = views.size(); i-- > 0;) {
-    if (!views[i].run.starts_with(kResumePrefix)) continue;
-    const std::string original = views[i].run.substr(kResumePrefix.size());
+    const std::string_view original = original_run(views[i].run);
+    if (original.size() == views[i].run.size()) continue;
     for (std::size_t j = i + 1; j < views.size(); ++j) {  // the older ones
-      if (views[j].ended == "cut short" && views[j].run == original) {
+      if (views[j].ended == "cut short" && original_run(views[j].run) == original) {
         views[j].ended = "resumed";
         views[j].resumed_by = views[i].id;
         break;
