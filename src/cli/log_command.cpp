@@ -153,6 +153,8 @@ RunView view_of(const backup::LoggedRun& r, bool whole) {
     }
   }
   read_description(v);
+  // The screens' runs are described by no target: their RINs tell it.
+  if (v.target.empty() && !v.rins.empty()) v.target = "RIN " + rin_ranges_text(v.rins);
   return v;
 }
 
