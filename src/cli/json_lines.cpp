@@ -5,7 +5,7 @@
 namespace quillet::cli {
 
 void print_json_line(std::ostream& out, const nlohmann::json& object) {
-  out << object.dump(-1, ' ', false, nlohmann::json::error_handler_t::strict) << '\n';
+  out << object.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
 }
 
 }  // namespace quillet::cli

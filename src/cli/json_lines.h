@@ -7,8 +7,10 @@
 
 namespace quillet::cli {
 
-// Writes `object` on one line. Its strings must be UTF-8, as the tool's
-// display texts are; one that is not is a fault of the program and throws.
+// Writes `object` on one line. Texts from the database are UTF-8 always
+// (decoded from code page 437); a name from outside that is not (a text
+// file's name as a run recorded it) has each byte that is no UTF-8 written
+// as U+FFFD, so that every line is JSON.
 void print_json_line(std::ostream& out, const nlohmann::json& object);
 
 }  // namespace quillet::cli

@@ -145,6 +145,17 @@ TEST(LogCommand, ARecordPlantedByAnotherIsNamedAndNotRead) {
   EXPECT_NE(r.out.find(id), std::string::npos) << r.out;
 }
 
+// A text's name is the user's: bytes that are no UTF-8 still make JSON.
+TEST(LogCommand, ATextNameThatIsNoUtf8IsStillJson) {
+  History h;
+  write_file(h.dir.file("T\xff.TXT"), "one\r\n");
+  ASSERT_EQ(h.add("T\xff.TXT", "--rin=1"), 0);
+  const CommandResult r = run_cli({"log", "--json", h.dir.str()});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(json_lines(r.out).at(0)["text"], "T\uFFFD.TXT");
+  EXPECT_NE(h.log().find("  T?.TXT  "), std::string::npos) << h.log();  // as ls shows it
+}
+
 TEST(LogCommand, ADatabaseWithoutRunsHasAnEmptyHistory) {
   History h;
   const CommandResult r = run_cli({"log", h.dir.str()});
