@@ -23,6 +23,8 @@
 #include "paf/note_text.h"
 #include "search/text_pattern.h"
 #include "select/name_line.h"
+#include "unicode/printable.h"
+#include "unicode/utf8.h"
 
 namespace quillet::cli {
 namespace {
@@ -187,6 +189,23 @@ int search_database(CommandIo& io, const SearchArgs& a, const search::TextPatter
   return s.found > 0 ? kExitSound : kExitProblems;
 }
 
+// The first character of `typed` that code page 437 has no byte for, and
+// so no note can hold: empty when there is none.
+std::string character_no_note_holds(std::string_view typed) {
+  for (std::size_t i = 0; i < typed.size();) {
+    const unicode::Utf8Char c = static_cast<unsigned char>(typed[i]) < 0x80
+                                    ? unicode::Utf8Char{}
+                                    : unicode::decode_utf8(typed.substr(i));
+    if (c.length == 0) {
+      ++i;
+      continue;
+    }
+    if (console::unicode_to_cp437_high(c.cp) == 0) return std::string(typed.substr(i, c.length));
+    i += c.length;
+  }
+  return {};
+}
+
 }  // namespace
 
 int search_command(std::span<const std::string> args, CommandIo& io) {
@@ -196,6 +215,15 @@ int search_command(std::span<const std::string> args, CommandIo& io) {
   }
   const std::optional<SearchArgs> a = parse_args(args, io);
   if (!a) return kExitFailed;
+  // Such a character would become '?', which finds other text (and is an
+  // operator in a regular expression): nothing can match, so say so.
+  if (const std::string c = character_no_note_holds(a->pattern); !c.empty()) {
+    complain(io, kWord,
+             "\"" + unicode::printable(c) +
+                 "\" is no character of code page 437, which the notes are written in, so no "
+                 "note holds it");
+    return kExitProblems;
+  }
   const std::string typed = console::typed_to_cp437(a->pattern);
   std::optional<search::TextPattern> pattern;
   if (a->regex) {

@@ -27,7 +27,8 @@ void noted(const std::string& dir) {
   db.individual("SMITH", "John").notes({kLongLine, "Buried at Ashford, Kent"});  // 1
   db.individual("JONES", "Mary");                                                // 2, no notes
   db.individual("LAVOIE", cp("André")).notes({"Born 1851", "", cp("Witness: Jürgen Müller")});
-  db.individual("BAUER", "Karl").notes({"Moved to ASHFORD in 1880", "Ashford again"});  // 4
+  db.individual("BAUER", "Karl")
+      .notes({"Moved to ASHFORD in 1880", "Ashford again", "Who? Unknown"});  // 4
   db.write(dir);
 }
 
@@ -73,6 +74,10 @@ TEST(SearchCommand, FindsTheLinesAndWhoseTheyAre) {
       {{"ashford", "-c"}, 0, "RIN 1  SMITH, John  1\nRIN 4  BAUER, Karl  2\n"},
       {{"ashford", "--tsv", "--rin", "1"}, 0, "1\tSMITH, John\t2\tBuried at Ashford, Kent\n"},
       {{"nowhere"}, 1, ""},
+      // No note holds a character code page 437 lacks: it is not taken
+      // for the '?' it would become.
+      {{"WhoŁ"}, 1, ""},
+      {{"--regex", "Ł"}, 1, ""},
   };
   for (const Case& c : cases) {
     int status = -1;
