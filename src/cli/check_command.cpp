@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "backup/backup_folders.h"
+#include "backup/run_record_file.h"
 #include "backup/undo.h"
 #include "cli/arguments.h"
 #include "cli/commands.h"
@@ -249,6 +250,18 @@ std::optional<std::pair<std::string, bool>> check_args(std::span<const std::stri
   return std::pair{line->operands[0], line->has("--json")};
 }
 
+// Whether the database's latest run was cut short, as its run record
+// says; a record that cannot be trusted is told by the write refusal.
+bool latest_run_cut_short(CommandIo& io, const std::string& dir) {
+  try {
+    return backup::cut_short(backup::latest_run_record(io.fs, database_paths(dir).data_dir));
+  } catch (const backup::UntrustedBackups&) {
+    return false;
+  } catch (const paf::FileError&) {
+    return false;
+  }
+}
+
 }  // namespace
 
 int check_command(std::span<const std::string> given, CommandIo& io) {
@@ -327,11 +340,18 @@ int check_command(std::span<const std::string> given, CommandIo& io) {
                "Stray bytes behind the end marker in " + std::to_string(s.stray_records) +
                    " records (the note file check clears them before a run; no error)");
   }
+  const bool cut_short = latest_run_cut_short(io, dir);
   if (s.blocks_unreached > 0) {
     out.notice("blocks_unreached", s.blocks_unreached,
-               std::to_string(s.blocks_unreached) +
-                   " blocks reserved but reached by no chain (an interrupted run leaves such; no "
-                   "error)");
+               std::to_string(s.blocks_unreached) + " blocks reserved but reached by no chain (" +
+                   (cut_short ? "the run cut short left them" : "an interrupted run leaves such") +
+                   "; no error)");
+  }
+  if (cut_short) {
+    const std::string shell_dir = unicode::shell_path(dir);
+    out.notice("cut_short", 1,
+               "The latest run on " + shell_dir + " was cut short: quillet resume " + shell_dir +
+                   " finishes it, or quillet undo " + shell_dir + " takes it back (no error)");
   }
   const std::uint32_t free_blocks = s.header_whole ? 65535 - last_block : 0;
   return out.summary(&s, free_blocks);
