@@ -1,5 +1,7 @@
 #include "cli/command_help.h"
 
+#include <algorithm>
+
 namespace quillet::cli {
 namespace {
 
@@ -31,6 +33,8 @@ constexpr std::string_view kProgramOptionsText =
     "More: man quillet, and README.md in the source.\n";
 // The width the program's usage wraps its sentences to.
 constexpr std::size_t kProseWidth = 70;
+// A blank that does not end a line.
+constexpr char kKeep = '\x01';
 
 // The forms of `command`, each line after `first` or kIndent.
 std::string forms_text(const Command& command, std::string_view first) {
@@ -62,15 +66,20 @@ std::string program_usage() {
   for (const Command& c : command_table()) s += forms_text(c, kIndent);
   s += "\n";
   s += kProgramAbout;
+  // A command in quotes is not broken across two lines: its blanks are
+  // kKeep until the lines are made.
   std::string sentence(kScreens);
   const std::span<const Command> commands = command_table();
   for (std::size_t i = 0; i < commands.size(); ++i) {
     if (i > 0) sentence += i + 1 == commands.size() ? ", and " : ", ";
-    sentence += "'quillet " + std::string(commands[i].word) + "' ";
+    sentence += "'quillet" + std::string(1, kKeep) + std::string(commands[i].word) + "' ";
     sentence += commands[i].summary;
   }
-  sentence += ". See 'quillet COMMAND --help'.";
-  s += wrapped(sentence, kProseWidth);
+  sentence +=
+      ". See 'quillet" + std::string(1, kKeep) + "COMMAND" + std::string(1, kKeep) + "--help'.";
+  std::string lines = wrapped(sentence, kProseWidth);
+  std::replace(lines.begin(), lines.end(), kKeep, ' ');
+  s += lines;
   s += kProgramOptionsText;
   return s;
 }

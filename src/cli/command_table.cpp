@@ -18,6 +18,9 @@ constexpr std::string_view kDirForm[] = {"DIR"};
 
 constexpr std::string_view kOneDir = "one database directory is needed";
 
+constexpr std::string_view kCheckForms[] = {"DIR [--json]"};
+constexpr KnownOption kCheckOptions[] = {{"--json", "", ""}};
+
 constexpr std::string_view kCheckHelp =
     "Reads the PAF database in DIR and changes nothing. Prints one line per\n"
     "finding: first the files' sizes, with their figures (an INDIV2.DAT or\n"
@@ -36,41 +39,115 @@ constexpr std::string_view kCheckHelp =
     "interrupted run leaves); a data file under two names that differ only\n"
     "in case, an undo that was cut short and a quillet-backups others could\n"
     "control, each of which keeps every run from writing; and a summary.\n"
+    "With --json, each line is a JSON object (see quillet(1)).\n"
     "\n"
     "Exit status: 0 when the database is sound, 1 when it has problems, 2\n"
     "when it cannot be read.\n";
 
-constexpr std::string_view kNotesForms[] = {"DIR [RIN | FIRST-LAST]..."};
+constexpr std::string_view kNotesForms[] = {"DIR [RIN | FIRST-LAST]... [--all] [--tsv | --json]"};
+constexpr KnownOption kNotesOptions[] = {{"--all", "", ""}, {"--tsv", "", ""}, {"--json", "", ""}};
 constexpr Operand kNotesOperands[] = {kDir, {"RIN | FIRST-LAST", ValueKind::number, Count::any}};
 constexpr std::string_view kNotesHelp =
     "Prints the notes of the individuals named by RIN or by a range of RINs,\n"
-    "in the order given, or of every individual with notes when none is named.\n"
+    "in the order given, or of every individual with notes, in RIN order,\n"
+    "with --all or when none is named.\n"
     "Each individual's notes follow a heading with its RIN and its name; the\n"
     "note lines are indented by two blanks, and an empty line stands where\n"
-    "PAF shows one. A damaged chain shows the lines that can be read and a\n"
-    "line saying where it breaks. The database is only read.\n"
+    "PAF shows one. With --tsv each note line is one line of four fields\n"
+    "separated by tabs: the RIN, the name, the line's number within the\n"
+    "notes (the first is 1) and the line; with --json one JSON object per\n"
+    "note line (see quillet(1)). A damaged chain shows the lines that can be\n"
+    "read and a line saying where it breaks (on standard error only with\n"
+    "--tsv and --json). The database is only read, under a read lock: while\n"
+    "another program writes it, nothing is read.\n"
     "\n"
     "Exit status: 0 when every note named was printed whole, 1 when a chain\n"
     "is damaged or a RIN is not in the database, 2 when the database cannot\n"
     "be read or the command line is wrong.\n";
 
-constexpr std::string_view kFindForms[] = {"DIR SURNAME [GIVEN...] [--tsv]"};
+constexpr std::string_view kFindForms[] = {
+    "DIR SURNAME [GIVEN...] [--soundex] [--born YEAR|FROM-TO]\n"
+    "[--tsv | --json]"};
 constexpr Operand kFindOperands[] = {
     kDir, {"SURNAME", ValueKind::text}, {"GIVEN", ValueKind::text, Count::any}};
-constexpr KnownOption kFindOptions[] = {{"--tsv", "", ""}};
+constexpr KnownOption kFindOptions[] = {{"--tsv", "", ""},
+                                        {"--json", "", ""},
+                                        {"--soundex", "", ""},
+                                        {"--born", "", "a year or FROM-TO", ValueKind::number}};
 constexpr std::string_view kFindHelp =
     "Lists the individuals of the PAF database in DIR that the interactive\n"
     "program's name search offers: every individual with the surname SURNAME\n"
     "and, when GIVEN is named, whose first given name is GIVEN (several words\n"
     "are one name, as typed in the screen's first-name field), in RIN order.\n"
     "Letter case does not matter; blanks at the end of a name are dropped.\n"
+    "Then, in RIN order too, the individuals whose names are alike but not\n"
+    "the same: accents do not matter (Andre finds ANDRE and André), and ue,\n"
+    "ae, oe find ü, ä, ö (Mueller finds Müller). A name ending in * finds\n"
+    "every name that begins so (SMI*). With --soundex the surname is matched\n"
+    "by its American Soundex code (Rupert finds ROBERT). With --born only\n"
+    "those born or christened in YEAR, or from FROM to TO, are listed.\n"
     "Each line holds the RIN, the name, the date and the relative as the\n"
     "candidate screen shows them, two blanks apart; with --tsv, the four\n"
-    "fields are separated by tabs, an empty field where there is none.\n"
+    "fields are separated by tabs, an empty field where there is none; with\n"
+    "--json, one JSON object per individual (see quillet(1)).\n"
     "The database is only read.\n"
     "\n"
     "Exit status: 0 when someone was found, 1 when no one was, 2 when the\n"
     "database cannot be read or the command line is wrong.\n";
+
+constexpr std::string_view kSearchForms[] = {
+    "DIR PATTERN [--regex] [--rin RIN | --rins LIST] [-c]\n"
+    "[--tsv | --json]"};
+constexpr Operand kSearchOperands[] = {kDir, {"PATTERN", ValueKind::text}};
+constexpr KnownOption kSearchOptions[] = {{"--regex", "-E", ""},
+                                          {"--rin", "", "a RIN", ValueKind::number},
+                                          {"--rins", "", "a RIN list", ValueKind::number},
+                                          {"--count", "-c", ""},
+                                          {"--tsv", "", ""},
+                                          {"--json", "", ""}};
+constexpr std::string_view kSearchHelp =
+    "Finds PATTERN in the notes of every individual of the PAF database in\n"
+    "DIR, in RIN order, without regard to letter case or accents (Andre finds\n"
+    "André; ue, ae, oe find ü, ä, ö). With --regex PATTERN is an extended\n"
+    "regular expression (as grep -E takes it), matched without regard to\n"
+    "case against each line with its accents taken off. --rin or --rins\n"
+    "(a list such as 2,4,10-20) looks only in those individuals' notes.\n"
+    "Each line found is printed with the RIN, the name as the candidate\n"
+    "screen shows it and the line's number within the notes (the first is\n"
+    "1): \"RIN 12  SMITH, John  3: the line\". With -c (--count), the number\n"
+    "of lines found for each individual in its place. --tsv separates the\n"
+    "fields by tabs; --json prints one JSON object per line found (see\n"
+    "quillet(1)). The database is only read, under a read lock: while\n"
+    "another program writes it, nothing is read.\n"
+    "\n"
+    "Exit status: 0 when a line was found, 1 when none was, 2 when the\n"
+    "database cannot be read, a chain of notes is damaged (the lines that\n"
+    "can be read are searched), or the command line is wrong.\n";
+
+constexpr std::string_view kLogForms[] = {"DIR [--run ID] [--rins] [--json]"};
+// A run's ID names one of the database's backups, which a shell could
+// offer only by reading the folder.
+constexpr KnownOption kLogOptions[] = {
+    {"--run", "", "a run's ID", ValueKind::text}, {"--rins", "", ""}, {"--json", "", ""}};
+constexpr std::string_view kLogHelp =
+    "Lists the runs that added notes to the PAF database in DIR, newest\n"
+    "first, as their backups and records tell them: the run's ID (its backup\n"
+    "folder's name, or \"loose\" for the run without a backup whose record is\n"
+    "beside the database), when it started, how it was run (the screens or\n"
+    "a command, and for whom), the text's name, how many individuals it was\n"
+    "for, and how it ended: finished, cut short, resumed (cut short, then\n"
+    "finished by quillet resume) or undone. --rins adds the individuals'\n"
+    "RINs. --run ID (the folder's name or its number, 42 for\n"
+    "000042_2026-12-25_10-41-33Z) shows that one run whole: the text's\n"
+    "SHA-256 (of its lines each ended by CR LF, as recorded), its RINs\n"
+    "and its backup folder. --json prints one JSON object\n"
+    "per run (see quillet(1)). Only the latest backups are kept, so the\n"
+    "history goes back as far as they do. Nothing is written.\n"
+    "\n"
+    "Exit status: 0 when the history was read, 1 when a backup or record\n"
+    "could not be trusted and was passed over (it is named) or the run asked\n"
+    "for is not there, 2 when the database's backups cannot be read or the\n"
+    "command line is wrong.\n";
 
 constexpr std::string_view kAddForms[] = {
     "DIR TEXTFILE (--rin N | --rins LIST | --all) [--from N]\n"
@@ -167,9 +244,10 @@ constexpr std::string_view kResumeHelp =
 constexpr std::array kCommands = {
     Command{.word = "check",
             .summary = "reads a database and reports what is wrong with its notes",
-            .forms = kDirForm,
+            .forms = kCheckForms,
             .help = kCheckHelp,
             .operands = kDirOnly,
+            .options = kCheckOptions,
             .wrong_operands = kOneDir,
             .run = check_command},
     Command{.word = "notes",
@@ -177,6 +255,7 @@ constexpr std::array kCommands = {
             .forms = kNotesForms,
             .help = kNotesHelp,
             .operands = kNotesOperands,
+            .options = kNotesOptions,
             .wrong_operands = "a database directory is needed",
             .run = notes_command},
     Command{.word = "find",
@@ -187,6 +266,22 @@ constexpr std::array kCommands = {
             .options = kFindOptions,
             .wrong_operands = "a database directory and a surname are needed",
             .run = find_command},
+    Command{.word = "search",
+            .summary = "finds a text in every note",
+            .forms = kSearchForms,
+            .help = kSearchHelp,
+            .operands = kSearchOperands,
+            .options = kSearchOptions,
+            .wrong_operands = "a database directory and a pattern are needed",
+            .run = search_command},
+    Command{.word = "log",
+            .summary = "lists the runs made on a database",
+            .forms = kLogForms,
+            .help = kLogHelp,
+            .operands = kDirOnly,
+            .options = kLogOptions,
+            .wrong_operands = kOneDir,
+            .run = log_command},
     Command{.word = "add",
             .summary = "adds a text file",
             .forms = kAddForms,

@@ -32,8 +32,10 @@ std::optional<CommandLine> parse_command_line(const Command& command,
 int add_command(const CommandLine& line, CommandIo& io);
 int check_command(const CommandLine& line, CommandIo& io);
 int find_command(const CommandLine& line, CommandIo& io);
+int log_command(const CommandLine& line, CommandIo& io);
 int notes_command(const CommandLine& line, CommandIo& io);
 int resume_command(const CommandLine& line, CommandIo& io);
+int search_command(const CommandLine& line, CommandIo& io);
 int undo_command(const CommandLine& line, CommandIo& io);
 
 }  // namespace quillet::cli

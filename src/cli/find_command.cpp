@@ -1,22 +1,30 @@
-// `quillet find DIR SURNAME [GIVEN...] [--tsv]`: the individuals the
-// screens' name search offers for a last name and, when given, a first
-// name, one per line in the screens' order, with the name, date and
-// relative lines of the candidate screen. Its list of RINs is meant to be
-// fed to `quillet add --rins`. Reads only: every file is opened read-only.
+// `quillet find DIR SURNAME [GIVEN...]`: the individuals the screens'
+// name search offers for a last name and, when given, a first name, one
+// per line in the screens' order, with the name, date and relative lines
+// of the candidate screen; then those a search blind to case and accents
+// finds (André as Andre, Müller as Muller or Mueller), or a trailing '*'
+// (a prefix) or --soundex (the surname's Soundex code), and --born limits
+// both to a year or span of years of birth or christening. Its list of
+// RINs is meant to be fed to `quillet add --rins`. Reads only: every file
+// is opened read-only.
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <ostream>
 #include <vector>
 
 #include "cli/arguments.h"
+#include "cli/birth_years.h"
 #include "cli/commands.h"
 #include "cli/database_files.h"
 #include "cli/display_text.h"
+#include "cli/json_lines.h"
 #include "console/cp437.h"
 #include "paf/data_files.h"
 #include "paf/file_error.h"
 #include "paf/individual_file.h"
 #include "paf/name_text.h"
 #include "paf/record_file.h"
+#include "search/name_pattern.h"
 #include "select/candidate_text.h"
 #include "select/name_candidates.h"
 #include "select/name_line.h"
@@ -31,10 +39,27 @@ struct FindArgs {
   std::string surname;  // as typed, UTF-8
   std::string given;    // the given-name words joined by blanks
   bool tsv = false;
+  bool json = false;
+  bool soundex = false;
+  std::optional<BirthYears> born;
 };
 
-// The command line's meaning: the given-name words are one name.
-FindArgs read_args(const CommandLine& line) {
+std::optional<FindArgs> parse_args(const CommandLine& line, CommandIo& io) {
+  std::string why;
+  if (line.operands.size() < 2) {
+    why = "a database directory and a surname are needed";
+  } else if (line.has("--tsv") && line.has("--json")) {
+    why = "--tsv and --json cannot be given together";
+  }
+  std::optional<BirthYears> born;
+  if (why.empty() && line.has("--born")) {
+    born = parse_birth_years(line.options.find("--born")->second);
+    if (!born) why = "--born takes a year or FROM-TO, such as 1850 or 1840-1860";
+  }
+  if (!why.empty()) {
+    complain(io, kWord, why + "; see quillet find --help");
+    return std::nullopt;
+  }
   FindArgs a;
   a.dir = line.operands[0];
   a.surname = line.operands[1];
@@ -43,14 +68,19 @@ FindArgs read_args(const CommandLine& line) {
     a.given += line.operands[i];
   }
   a.tsv = line.has("--tsv");
+  a.json = line.has("--json");
+  a.soundex = line.has("--soundex");
+  a.born = born;
   return a;
 }
 
-// A typed name as the name tree's key: code page 437, trimmed as stored
-// names are, folded.
-std::string name_key(const std::string& typed) {
-  return paf::fold_upper(paf::trim_name(console::typed_to_cp437(typed)));
+// A typed name in code page 437, trimmed as stored names are.
+std::string typed_name(const std::string& typed) {
+  return paf::trim_name(console::typed_to_cp437(typed));
 }
+
+// A typed name as the name tree's key: folded.
+std::string name_key(const std::string& typed) { return paf::fold_upper(typed_name(typed)); }
 
 // The text of a candidate screen line as printed: UTF-8, without the
 // blanks at its end.
@@ -80,10 +110,19 @@ CandidateFields candidate_fields(paf::FileSystem& fs, const DatabasePaths& paths
           shown(select::relative_line(fs, paths.marriages, indiv, names, person))};
 }
 
-// One line: every field, tab-separated with `tsv`; else two blanks apart,
-// without the empty ones.
-void print_candidate(CommandIo& io, bool tsv, std::uint32_t rin, const CandidateFields& f) {
-  if (tsv) {
+// One line: every field, tab-separated with --tsv, an object with --json;
+// else two blanks apart, without the empty ones.
+void print_candidate(CommandIo& io, const FindArgs& a, std::uint32_t rin, bool exact,
+                     const CandidateFields& f) {
+  if (a.json) {
+    print_json_line(io.out, {{"rin", rin},
+                             {"name", f.name},
+                             {"date", f.date},
+                             {"relative", f.relative},
+                             {"match", exact ? "exact" : "alike"}});
+    return;
+  }
+  if (a.tsv) {
     io.out << rin << '\t' << f.name << '\t' << f.date << '\t' << f.relative << '\n';
     return;
   }
@@ -94,35 +133,65 @@ void print_candidate(CommandIo& io, bool tsv, std::uint32_t rin, const Candidate
   io.out << '\n';
 }
 
+// Who was found: those the screens' exact search offers, then those only
+// the search blind to accents, the prefix or Soundex finds; each in RIN
+// order, each individual once.
+struct Found {
+  std::vector<std::uint32_t> exact;
+  std::vector<std::uint32_t> alike;
+};
+
+Found find_individuals(paf::NameFile& names, paf::IndividualFile& indiv, const FindArgs& a) {
+  const std::optional<select::NameMatch> match =
+      select::find_name_match(names, name_key(a.surname), name_key(a.given));
+  const select::LooseMatch loose =
+      select::find_loose_match(names, search::NamePattern(typed_name(a.surname), a.soundex),
+                               search::NamePattern(typed_name(a.given)));
+  Found found;
+  if (!match && !loose.any()) return found;
+  const std::uint32_t last_record = select::scan_end(indiv, paf::individual_count(indiv));
+  for (std::uint32_t r = 2; r <= last_record && r != 0; ++r) {
+    const paf::IndividualRecord person = paf::read_individual_at(indiv, r).record;
+    const bool exact = match && select::is_candidate(*match, person);
+    if (!exact && !select::is_candidate(loose, person)) continue;
+    if (a.born && !a.born->holds(person)) continue;
+    (exact ? found.exact : found.alike).push_back(r - 1);
+  }
+  return found;
+}
+
 }  // namespace
 
 int find_command(const CommandLine& line, CommandIo& io) {
-  const FindArgs a = read_args(line);
-  const std::string surname_key = name_key(a.surname);
-  const std::string given_key = name_key(a.given);
-  if (surname_key.empty()) return refuse_command_line(io, kWord, "the surname is empty");
+  const std::optional<FindArgs> a = parse_args(line, io);
+  if (!a) return kExitFailed;
+  const std::string surname_key = name_key(a->surname);
+  const std::string given_key = name_key(a->given);
+  if (surname_key.empty()) {
+    complain(io, kWord, "the surname is empty; see quillet find --help");
+    return kExitFailed;
+  }
 
   try {
     const std::optional<DatabasePaths> database =
-        find_database(io, kWord, a.dir, {paf::kIndivFileName, paf::kNameFileName});
+        find_database(io, kWord, a->dir, {paf::kIndivFileName, paf::kNameFileName});
     if (!database) return kExitFailed;
     const DatabasePaths& paths = *database;
     paf::IndividualFile indiv{open_read_only(io.fs, paths.indiv, paf::IndividualRecord::kSize)};
     paf::NameFile names{open_read_only(io.fs, paths.names, paf::NameRecord::kSize)};
 
-    std::size_t found = 0;
-    if (const auto match = select::find_name_match(names, surname_key, given_key)) {
-      const double count = paf::individual_count(indiv);
-      for (const std::uint32_t rin : select::name_candidates(indiv, *match, count)) {
-        print_candidate(io, a.tsv, rin, candidate_fields(io.fs, paths, indiv, names, rin));
-        ++found;
+    const Found found = find_individuals(names, indiv, *a);
+    for (const auto* list : {&found.exact, &found.alike}) {
+      for (const std::uint32_t rin : *list) {
+        print_candidate(io, *a, rin, list == &found.exact,
+                        candidate_fields(io.fs, paths, indiv, names, rin));
       }
     }
     io.out.flush();
-    if (found > 0) return kExitSound;
-    std::string who = a.surname;
-    if (!a.given.empty()) who += ", " + a.given;
-    complain(io, kWord, "no individual in " + a.dir + " is named " + who);
+    if (!found.exact.empty() || !found.alike.empty()) return kExitSound;
+    std::string who = a->surname;
+    if (!a->given.empty()) who += ", " + a->given;
+    complain(io, kWord, "no individual in " + a->dir + " is named " + who);
     return kExitProblems;
   } catch (const paf::FileError& e) {
     io.out.flush();

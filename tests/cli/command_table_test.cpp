@@ -8,6 +8,7 @@
 #include <set>
 #include <sstream>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "cli/command_help.h"
@@ -63,7 +64,11 @@ TEST(CommandTable, EveryHelpLineFitsEightyColumns) {
     ASSERT_FALSE(text.empty()) << what;
     EXPECT_EQ(text.back(), '\n') << what;
     for (const std::string& line : lines_of(text)) {
-      EXPECT_LE(line.size(), 80u) << what << ":\n" << line;
+      // Characters, not bytes: a help may name André.
+      const auto characters = std::count_if(line.begin(), line.end(), [](char c) {
+        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+      });
+      EXPECT_LE(characters, 80) << what << ":\n" << line;
       EXPECT_FALSE(line.ends_with(" ")) << what << ":\n" << line;
     }
   }
