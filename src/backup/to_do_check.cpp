@@ -116,7 +116,8 @@ std::optional<ResumeDecision> check_to_do(const RecordedRun& run, const ResumeDe
     if (met != seen.end() && *met == rin) continue;
     seen.insert(met, rin);
     if (const auto it = recorded.find(static_cast<std::uint32_t>(p)); it != recorded.end()) {
-      if (links(it->second) != it->second.before) return refused(ResumeDecision::Change::notes, rin);
+      if (links(it->second) != it->second.before)
+        return refused(ResumeDecision::Change::notes, rin);
       continue;
     }
     if (std::binary_search(holding.begin(), holding.end(), rin)) continue;

@@ -186,13 +186,18 @@ int resume_command(std::span<const std::string> args, CommandIo& io) {
            << " the text already";
     if (to_do.empty()) {
       io.out << ", and nobody is left to do.\n";
-      backup::RunRecordWriter w =
-          backup::RunRecordWriter::reopen(io.fs, found->path, record.whole_bytes);
+      backup::RunRecordWriter w = backup::RunRecordWriter::reopen(io.fs, found->path, record);
       w.end(backup::RunEnd::finished);
       w.close();
       return kExitSound;
     }
     io.out << "; " << to_do.size() << " more to do, from RIN " << to_do.front() << ".\n";
+  } catch (const backup::DamagedRunRecord& e) {
+    complain(io, kWord,
+             e.message() + "; nothing was resumed. quillet notes " + dir +
+                 " RIN shows who holds the run's text, and quillet add --rins gives it to the "
+                 "others");
+    return kExitFailed;
   } catch (const paf::FileError& e) {
     complain(io, kWord, failure_text(e) + "; nothing was resumed");
     return kExitFailed;

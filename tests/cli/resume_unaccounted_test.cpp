@@ -164,6 +164,30 @@ TEST(ResumeUnaccounted, ARecordThatLostItsLatestPartsIsRefused) {
   }
 }
 
+// A record that lost a part between whole ones, or whose end counts
+// other groups than it holds: its groups are numbered and its end counts
+// them, so the loss is seen, and nothing is resumed from it.
+TEST(ResumeUnaccounted, ARecordMissingAPartBetweenWholeOnesIsRefusedAsDamaged) {
+  TempDir dir;
+  killed_run(dir, {"--all"}, 3);
+  if (HasFatalFailure()) return;
+  const std::string record = read_file(record_of(dir));
+  const std::vector<std::size_t> ends = part_ends(record);
+  // Without its second group.
+  write_file(record_of(dir), record.substr(0, ends[1]) + record.substr(ends[2], ends[3] - ends[2]));
+  const Files before = files_in(dir);
+  const CommandResult r = run_cli({"resume", dir.str()});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_TRUE(r.out.empty()) << r.out.substr(0, 300);
+  EXPECT_EQ(r.err, "quillet resume: " + record_of(dir) +
+                       " is damaged: its group 3 comes after group 1, so parts of it were lost; "
+                       "nothing was resumed. quillet notes " +
+                       dir.str() +
+                       " RIN shows who holds the run's text, and quillet add --rins gives it to "
+                       "the others\n");
+  EXPECT_TRUE(files_in(dir) == before) << "resume wrote";
+}
+
 // A run's last commit whose individuals took no new blocks (each text
 // fitted in the room left in the last block) changes neither the header
 // nor the blocks in use: a record that lost it shows only in the notes of
