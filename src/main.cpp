@@ -22,6 +22,7 @@
 #include <cstring>
 #include <exception>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -97,8 +98,17 @@ int run_interactive(bool backups) {
   using namespace quillet;
   const auto fs = paf::make_posix_file_system(".");
   cli::RunBackups guard(*fs, "interactive run", backups);
+  // Without a terminal nothing could be done: 2, as a command that could
+  // not start exits.
+  std::unique_ptr<console::TtyTerminal> tty;
   try {
-    console::TtyTerminal terminal;
+    tty = std::make_unique<console::TtyTerminal>();
+  } catch (const std::exception& e) {
+    tell_failure(e.what());
+    return 2;
+  }
+  try {
+    console::TtyTerminal& terminal = *tty;
     console::Console con(terminal);
     state::Session session(con, *fs);
     session.guard = &guard;
@@ -131,9 +141,13 @@ int run_interactive(bool backups) {
 constexpr const char* kUsage =
     "Usage: quillet [--no-backup]\n"
     "       quillet --help | --version\n"
-    "       quillet check DIR\n"
-    "       quillet notes DIR [RIN | FIRST-LAST]...\n"
-    "       quillet find DIR SURNAME [GIVEN...] [--tsv]\n"
+    "       quillet check DIR [--json]\n"
+    "       quillet notes DIR [RIN | FIRST-LAST]... [--all] [--tsv | --json]\n"
+    "       quillet find DIR SURNAME [GIVEN...] [--soundex] [--born YEAR|FROM-TO]\n"
+    "                    [--tsv | --json]\n"
+    "       quillet search DIR PATTERN [--regex] [--rin N | --rins LIST] [-c]\n"
+    "                      [--tsv | --json]\n"
+    "       quillet log DIR [--run ID] [--rins] [--json]\n"
     "       quillet add DIR TEXTFILE (--rin N | --rins LIST | --all) [--from N]\n"
     "                   [--encoding ENC] [--yes] [--no-backup] [--dry-run]\n"
     "       quillet add DIR --map FILE [--encoding ENC] [--yes] [--no-backup]\n"
@@ -152,6 +166,8 @@ constexpr const char* kUsage =
     "The commands do the same without screens: 'quillet check' reads a\n"
     "database and reports what is wrong with its notes, 'quillet notes'\n"
     "prints individuals' notes, 'quillet find' lists individuals by name,\n"
+    "'quillet search' finds a text in every note, 'quillet log' lists the\n"
+    "runs made on a database,\n"
     "'quillet add' adds a text file, 'quillet undo' puts back the files as\n"
     "they were before the latest run, and 'quillet resume' finishes a run\n"
     "that was cut short. See 'quillet COMMAND --help'.\n"
