@@ -35,10 +35,8 @@ std::string record_refusal(const paf::EntryStatus& e, std::uint32_t user,
   return {};
 }
 
-// The record `name` in `dir`, shown as `path`, opened at the directory's
-// descriptor and never through a link, and only when it is this
-// program's: a record another user could have planted is refused, never
-// acted on. Nothing when there is none.
+}  // namespace
+
 std::optional<FoundRunRecord> read_record(paf::Directory& dir, const char* name,
                                           const std::string& path, std::uint32_t user) {
   const paf::EntryStatus e = dir.status(name);
@@ -52,8 +50,6 @@ std::optional<FoundRunRecord> read_record(paf::Directory& dir, const char* name,
   std::optional<RunOutline> record = read_run_outline(*file);
   return FoundRunRecord{path, std::move(record), std::move(file)};
 }
-
-}  // namespace
 
 std::string run_record_path(const std::string& data_dir, const std::string& backup_folder) {
   if (backup_folder.empty()) return data_dir + kLooseRunRecordName;
