@@ -55,6 +55,9 @@ Chain read_chain(paf::NotesFile& notes, std::uint16_t first) {
       c.sound = false;
     }
   }
+  // The end marker may begin with the last line's terminator: the zeros
+  // after the text are read as they stand.
+  c.stream.insert(c.stream.end(), 3, 0);
   return c;
 }
 

@@ -1,0 +1,262 @@
+// quillet undo DIR --run ID: takes out exactly the lines one run added,
+// whatever the shape (a chain the run made, lines at a chain's end, lines
+// before a later run's, across a block boundary), so that every
+// individual holds what it would hold had that run never been made;
+// refuses by RIN an individual edited or emptied since; its dry run
+// writes nothing; it is a run of its own that quillet undo puts back; and
+// a kill or a failing call at any point leaves each individual as before
+// or as after, with a database that quillet undo puts back.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "cli/command_run.h"
+#include "paf/file_error.h"
+#include "support/faulty_file_system.h"
+#include "support/paf_decoder.h"
+#include "support/paf_fixture.h"
+#include "support/temp_dir.h"
+
+namespace quillet::testing {
+namespace {
+
+using paf::FileOp;
+namespace fs = std::filesystem;
+
+// RIN 1 without notes, RIN 2 ending in a first half, RIN 3 in a second
+// half, RIN 4 over several blocks, RIN 5 with one short line.
+void write_database(const std::string& dir) {
+  PafFixture db;
+  db.individual("ONE");
+  db.individual("TWO").notes({"first", "second"});
+  db.individual("THREE").notes({std::string(200, 't')});
+  db.individual("FOUR").notes({std::string(250, 'f'), "", std::string(240, 'g'), "end"});
+  db.individual("FIVE").notes({"x"});
+  db.write(dir);
+  // The run taken out: long enough to cross into new blocks everywhere.
+  write_file(dir + "/ONE.TXT", "alpha\r\n" + std::string(300, 'r') + "\r\n\r\nomega\r\n");
+  write_file(dir + "/TWO.TXT", "later\r\n" + std::string(120, 'l') + "\r\n");
+}
+
+int add(const std::string& dir, const std::string& text, const std::string& rins) {
+  return run_cli({"add", dir, dir + "/" + text, "--rins", rins, "--yes"}).status;
+}
+
+// The database after the run taken out (1 to 5) and a later one (1, 2, 4).
+void two_runs(const std::string& dir) {
+  write_database(dir);
+  ASSERT_EQ(add(dir, "ONE.TXT", "1-5"), 0);
+  ASSERT_EQ(add(dir, "TWO.TXT", "1,2,4"), 0);
+}
+
+// Every individual's notes had the first run never been made.
+std::vector<Lines> without_first_run() {
+  TempDir d;
+  write_database(d.str());
+  EXPECT_EQ(add(d.str(), "ONE.TXT", "1-3"), 0);  // a run that is not the one taken out
+  TempDir only;
+  write_database(only.str());
+  EXPECT_EQ(add(only.str(), "TWO.TXT", "1,2,4"), 0);
+  return all_notes(only.str());
+}
+
+struct Files {
+  std::string indiv;
+  std::string notes;
+  bool operator==(const Files&) const = default;
+};
+void PrintTo(const Files& f, std::ostream* os) {
+  *os << f.indiv.size() << " + " << f.notes.size() << " bytes";
+}
+Files files_in(const std::string& dir) {
+  return {read_file(dir + "/INDIV2.DAT"), read_file(dir + "/NOTES2.DAT")};
+}
+
+std::size_t backups(const std::string& dir) {
+  std::size_t n = 0;
+  for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir + "/quillet-backups")) ++n;
+  return n;
+}
+
+TEST(UndoRun, TakesOutExactlyTheRunsLinesWhateverTheShape) {
+  const std::vector<Lines> expected = without_first_run();
+  for (const std::string id : {"1", "000001"}) {
+    TempDir d;
+    two_runs(d.str());
+    std::string folder;
+    for (const auto& e : fs::directory_iterator(d.str() + "/quillet-backups")) {
+      if (e.path().filename().string().starts_with("000001_")) folder = e.path().filename();
+    }
+    const CommandResult r =
+        run_cli({"undo", d.str(), "--run", id == "1" ? id : folder});
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_NE(r.out.find("RIN 1: took out 7 lines.\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("from 5 of 5 individuals"), std::string::npos) << r.out;
+    EXPECT_EQ(all_notes(d.str()), expected);
+    EXPECT_EQ(check_database(d.str()), std::vector<std::string>{});
+    const CommandResult check = run_cli({"check", d.str()});
+    EXPECT_EQ(check.status, 0) << check.out << check.err;
+  }
+}
+
+// Writes `to` over the first `from` in NOTES2.DAT from block `block` on,
+// as an edit in PAF would.
+void edit_notes(const std::string& dir, std::uint16_t block, const std::string& from,
+                const std::string& to) {
+  std::string notes = read_file(dir + "/NOTES2.DAT");
+  const std::size_t at = notes.find(from, std::size_t{block} * 256);
+  ASSERT_NE(at, std::string::npos);
+  notes.replace(at, to.size(), to);
+  write_file(dir + "/NOTES2.DAT", notes);
+}
+
+std::uint16_t notes_pointer(const std::string& dir, int rin) {
+  const std::string indiv = read_file(dir + "/INDIV2.DAT");
+  const std::size_t at = static_cast<std::size_t>(rin) * 92 + 90;
+  return static_cast<std::uint16_t>(static_cast<std::uint8_t>(indiv[at]) |
+                                    static_cast<std::uint8_t>(indiv[at + 1]) << 8);
+}
+
+void set_notes_pointer(const std::string& dir, int rin, std::uint16_t block) {
+  std::string indiv = read_file(dir + "/INDIV2.DAT");
+  const std::size_t at = static_cast<std::size_t>(rin) * 92 + 90;
+  indiv[at] = static_cast<char>(block & 0xff);
+  indiv[at + 1] = static_cast<char>(block >> 8);
+  write_file(dir + "/INDIV2.DAT", indiv);
+}
+
+TEST(UndoRun, RefusesByRinAnIndividualEditedOrEmptiedSinceAndRevertsTheOthers) {
+  const std::vector<Lines> expected = without_first_run();
+  TempDir d;
+  two_runs(d.str());
+  edit_notes(d.str(), notes_pointer(d.str(), 5), "alpha", "ALPHA");
+  set_notes_pointer(d.str(), 3, 0);
+  const std::vector<Lines> edited = all_notes(d.str());
+  const CommandResult r = run_cli({"undo", d.str(), "--run", "1"});
+  EXPECT_EQ(r.status, 1) << r.out << r.err;
+  EXPECT_EQ(r.err,
+            "quillet undo: RIN 3 left unchanged: its notes no longer hold the run's lines as it "
+            "wrote them (edited since)\n"
+            "quillet undo: RIN 5 left unchanged: its notes no longer hold the run's lines as it "
+            "wrote them (edited since)\n");
+  const std::vector<Lines> now = all_notes(d.str());
+  for (const int rin : {1, 2, 4}) EXPECT_EQ(now[rin - 1], expected[rin - 1]) << rin;
+  for (const int rin : {3, 5}) EXPECT_EQ(now[rin - 1], edited[rin - 1]) << rin;
+  EXPECT_EQ(check_database(d.str()), std::vector<std::string>{});
+}
+
+TEST(UndoRun, ADryRunShowsTheLinesAndWritesNothing) {
+  TempDir d;
+  two_runs(d.str());
+  const Files before = files_in(d.str());
+  const std::size_t folders = backups(d.str());
+  const CommandResult r = run_cli({"undo", d.str(), "--run", "1", "--dry-run"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("RIN 5: would take out 7 lines:\n  | \n  | alpha\n  | " +
+                       std::string(80, 'r') + "\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("  | omega\nDry run: would take out the lines of run 000001_"),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(files_in(d.str()), before);
+  EXPECT_EQ(backups(d.str()), folders);
+}
+
+TEST(UndoRun, IsARunOfItsOwnThatQuilletUndoPutsBack) {
+  TempDir d;
+  two_runs(d.str());
+  const Files before = files_in(d.str());
+  ASSERT_EQ(run_cli({"undo", d.str(), "--run", "1"}).status, 0);
+  const CommandResult again = run_cli({"undo", d.str(), "--run", "1"});
+  EXPECT_EQ(again.status, 1);
+  EXPECT_NE(again.err.find("lines were taken out already, by run 000003_"), std::string::npos)
+      << again.err;
+  const CommandResult of_undo = run_cli({"undo", d.str(), "--run", "3"});
+  EXPECT_EQ(of_undo.status, 1);
+  EXPECT_NE(of_undo.err.find("is itself an undo of another run's lines"), std::string::npos)
+      << of_undo.err;
+  const CommandResult whole = run_cli({"undo", d.str()});
+  EXPECT_EQ(whole.status, 0) << whole.err;
+  EXPECT_EQ(files_in(d.str()), before);
+  // Put back, the run's lines can be taken out again.
+  EXPECT_EQ(run_cli({"undo", d.str(), "--run", "1"}).status, 0);
+}
+
+// After the undo of run 1 was cut short, and the device kept what it
+// kept: each individual as before or after, a sound database, and quillet
+// undo gives back the files as they were before it.
+void expect_before_or_after(const fs::path& crashed, const std::vector<Lines>& before,
+                            const std::vector<Lines>& after, const Files& files_before) {
+  // A copy: the next crash of the same run starts from what the device kept.
+  TempDir copy;
+  fs::copy(crashed, copy.path(), fs::copy_options::recursive);
+  const std::string cut = copy.str();
+  ASSERT_EQ(check_database(cut), std::vector<std::string>{});
+  const std::vector<Lines> now = all_notes(cut);
+  for (std::size_t i = 0; i < now.size(); ++i) {
+    EXPECT_TRUE(now[i] == before[i] || now[i] == after[i]) << "RIN " << i + 1;
+  }
+  if (files_in(cut) == files_before) return;
+  // An undo of a run's lines is never taken up by resume: it changes nothing.
+  const Files crashed_files = files_in(cut);
+  const CommandResult resumed = run_cli({"resume", cut});
+  EXPECT_TRUE(resumed.status != 0 || resumed.out.starts_with("Nothing to resume")) << resumed.out;
+  EXPECT_EQ(files_in(cut), crashed_files);
+  const CommandResult undone = run_cli({"undo", cut});
+  ASSERT_EQ(undone.status, 0) << undone.out << undone.err;
+  EXPECT_EQ(files_in(cut), files_before);
+}
+
+TEST(UndoRun, AKillOrAFailingCallAnywhereLeavesEachIndividualAsBeforeOrAfter) {
+  TempDir whole;
+  two_runs(whole.str());
+  const std::vector<Lines> before = all_notes(whole.str());
+  ASSERT_EQ(run_cli({"undo", whole.str(), "--run", "1"}).status, 0);
+  const std::vector<Lines> after = all_notes(whole.str());
+
+  struct Cut {
+    const char* what;
+    bool kill;
+    FileOp op;  // a failing call: of this kind
+  } cuts[] = {
+      {"a kill", true, FileOp::write},
+      {"a failing write", false, FileOp::write},
+      {"a failing sync", false, FileOp::sync},
+  };
+  for (const Cut& c : cuts) {
+    for (int nth = 1;; ++nth) {
+      SCOPED_TRACE(std::string(c.what) + " at " + std::to_string(nth));
+      ASSERT_LT(nth, 2000) << "the undo never ended";
+      TempDir cut;
+      two_runs(cut.str());
+      const Files files_before = files_in(cut.str());
+      const auto real = paf::make_posix_file_system(".");
+      FaultyFileSystem faulty(*real);
+      faulty.remember_syncs();
+      faulty.skip_device_syncs();
+      if (c.kill) {
+        faulty.kill_at(nth);
+      } else {
+        faulty.fail(c.op, nth);
+      }
+      const int status = run_cli(faulty, {"undo", cut.str(), "--run", "1"}).status;
+      if (c.kill ? !faulty.killed() : faulty.failure_pending()) {
+        EXPECT_EQ(status, 0);
+        break;  // the cut would come after the end
+      }
+      faulty.clear_failure();
+      for (const auto& keep : kept_subsets(faulty.unsynced().size())) {
+        faulty.crash(keep);
+        expect_before_or_after(cut.path(), before, after, files_before);
+        if (HasFatalFailure()) return;
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace quillet::testing
