@@ -29,13 +29,13 @@ std::optional<std::string> undone_folder(std::string_view run);
 struct NamedRun {
   enum class Outcome {
     found,
-    not_found,   // no backup folder of this program's by that name or number
-    undone,      // its backup was put back by quillet undo
-    half_made,   // a backup cut short before the run wrote anything
-    no_record,   // the run wrote no notes, or its record cannot be read
-    cut_short,   // its record does not say that it reached its end
-    an_undo,     // the run is itself an undo of another run's lines
-    taken_out,   // its lines were taken out already, by the run in `by`
+    not_found,  // no backup folder of this program's by that name or number
+    undone,     // its backup was put back by quillet undo
+    half_made,  // a backup cut short before the run wrote anything
+    no_record,  // the run wrote no notes, or its record cannot be read
+    cut_short,  // its record does not say that it reached its end
+    an_undo,    // the run is itself an undo of another run's lines
+    taken_out,  // its lines were taken out already, by the run in `by`
   };
   Outcome outcome = Outcome::not_found;
   std::string folder;  // its folder's name

@@ -108,8 +108,8 @@ std::string named_refusal(const backup::NamedRun& n, const std::string& id,
 
 }  // namespace
 
-RunRemoval remove_run(paf::FileSystem& fs, const DatabasePaths& paths,
-                      const std::string& shown_dir, const std::string& id, bool dry_run) {
+RunRemoval remove_run(paf::FileSystem& fs, const DatabasePaths& paths, const std::string& shown_dir,
+                      const std::string& id, bool dry_run) {
   RunRemoval r;
   const std::string dir = unicode::shell_path(shown_dir);
   const notes::Database db = notes::Database::in(paths.data_dir);
@@ -158,7 +158,8 @@ RunRemoval remove_run(paf::FileSystem& fs, const DatabasePaths& paths,
       }
       const auto before_matches = [&](std::span<const paf::NoteRecord> records) {
         std::vector<std::uint8_t> bytes;
-        for (const paf::NoteRecord& rec : records) bytes.insert(bytes.end(), rec.begin(), rec.end());
+        for (const paf::NoteRecord& rec : records)
+          bytes.insert(bytes.end(), rec.begin(), rec.end());
         return backup::link_digest(bytes) == t.link.before;
       };
       notes::Removal plan =

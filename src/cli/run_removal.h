@@ -29,11 +29,11 @@ struct RunRemoval {
   struct Individual {
     std::uint32_t rin = 0;
     enum class What {
-      reverted,        // its lines are out (a dry run: would be)
-      edited,          // its notes no longer hold the run's lines as written
-      not_ours,        // what follows them is not as this program stores lines
-      notes_full,      // the lines after them would need a block above 65,535
-      damaged,         // its notes are damaged (the survey), left unchanged
+      reverted,    // its lines are out (a dry run: would be)
+      edited,      // its notes no longer hold the run's lines as written
+      not_ours,    // what follows them is not as this program stores lines
+      notes_full,  // the lines after them would need a block above 65,535
+      damaged,     // its notes are damaged (the survey), left unchanged
     } what = What::reverted;
     std::vector<std::string> removed;  // the lines taken out
   };
@@ -45,7 +45,7 @@ struct RunRemoval {
 // Takes the run `id` out of the database at `paths` (`shown_dir`: the
 // folder as the user named it); with `dry_run`, only says what it would
 // take out and writes nothing.
-RunRemoval remove_run(paf::FileSystem& fs, const DatabasePaths& paths,
-                      const std::string& shown_dir, const std::string& id, bool dry_run);
+RunRemoval remove_run(paf::FileSystem& fs, const DatabasePaths& paths, const std::string& shown_dir,
+                      const std::string& id, bool dry_run);
 
 }  // namespace quillet::cli

@@ -107,17 +107,14 @@ const char* why_left(RunRemoval::Individual::What w) {
     case What::reverted: break;
     case What::edited:
       return "its notes no longer hold the run's lines as it wrote them (edited since)";
-    case What::not_ours:
-      return "the lines after the run's are not as this program stores lines";
+    case What::not_ours: return "the lines after the run's are not as this program stores lines";
     case What::notes_full: return "the lines after the run's would need a block above 65,535";
     case What::damaged: return "its notes are damaged";
   }
   return "";
 }
 
-std::string lines_count(std::size_t n) {
-  return std::to_string(n) + (n == 1 ? " line" : " lines");
-}
+std::string lines_count(std::size_t n) { return std::to_string(n) + (n == 1 ? " line" : " lines"); }
 
 // quillet undo DIR --run ID [--dry-run]: parses nothing more, runs the
 // removal and prints what it did.
@@ -151,13 +148,14 @@ int undo_one_run(CommandIo& io, const std::string& dir, const std::string& id, b
     // Read from the notes: printed with their control characters escaped.
     for (const std::string& l : i.removed) io.out << "  | " << unicode::printable(l) << "\n";
   }
-  const std::string run = "run " + unicode::printable(r.folder) + " (" +
-                          unicode::printable(r.run) + ")";
+  const std::string run =
+      "run " + unicode::printable(r.folder) + " (" + unicode::printable(r.run) + ")";
   if (r.outcome == RunRemoval::Outcome::failed) {
     complain(io, kWord,
              r.message + "; the lines of " + run +
                  " are out of the individuals listed above, the others are unchanged; quillet "
-                 "undo " + shown + " puts the files back as they were before this undo");
+                 "undo " +
+                 shown + " puts the files back as they were before this undo");
     if (!r.end_failure.empty()) complain(io, kWord, r.end_failure);
     return kExitFailed;
   }
@@ -186,8 +184,8 @@ int undo_command(std::span<const std::string> given, CommandIo& io) {
     io.out << kHelp;
     return kExitSound;
   }
-  static constexpr std::array<KnownOption, 2> kOptions = {
-      KnownOption{"--run", "", "a run's ID"}, KnownOption{"--dry-run", "", ""}};
+  static constexpr std::array<KnownOption, 2> kOptions = {KnownOption{"--run", "", "a run's ID"},
+                                                          KnownOption{"--dry-run", "", ""}};
   std::string why;
   const std::optional<CommandLine> line = split_command_line(given, kOptions, why);
   if (!line) {
@@ -203,7 +201,8 @@ int undo_command(std::span<const std::string> given, CommandIo& io) {
     complain(io, kWord, "--dry-run goes with --run ID; see quillet undo --help");
     return kExitFailed;
   }
-  if (line->has("--run")) return undo_one_run(io, args[0], line->options.at("--run"), line->has("--dry-run"));
+  if (line->has("--run"))
+    return undo_one_run(io, args[0], line->options.at("--run"), line->has("--dry-run"));
   const std::string data_dir = database_paths(args[0]).data_dir;
   using Outcome = backup::UndoReport::Outcome;
   try {

@@ -13,7 +13,7 @@
 namespace quillet::notes {
 namespace {
 
-constexpr std::size_t kArea = paf::kNoteBlockSize - 2;    // text bytes of a block
+constexpr std::size_t kArea = paf::kNoteBlockSize - 2;        // text bytes of a block
 constexpr std::size_t kFirstArea = paf::kNoteRecordSize - 2;  // of its first half
 constexpr std::uint64_t kMaxBlock = 65535;
 
@@ -135,7 +135,7 @@ bool lay(const std::vector<std::uint8_t>& tail, paf::NoteBlock& first, std::size
 struct Found {
   std::size_t stream_at = 0;  // where the run's bytes begin in the stream
   std::size_t length = 0;
-  std::size_t offset = 0;     // and in the text of the block they began in
+  std::size_t offset = 0;  // and in the text of the block they began in
 };
 
 std::optional<Found> find_in_block(const Chain& c, std::size_t k, const AdditionStart& start,
@@ -161,6 +161,44 @@ std::optional<Found> find_in_block(const Chain& c, std::size_t k, const Addition
     if (holds_at(c.stream, at, bytes)) return Found{at, bytes.size(), o};
   }
   return std::nullopt;
+}
+
+// The writes that lay `tail` where the run's lines began: in block `k`
+// of the chain rebuilt as it was before the run (its text up to `offset`),
+// or from the start of a chain of new blocks (no `k`). False when a block
+// above 65,535 would be needed.
+bool plan_writes(AppendPlan& p, const Chain& c, std::optional<std::size_t> k, std::size_t offset,
+                 const std::vector<std::uint8_t>& tail, const paf::NoteRecord& header,
+                 std::uint64_t next_free) {
+  p.header_before = header;
+  p.first_new_block = static_cast<std::uint16_t>(std::min<std::uint64_t>(next_free, kMaxBlock));
+  std::vector<paf::NoteBlock> blocks;
+  if (!k) {
+    // The notes pointer goes to the tail's first block, or back to none.
+    p.new_notes_ref = 0;
+    if (!tail.empty()) {
+      if (next_free > kMaxBlock) return false;
+      p.new_notes_ref = static_cast<std::uint16_t>(next_free);
+      paf::NoteBlock first;
+      if (!lay(tail, first, 0, next_free + 1, blocks)) return false;
+      blocks.insert(blocks.begin(), first);
+    }
+  } else {
+    // The link: both halves of the rebuilt block in one write.
+    paf::NoteBlock first = as_before(c.bytes[*k], offset);
+    if (!lay(tail, first, offset, next_free, blocks)) return false;
+    const std::uint32_t rec = paf::block_record(c.blocks[*k]);
+    p.chain.push_back({rec, first.first_half, c.bytes[*k].first_half});
+    p.chain.push_back({rec + 1, first.second_half, c.bytes[*k].second_half});
+    p.last_block_whole = true;
+  }
+  p.new_blocks = std::move(blocks);
+  if (!p.new_blocks.empty()) {
+    paf::NoteRecord h = header;
+    paf::put_last_block(h, static_cast<std::uint32_t>(next_free + p.new_blocks.size() - 1));
+    if (h != header) p.header = h;
+  }
+  return true;
 }
 
 std::vector<std::string> lines_of(std::span<const std::uint8_t> bytes) {
@@ -216,40 +254,10 @@ Removal plan_removal(paf::NotesFile& notes, paf::IndividualFile& indiv, Rin rin,
   t.header_before = header;
   t.length_before = notes.records.length();
   t.next_free_before = *next_free;
-  AppendPlan& p = t.plan;
-  p.header_before = header;
-  p.first_new_block = static_cast<std::uint16_t>(std::min<std::uint64_t>(*next_free, kMaxBlock));
-  std::vector<paf::NoteBlock> blocks;
-  bool fits = true;
-  if (start.new_chain) {
-    p.new_notes_ref = 0;
-    if (!tail.empty()) {
-      if (*next_free > kMaxBlock) {
-        fits = false;
-      } else {
-        p.new_notes_ref = static_cast<std::uint16_t>(*next_free);
-        paf::NoteBlock first;
-        fits = lay(tail, first, 0, *next_free + 1, blocks);
-        blocks.insert(blocks.begin(), first);
-      }
-    }
-  } else {
-    paf::NoteBlock first = as_before(c.bytes[k], found->offset);
-    fits = lay(tail, first, found->offset, *next_free, blocks);
-    const std::uint32_t rec = paf::block_record(c.blocks[k]);
-    p.chain.push_back({rec, first.first_half, c.bytes[k].first_half});
-    p.chain.push_back({rec + 1, first.second_half, c.bytes[k].second_half});
-    p.last_block_whole = true;
-  }
-  if (!fits) {
+  if (!plan_writes(t.plan, c, start.new_chain ? std::nullopt : std::optional(k), found->offset,
+                   tail, header, *next_free)) {
     r.outcome = Removal::Outcome::notes_full;
     return r;
-  }
-  p.new_blocks = std::move(blocks);
-  if (!p.new_blocks.empty()) {
-    paf::NoteRecord h = header;
-    paf::put_last_block(h, static_cast<std::uint32_t>(*next_free + p.new_blocks.size() - 1));
-    if (h != header) p.header = h;
   }
   r.outcome = Removal::Outcome::planned;
   return r;

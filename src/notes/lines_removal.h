@@ -49,10 +49,10 @@ using BeforeCheck = std::function<bool(std::span<const paf::NoteRecord>)>;
 
 struct Removal {
   enum class Outcome {
-    planned,        // `turn` takes the lines out
-    not_as_written, // the run's lines are no longer there as it stored them
-    tail_unsound,   // what follows them is no stored lines ending in a terminator
-    notes_full,     // the tail would need a block above 65,535
+    planned,         // `turn` takes the lines out
+    not_as_written,  // the run's lines are no longer there as it stored them
+    tail_unsound,    // what follows them is no stored lines ending in a terminator
+    notes_full,      // the tail would need a block above 65,535
   };
   Outcome outcome = Outcome::not_as_written;
   PlannedTurn turn;                  // planned: the writes, on the files as they are now

@@ -26,7 +26,9 @@ using paf::FileOp;
 namespace fs = std::filesystem;
 
 // RIN 1 without notes, RIN 2 ending in a first half, RIN 3 in a second
-// half, RIN 4 over several blocks, RIN 5 with one short line.
+// half, RIN 4 over several blocks, RIN 5 with one short line, RIN 6 with
+// a text that fills its block to the last byte (the run's lines begin in
+// a block of their own).
 void write_database(const std::string& dir) {
   PafFixture db;
   db.individual("ONE");
@@ -34,31 +36,38 @@ void write_database(const std::string& dir) {
   db.individual("THREE").notes({std::string(200, 't')});
   db.individual("FOUR").notes({std::string(250, 'f'), "", std::string(240, 'g'), "end"});
   db.individual("FIVE").notes({"x"});
+  db.individual("SIX").notes({std::string(252, 'z')});
   db.write(dir);
   // The run taken out: long enough to cross into new blocks everywhere.
   write_file(dir + "/ONE.TXT", "alpha\r\n" + std::string(300, 'r') + "\r\n\r\nomega\r\n");
   write_file(dir + "/TWO.TXT", "later\r\n" + std::string(120, 'l') + "\r\n");
+  // The same run as a map: a text of its own for each.
+  write_file(dir + "/A.TXT", "own a\r\n");
+  write_file(dir + "/B.TXT", std::string(500, 'b') + "\r\n");
+  write_file(dir + "/MAP.CSV", "rin,file\n6,B.TXT\n1,A.TXT\n2,B.TXT\n3,A.TXT\n4,B.TXT\n5,A.TXT\n");
 }
 
 int add(const std::string& dir, const std::string& text, const std::string& rins) {
   return run_cli({"add", dir, dir + "/" + text, "--rins", rins, "--yes"}).status;
 }
 
-// The database after the run taken out (1 to 5) and a later one (1, 2, 4).
-void two_runs(const std::string& dir) {
+// The database after the run taken out (1 to 6, or the map) and a later
+// one (1, 2, 4, 6).
+void two_runs(const std::string& dir, bool map = false) {
   write_database(dir);
-  ASSERT_EQ(add(dir, "ONE.TXT", "1-5"), 0);
-  ASSERT_EQ(add(dir, "TWO.TXT", "1,2,4"), 0);
+  if (map) {
+    ASSERT_EQ(run_cli({"add", dir, "--map", dir + "/MAP.CSV", "--yes"}).status, 0);
+  } else {
+    ASSERT_EQ(add(dir, "ONE.TXT", "1-6"), 0);
+  }
+  ASSERT_EQ(add(dir, "TWO.TXT", "1,2,4,6"), 0);
 }
 
 // Every individual's notes had the first run never been made.
 std::vector<Lines> without_first_run() {
-  TempDir d;
-  write_database(d.str());
-  EXPECT_EQ(add(d.str(), "ONE.TXT", "1-3"), 0);  // a run that is not the one taken out
   TempDir only;
   write_database(only.str());
-  EXPECT_EQ(add(only.str(), "TWO.TXT", "1,2,4"), 0);
+  EXPECT_EQ(add(only.str(), "TWO.TXT", "1,2,4,6"), 0);
   return all_notes(only.str());
 }
 
@@ -82,24 +91,45 @@ std::size_t backups(const std::string& dir) {
 
 TEST(UndoRun, TakesOutExactlyTheRunsLinesWhateverTheShape) {
   const std::vector<Lines> expected = without_first_run();
-  for (const std::string id : {"1", "000001"}) {
+  for (const std::string id : {"1", "000001", "map"}) {
+    SCOPED_TRACE(id);
     TempDir d;
-    two_runs(d.str());
+    two_runs(d.str(), id == "map");
     std::string folder;
     for (const auto& e : fs::directory_iterator(d.str() + "/quillet-backups")) {
       if (e.path().filename().string().starts_with("000001_")) folder = e.path().filename();
     }
-    const CommandResult r =
-        run_cli({"undo", d.str(), "--run", id == "1" ? id : folder});
+    const CommandResult r = run_cli({"undo", d.str(), "--run", id == "000001" ? folder : "1"});
     EXPECT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_EQ(r.err, "");
-    EXPECT_NE(r.out.find("RIN 1: took out 7 lines.\n"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("from 5 of 5 individuals"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(id == "map" ? "RIN 1: took out 2 lines.\n" : "RIN 1: took out 7 lines.\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("from 6 of 6 individuals"), std::string::npos) << r.out;
     EXPECT_EQ(all_notes(d.str()), expected);
     EXPECT_EQ(check_database(d.str()), std::vector<std::string>{});
     const CommandResult check = run_cli({"check", d.str()});
     EXPECT_EQ(check.status, 0) << check.out << check.err;
   }
+}
+
+// With no run after it, the undo leaves INDIV2.DAT as it was before the
+// run, and every block of NOTES2.DAT that was there before as it was: the
+// run's blocks are left behind, reached by no chain, under its header.
+TEST(UndoRun, WithNoLaterRunTheOldBlocksAndPointersAreAsBeforeTheRun) {
+  TempDir d;
+  write_database(d.str());
+  const Files before = files_in(d.str());
+  ASSERT_EQ(add(d.str(), "ONE.TXT", "1-6"), 0);
+  const Files after_run = files_in(d.str());
+  const CommandResult r = run_cli({"undo", d.str(), "--run", "1"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const Files now = files_in(d.str());
+  EXPECT_EQ(now.indiv, before.indiv);
+  ASSERT_EQ(now.notes.size(), after_run.notes.size());
+  EXPECT_EQ(now.notes.substr(0, 128), after_run.notes.substr(0, 128));  // the header
+  EXPECT_EQ(now.notes.substr(256, before.notes.size() - 256), before.notes.substr(256));
+  EXPECT_EQ(check_database(d.str()), std::vector<std::string>{});
 }
 
 // Writes `to` over the first `from` in NOTES2.DAT from block `block` on,
@@ -143,7 +173,7 @@ TEST(UndoRun, RefusesByRinAnIndividualEditedOrEmptiedSinceAndRevertsTheOthers) {
             "quillet undo: RIN 5 left unchanged: its notes no longer hold the run's lines as it "
             "wrote them (edited since)\n");
   const std::vector<Lines> now = all_notes(d.str());
-  for (const int rin : {1, 2, 4}) EXPECT_EQ(now[rin - 1], expected[rin - 1]) << rin;
+  for (const int rin : {1, 2, 4, 6}) EXPECT_EQ(now[rin - 1], expected[rin - 1]) << rin;
   for (const int rin : {3, 5}) EXPECT_EQ(now[rin - 1], edited[rin - 1]) << rin;
   EXPECT_EQ(check_database(d.str()), std::vector<std::string>{});
 }
