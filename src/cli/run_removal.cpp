@@ -76,6 +76,7 @@ What what_of(notes::Removal::Outcome o) {
   switch (o) {
     case O::planned: return What::reverted;
     case O::not_as_written: return What::edited;
+    case O::emptied: return What::emptied;
     case O::tail_unsound: return What::not_ours;
     case O::notes_full: return What::notes_full;
   }
@@ -90,8 +91,8 @@ std::string named_refusal(const backup::NamedRun& n, const std::string& id,
   switch (n.outcome) {
     case O::found: break;
     case O::not_found:
-      return "there is no run " + unicode::printable(id) + " among the backups in " + dir +
-             "/quillet-backups (give a backup folder's name or its number)" + end;
+      return "there is no run " + unicode::printable(id) + " among the backups of " + dir +
+             " (give a backup folder's name or its number, as quillet log shows them)" + end;
     case O::undone: return run + " was undone already (quillet undo put its backup back)" + end;
     case O::half_made: return run + " wrote nothing: its backup was cut short" + end;
     case O::no_record: return run + " wrote no notes, or its record cannot be read" + end;

@@ -31,6 +31,7 @@ struct RunRemoval {
     enum class What {
       reverted,    // its lines are out (a dry run: would be)
       edited,      // its notes no longer hold the run's lines as written
+      emptied,     // it has no notes now
       not_ours,    // what follows them is not as this program stores lines
       notes_full,  // the lines after them would need a block above 65,535
       damaged,     // its notes are damaged (the survey), left unchanged

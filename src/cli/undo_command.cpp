@@ -107,6 +107,7 @@ const char* why_left(RunRemoval::Individual::What w) {
     case What::reverted: break;
     case What::edited:
       return "its notes no longer hold the run's lines as it wrote them (edited since)";
+    case What::emptied: return "it has no notes now (emptied since)";
     case What::not_ours: return "the lines after the run's are not as this program stores lines";
     case What::notes_full: return "the lines after the run's would need a block above 65,535";
     case What::damaged: return "its notes are damaged";

@@ -216,7 +216,11 @@ Removal plan_removal(paf::NotesFile& notes, paf::IndividualFile& indiv, Rin rin,
   const paf::NoteRecord header = paf::read_note_record(notes, 1).record;
   const std::optional<std::uint64_t> next_free = paf::header_next_free_block(header);
   const std::uint16_t ref = individual.record.notes_ref();
-  if (individual.past_end || !next_free || ref == 0) return r;
+  if (individual.past_end || !next_free) return r;
+  if (ref == 0) {
+    r.outcome = Removal::Outcome::emptied;
+    return r;
+  }
   const Chain c = read_chain(notes, ref);
   if (!c.sound) return r;
 

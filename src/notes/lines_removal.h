@@ -51,6 +51,7 @@ struct Removal {
   enum class Outcome {
     planned,         // `turn` takes the lines out
     not_as_written,  // the run's lines are no longer there as it stored them
+    emptied,         // the individual has no notes now
     tail_unsound,    // what follows them is no stored lines ending in a terminator
     notes_full,      // the tail would need a block above 65,535
   };

@@ -168,14 +168,39 @@ TEST(UndoRun, RefusesByRinAnIndividualEditedOrEmptiedSinceAndRevertsTheOthers) {
   const CommandResult r = run_cli({"undo", d.str(), "--run", "1"});
   EXPECT_EQ(r.status, 1) << r.out << r.err;
   EXPECT_EQ(r.err,
-            "quillet undo: RIN 3 left unchanged: its notes no longer hold the run's lines as it "
-            "wrote them (edited since)\n"
+            "quillet undo: RIN 3 left unchanged: it has no notes now (emptied since)\n"
             "quillet undo: RIN 5 left unchanged: its notes no longer hold the run's lines as it "
             "wrote them (edited since)\n");
   const std::vector<Lines> now = all_notes(d.str());
   for (const int rin : {1, 2, 4, 6}) EXPECT_EQ(now[rin - 1], expected[rin - 1]) << rin;
   for (const int rin : {3, 5}) EXPECT_EQ(now[rin - 1], edited[rin - 1]) << rin;
   EXPECT_EQ(check_database(d.str()), std::vector<std::string>{});
+}
+
+TEST(UndoRun, RefusesARunItCannotTakeOutAndWritesNothing) {
+  TempDir d;
+  two_runs(d.str());
+  ASSERT_EQ(run_cli({"undo", d.str()}).status, 0);  // run 2's backup put back
+  const Files before = files_in(d.str());
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string err;
+  } cases[] = {
+      {{"--run", "9"}, 1, "there is no run 9 among the backups of"},
+      {{"--run", "000001_2000-01-01_00-00-00Z"}, 1, "there is no run 000001_2000"},
+      {{"--run", "2"}, 1, "was undone already (quillet undo put its backup back)"},
+      {{"--dry-run"}, 2, "--dry-run goes with --run ID"},
+      {{"--run"}, 2, "--run"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"undo", d.str()};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const CommandResult r = run_cli(args);
+    EXPECT_EQ(r.status, c.status) << c.err << ": " << r.err;
+    EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+    EXPECT_EQ(files_in(d.str()), before) << c.err;
+  }
 }
 
 TEST(UndoRun, ADryRunShowsTheLinesAndWritesNothing) {
