@@ -44,7 +44,7 @@ void write_database(const std::string& dir) {
   // The same run as a map: a text of its own for each.
   write_file(dir + "/A.TXT", "own a\r\n");
   write_file(dir + "/B.TXT", std::string(500, 'b') + "\r\n");
-  write_file(dir + "/MAP.CSV", "rin,file\n6,B.TXT\n1,A.TXT\n2,B.TXT\n3,A.TXT\n4,B.TXT\n5,A.TXT\n");
+  write_file(dir + "/MAP.CSV", "rin,file\n6,B.TXT\n1,A.TXT\n2,A.TXT\n3,B.TXT\n4,B.TXT\n5,A.TXT\n");
 }
 
 int add(const std::string& dir, const std::string& text, const std::string& rins) {
