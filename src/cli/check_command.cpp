@@ -287,7 +287,8 @@ int check_command(std::span<const std::string> given, CommandIo& io) {
   const bool cut_short = latest_run_cut_short(io, args[0]);
   if (s.blocks_unreached > 0) {
     io.out << s.blocks_unreached << " blocks reserved but reached by no chain ("
-           << (cut_short ? "the run cut short left them" : "an interrupted run leaves such")
+           << (cut_short ? "the run cut short left them"
+                         : "an interrupted run, or an undo of a run's lines, leaves such")
            << "; no error)\n";
   }
   if (cut_short) {

@@ -161,11 +161,11 @@ int undo_one_run(CommandIo& io, const std::string& dir, const std::string& id, b
     return kExitFailed;
   }
   if (dry_run) {
-    io.out << "Dry run: would take out the lines of " << run << " from " << reverted << " of "
-           << r.individuals.size() << " individuals in " << shown << "; nothing was written.\n";
+    io.out << "Dry run: would take out the lines of " << run << " in " << shown << " from "
+           << reverted << " of " << r.individuals.size() << " individuals; nothing was written.\n";
   } else {
-    io.out << "Took out the lines of " << run << " from " << reverted << " of "
-           << r.individuals.size() << " individuals in " << shown << ".\n";
+    io.out << "Took out the lines of " << run << " in " << shown << " from " << reverted << " of "
+           << r.individuals.size() << " individuals.\n";
     if (!r.backup_folder.empty()) {
       io.out << "Backup of the files before: " << unicode::printable(r.backup_folder)
              << " (quillet undo " << shown << " puts them back).\n";

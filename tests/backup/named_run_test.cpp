@@ -39,7 +39,8 @@ struct Db {
     s.rins = {1};
     backup::RecordedGroup g;
     g.next_free_before = 1;
-    g.turns.push_back({0, 1, 1, 2, {backup::RecordedLink::Kind::notes_pointer, 2, 1, "0", "1", {}}});
+    g.turns.push_back(
+        {0, 1, 1, 2, {backup::RecordedLink::Kind::notes_pointer, 2, 1, "0", "1", {}}});
     backup::RunRecordWriter w = backup::RunRecordWriter::create(
         *real, data_dir(), backup::run_record_path(data_dir(), b.folder()), s, &g);
     if (finished) w.end(backup::RunEnd::finished);
