@@ -35,8 +35,10 @@ std::string record_refusal(const paf::EntryStatus& e, std::uint32_t user,
   return {};
 }
 
-}  // namespace
-
+// The record `name` in `dir`, shown as `path`, opened at the directory's
+// descriptor and never through a link, and only when it is this
+// program's: a record another user could have planted is refused, never
+// acted on. Nothing when there is none.
 std::optional<FoundRunRecord> read_record(paf::Directory& dir, const char* name,
                                           const std::string& path, std::uint32_t user) {
   const paf::EntryStatus e = dir.status(name);
@@ -49,6 +51,13 @@ std::optional<FoundRunRecord> read_record(paf::Directory& dir, const char* name,
   std::shared_ptr<paf::File> file = dir.open(name, paf::OpenMode::read_only);
   std::optional<RunOutline> record = read_run_outline(*file);
   return FoundRunRecord{path, std::move(record), std::move(file)};
+}
+
+}  // namespace
+
+std::optional<FoundRunRecord> read_run_record_in(paf::Directory& dir, const char* name,
+                                                 const std::string& path, std::uint32_t user) {
+  return read_record(dir, name, path, user);
 }
 
 std::string run_record_path(const std::string& data_dir, const std::string& backup_folder) {

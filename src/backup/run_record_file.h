@@ -47,13 +47,12 @@ struct FoundRunRecord {
 };
 std::optional<FoundRunRecord> latest_run_record(paf::FileSystem& fs, const std::string& data_dir);
 
-// The record `name` in `dir`, shown as `path`, opened at the directory's
-// descriptor and never through a link, and only when it is this
-// program's: one another user could have planted (a link, other names,
-// another user's, writable by others) throws UntrustedBackups, never
-// acted on. Nothing when there is none. `user` is the user running.
-std::optional<FoundRunRecord> read_record(paf::Directory& dir, const char* name,
-                                          const std::string& path, std::uint32_t user);
+// The record `name` in `dir` (shown as `path`), read as latest_run_record
+// reads one: at the directory's descriptor, never through a link, and only
+// when it is this program's (else UntrustedBackups). Nothing when there
+// is none.
+std::optional<FoundRunRecord> read_run_record_in(paf::Directory& dir, const char* name,
+                                                 const std::string& path, std::uint32_t user);
 
 // True when the latest run on the database was cut short: its record has
 // a start and does not say that the run finished.

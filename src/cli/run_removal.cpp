@@ -97,7 +97,7 @@ std::string named_refusal(const backup::NamedRun& n, const std::string& id,
     case O::half_made: return run + " wrote nothing: its backup was cut short" + end;
     case O::no_record: return run + " wrote no notes, or its record cannot be read" + end;
     case O::cut_short:
-      return run + " was cut short and its record does not say where it stopped" + end;
+      return run + " was cut short: its record cannot tell which individuals kept its lines" + end;
     case O::an_undo:
       return run + " is itself an undo of another run's lines; while it is the latest run, " +
              "quillet undo " + dir + " puts it back" + end;

@@ -850,13 +850,14 @@ TEST(AddCommand, TakesTheTextFromStandardInput) {
   EXPECT_EQ(stopped.err.find("quillet add "), std::string::npos) << stopped.err;
   const CommandResult rest = run_cli({"resume", cut.str()});
   EXPECT_EQ(rest.status, 0) << rest.err;
-  for (std::uint32_t rin = 1; rin <= 6; ++rin) {
+  for (int rin = 1; rin <= 6; ++rin) {
     const Lines notes = notes_of(cut.str(), rin);
     EXPECT_TRUE(notes.size() >= 1 && notes.back() == "AB") << rin;
   }
 
   const CommandResult binary =
-      run_cli({"add", dir.str(), "-", "--rin", "2", "--yes"}, std::string("a\x01b", 3));
+      run_cli({"add", dir.str(), "-", "--rin", "2", "--yes"}, std::string("a\x01"
+                                                                          "b"));
   EXPECT_EQ(binary.status, 2);
   EXPECT_NE(binary.err.find("standard input is a binary file"), std::string::npos) << binary.err;
 }
