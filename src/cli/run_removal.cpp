@@ -31,18 +31,17 @@ namespace {
 using What = RunRemoval::Individual::What;
 
 // An individual that the run gave lines to: the link of its first turn,
-// and the text of each of its turns in the run's order.
+// and the text of each of its turns in the run's order (by its place
+// among the record's texts: one text is held once, not per individual).
 struct Target {
   std::uint32_t rin = 0;
   backup::RecordedLink link;
-  std::vector<std::vector<std::string>> texts;
+  std::vector<std::uint32_t> texts;
 };
 
 // The turns whose lines the run left in the files: every one of a run
 // that finished, those before where it stopped cleanly.
 std::vector<Target> targets_of(paf::File& file, const backup::RunOutline& o) {
-  std::optional<backup::RecordedText> one;
-  if (!o.own_texts()) one = backup::read_recorded_text(file, o, 0);
   std::vector<Target> out;
   std::map<std::uint32_t, std::size_t> at;
   for (std::size_t g = 0; g < o.groups(); ++g) {
@@ -51,12 +50,35 @@ std::vector<Target> targets_of(paf::File& file, const backup::RunOutline& o) {
       if (o.end == backup::RunEnd::stopped && t.position >= o.stopped_at) continue;
       const auto [it, fresh] = at.emplace(t.rin, out.size());
       if (fresh) out.push_back({t.rin, t.link, {}});
-      out[it->second].texts.push_back(
-          one ? one->lines : backup::read_recorded_text(file, o, o.text_of[t.position]).lines);
+      out[it->second].texts.push_back(o.own_texts() ? o.text_of[t.position] : 0);
     }
   }
   return out;
 }
+
+// The record's texts, each read when first wanted; a run of own texts
+// keeps only the latest one read.
+class RecordTexts {
+ public:
+  RecordTexts(paf::File& file, const backup::RunOutline& o) : file_(file), outline_(o) {}
+  std::vector<std::vector<std::string>> of(const Target& t) {
+    std::vector<std::vector<std::string>> texts;
+    for (const std::uint32_t i : t.texts) {
+      if (!held_ || held_index_ != i) {
+        held_ = backup::read_recorded_text(file_, outline_, i).lines;
+        held_index_ = i;
+      }
+      texts.push_back(*held_);
+    }
+    return texts;
+  }
+
+ private:
+  paf::File& file_;
+  const backup::RunOutline& outline_;
+  std::optional<std::vector<std::string>> held_;
+  std::uint32_t held_index_ = 0;
+};
 
 notes::AdditionStart start_of(const backup::RecordedLink& l) {
   notes::AdditionStart s;
@@ -140,6 +162,7 @@ RunRemoval remove_run(paf::FileSystem& fs, const DatabasePaths& paths, const std
     r.folder = named.folder;
     r.run = named.record->record->run;
     const std::vector<Target> targets = targets_of(*named.record->file, *named.record->record);
+    RecordTexts texts(*named.record->file, *named.record->record);
     std::vector<notes::Rin> rins;
     for (const Target& t : targets) rins.push_back(t.rin);
 
@@ -164,9 +187,10 @@ RunRemoval remove_run(paf::FileSystem& fs, const DatabasePaths& paths, const std
         return backup::link_digest(bytes) == t.link.before;
       };
       notes::Removal plan =
-          notes::plan_removal(notes, indiv, t.rin, start_of(t.link), before_matches, t.texts);
+          notes::plan_removal(notes, indiv, t.rin, start_of(t.link), before_matches, texts.of(t));
       out.what = what_of(plan.outcome);
-      out.removed = std::move(plan.removed);
+      out.lines = plan.removed.size();
+      if (dry_run) out.removed = std::move(plan.removed);
       if (out.what == What::reverted && !dry_run) {
         if (!written) guard->before_write(db.data_dir);
         written = true;

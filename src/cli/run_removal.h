@@ -36,7 +36,8 @@ struct RunRemoval {
       notes_full,  // the lines after them would need a block above 65,535
       damaged,     // its notes are damaged (the survey), left unchanged
     } what = What::reverted;
-    std::vector<std::string> removed;  // the lines taken out
+    std::size_t lines = 0;             // how many lines it takes out
+    std::vector<std::string> removed;  // a dry run: those lines
   };
   std::vector<Individual> individuals;
   std::string backup_folder;  // of this run, host path; empty when none was made

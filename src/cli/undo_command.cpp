@@ -143,8 +143,8 @@ int undo_one_run(CommandIo& io, const std::string& dir, const std::string& id, b
       continue;
     }
     ++reverted;
-    io.out << rin << ": " << (dry_run ? "would take out " : "took out ")
-           << lines_count(i.removed.size()) << (dry_run ? ":" : ".") << "\n";
+    io.out << rin << ": " << (dry_run ? "would take out " : "took out ") << lines_count(i.lines)
+           << (dry_run ? ":" : ".") << "\n";
     if (!dry_run) continue;
     // Read from the notes: printed with their control characters escaped.
     for (const std::string& l : i.removed) io.out << "  | " << unicode::printable(l) << "\n";
