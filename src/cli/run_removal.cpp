@@ -5,6 +5,7 @@
 // after and `quillet undo DIR` can put the whole run back.
 #include "cli/run_removal.h"
 
+#include <cerrno>
 #include <map>
 #include <optional>
 
@@ -129,6 +130,139 @@ std::string named_refusal(const backup::NamedRun& n, const std::string& id,
   return {};
 }
 
+// The removals, planned one after another on the files as those before
+// them leave them, and committed in groups as the engine commits a run's
+// individuals: a group's new blocks and header with one sync, then each
+// one's link, which waits for the next group's sync or the one at the end.
+class Removing {
+ public:
+  Removing(paf::NotesFile& notes, paf::IndividualFile& indiv, RecordTexts& texts)
+      : notes_(notes), indiv_(indiv), texts_(texts) {}
+
+  notes::Removal plan(const Target& t) {
+    const auto before_matches = [&](std::span<const paf::NoteRecord> records) {
+      std::vector<std::uint8_t> bytes;
+      for (const paf::NoteRecord& rec : records) bytes.insert(bytes.end(), rec.begin(), rec.end());
+      return backup::link_digest(bytes) == t.link.before;
+    };
+    notes::Removal r = notes::plan_removal(notes_, indiv_, t.rin, start_of(t.link), before_matches,
+                                           texts_.of(t), ahead_);
+    if (r.outcome == notes::Removal::Outcome::planned) ahead_ = notes::notes_after(r.turn);
+    return r;
+  }
+
+ private:
+  paf::NotesFile& notes_;
+  paf::IndividualFile& indiv_;
+  RecordTexts& texts_;
+  std::optional<notes::NotesAhead> ahead_;
+};
+
+// As the engine: up to 1,000 individuals and 512 KiB of new blocks a group.
+constexpr std::size_t kGroupTurns = 1000;
+constexpr std::size_t kGroupBytes = 512 * 1024;
+
+class GroupWriter {
+ public:
+  GroupWriter(paf::NotesFile& notes, paf::IndividualFile& indiv, notes::RunFiles& files,
+              RunBackups& guard, std::string data_dir, std::vector<notes::Rin> rins)
+      : notes_(notes),
+        indiv_(indiv),
+        files_(files),
+        guard_(guard),
+        data_dir_(std::move(data_dir)),
+        rins_(std::move(rins)) {}
+
+  // Commits the turns held when `turn` would make the group too big.
+  void add(notes::PlannedTurn turn) {
+    const std::size_t bytes = turn.plan.new_blocks.size() * paf::kNoteBlockSize;
+    if (!turns_.empty() && (turns_.size() == kGroupTurns || bytes_ + bytes > kGroupBytes)) {
+      flush();
+    }
+    bytes_ += bytes;
+    turns_.push_back(std::move(turn));
+  }
+
+  void flush() {
+    if (turns_.empty()) return;
+    if (!written_) guard_.before_write(data_dir_);
+    written_ = true;
+    const std::span<notes::PlannedTurn> ahead = std::span(turns_).subspan(1);
+    notes::commit(notes_, indiv_, turns_.front(), ahead, files_.unsynced, files_.reserved,
+                  [&] { guard_.before_commit(turns_.front(), ahead, [&] { return rins_; }); });
+    ++done_;
+    while (!files_.reserved.empty()) {
+      notes::commit_reserved(notes_, indiv_, files_.unsynced, files_.reserved, false);
+      ++done_;
+    }
+    turns_.clear();
+    bytes_ = 0;
+  }
+
+  bool written() const { return written_; }
+  // How many individuals' links went out and stay.
+  std::size_t done() const { return done_; }
+  // The last link went out but its sync failed: it was put back.
+  void last_put_back() { done_ -= done_ > 0 ? 1 : 0; }
+
+ private:
+  paf::NotesFile& notes_;
+  paf::IndividualFile& indiv_;
+  notes::RunFiles& files_;
+  RunBackups& guard_;
+  std::string data_dir_;
+  std::vector<notes::Rin> rins_;
+  std::vector<notes::PlannedTurn> turns_;
+  std::size_t bytes_ = 0;
+  bool written_ = false;
+  std::size_t done_ = 0;
+};
+
+// What taking out the lines of each target will do, planned on the files
+// as those before it leave them; nothing is written.
+void plan_all(const std::vector<Target>& targets, const notes::DatabaseGate& gate,
+              Removing removing, bool keep_lines, RunRemoval& r) {
+  for (const Target& t : targets) {
+    RunRemoval::Individual out;
+    out.rin = t.rin;
+    if (!gate.notes_writable(t.rin)) {
+      out.what = What::damaged;
+    } else {
+      notes::Removal plan = removing.plan(t);
+      out.what = what_of(plan.outcome);
+      out.lines = plan.removed.size();
+      if (keep_lines) out.removed = std::move(plan.removed);
+    }
+    r.individuals.push_back(std::move(out));
+  }
+}
+
+// Plans each target to revert again, as plan_all did, and writes it.
+void write_all(const std::vector<Target>& targets, Removing removing, GroupWriter& writer,
+               const RunRemoval& r) {
+  for (std::size_t i = 0; i < targets.size(); ++i) {
+    if (r.individuals[i].what != What::reverted) continue;
+    notes::Removal plan = removing.plan(targets[i]);
+    if (plan.outcome != notes::Removal::Outcome::planned) {
+      // The locks are held: only another program that ignores them did it.
+      throw paf::FileError(
+          paf::FileOp::read, "NOTES2.DAT", EAGAIN,
+          "the notes of RIN " + std::to_string(targets[i].rin) + " changed during the undo");
+    }
+    writer.add(std::move(plan.turn));
+  }
+  writer.flush();
+}
+
+// Those planned to be reverted that were not: the failure came first.
+void mark_stopped(RunRemoval& r, std::size_t done) {
+  std::size_t n = 0;
+  for (RunRemoval::Individual& i : r.individuals) {
+    if (i.what != What::reverted) continue;
+    if (n++ >= done) i.what = What::stopped;
+  }
+}
+
 }  // namespace
 
 RunRemoval remove_run(paf::FileSystem& fs, const DatabasePaths& paths, const std::string& shown_dir,
@@ -139,7 +273,7 @@ RunRemoval remove_run(paf::FileSystem& fs, const DatabasePaths& paths, const std
   notes::DatabaseGate gate(fs);
   std::optional<RunBackups> guard;
   notes::RunFiles files;
-  bool written = false;
+  std::optional<GroupWriter> writer;
   try {
     if (std::string why = why_not_written(fs, gate, db, shown_dir, "nothing was taken out");
         !why.empty()) {
@@ -163,54 +297,44 @@ RunRemoval remove_run(paf::FileSystem& fs, const DatabasePaths& paths, const std
     r.run = named.record->record->run;
     const std::vector<Target> targets = targets_of(*named.record->file, *named.record->record);
     RecordTexts texts(*named.record->file, *named.record->record);
-    std::vector<notes::Rin> rins;
-    for (const Target& t : targets) rins.push_back(t.rin);
 
-    guard.emplace(fs, backup::undo_run_description(r.folder, r.run), true);
-    guard->take_text({}, false);
     files.indiv = gate.names().open(fs, db.indiv, paf::OpenMode::read_write);
     files.notes = gate.names().open(fs, db.notes, paf::OpenMode::read_write);
     paf::NotesFile notes{paf::borrow_records(*files.notes, paf::kNoteRecordSize)};
     paf::IndividualFile indiv{paf::borrow_records(*files.indiv, paf::IndividualRecord::kSize)};
-    for (const Target& t : targets) {
-      RunRemoval::Individual out;
-      out.rin = t.rin;
-      if (!gate.notes_writable(t.rin)) {
-        out.what = What::damaged;
-        r.individuals.push_back(std::move(out));
-        continue;
-      }
-      const auto before_matches = [&](std::span<const paf::NoteRecord> records) {
-        std::vector<std::uint8_t> bytes;
-        for (const paf::NoteRecord& rec : records)
-          bytes.insert(bytes.end(), rec.begin(), rec.end());
-        return backup::link_digest(bytes) == t.link.before;
-      };
-      notes::Removal plan =
-          notes::plan_removal(notes, indiv, t.rin, start_of(t.link), before_matches, texts.of(t));
-      out.what = what_of(plan.outcome);
-      out.lines = plan.removed.size();
-      if (dry_run) out.removed = std::move(plan.removed);
-      if (out.what == What::reverted && !dry_run) {
-        if (!written) guard->before_write(db.data_dir);
-        written = true;
-        notes::commit(notes, indiv, plan.turn, {}, files.unsynced, files.reserved,
-                      [&] { guard->before_commit(plan.turn, {}, [&] { return rins; }); });
-      }
-      r.individuals.push_back(std::move(out));
-    }
-    if (written) notes::sync_unsynced(fs, gate.names(), files, db);
-    if (written) guard->run_complete();
+    plan_all(targets, gate, Removing(notes, indiv, texts), dry_run, r);
     r.outcome = RunRemoval::Outcome::done;
+    if (dry_run) return r;
+
+    // The undo's own record names the individuals it reverts, in order.
+    std::vector<notes::Rin> rins;
+    for (std::size_t i = 0; i < targets.size(); ++i) {
+      if (r.individuals[i].what == What::reverted) rins.push_back(targets[i].rin);
+    }
+    guard.emplace(fs, backup::undo_run_description(r.folder, r.run), true);
+    guard->take_text({}, false);
+    writer.emplace(notes, indiv, files, *guard, db.data_dir, std::move(rins));
+    write_all(targets, Removing(notes, indiv, texts), *writer, r);
+    try {
+      notes::sync_unsynced(fs, gate.names(), files, db);
+    } catch (const paf::FileError&) {
+      writer->last_put_back();
+      throw;
+    }
+    if (writer->written()) guard->run_complete();
   } catch (const paf::FileError& e) {
     r.outcome = RunRemoval::Outcome::failed;
     r.message = failure_text(e);
     // The links of those reverted before the failure get their sync (a
-    // failed commit's own undo gave it already).
+    // failed commit's own undo gave it already), and what is reserved for
+    // the others is taken back.
+    notes::take_back_reserved(fs, gate.names(), files, db);
     try {
-      if (written) notes::sync_unsynced(fs, gate.names(), files, db);
+      if (files.notes) notes::sync_unsynced(fs, gate.names(), files, db);
     } catch (const paf::FileError&) {
+      if (writer) writer->last_put_back();
     }
+    mark_stopped(r, writer ? writer->done() : 0);
   }
   if (guard) {
     guard->run_ended();

@@ -35,6 +35,7 @@ struct RunRemoval {
       not_ours,    // what follows them is not as this program stores lines
       notes_full,  // the lines after them would need a block above 65,535
       damaged,     // its notes are damaged (the survey), left unchanged
+      stopped,     // not reached: a failure stopped the undo before it
     } what = What::reverted;
     std::size_t lines = 0;             // how many lines it takes out
     std::vector<std::string> removed;  // a dry run: those lines

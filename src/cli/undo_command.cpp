@@ -111,6 +111,7 @@ const char* why_left(RunRemoval::Individual::What w) {
     case What::not_ours: return "the lines after the run's are not as this program stores lines";
     case What::notes_full: return "the lines after the run's would need a block above 65,535";
     case What::damaged: return "its notes are damaged";
+    case What::stopped: return "not reached: the undo stopped before it";
   }
   return "";
 }

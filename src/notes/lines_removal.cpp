@@ -207,13 +207,25 @@ std::vector<std::string> lines_of(std::span<const std::uint8_t> bytes) {
 
 }  // namespace
 
+NotesAhead notes_after(const PlannedTurn& turn) {
+  NotesAhead a{turn.plan.header ? *turn.plan.header : turn.header_before, turn.length_before};
+  if (!turn.plan.new_blocks.empty()) {
+    const std::uint64_t end =
+        (std::uint64_t{turn.plan.first_new_block} + turn.plan.new_blocks.size()) *
+        paf::kNoteBlockSize;
+    a.length = std::max(a.length, end);
+  }
+  return a;
+}
+
 Removal plan_removal(paf::NotesFile& notes, paf::IndividualFile& indiv, Rin rin,
                      const AdditionStart& start, const BeforeCheck& before_matches,
-                     std::span<const std::vector<std::string>> texts) {
+                     std::span<const std::vector<std::string>> texts,
+                     const std::optional<NotesAhead>& ahead) {
   Removal r;
   const std::uint32_t record = paf::rin_record(rin);
   const paf::RecordRead<paf::IndividualRecord> individual = paf::read_individual_at(indiv, record);
-  const paf::NoteRecord header = paf::read_note_record(notes, 1).record;
+  const paf::NoteRecord header = ahead ? ahead->header : paf::read_note_record(notes, 1).record;
   const std::optional<std::uint64_t> next_free = paf::header_next_free_block(header);
   const std::uint16_t ref = individual.record.notes_ref();
   if (individual.past_end || !next_free) return r;
@@ -256,7 +268,7 @@ Removal plan_removal(paf::NotesFile& notes, paf::IndividualFile& indiv, Rin rin,
   t.indiv_record = record;
   t.individual = individual.record;
   t.header_before = header;
-  t.length_before = notes.records.length();
+  t.length_before = ahead ? ahead->length : notes.records.length();
   t.next_free_before = *next_free;
   if (!plan_writes(t.plan, c, start.new_chain ? std::nullopt : std::optional(k), found->offset,
                    tail, header, *next_free)) {

@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -61,14 +62,27 @@ struct Removal {
   std::size_t kept_bytes = 0;        // the bytes of the later lines kept after them
 };
 
+// NOTES2.DAT as the removals planned before this one will leave it: its
+// header and its length.
+struct NotesAhead {
+  paf::NoteRecord header{};
+  std::uint64_t length = 0;
+};
+// What `turn` leaves of the notes file it was planned on.
+NotesAhead notes_after(const PlannedTurn& turn);
+
 // Plans taking out of the notes of `rin` the lines that one run added:
 // `texts`, each as the planner took it, one per turn of the run on this
 // individual in the run's order. They are looked for as the planner
 // stored them where `start` says, on the chain as it was before the run
 // (rebuilt from what is there now and checked by `before_matches`).
-// REQUIRES: the individual's chain is sound (the survey said so).
+// With `ahead`, the new blocks go where the removals planned before it in
+// its group leave the file (their writes not yet made). REQUIRES: the
+// individual's chain is sound (the survey said so), and no removal
+// planned ahead is of its RIN.
 Removal plan_removal(paf::NotesFile& notes, paf::IndividualFile& indiv, Rin rin,
                      const AdditionStart& start, const BeforeCheck& before_matches,
-                     std::span<const std::vector<std::string>> texts);
+                     std::span<const std::vector<std::string>> texts,
+                     const std::optional<NotesAhead>& ahead = std::nullopt);
 
 }  // namespace quillet::notes

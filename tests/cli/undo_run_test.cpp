@@ -113,6 +113,30 @@ TEST(UndoRun, TakesOutExactlyTheRunsLinesWhateverTheShape) {
   }
 }
 
+// Later lines of many blocks go out in more than one group of commits,
+// each stored line kept as it was stored (a long line's pieces too).
+TEST(UndoRun, LaterLinesOverManyBlocksAreKeptAsStored) {
+  std::string big;
+  for (int i = 0; i < 700; ++i) big += std::string(250, static_cast<char>('a' + i % 26)) + "\r\n";
+  TempDir d;
+  PafFixture db;
+  for (const char* name : {"ONE", "TWO", "THREE", "FOUR"}) db.individual(name).notes({"a"});
+  db.write(d.str());
+  write_file(d.file("X.TXT"), "x\r\n");
+  write_file(d.file("BIG.TXT"), big);
+  ASSERT_EQ(add(d.str(), "X.TXT", "1-4"), 0);
+  ASSERT_EQ(add(d.str(), "BIG.TXT", "1-4"), 0);
+  std::vector<Lines> expected = all_notes(d.str());
+  for (Lines& l : expected) {
+    ASSERT_EQ(Lines(l.begin(), l.begin() + 3), (Lines{"a", "", "x"}));
+    l.erase(l.begin() + 1, l.begin() + 3);
+  }
+  const CommandResult r = run_cli({"undo", d.str(), "--run", "1"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(all_notes(d.str()), expected);
+  EXPECT_EQ(check_database(d.str()), std::vector<std::string>{});
+}
+
 // With no run after it, the undo leaves INDIV2.DAT as it was before the
 // run, and every block of NOTES2.DAT that was there before as it was: the
 // run's blocks are left behind, reached by no chain, under its header.
@@ -298,12 +322,22 @@ TEST(UndoRun, AKillOrAFailingCallAnywhereLeavesEachIndividualAsBeforeOrAfter) {
       } else {
         faulty.fail(c.op, nth);
       }
-      const int status = run_cli(faulty, {"undo", cut.str(), "--run", "1"}).status;
+      const CommandResult result = run_cli(faulty, {"undo", cut.str(), "--run", "1"});
       if (c.kill ? !faulty.killed() : faulty.failure_pending()) {
-        EXPECT_EQ(status, 0);
+        EXPECT_EQ(result.status, 0);
         break;  // the cut would come after the end
       }
       faulty.clear_failure();
+      if (!c.kill) {
+        // What a failed undo says it took out is out, durably; nobody else's.
+        faulty.crash();
+        const std::vector<Lines> now = all_notes(cut.str());
+        for (std::size_t i = 0; i < now.size(); ++i) {
+          const bool told =
+              result.out.find("RIN " + std::to_string(i + 1) + ": took out") != std::string::npos;
+          EXPECT_EQ(now[i], told ? after[i] : before[i]) << "RIN " << i + 1 << "\n" << result.out;
+        }
+      }
       for (const auto& keep : kept_subsets(faulty.unsynced().size())) {
         faulty.crash(keep);
         expect_before_or_after(cut.path(), before, after, files_before);
