@@ -37,6 +37,7 @@ using What = RunRemoval::Individual::What;
 struct Target {
   std::uint32_t rin = 0;
   backup::RecordedLink link;
+  std::uint64_t next_free = 0;  // of its first turn: the first block it could take
   std::vector<std::uint32_t> texts;
 };
 
@@ -50,7 +51,7 @@ std::vector<Target> targets_of(paf::File& file, const backup::RunOutline& o) {
     for (const backup::RecordedTurn& t : group.turns) {
       if (o.end == backup::RunEnd::stopped && t.position >= o.stopped_at) continue;
       const auto [it, fresh] = at.emplace(t.rin, out.size());
-      if (fresh) out.push_back({t.rin, t.link, {}});
+      if (fresh) out.push_back({t.rin, t.link, t.next_free_before, {}});
       out[it->second].texts.push_back(o.own_texts() ? o.text_of[t.position] : 0);
     }
   }
@@ -81,8 +82,9 @@ class RecordTexts {
   std::uint32_t held_index_ = 0;
 };
 
-notes::AdditionStart start_of(const backup::RecordedLink& l) {
+notes::AdditionStart start_of(const backup::RecordedLink& l, std::uint64_t next_free) {
   notes::AdditionStart s;
+  s.next_free = next_free;
   if (l.kind == backup::RecordedLink::Kind::notes_pointer) {
     s.new_chain = true;
     s.pointer_before = static_cast<std::uint16_t>(std::stoul(l.before));
@@ -145,8 +147,8 @@ class Removing {
       for (const paf::NoteRecord& rec : records) bytes.insert(bytes.end(), rec.begin(), rec.end());
       return backup::link_digest(bytes) == t.link.before;
     };
-    notes::Removal r = notes::plan_removal(notes_, indiv_, t.rin, start_of(t.link), before_matches,
-                                           texts_.of(t), ahead_);
+    notes::Removal r = notes::plan_removal(notes_, indiv_, t.rin, start_of(t.link, t.next_free),
+                                           before_matches, texts_.of(t), ahead_);
     if (r.outcome == notes::Removal::Outcome::planned) ahead_ = notes::notes_after(r.turn);
     return r;
   }

@@ -156,7 +156,9 @@ std::optional<Found> find_in_block(const Chain& c, std::size_t k, const Addition
     end.blocks.push_back({c.blocks[k], before.first_half});
     end.last_second = before.second_half;
     if (k > 0) end.byte_before_last = c.bytes[k - 1].second_half.back();
-    const std::uint64_t above = *std::max_element(c.blocks.begin(), c.blocks.end()) + 1ull;
+    // The planner takes the chain only below the blocks it hands out.
+    const std::uint64_t above = std::max<std::uint64_t>(
+        start.next_free, *std::max_element(c.blocks.begin(), c.blocks.end()) + 1ull);
     const std::vector<std::uint8_t> bytes = run_bytes(AppendPlanner(above, header, end), texts);
     if (holds_at(c.stream, at, bytes)) return Found{at, bytes.size(), o};
   }

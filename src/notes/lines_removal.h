@@ -42,6 +42,10 @@ struct AdditionStart {
   // `link_record`, in the block that was the chain's last.
   std::uint32_t link_record = 0;
   std::uint32_t link_count = 1;
+  // The first block the run could take for it: where its new blocks went,
+  // which decides nothing of how its lines were stored but whether they
+  // fitted.
+  std::uint64_t next_free = 0;
 };
 
 // Whether records as they stood before the run (those of the link, from
