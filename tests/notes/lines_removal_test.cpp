@@ -23,6 +23,7 @@ using Outcome = notes::Removal::Outcome;
 // Block `block` of NOTES2.DAT in `dir`.
 paf::NoteBlock block_in(const std::string& dir, std::uint16_t block) {
   const std::string notes = read_file(dir + "/NOTES2.DAT");
+  EXPECT_GE(notes.size(), (block + 1u) * 256u);
   paf::NoteBlock b;
   std::copy_n(notes.begin() + block * 256, 128, b.first_half.begin());
   std::copy_n(notes.begin() + block * 256 + 128, 128, b.second_half.begin());
@@ -136,7 +137,7 @@ TEST(LinesRemoval, TakesOutTheRunsLinesAndKeepsWhatFollowsThem) {
     if (c.last_block != 0) db.last_block(c.last_block);
     const WrittenDatabase w = db.write(dir.str());
     if (c.new_chain) block = w.notes_ref[0];
-    const paf::NoteBlock was = block_in(before_dir.str(), block);
+    const paf::NoteBlock was = c.new_chain ? paf::NoteBlock{} : block_in(before_dir.str(), block);
 
     const auto fs = paf::make_posix_file_system(".");
     auto indiv_file = fs->open(dir.file("INDIV2.DAT"), paf::OpenMode::read_write);
