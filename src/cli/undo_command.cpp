@@ -154,10 +154,12 @@ int undo_one_run(CommandIo& io, const std::string& dir, const std::string& id, b
       "run " + unicode::printable(r.folder) + " (" + unicode::printable(r.run) + ")";
   if (r.outcome == RunRemoval::Outcome::failed) {
     complain(io, kWord,
-             r.message + "; the lines of " + run +
-                 " are out of the individuals listed above, the others are unchanged; quillet "
-                 "undo " +
-                 shown + " puts the files back as they were before this undo");
+             r.backup_folder.empty()
+                 ? r.message + "; nothing was taken out"
+                 : r.message + "; the lines of " + run +
+                       " are out of the individuals listed above, the others are unchanged; "
+                       "quillet undo " +
+                       shown + " puts the files back as they were before this undo");
     if (!r.end_failure.empty()) complain(io, kWord, r.end_failure);
     return kExitFailed;
   }
