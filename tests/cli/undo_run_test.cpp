@@ -290,6 +290,18 @@ void expect_before_or_after(const fs::path& crashed, const std::vector<Lines>& b
   EXPECT_EQ(files_in(cut), files_before);
 }
 
+// What a failed undo says it took out is out, durably; nobody else's.
+void expect_as_told(FaultyFileSystem& faulty, const std::string& dir, const CommandResult& result,
+                    const std::vector<Lines>& before, const std::vector<Lines>& after) {
+  faulty.crash();
+  const std::vector<Lines> now = all_notes(dir);
+  for (std::size_t i = 0; i < now.size(); ++i) {
+    const bool told =
+        result.out.find("RIN " + std::to_string(i + 1) + ": took out") != std::string::npos;
+    EXPECT_EQ(now[i], told ? after[i] : before[i]) << "RIN " << i + 1 << "\n" << result.out;
+  }
+}
+
 TEST(UndoRun, AKillOrAFailingCallAnywhereLeavesEachIndividualAsBeforeOrAfter) {
   TempDir whole;
   two_runs(whole.str());
@@ -328,16 +340,7 @@ TEST(UndoRun, AKillOrAFailingCallAnywhereLeavesEachIndividualAsBeforeOrAfter) {
         break;  // the cut would come after the end
       }
       faulty.clear_failure();
-      if (!c.kill) {
-        // What a failed undo says it took out is out, durably; nobody else's.
-        faulty.crash();
-        const std::vector<Lines> now = all_notes(cut.str());
-        for (std::size_t i = 0; i < now.size(); ++i) {
-          const bool told =
-              result.out.find("RIN " + std::to_string(i + 1) + ": took out") != std::string::npos;
-          EXPECT_EQ(now[i], told ? after[i] : before[i]) << "RIN " << i + 1 << "\n" << result.out;
-        }
-      }
+      if (!c.kill) expect_as_told(faulty, cut.str(), result, before, after);
       for (const auto& keep : kept_subsets(faulty.unsynced().size())) {
         faulty.crash(keep);
         expect_before_or_after(cut.path(), before, after, files_before);
