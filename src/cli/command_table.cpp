@@ -211,6 +211,9 @@ constexpr std::string_view kAddHelp =
     "stopped the run; 128 plus the signal's number when a signal stopped it\n"
     "(130 for Ctrl-C).\n";
 
+constexpr std::string_view kUndoForms[] = {"DIR", "DIR --run ID [--dry-run]"};
+constexpr KnownOption kUndoOptions[] = {{"--run", "", "a run's ID", ValueKind::text},
+                                        {"--dry-run", "", ""}};
 constexpr std::string_view kUndoHelp =
     "Puts back INDIV2.DAT and NOTES2.DAT of the database in DIR as they were\n"
     "before the latest run that wrote to them, from the backup that run made\n"
@@ -223,8 +226,19 @@ constexpr std::string_view kUndoHelp =
     "undo is run again, which finishes it. A further undo goes back to the\n"
     "backup before.\n"
     "\n"
-    "Exit status: 0 when the files were put back, 1 when the undo was\n"
-    "refused, 2 when there is no backup or the files cannot be read.\n";
+    "With --run ID, takes out exactly the lines that the run ID added to the\n"
+    "notes of each individual, even after later runs, whose lines stay as\n"
+    "they are. ID is the run's backup folder in DIR/quillet-backups/\n"
+    "(000042_2026-12-25_10-41-33Z) or its number (42), as quillet log shows\n"
+    "them. An individual whose notes no longer hold those lines as the run\n"
+    "wrote them (edited since) is named and left unchanged; the others are\n"
+    "reverted. It is a run of its own, with a backup first, so quillet undo\n"
+    "DIR puts it back, also after a kill. --dry-run shows what it would take\n"
+    "out and writes nothing.\n"
+    "\n"
+    "Exit status: 0 when the files were put back (every individual\n"
+    "reverted), 1 when the undo was refused (or an individual was left\n"
+    "unchanged), 2 when there is no backup or the files cannot be read.\n";
 
 constexpr std::string_view kResumeHelp =
     "Finishes the latest run on the database in DIR when it was cut short (by\n"
@@ -291,9 +305,10 @@ constexpr std::array kCommands = {
             .run = add_command},
     Command{.word = "undo",
             .summary = "puts back the files as they were before the latest run",
-            .forms = kDirForm,
+            .forms = kUndoForms,
             .help = kUndoHelp,
             .operands = kDirOnly,
+            .options = kUndoOptions,
             .wrong_operands = kOneDir,
             .run = undo_command},
     Command{.word = "resume",

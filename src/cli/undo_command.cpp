@@ -3,6 +3,7 @@
 // left them, writing into the files themselves; finishes an undo that was
 // cut short; otherwise refuses, names the file that changed and says how
 // to restore by hand.
+#include <optional>
 #include <ostream>
 
 #include "backup/backup_folders.h"
@@ -12,6 +13,7 @@
 #include "cli/commands.h"
 #include "cli/database_files.h"
 #include "cli/display_text.h"
+#include "cli/run_removal.h"
 #include "paf/data_files.h"
 #include "paf/dos_path.h"
 #include "paf/file_error.h"
@@ -69,10 +71,96 @@ void tell_restored(CommandIo& io, const backup::UndoReport& r, const std::string
   }
 }
 
+const char* why_left(RunRemoval::Individual::What w) {
+  using What = RunRemoval::Individual::What;
+  switch (w) {
+    case What::reverted: break;
+    case What::edited:
+      return "its notes no longer hold the run's lines as it wrote them (edited since)";
+    case What::emptied: return "it has no notes now (emptied since)";
+    case What::not_ours: return "the lines after the run's are not as this program stores lines";
+    case What::notes_full: return "the lines after the run's would need a block above 65,535";
+    case What::damaged: return "its notes are damaged";
+    case What::stopped: return "not reached: the undo stopped before it";
+  }
+  return "";
+}
+
+std::string lines_count(std::size_t n) { return std::to_string(n) + (n == 1 ? " line" : " lines"); }
+
+// quillet undo DIR --run ID [--dry-run]: parses nothing more, runs the
+// removal and prints what it did.
+int undo_one_run(CommandIo& io, const std::string& dir, const std::string& id, bool dry_run) {
+  std::optional<DatabasePaths> paths;
+  try {
+    paths = find_database(io, kWord, dir, {paf::kIndivFileName, paf::kNotesFileName});
+  } catch (const paf::FileError& e) {
+    complain(io, kWord, failure_text(e));
+    return kExitFailed;
+  }
+  if (!paths) return kExitFailed;
+  const RunRemoval r = remove_run(io.fs, *paths, dir, id, dry_run);
+  if (r.outcome == RunRemoval::Outcome::refused) {
+    complain(io, kWord, r.message);
+    return kExitProblems;
+  }
+  const std::string shown = unicode::shell_path(dir);
+  using What = RunRemoval::Individual::What;
+  std::size_t reverted = 0;
+  for (const RunRemoval::Individual& i : r.individuals) {
+    const std::string rin = "RIN " + std::to_string(i.rin);
+    if (i.what != What::reverted) {
+      complain(io, kWord, rin + " left unchanged: " + why_left(i.what));
+      continue;
+    }
+    ++reverted;
+    io.out << rin << ": " << (dry_run ? "would take out " : "took out ") << lines_count(i.lines)
+           << (dry_run ? ":" : ".") << "\n";
+    if (!dry_run) continue;
+    // Read from the notes: printed with their control characters escaped.
+    for (const std::string& l : i.removed) io.out << "  | " << unicode::printable(l) << "\n";
+  }
+  const std::string run =
+      "run " + unicode::printable(r.folder) + " (" + unicode::printable(r.run) + ")";
+  if (r.outcome == RunRemoval::Outcome::failed) {
+    complain(io, kWord,
+             r.backup_folder.empty()
+                 ? r.message + "; nothing was taken out"
+                 : r.message + "; the lines of " + run +
+                       " are out of the individuals listed above, the others are unchanged; "
+                       "quillet undo " +
+                       shown + " puts the files back as they were before this undo");
+    if (!r.end_failure.empty()) complain(io, kWord, r.end_failure);
+    return kExitFailed;
+  }
+  if (dry_run) {
+    io.out << "Dry run: would take out the lines of " << run << " in " << shown << " from "
+           << reverted << " of " << r.individuals.size() << " individuals; nothing was written.\n";
+  } else {
+    io.out << "Took out the lines of " << run << " in " << shown << " from " << reverted << " of "
+           << r.individuals.size() << " individuals.\n";
+    if (!r.backup_folder.empty()) {
+      io.out << "Backup of the files before: " << unicode::printable(r.backup_folder)
+             << " (quillet undo " << shown << " puts them back).\n";
+    }
+  }
+  if (!r.end_failure.empty()) {
+    complain(io, kWord, r.end_failure);
+    return kExitProblems;
+  }
+  return reverted == r.individuals.size() ? kExitSound : kExitProblems;
+}
+
 }  // namespace
 
 int undo_command(const CommandLine& line, CommandIo& io) {
   const std::span<const std::string> args = line.operands;
+  if (line.has("--dry-run") && !line.has("--run")) {
+    return refuse_command_line(io, kWord, "--dry-run goes with --run ID");
+  }
+  if (line.has("--run")) {
+    return undo_one_run(io, args[0], line.options.at("--run"), line.has("--dry-run"));
+  }
   const std::string data_dir = database_paths(args[0]).data_dir;
   using Outcome = backup::UndoReport::Outcome;
   try {
