@@ -20,6 +20,7 @@ int run_command(std::span<const std::string> args, CommandIo& io);
 // The commands themselves; `args` are the arguments after the word.
 int add_command(std::span<const std::string> args, CommandIo& io);
 int check_command(std::span<const std::string> args, CommandIo& io);
+int export_command(std::span<const std::string> args, CommandIo& io);
 int find_command(std::span<const std::string> args, CommandIo& io);
 int notes_command(std::span<const std::string> args, CommandIo& io);
 int resume_command(std::span<const std::string> args, CommandIo& io);
