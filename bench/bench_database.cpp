@@ -11,6 +11,10 @@
 //           three lines of its own for each individual (texts/M1.TXT to
 //           texts/MN.TXT), MAP.CSV giving each RIN its text in RIN order,
 //           and T3.TXT, a text of the same size, for the run with one text.
+//   full    N individuals (65,535 for the largest) with sexes, birth
+//           dates and families of four, each with notes of four lines that
+//           take one block, so that 65,535 of them fill NOTES2.DAT: what
+//           quillet export is timed on.
 //   dirty   N individuals without notes and a NOTES2.DAT of 65,535 blocks
 //           in which every record from block 2 on has bytes behind its end
 //           marker, so the note check rewrites every one of them.
@@ -114,11 +118,25 @@ void dirty(const std::string& dir, int n, std::mt19937& rng) {
   write_text(std::filesystem::path(dir) / "T1.TXT", 1, rng);
 }
 
+void full(const std::string& dir, int n, std::mt19937& rng) {
+  PafFixture db;
+  for (int rin = 1; rin <= n; ++rin) {
+    Lines notes;
+    for (int i = 0; i < 4; ++i) notes.push_back(words(rng, 50 + rng() % 6));
+    db.individual(kSurnames[rng() % std::size(kSurnames)], kGiven[rng() % std::size(kGiven)])
+        .sex(rin % 2 == 1 ? 'M' : 'F')
+        .born(quillet::testing::packed_date(1700 + rin % 250, 1 + rin % 12, 1 + rin % 28))
+        .notes(notes);
+  }
+  for (int rin = 1; rin + 3 <= n; rin += 4) db.marriage(rin, rin + 1, {rin + 2, rin + 3});
+  db.write(dir);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc != 5) {
-    std::fprintf(stderr, "usage: %s DIR people|mapped|dirty N SEED\n", argv[0]);
+    std::fprintf(stderr, "usage: %s DIR people|mapped|full|dirty N SEED\n", argv[0]);
     return 2;
   }
   try {
@@ -132,6 +150,8 @@ int main(int argc, char** argv) {
       people(dir, n, rng);
     } else if (kind == "mapped") {
       mapped(dir, n, rng);
+    } else if (kind == "full") {
+      full(dir, n, rng);
     } else if (kind == "dirty") {
       dirty(dir, n, rng);
     } else {

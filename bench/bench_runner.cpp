@@ -54,12 +54,22 @@ const Database kDatabases[] = {
     {"people-1000", "people", 1000},   {"people-4000", "people", 4000},
     {"people-10000", "people", 10000}, {"people-30000", "people", 30000},
     {"people-65535", "people", 65535}, {"dirty-65535", "dirty", 1000},
-    {"mapped-1000", "mapped", 1000},
+    {"mapped-1000", "mapped", 1000},   {"full-65535", "full", 65535},
 };
 
 // one_text_150: a run of the command line against the same run with one
 // text for everyone, which stands in the floor's column.
-enum class Budget { none, crash_safe_125, floor_150, floor_200, backed_up_200, one_text_150 };
+// written_200: a command that reads only, against the floor that reads
+// the files once and writes as many bytes once (in the "safe" column).
+enum class Budget {
+  none,
+  crash_safe_125,
+  floor_150,
+  floor_200,
+  backed_up_200,
+  one_text_150,
+  written_200
+};
 
 struct Workload {
   std::string name;
@@ -73,6 +83,9 @@ struct Workload {
   std::vector<std::string> args = {};
   std::vector<std::string> baseline_args = {};
   bool slow = false;  // on slow storage: 5 ms a sync, the floor syncing once
+  // A command line that only reads the database, held to this floor
+  // program (run in the database's folder) in place of the others.
+  std::string floor_tool = {};
 };
 
 // From the banner to the target choice, in the database's directory.
@@ -195,6 +208,16 @@ std::vector<Workload> workloads() {
        1000,
        {"add", ".", "--map", "MAP.CSV", "--yes"},
        {"add", ".", "T3.TXT", "--all", "--yes", "--no-backup"}},
+      {"export, 65,535 individuals, NOTES2.DAT full",
+       "full-65535",
+       "",
+       {},
+       Budget::written_200,
+       0,
+       {"export", ".", "--gedcom", "OUT.GED"},
+       {},
+       false,
+       "quillet_floor_read"},
       {"note check, 65,535 blocks, every record to clean",
        "dirty-65535",
        locations("T1.TXT") + "S\r\rQ",
@@ -345,6 +368,14 @@ int main(int argc, char** argv) {
         args.insert(args.end(), w.floor_args.begin(), w.floor_args.end());
         args.push_back("once");
         contenders.push_back({args, "", slow_env});
+      } else if (!w.floor_tool.empty()) {
+        // A command that reads only: no backup to measure beside it.
+        contenders[0].argv = {program};
+        contenders[0].argv.insert(contenders[0].argv.end(), w.args.begin(), w.args.end());
+        backed_up_argv = contenders[0].argv;
+        const std::string floor = (tools / w.floor_tool).string();
+        contenders.push_back({{floor, "."}, "", env});
+        contenders.push_back({{floor, ".", "write"}, "", env});
       } else if (!w.args.empty()) {
         // A command line: the option goes after the command's arguments.
         contenders[0].argv = {program};
@@ -402,6 +433,10 @@ int main(int argc, char** argv) {
           pass = to_floor <= 1.5;
           budget = "<= 1.5 x one text";
           break;
+        case Budget::written_200:
+          pass = safe && to_safe <= 2.0;
+          budget = "<= 2 x read and written";
+          break;
         case Budget::none: break;
       }
       all_pass = all_pass && pass;
@@ -418,9 +453,11 @@ int main(int argc, char** argv) {
       char to_safe_text[32] = "-";
       char prefix_text[32] = "-";
       char to_prefix_text[32] = "-";
-      if (safe && prefix) {
+      if (safe) {
         std::snprintf(safe_text, sizeof safe_text, "%.4f", safe->seconds);
         std::snprintf(to_safe_text, sizeof to_safe_text, "%.2f", to_safe);
+      }
+      if (safe && prefix) {
         std::snprintf(prefix_text, sizeof prefix_text, "%.4f", prefix->seconds);
         std::snprintf(to_prefix_text, sizeof to_prefix_text, "%.2f", to_prefix);
       }

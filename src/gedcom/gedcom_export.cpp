@@ -20,6 +20,15 @@ constexpr std::size_t kFlushAt = 64 * 1024;
 // The marriage entries references can reach: a reference is 2 bytes.
 constexpr std::uint32_t kMostMarriages = 65535;
 
+// UTF-8 for code page 437 bytes; printable ASCII, nearly all of any
+// note, is the same in both.
+std::string utf8_of(std::string&& cp437) {
+  for (const char c : cp437) {
+    if (c < 32 || c > 126) return console::cp437_to_utf8(cp437);
+  }
+  return std::move(cp437);
+}
+
 std::string rin_text(std::uint32_t rin) { return "RIN " + std::to_string(rin) + ": "; }
 
 struct Marriage {
@@ -107,7 +116,7 @@ class Exporter {
                 std::to_string(entry) + " lies past the end of NAME2.DAT; left out");
       return {};
     }
-    return console::cp437_to_utf8(paf::trim_name(read.record.name_text()));
+    return utf8_of(paf::trim_name(read.record.name_text()));
   }
 
   void write_date(std::uint32_t rin, std::string_view tag, std::string_view what,
@@ -173,7 +182,7 @@ class Exporter {
       return std::nullopt;
     }
     if (text.lines.empty()) return std::nullopt;
-    for (std::string& line : text.lines) line = console::cp437_to_utf8(line);
+    for (std::string& line : text.lines) line = utf8_of(std::move(line));
     return std::move(text.lines);
   }
 

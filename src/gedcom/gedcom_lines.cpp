@@ -27,6 +27,8 @@ std::size_t unit_chars(std::string_view s, std::size_t at) {
 // the whole of `s` when it fits, else the last place within `room` between
 // two characters that are not blanks, else the last place that fits.
 std::size_t piece_end(std::string_view s, std::size_t room) {
+  // No more bytes than room: no more characters either.
+  if (s.size() <= room) return s.size();
   std::size_t chars = 0;
   std::size_t at = 0;
   std::size_t last_good = 0;  // a split between two characters that are not blanks
@@ -81,6 +83,7 @@ void append_escaped(std::string& out, int level, std::string_view tag, std::stri
 }  // namespace
 
 std::string escape_at(std::string_view text) {
+  if (text.find('@') == std::string_view::npos) return std::string(text);
   std::string s;
   s.reserve(text.size());
   for (const char c : text) {
