@@ -137,8 +137,8 @@ std::string refusal_of(const std::string& gedcom) {
   if (gedcom == "-") return {};
   const std::optional<Place> place = place_of(gedcom);
   if (!place) return gedcom + " names no file; name the GEDCOM file to write";
-  for (const std::string_view name : {paf::kIndivFileName, paf::kNameFileName,
-                                      paf::kMarrFileName, paf::kNotesFileName}) {
+  for (const std::string_view name :
+       {paf::kIndivFileName, paf::kNameFileName, paf::kMarrFileName, paf::kNotesFileName}) {
     if (paf::same_file_name(place->name, name)) {
       return gedcom + " bears the name of a PAF data file; name the GEDCOM file otherwise";
     }
@@ -178,13 +178,12 @@ class Export {
     paf::NotesFile notes{records(2, paf::kNoteRecordSize)};
     std::optional<paf::MarriageFile> marriages;
     if (has_marriages) marriages = paf::MarriageFile{records(3, paf::MarriageRecord::kSize)};
-    const std::optional<std::uint32_t> individuals =
-        individuals_in(io_, kWord, args_.dir, indiv);
+    const std::optional<std::uint32_t> individuals = individuals_in(io_, kWord, args_.dir, indiv);
     if (!individuals) return kExitFailed;
     const paf::NotesSurvey survey = paf::survey_notes(indiv, notes);
     say_database_fault(survey);
 
-    gedcom::ExportDatabase db{indiv, names, marriages ? &*marriages : nullptr,
+    gedcom::ExportDatabase db{indiv, names,        marriages ? &*marriages : nullptr,
                               notes, *individuals, survey};
     std::optional<gedcom::NoteTextFiles> texts;
     if (args_.text_dir) texts.emplace(io_.fs, text_folder(io_.fs, *args_.text_dir));
@@ -282,8 +281,7 @@ int export_command(std::span<const std::string> given, CommandIo& io) {
     io.out.flush();
     const std::string texts =
         args->text_dir ? " (text files already written to " + *args->text_dir + " stay)" : "";
-    complain(io, kWord,
-             failure_text(e) + "; no GEDCOM file was written" + texts);
+    complain(io, kWord, failure_text(e) + "; no GEDCOM file was written" + texts);
     return kExitFailed;
   }
 }

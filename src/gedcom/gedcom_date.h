@@ -12,8 +12,8 @@
 namespace quillet::gedcom {
 
 struct GedcomDate {
-  std::string text;       // empty: no date (year 0, or a month past 12)
-  std::string left_out;   // what of the stored date the text lacks, in words; empty: nothing
+  std::string text;      // empty: no date (year 0, or a month past 12)
+  std::string left_out;  // what of the stored date the text lacks, in words; empty: nothing
 };
 
 GedcomDate gedcom_date(const paf::PackedDate& date);

@@ -149,10 +149,10 @@ class Exporter {
       own_found = own_found || m == own;
     }
     if (!own_found) {
-      leave_out(rin_text(rin) + "its own marriage " + std::to_string(own) +
-                (marriage_known(own) ? " does not name it as husband or wife"
-                                     : " is not in MARR2.DAT") +
-                "; left out");
+      leave_out(
+          rin_text(rin) + "its own marriage " + std::to_string(own) +
+          (marriage_known(own) ? " does not name it as husband or wife" : " is not in MARR2.DAT") +
+          "; left out");
     }
     const std::uint16_t parents = person.parents_marriage_ref();
     if (parents == 0) return;

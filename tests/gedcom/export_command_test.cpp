@@ -70,7 +70,8 @@ TEST(ExportCommand, ReferencesToWhatIsNotThereAreLeftOutAndSaid) {
   write_file(dir.file("INDIV2.DAT"), indiv);
   const CommandResult r = run_cli({"export", dir.str(), "--gedcom", "-"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_TRUE(holds(r.err, "RIN 1: its parents' marriage 9 is not in MARR2.DAT; left out")) << r.err;
+  EXPECT_TRUE(holds(r.err, "RIN 1: its parents' marriage 9 is not in MARR2.DAT; left out"))
+      << r.err;
   EXPECT_FALSE(holds(r.out, "FAMC"));
   EXPECT_TRUE(holds(r.out, "0 @F1@ FAM\n1 HUSB @I1@\n1 WIFE @I2@\n0 TRLR\n")) << r.out;
 }

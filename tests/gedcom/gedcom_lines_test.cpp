@@ -50,13 +50,14 @@ const std::vector<SplitCase> kSplits = {
     {"no split between two letters at all: the limit holds",
      x(1) + std::string(260, ' '),
      {"1 NOTE x" + std::string(247, ' '), "2 CONC " + std::string(13, ' ')}},
-    {"a two-byte letter at the limit", x(247) + "\xC3\xA9" + "y",
+    {"a two-byte letter at the limit",
+     x(247) + "\xC3\xA9" + "y",
      {"1 NOTE " + x(247) + "\xC3\xA9", "2 CONC y"}},
-    {"a three-byte letter past the limit", x(248) + "\xE2\x82\xAC",
+    {"a three-byte letter past the limit",
+     x(248) + "\xE2\x82\xAC",
      {"1 NOTE " + x(248), "2 CONC \xE2\x82\xAC"}},
     {"@ doubled", "a@b", {"1 NOTE a@@b"}},
-    {"@@ kept whole at the limit", x(247) + "@b",
-     {"1 NOTE " + x(247), "2 CONC @@b"}},
+    {"@@ kept whole at the limit", x(247) + "@b", {"1 NOTE " + x(247), "2 CONC @@b"}},
 };
 
 TEST(GedcomLines, SplitsLongValuesOnlyBetweenTwoCharactersThatAreNotBlanks) {
@@ -72,16 +73,16 @@ TEST(GedcomLines, SplitsLongValuesOnlyBetweenTwoCharactersThatAreNotBlanks) {
 TEST(GedcomLines, NoteLinesBecomeContLinesWithTheirOwnConc) {
   std::string out;
   append_note(out, 1, {"", "  indented", x(250), "end"});
-  EXPECT_EQ(lines_of(out), (std::vector<std::string>{"1 NOTE", "2 CONT   indented",
-                                                      "2 CONT " + x(248), "2 CONC xx",
-                                                      "2 CONT end"}));
+  EXPECT_EQ(lines_of(out),
+            (std::vector<std::string>{"1 NOTE", "2 CONT   indented", "2 CONT " + x(248),
+                                      "2 CONC xx", "2 CONT end"}));
 }
 
 TEST(GedcomLines, AFirstLineBeginningWithABlankGoesOnAConcSoItsBlanksStay) {
   std::string out;
   append_note(out, 1, {"  two blanks first", "next"});
-  EXPECT_EQ(lines_of(out), (std::vector<std::string>{"1 NOTE", "2 CONC   two blanks first",
-                                                      "2 CONT next"}));
+  EXPECT_EQ(lines_of(out),
+            (std::vector<std::string>{"1 NOTE", "2 CONC   two blanks first", "2 CONT next"}));
 }
 
 }  // namespace

@@ -51,7 +51,7 @@ std::string python_of(const std::string& gramps) {
 // What a reader holds of one individual, each fact as gramps_read.py
 // writes it.
 struct ReadIndividual {
-  std::string names;  // "I" line: first names, surname, sex
+  std::string names;                // "I" line: first names, surname, sex
   std::vector<std::string> events;  // "E" lines without the RIN
   std::vector<std::string> notes;   // "N" lines' texts
   bool operator==(const ReadIndividual&) const = default;
@@ -120,9 +120,9 @@ std::map<std::uint32_t, std::vector<std::string>> quillet_notes(const std::strin
 // The few code page 437 letters of the tests' names, on their own.
 std::string utf8_of(const std::string& cp437) {
   static const std::map<unsigned char, std::string> kLetters = {
-      {0x81, "\xC3\xBC"}, {0x82, "\xC3\xA9"}, {0x84, "\xC3\xA4"}, {0x87, "\xC3\xA7"},
-      {0x89, "\xC3\xAB"}, {0x8A, "\xC3\xA8"}, {0x8F, "\xC3\x85"}, {0x94, "\xC3\xB6"},
-      {0x9A, "\xC3\x9C"}};
+      {0x81, "\xC3\xBC"}, {0x82, "\xC3\xA9"}, {0x84, "\xC3\xA4"},
+      {0x87, "\xC3\xA7"}, {0x89, "\xC3\xAB"}, {0x8A, "\xC3\xA8"},
+      {0x8F, "\xC3\x85"}, {0x94, "\xC3\xB6"}, {0x9A, "\xC3\x9C"}};
   std::string s;
   for (const char c : cp437) {
     const auto b = static_cast<unsigned char>(c);
@@ -156,8 +156,9 @@ std::string date_read_back(const std::string& rec, std::size_t at, const char* e
   static const char* const kQualifiers[] = {"BEF", "ABT", "-", "AFT"};
   const bool dual = b(3) == 1;
   return std::string(event) + "|" + kQualifiers[b(2) & 3] + "|" +
-         std::to_string(year + (dual ? 1 : 0)) + "|" + std::to_string((b(1) & 15) * 2 + (b(2) >> 7)) +
-         "|" + std::to_string((b(2) >> 2) & 31) + "|" + (dual ? "1|1" : "0|0");
+         std::to_string(year + (dual ? 1 : 0)) + "|" +
+         std::to_string((b(1) & 15) * 2 + (b(2) >> 7)) + "|" + std::to_string((b(2) >> 2) & 31) +
+         "|" + (dual ? "1|1" : "0|0");
 }
 
 // What the PAF files hold, read here without the PAF layer, with the
@@ -215,15 +216,15 @@ void expect_round_trip(const std::string& dir) {
   // Gramps's folders in the test's own, so nothing of the user's is read
   // or written.
   const std::string env = "HOME=" + quoted(home) + " GRAMPSHOME=" + quoted(home) +
-                          " XDG_CONFIG_HOME=" + quoted(home + "/config") + " XDG_DATA_HOME=" +
-                          quoted(home + "/data") + " XDG_CACHE_HOME=" + quoted(home + "/cache");
+                          " XDG_CONFIG_HOME=" + quoted(home + "/config") +
+                          " XDG_DATA_HOME=" + quoted(home + "/data") +
+                          " XDG_CACHE_HOME=" + quoted(home + "/cache");
   const std::string import = env + " " + quoted(gramps) + " -y -C tree -i " +
                              quoted(work.file("export.ged")) + " > " +
                              quoted(work.file("gramps.log")) + " 2>&1";
   ASSERT_EQ(std::system(import.c_str()), 0) << read_file(work.file("gramps.log"));
-  const std::string read = env + " " + python_of(gramps) + " " + quoted(GRAMPS_READ) +
-                           " tree > " + quoted(work.file("read.tsv")) + " 2> " +
-                           quoted(work.file("read.log"));
+  const std::string read = env + " " + python_of(gramps) + " " + quoted(GRAMPS_READ) + " tree > " +
+                           quoted(work.file("read.tsv")) + " 2> " + quoted(work.file("read.log"));
   ASSERT_EQ(std::system(read.c_str()), 0) << read_file(work.file("read.log"));
   const ReadBack back = read_gramps_tree(read_file(work.file("read.tsv")));
   const ReadBack held = held_in(dir, quillet_notes(dir));
@@ -259,16 +260,21 @@ TEST(GrampsRoundTrip, NotesOfEveryShapeReadBackWhole) {
       .born(packed_date(1750, 2, 10, 2, 1))
       .christened(packed_date(1750, 3, 0, 1))
       .notes({"", "After an empty line.", "Mail: a@b.org, @@ and @", long_words,
-              std::string(253, 'w'), "", "  indented", "\x8F" "ke " + std::string(250, '\x82')});
-  db.individual("\x9ALLMANN", "Zo\x89").female().born(packed_date(1801, 0, 0, 0)).notes(
-      {"   starts with blanks", std::string(1, 'a') + std::string(126, ' ') + std::string(126, 'b')});
-  db.individual("", "Foundling").sex('?').born(packed_date(1830, 0, 0, 3)).notes(
-      {[] {
-        std::string s;
-        while (s.size() < 253) s += "a ";
-        s.resize(253);
-        return s;
-      }()});
+              std::string(253, 'w'), "", "  indented",
+              "\x8F"
+              "ke " +
+                  std::string(250, '\x82')});
+  db.individual("\x9ALLMANN", "Zo\x89")
+      .female()
+      .born(packed_date(1801, 0, 0, 0))
+      .notes({"   starts with blanks",
+              std::string(1, 'a') + std::string(126, ' ') + std::string(126, 'b')});
+  db.individual("", "Foundling").sex('?').born(packed_date(1830, 0, 0, 3)).notes({[] {
+    std::string s;
+    while (s.size() < 253) s += "a ";
+    s.resize(253);
+    return s;
+  }()});
   db.individual("FRAN\x87OIS").male().christened(packed_date(1855, 12, 24));
   db.individual("SMITH", "Ann").female();
   db.marriage(1, 2, {3, 4});
