@@ -161,6 +161,28 @@ std::string date_read_back(const std::string& rec, std::size_t at, const char* e
          "|" + (dual ? "1|1" : "0|0");
 }
 
+// One individual's record as the reader should hold it, with its notes
+// as `quillet notes` prints them.
+ReadIndividual held_individual(const std::string& rec, const std::string& names,
+                               const std::vector<std::string>* notes) {
+  ReadIndividual p;
+  std::string given = name_word(names, u16(rec, 2));
+  const std::string given2 = name_word(names, u16(rec, 4));
+  if (!given2.empty()) given += (given.empty() ? "" : " ") + given2;
+  const char sex = rec[10] == 'M' || rec[10] == 'F' ? rec[10] : 'U';
+  p.names = given + "|" + name_word(names, u16(rec, 0)) + "|" + sex;
+  for (const std::string& e :
+       {date_read_back(rec, 11, "Birth"), date_read_back(rec, 23, "Christening")}) {
+    if (!e.empty()) p.events.push_back(e);
+  }
+  if (notes != nullptr) {
+    std::string text;
+    for (std::size_t i = 0; i < notes->size(); ++i) text += (i > 0 ? "\n" : "") + (*notes)[i];
+    p.notes.push_back(text);
+  }
+  return p;
+}
+
 // What the PAF files hold, read here without the PAF layer, with the
 // notes as `quillet notes` prints them.
 ReadBack held_in(const std::string& dir,
@@ -169,34 +191,21 @@ ReadBack held_in(const std::string& dir,
   const std::string names = read_file(dir + "/NAME2.DAT");
   const std::string marr = read_file(dir + "/MARR2.DAT");
   ReadBack held;
-  std::map<std::uint16_t, std::vector<std::uint32_t>> children;
+  std::map<std::uint16_t, std::string> children;  // "3,4" by marriage
   for (std::uint32_t rin = 1; (rin + 1) * 92 <= indiv.size(); ++rin) {
     const std::string rec = indiv.substr(std::size_t{rin} * 92, 92);
-    ReadIndividual& p = held.individuals[std::to_string(rin)];
-    std::string given = name_word(names, u16(rec, 2));
-    const std::string given2 = name_word(names, u16(rec, 4));
-    if (!given2.empty()) given += (given.empty() ? "" : " ") + given2;
-    const char sex = rec[10] == 'M' || rec[10] == 'F' ? rec[10] : 'U';
-    p.names = given + "|" + name_word(names, u16(rec, 0)) + "|" + sex;
-    for (const std::string& e :
-         {date_read_back(rec, 11, "Birth"), date_read_back(rec, 23, "Christening")}) {
-      if (!e.empty()) p.events.push_back(e);
-    }
-    if (notes.contains(rin)) {
-      const std::vector<std::string>& lines = notes.at(rin);
-      std::string text;
-      for (std::size_t i = 0; i < lines.size(); ++i) text += (i > 0 ? "\n" : "") + lines[i];
-      p.notes.push_back(text);
-    }
-    if (u16(rec, 78) != 0) children[u16(rec, 78)].push_back(rin);
+    const auto it = notes.find(rin);
+    held.individuals[std::to_string(rin)] =
+        held_individual(rec, names, it == notes.end() ? nullptr : &it->second);
+    std::string& kids = children[u16(rec, 78)];
+    kids += (kids.empty() ? "" : ",") + std::to_string(rin);
   }
   for (std::uint16_t m = 1; (std::size_t{m} + 1) * 28 <= marr.size(); ++m) {
     const std::uint16_t husband = u16(marr, std::size_t{m} * 28);
     const std::uint16_t wife = u16(marr, std::size_t{m} * 28 + 2);
-    std::string kids;
-    for (const std::uint32_t c : children[m]) kids += (kids.empty() ? "" : ",") + std::to_string(c);
-    if (husband != 0 || wife != 0 || !kids.empty()) {
-      held.families.insert(std::to_string(husband) + "|" + std::to_string(wife) + "|" + kids);
+    if (husband != 0 || wife != 0 || !children[m].empty()) {
+      held.families.insert(std::to_string(husband) + "|" + std::to_string(wife) + "|" +
+                           children[m]);
     }
   }
   return held;
