@@ -33,6 +33,7 @@
 #include "console/tty_terminal.h"
 #include "flow/step_loop.h"
 #include "paf/file_system.h"
+#include "paf/standard_descriptors.h"
 #include "state/step.h"
 #include "unicode/printable.h"
 
@@ -109,11 +110,13 @@ int run_interactive(bool backups) {
       throw;
     }
     con.refresh();  // the last screen is drawn before it is printed on exit
+    // The screens and the lines they leave in the terminal told a failure
+    // of a run's end they saw; one seen only here is told here.
+    const std::string told = guard.failure();
     guard.run_ended();
     if (!guard.failure().empty()) {
-      // The backup stays, but undo will refuse it: no silent success.
-      tell_failure((guard.failure() + "; quillet undo will refuse that backup").c_str());
-      return 1;
+      if (guard.failure() != told) tell_failure(guard.failure().c_str());
+      return 1;  // no silent success
     }
   } catch (const std::exception& e) {
     tell_failure(e.what());
@@ -192,6 +195,9 @@ std::optional<int> run_option(int argc, char** argv, bool& backups) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before any file is opened: a closed standard descriptor would be given
+  // to the first data file opened, and messages written into it.
+  if (!quillet::paf::open_standard_descriptors()) return 2;
   // A first argument that is not an option names a command (an unknown one
   // is refused by the tool); options are the program's own.
   if (argc > 1 && argv[1][0] != '-') return run_command_line(argc, argv);

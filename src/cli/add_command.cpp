@@ -12,6 +12,7 @@
 #include <cmath>
 #include <functional>
 #include <istream>
+#include <map>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -209,6 +210,7 @@ struct RunPlan {
   notes::Rin group_stop = 0;
   std::vector<notes::Rin> rins;
   std::vector<std::string> texts;               // the text of rins[i]
+  std::vector<std::string> written;             // a map's: the text of rins[i] as it names it
   bool own_texts = false;                       // a map's: each individual has its own
   std::shared_ptr<const CheckedTexts> checked;  // a map's texts as its check read them
   std::string what;                             // "RIN 12", "7 individuals of the list", ...
@@ -225,6 +227,7 @@ std::optional<RunPlan> plan_map(const AddArgs& a, std::uint32_t count, CommandIo
   p.group_stop = notes::kWholeList;
   p.rins = std::move(map->rins);
   p.texts = std::move(map->texts);
+  p.written = std::move(map->written);
   p.checked = std::move(map->checked);
   p.own_texts = true;
   p.what = std::to_string(p.rins.size()) + " individuals of the map";
@@ -335,7 +338,7 @@ std::optional<notes::RunText> usable_text(CommandIo& io, const AddArgs& a) {
   if (w.large) {
     complain(io, kWord,
              "warning: " + a.text + " is " + std::to_string(w.length) +
-                 " bytes long; an individual's notes may reach the limit of 704 lines");
+                 " bytes long; only its first 704 lines are added to an individual");
   }
   if (w.long_lines) {
     complain(
@@ -459,11 +462,8 @@ void tell_line_limit(CommandIo& io, const RunTally& t) {
 // could not record how it left the files: undo will refuse that backup.
 bool tell_backup_folder(CommandIo& io, const RunBackups& guard, const std::string& dir) {
   if (!guard.failure().empty()) {
-    complain(io, kWord,
-             guard.failure() +
-                 "; quillet undo will refuse that backup: the files as they were "
-                 "before this run are in " +
-                 guard.last_folder());
+    // In the words the screens use.
+    complain(io, kWord, guard.failure());
     return false;
   }
   if (!guard.last_folder().empty()) {
@@ -560,8 +560,19 @@ int preview(CommandIo& io, const AddArgs& a, const AddOptions& options, const Da
             const std::function<std::string(std::uint32_t)>& name_of) {
   tell_cut_short(io, paths, a.dir, options, /*dry=*/true);
   const std::unique_ptr<notes::TextSource> texts = text_source(io.fs, a, plan, text);
+  // A map's individuals each have a text of their own: each line names it.
+  std::map<std::uint32_t, std::string> text_of;
+  if (plan.own_texts) {
+    for (std::size_t i = 0; i < plan.rins.size() && i < plan.written.size(); ++i) {
+      text_of.emplace(plan.rins[i], plan.written[i]);
+    }
+  }
   return dry_run(io, kWord, {paths, a.dir, plan.rins, *texts, [&](std::uint32_t rin) {
-                               return "RIN " + std::to_string(rin) + "  " + name_of(rin);
+                               std::string who = "RIN " + std::to_string(rin) + "  " + name_of(rin);
+                               if (const auto t = text_of.find(rin); t != text_of.end()) {
+                                 who += " (" + unicode::printable(t->second) + ")";
+                               }
+                               return who;
                              }});
 }
 

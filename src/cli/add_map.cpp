@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <limits>
 #include <map>
 #include <memory>
 
@@ -132,7 +133,7 @@ std::string text_problem(paf::FileSystem& fs, FolderNames& names, const MapEntry
     file->close();
     if (w.large) {
       warnings.push_back(entry.path + " is " + std::to_string(w.length) +
-                         " bytes long; the notes may reach the limit of 704 lines");
+                         " bytes long; only its first 704 lines are added to an individual");
     }
     if (w.long_lines) {
       warnings.push_back(entry.path +
@@ -152,6 +153,40 @@ std::string text_problem(paf::FileSystem& fs, FolderNames& names, const MapEntry
   }
 }
 
+// The problems of a map as they are found: the first kNamedMapProblems
+// told with their lines, the others counted and told at the end in one.
+class MapProblems {
+ public:
+  MapProblems(CommandIo& io, std::string_view word, const std::string& map_path)
+      : io_(io), word_(word), map_path_(map_path) {}
+
+  void tell(const std::string& text) {
+    if (named_ < kNamedMapProblems) {
+      complain(io_, word_, text);
+      ++named_;
+    } else {
+      ++not_named_;
+    }
+  }
+  void count(std::size_t more) { not_named_ += more; }
+  bool any() const { return named_ > 0 || not_named_ > 0; }
+
+  // Says how many were not named, if any.
+  void finish() {
+    if (not_named_ == 0) return;
+    complain(io_, word_,
+             map_path_ + ": " + std::to_string(not_named_) + " more " +
+                 (not_named_ == 1 ? "problem" : "problems") + " after these");
+  }
+
+ private:
+  CommandIo& io_;
+  std::string_view word_;
+  const std::string& map_path_;
+  std::size_t named_ = 0;
+  std::size_t not_named_ = 0;
+};
+
 }  // namespace
 
 std::optional<MapTargets> read_map_targets(CommandIo& io, std::string_view word,
@@ -165,17 +200,23 @@ std::optional<MapTargets> read_map_targets(CommandIo& io, std::string_view word,
     return std::nullopt;
   }
   const TextMap map = parse_text_map(*content, folder_of(map_path));
-  bool sound = map.problems.empty();
-  for (const MapProblem& p : map.problems) {
-    complain(io, word,
-             map_path + (p.line == 0 ? std::string() : ", line " + std::to_string(p.line)) + ": " +
-                 p.text);
-  }
+  MapProblems problems(io, word, map_path);
+  // The map's own problems and its texts' are told in the order of the
+  // map's lines.
+  std::size_t told = 0;
+  const auto tell_map_problems_before = [&](std::size_t line) {
+    for (; told < map.problems.size() && map.problems[told].line < line; ++told) {
+      const MapProblem& p = map.problems[told];
+      problems.tell(map_path + (p.line == 0 ? std::string() : ", line " + std::to_string(p.line)) +
+                    ": " + p.text);
+    }
+  };
   MapTargets targets;
   targets.checked = std::make_shared<CheckedTexts>();
   std::size_t kept_so_far = 0;
   FolderNames names(io.fs);
   for (const MapEntry& e : map.entries) {
+    tell_map_problems_before(e.line);
     const std::string at = map_path + ", line " + std::to_string(e.line) + ": ";
     std::vector<std::string> warnings;
     std::string problem;
@@ -188,12 +229,10 @@ std::optional<MapTargets> read_map_targets(CommandIo& io, std::string_view word,
       problem = text_problem(io.fs, names, e, encoding, warnings, read, found);
     }
     for (const std::string& w : warnings) complain(io, word, "warning: " + at + w);
-    if (!problem.empty()) {
-      complain(io, word, at + problem);
-      sound = false;
-    }
+    if (!problem.empty()) problems.tell(at + problem);
     targets.rins.push_back(e.rin);
     targets.texts.push_back(found);
+    targets.written.push_back(e.path);
     // Kept while the texts kept fit; the run reads any other again, and
     // takes it only as it is now.
     targets.checked->digests.push_back(read ? text_digest(*read) : backup::Digest{});
@@ -204,7 +243,10 @@ std::optional<MapTargets> read_map_targets(CommandIo& io, std::string_view word,
     }
     targets.checked->kept.push_back(std::move(read));
   }
-  if (!sound) {
+  tell_map_problems_before(std::numeric_limits<std::size_t>::max());
+  problems.count(map.problems_not_named);
+  if (problems.any()) {
+    problems.finish();
     complain(io, word, "nothing was added");
     return std::nullopt;
   }

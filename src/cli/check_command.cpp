@@ -3,10 +3,14 @@
 // writes), printed one line per finding with the RIN and block concerned,
 // then a summary. Reads only: both files are opened read-only, nothing is
 // locked or repaired.
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <ostream>
+#include <span>
+#include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "backup/backup_folders.h"
@@ -35,16 +39,19 @@ constexpr std::string_view kHelp =
     "finding: first the files' sizes, with their figures (an INDIV2.DAT or\n"
     "NOTES2.DAT whose length is not a whole number of records, an INDIV2.DAT\n"
     "without its header record or with more individuals than RINs can\n"
-    "number, a NOTES2.DAT shorter than its first block); then, with the RIN\n"
-    "and block concerned, a header of NOTES2.DAT that understates the blocks\n"
-    "in use or is not a number, blocks shared by two individuals, chains\n"
-    "that loop or lead past the end of the file, notes pointers past the\n"
-    "end; then, counted and no error, the records with stray bytes behind\n"
-    "their end markers (which the note file check clears before a run) and\n"
-    "the blocks reserved but reached by no chain (what an interrupted run\n"
-    "leaves); a data file under two names that differ only in case, an undo\n"
-    "that was cut short and a quillet-backups others could control, each of\n"
-    "which keeps every run from writing; and a summary.\n"
+    "number, a NOTES2.DAT shorter than its first block or longer than block\n"
+    "numbers reach, 16 MiB, which no run writes to), an individual count in\n"
+    "INDIV2.DAT's header that is no whole number or not the number of\n"
+    "records the file holds (the lookup by RIN takes RINs up to it); then,\n"
+    "with the RIN and block concerned, a header of NOTES2.DAT that\n"
+    "understates the blocks in use or is not a number, blocks shared by two\n"
+    "individuals, chains that loop or lead past the end of the file, notes\n"
+    "pointers past the end; then, counted and no error, the records with\n"
+    "stray bytes behind their end markers (which the note file check clears\n"
+    "before a run) and the blocks reserved but reached by no chain (what an\n"
+    "interrupted run leaves); a data file under two names that differ only\n"
+    "in case, an undo that was cut short and a quillet-backups others could\n"
+    "control, each of which keeps every run from writing; and a summary.\n"
     "\n"
     "Exit status: 0 when the database is sound, 1 when it has problems, 2\n"
     "when it cannot be read.\n";
@@ -111,6 +118,72 @@ std::vector<std::string> size_findings(std::uint64_t indiv, std::uint64_t notes)
   return found;
 }
 
+bool is_blank(std::uint8_t c) { return c == ' ' || c == 0; }
+
+// A count as read, fraction and all: "12", "2.5".
+std::string number_text(double n) {
+  std::ostringstream text;
+  text.precision(12);  // a header field holds 10 characters
+  text << n;
+  return text.str();
+}
+
+// The individual count of INDIV2.DAT's header (characters 2 to 11) against
+// the `individuals` its length holds: the lookup by RIN takes RINs up to
+// the count, so a count that is no whole number in written form (blanks,
+// digits, blanks), or another number than the file holds, is a finding.
+std::optional<std::string> count_finding(std::span<const std::uint8_t> header,
+                                         std::uint32_t individuals) {
+  const std::span<const std::uint8_t> field = header.subspan(1, 10);
+  std::size_t i = 0;
+  while (i < field.size() && is_blank(field[i])) ++i;
+  const std::size_t digits = i;
+  while (i < field.size() && field[i] >= '0' && field[i] <= '9') ++i;
+  const bool some_digits = i > digits;
+  while (i < field.size() && is_blank(field[i])) ++i;
+  const double count = paf::parse_individual_count(header);
+  const std::string as_read = std::to_string(static_cast<std::uint64_t>(std::max(0.0, count)));
+  if (!some_digits || i != field.size()) {
+    std::string text(field.begin(), field.end());
+    while (!text.empty() && is_blank(static_cast<std::uint8_t>(text.back()))) text.pop_back();
+    while (!text.empty() && is_blank(static_cast<std::uint8_t>(text.front()))) text.erase(0, 1);
+    return "INDIV2.DAT: the header's individual count \"" + unicode::printable(text) +
+           "\" is not a whole number (the lookup by RIN reads it as " + number_text(count) + ")";
+  }
+  if (count == individuals) return std::nullopt;
+  return "INDIV2.DAT: the header's individual count is " + as_read + ", but the file holds " +
+         std::to_string(individuals) + " individual records (the lookup by RIN takes RINs up to " +
+         as_read + ")";
+}
+
+// A NOTES2.DAT longer than block numbers reach, with how far it goes past
+// them and past the block of the header's last_block; nothing when it is
+// not. No run writes to such a file.
+std::optional<std::string> reach_finding(const paf::NotesSurvey& s) {
+  if (s.notes_length <= paf::kNotesReach) return std::nullopt;
+  std::string text = "NOTES2.DAT: " + bytes_text(s.notes_length) + ", more than the " +
+                     std::to_string(paf::kNotesReach) + " that block numbers can reach; " +
+                     std::to_string(s.notes_length - paf::kNotesReach) + " lie past block 65535";
+  if (s.header_whole && s.last_block >= 0 && s.last_block <= 65535) {
+    const auto last = static_cast<std::uint64_t>(s.last_block);
+    text += " and " + std::to_string(s.notes_length - (last + 1) * paf::kNoteBlockSize) +
+            " past block " + std::to_string(last) + ", the header's last_block";
+  }
+  return text;
+}
+
+// Adds to `found` the findings of the individual count and of
+// NOTES2.DAT's reach, from the open INDIV2.DAT and the survey taken of it.
+void add_count_and_reach(paf::IndividualFile& indiv, const paf::NotesSurvey& s,
+                         std::vector<std::string>& found) {
+  if (indiv.records.length() >= paf::IndividualRecord::kSize) {
+    if (auto count = count_finding(paf::read_individual_at(indiv, 1).record.bytes, s.individuals)) {
+      found.push_back(std::move(*count));
+    }
+  }
+  if (auto reach = reach_finding(s)) found.push_back(std::move(*reach));
+}
+
 }  // namespace
 
 int check_command(std::span<const std::string> given, CommandIo& io) {
@@ -126,7 +199,7 @@ int check_command(std::span<const std::string> given, CommandIo& io) {
     return kExitFailed;
   }
   paf::NotesSurvey s;
-  std::vector<std::string> sizes;
+  std::vector<std::string> sizes;  // and what the header and the reach of the files show
   bool surveyed = false;
   try {
     const std::optional<DatabasePaths> paths =
@@ -141,6 +214,7 @@ int check_command(std::span<const std::string> given, CommandIo& io) {
     if (indiv_length / paf::IndividualRecord::kSize <= std::uint64_t{kMostIndividuals} + 1) {
       s = paf::survey_notes(indiv, notes);
       surveyed = true;
+      add_count_and_reach(indiv, s, sizes);
     }
     indiv.records.close();
     notes.records.close();
@@ -170,7 +244,8 @@ int check_command(std::span<const std::string> given, CommandIo& io) {
               " individuals have notes pointers");
       break;
     case paf::DatabaseFault::no_individuals:
-    case paf::DatabaseFault::too_many_individuals: break;  // told with the sizes
+    case paf::DatabaseFault::too_many_individuals:
+    case paf::DatabaseFault::notes_too_long: break;  // told above
     case paf::DatabaseFault::header_understates:
       problem("NOTES2.DAT: blocks up to " + std::to_string(s.highest_named) +
               " are in use but the header's last_block says " + std::to_string(last_block));

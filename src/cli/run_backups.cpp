@@ -23,13 +23,39 @@ std::string host_dir(const std::string& data_dir) {
   return dir;
 }
 
+// A backup that could not be made, as the run tells it: the reason and
+// what it means for the run, in one text (the screens show the reason
+// after the file's name).
+paf::FileError no_backup(const paf::FileError& e) {
+  std::string path = e.path();
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  return {e.op(), path, 0, e.reason() + "; no backup could be made, so nothing was written"};
+}
+
 }  // namespace
 
 void RunBackups::before_write(const std::string& data_dir) {
+  guard(data_dir, backup::RunBackup::Durable::now);
+}
+
+void RunBackups::before_commit_write(const std::string& data_dir) {
+  // Until the run's record has its start, the backup can wait for it: the
+  // record goes into the backup's folder, and one sync of the folder
+  // makes the names of both durable (before_commit).
+  const bool first_record = !recorder_ || !recorder_->recorded();
+  guard(data_dir, first_record ? backup::RunBackup::Durable::at_make_durable
+                               : backup::RunBackup::Durable::now);
+}
+
+void RunBackups::guard(const std::string& data_dir, backup::RunBackup::Durable durable) {
   // Once a run has its backup, or, without backups, once it has been let
   // write this database, nothing more is asked before its writes.
   data_dir_ = host_dir(data_dir);
-  if (current_ || (!enabled_ && checked_ == data_dir)) return;
+  if (current_) {
+    if (durable == backup::RunBackup::Durable::now) make_durable();
+    return;
+  }
+  if (!enabled_ && checked_ == data_dir) return;
   const std::string dir = data_dir_;
   // Whatever the backups: an undo of the database cut short, or a data
   // file under two names, stops every run before its first write.
@@ -44,14 +70,23 @@ void RunBackups::before_write(const std::string& data_dir) {
   checked_ = data_dir;
   if (!enabled_) return;
   try {
-    current_ = backup::RunBackup::make(fs_, dir, run_, clock_());
+    current_ = backup::RunBackup::make(fs_, dir, run_, clock_(), durable);
   } catch (const paf::FileError& e) {
-    // The reason and what it means for the run, in one text: the screens
-    // show the reason after the file's name.
-    std::string path = e.path();
-    while (path.size() > 1 && path.back() == '/') path.pop_back();
-    throw paf::FileError(e.op(), path, 0,
-                         e.reason() + "; no backup could be made, so nothing was written");
+    throw no_backup(e);
+  }
+  if (current_->durable()) last_folder_ = current_->folder();
+}
+
+// The backup, once its folder holds the record's start too, is durable
+// with one sync of the folder. One that cannot be made durable is no
+// backup: the run writes nothing, and it is not named.
+void RunBackups::make_durable() {
+  if (!current_ || current_->durable()) return;
+  try {
+    current_->make_durable();
+  } catch (const paf::FileError& e) {
+    current_.reset();
+    throw no_backup(e);
   }
   last_folder_ = current_->folder();
 }
@@ -71,6 +106,7 @@ void RunBackups::before_commit(const notes::PlannedTurn& now,
   start_recorder();
   recorder_->before_commit(now, ahead, run);
   recorded_ = true;
+  make_durable();
 }
 
 // The run's record, in its backup folder (beside the database without
@@ -81,33 +117,88 @@ void RunBackups::start_recorder() {
   recorder_.emplace(
       fs_,
       [this] {
+        // In a backup folder not yet durable, the backup's sync of the
+        // folder makes the record's name durable too.
         return RunRecorder::Place{
-            data_dir_, backup::run_record_path(data_dir_, current_ ? current_->folder() : "")};
+            data_dir_, backup::run_record_path(data_dir_, current_ ? current_->folder() : ""),
+            current_ && !current_->durable() ? backup::RecordName::synced_by_caller
+                                             : backup::RecordName::synced};
       },
       run_);
   if (own_texts_) recorder_->take_own_texts(own_texts_, made_);
 }
 
+// What a failure to record a run's end means for the user: said in the
+// same words on the screens and by quillet add.
+std::string RunBackups::told_failure(const std::string& record, const std::string& manifest,
+                                     bool complete, const std::string& folder) const {
+  std::string told = record;
+  if (!manifest.empty()) told += (told.empty() ? "" : "; ") + manifest;
+  if (complete) told += "; the text was added to the notes all the same";
+  if (folder.empty()) return told;
+  std::string dir = data_dir_;
+  while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+  const std::string undo = "quillet undo " + unicode::shell_path(dir.empty() ? "." : dir);
+  if (manifest.empty()) {
+    // The manifest knows how the run left the files: undo works as after
+    // any run.
+    return told + "; " + undo + " can put back the files as they were before this run, from " +
+           folder;
+  }
+  // Without the manifest's after part, undo takes the backup only as
+  // after a killed run: when the files differ from it in nothing but what
+  // the run's record says it wrote.
+  return told + "; " + undo +
+         " can put back the files as they were before this run only while nothing but this "
+         "run has changed them";
+}
+
 void RunBackups::run_ended() {
+  checked_.reset();
+  if (!recorder_ && !current_) return;
+  // Every individual done, and at least one commit made (its record):
+  // the text is in.
+  const bool added = complete_ && recorder_;
+  std::string record;
   if (recorder_) {
     // Once only, as the manifest below.
     RunRecorder ending = std::move(*recorder_);
     recorder_.reset();
-    const std::string failure = complete_ ? ending.finished() : std::string();
-    if (!failure.empty()) failure_ = failure;
+    if (complete_) record = ending.finished();
     complete_ = false;
   }
-  checked_.reset();
-  if (!current_) return;
-  // Once only, whatever happens: a run's end must never fail twice.
-  backup::RunBackup ending = std::move(*current_);
-  current_.reset();
-  try {
-    ending.finish(fs_, clock_());
-  } catch (const paf::FileError& e) {
-    failure_ = std::string("could not record how the run left the files in ") + ending.folder() +
-               ": " + e.what();
+  std::string manifest;
+  std::string folder;
+  if (current_) {
+    // Once only, whatever happens: a run's end must never fail twice.
+    backup::RunBackup ending = std::move(*current_);
+    current_.reset();
+    bool kept = true;
+    if (!ending.durable()) {
+      // Made for a commit whose record could not be written, so nothing
+      // was written after it: one that cannot be made durable now is no
+      // loss, and goes.
+      try {
+        ending.make_durable();
+        last_folder_ = ending.folder();
+      } catch (const paf::FileError&) {
+        kept = false;
+      }
+    }
+    if (kept) {
+      folder = ending.folder();
+      try {
+        ending.finish(fs_, clock_());
+      } catch (const paf::FileError& e) {
+        manifest = std::string("could not record how the run left the files in ") + folder + ": " +
+                   e.what();
+      }
+    }
   }
+  ended_failure_.clear();
+  if (record.empty() && manifest.empty()) return;
+  ended_failure_ = told_failure(record, manifest, added, folder);
+  failure_ = ended_failure_;
 }
 
 std::string RunBackups::resume_command(const std::string& data_dir) {

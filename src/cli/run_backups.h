@@ -35,14 +35,22 @@ class RunBackups : public notes::WriteGuard, public notes::CommitLog {
   // throws when no run may write the database (backup::write_refusal),
   // the reason ending in "nothing was written".
   void before_write(const std::string& data_dir) override;
-  // Writes the manifest's after part. A failure there is kept for
-  // failure() to tell; the backup stays, and an undo will refuse it.
+  // As before_write, but the run's first commit leaves the backup's last
+  // syncs to the record's start (before_commit), in the same folder.
+  void before_commit_write(const std::string& data_dir) override;
+  // Ends the run's record and writes the manifest's after part. A
+  // failure there is kept for failure() and run_end_failure() to tell; the
+  // backup stays.
   void run_ended() override;
+  std::string run_end_failure() const override { return ended_failure_; }
   // From the latest run's record (backup/run_record_file.h); a record
   // that cannot be read counts as none, as the backup before the first
   // write reads the same folder and tells its failure.
   std::string resume_command(const std::string& data_dir) override;
-  std::string backup_folder() const override { return current_ ? current_->folder() : ""; }
+  // Only a durable backup is named.
+  std::string backup_folder() const override {
+    return current_ && current_->durable() ? current_->folder() : "";
+  }
 
   // Names the run for the manifests of the backups made from now on.
   void describe(std::string run) { run_ = std::move(run); }
@@ -58,6 +66,8 @@ class RunBackups : public notes::WriteGuard, public notes::CommitLog {
   }
   bool wants_text() const override;
   void take_text(std::vector<std::string> lines, bool past_limit) override;
+  // Records the commit, then makes a backup that waited for the record's
+  // start durable.
   void before_commit(const notes::PlannedTurn& now, std::span<const notes::PlannedTurn> ahead,
                      const std::function<std::vector<notes::Rin>()>& run) override;
   void run_complete() override { complete_ = true; }
@@ -66,11 +76,17 @@ class RunBackups : public notes::WriteGuard, public notes::CommitLog {
 
   // The folder of the latest backup made (host path), empty when none.
   const std::string& last_folder() const { return last_folder_; }
-  // What went wrong recording the end of a run, empty when nothing did.
+  // What went wrong recording the end of a run, the latest since the
+  // guard was made, in the words of run_end_failure(); empty when nothing
+  // did.
   const std::string& failure() const { return failure_; }
 
  private:
   void start_recorder();
+  void guard(const std::string& data_dir, backup::RunBackup::Durable durable);
+  void make_durable();
+  std::string told_failure(const std::string& record, const std::string& manifest, bool complete,
+                           const std::string& folder) const;
 
   paf::FileSystem& fs_;
   std::string run_;
@@ -86,6 +102,7 @@ class RunBackups : public notes::WriteGuard, public notes::CommitLog {
   std::optional<std::string> checked_;   // the data directory this run may write
   std::string last_folder_;
   std::string failure_;
+  std::string ended_failure_;  // of the latest run ended
 };
 
 }  // namespace quillet::cli

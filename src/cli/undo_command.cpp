@@ -142,7 +142,8 @@ int undo_command(std::span<const std::string> given, CommandIo& io) {
       case Outcome::unfinished:
         complain(io, kWord,
                  run + " did not finish, and " + joined(r.files) +
-                     " hold changes that its record of what it was about to write does not "
+                     (r.files.size() == 1 ? " holds" : " hold") +
+                     " changes that its record of what it was about to write does not "
                      "account for; nothing was put back.");
         io.err << by_hand(r, data_dir);
         return kExitProblems;

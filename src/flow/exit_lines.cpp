@@ -11,13 +11,15 @@
 namespace quillet::flow {
 namespace {
 
-// A run's rows: the summary as the screen shows it, then its backup.
+// A run's rows: the summary as the screen shows it, then its backup and
+// what could not be recorded at its end.
 std::vector<std::string> rows_of(const state::RunTally& tally) {
   std::vector<std::string> rows = run_summary_rows(tally);
   if (!tally.backup_folder.empty()) {
     rows.push_back("Backup of the files before the run: " +
                    unicode::printable(tally.backup_folder));
   }
+  if (!tally.end_failure.empty()) rows.push_back(unicode::printable(tally.end_failure));
   return rows;
 }
 

@@ -83,6 +83,16 @@ Step finish_run_closing(Session& s) {
 }
 
 Step terminated_screen(Session& s) {
+  // The run ends before the screen is drawn, so that what could not be
+  // recorded at its end is on it and in the lines left in the terminal.
+  end_note_run(s);
+  try {
+    s.files.close_all();
+  } catch (const paf::FileError&) {
+    // The program ends here either way; a file that fails to close has
+    // nothing left to lose.
+  }
+  state::run_ended(s);
   auto& con = s.con;
   con.clear_screen();
   con.place_cursor(2, 34);
@@ -99,16 +109,9 @@ Step terminated_screen(Session& s) {
   }
   con.tab_to(27);
   con.put_line("files into your PAF notes.");
+  show_end_failure(con, s.tally, 8);
   keep_exit_lines(s);
   con.refresh();  // these lines stay on the screen when the program ends
-  end_note_run(s);
-  try {
-    s.files.close_all();
-  } catch (const paf::FileError&) {
-    // The program ends here either way; a file that fails to close has
-    // nothing left to lose.
-  }
-  state::run_ended(s);
   return Step::end;
 }
 

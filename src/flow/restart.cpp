@@ -39,12 +39,22 @@ void end_note_run(Session& s) noexcept {
 }
 
 Step reset_all(Session& s) {
-  state::run_ended(s);  // a restart ends the run that was going on
-  reset_state(s);
+  // A restart ends the run that was going on: the run first, whose end may
+  // still take back what it reserved, then its backup, whose manifest
+  // records how the run left the files. A close that fails goes to the
+  // trap only once both have ended.
+  std::exception_ptr failed;
+  try {
+    reset_state(s);
+  } catch (...) {
+    failed = std::current_exception();
+  }
   end_note_run(s);
+  state::run_ended(s);
   s.database.names().forget();
   // A restart may choose another database: this one is let go of.
   s.database.release();
+  if (failed) std::rethrow_exception(failed);
   return Step::start_over;
 }
 

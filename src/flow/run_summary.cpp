@@ -1,9 +1,12 @@
 // The rows that say what a run did (run_summary.h).
 #include "flow/run_summary.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
+#include "console/cp437.h"
 #include "console/grid.h"
 
 namespace quillet::flow {
@@ -31,6 +34,20 @@ std::string unchanged_row(const std::vector<notes::Rin>& rins) {
   return row;
 }
 
+// `text` in rows of at most `room` characters, each broken after the last
+// blank that fits (a word longer than a row is cut).
+std::vector<std::string> broken_rows(std::string_view text, std::size_t room) {
+  std::vector<std::string> rows;
+  while (!text.empty()) {
+    std::size_t cut = text.size() <= room ? text.size() : text.rfind(' ', room);
+    if (cut == std::string_view::npos || cut == 0) cut = std::min(room, text.size());
+    rows.emplace_back(text.substr(0, cut));
+    text.remove_prefix(cut);
+    if (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  }
+  return rows;
+}
+
 }  // namespace
 
 std::vector<std::string> run_summary_rows(const state::RunTally& tally) {
@@ -48,6 +65,20 @@ void show_run_summary(console::Console& con, const state::RunTally& tally, int f
     con.place_cursor(row++, kColumn);
     con.put_text(text);
   }
+  show_end_failure(con, tally, row + 1);
+}
+
+int show_end_failure(console::Console& con, const state::RunTally& tally, int first_row) {
+  if (tally.end_failure.empty()) return first_row;
+  int row = first_row;
+  con.set_colours(console::kBrightWhite, console::kBlack);
+  for (const std::string& text : broken_rows(console::typed_to_cp437(tally.end_failure), kRoom)) {
+    if (row > console::kRows) break;
+    con.place_cursor(row++, kColumn);
+    con.put_text(text);
+  }
+  con.set_colours(console::kWhite, console::kBlack);
+  return row;
 }
 
 }  // namespace quillet::flow

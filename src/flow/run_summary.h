@@ -19,7 +19,13 @@ namespace quillet::flow {
 // Nothing for a run that never reached the note engine.
 std::vector<std::string> run_summary_rows(const state::RunTally& tally);
 
-// Writes the rows in white from `first_row` on, column 11.
+// Writes the rows in white from `first_row` on, column 11, and below them
+// what could not be recorded at the run's end (show_end_failure).
 void show_run_summary(console::Console& con, const state::RunTally& tally, int first_row);
+
+// What could not be recorded when the run ended, in bright white from
+// `first_row` on, column 11, broken between words to fit; nothing when
+// nothing failed. Returns the row after it.
+int show_end_failure(console::Console& con, const state::RunTally& tally, int first_row);
 
 }  // namespace quillet::flow

@@ -3,6 +3,7 @@
 #include "notes/database_gate.h"
 
 #include <cerrno>
+#include <utility>
 
 #include "paf/file_error.h"
 #include "paf/individual_file.h"
@@ -80,17 +81,33 @@ std::optional<Refusal> DatabaseGate::take(const Database& db, bool notes_require
   return fault();
 }
 
+// Whether a file held is still the one its name reaches: the descriptors
+// held keep their own file whatever is renamed over the name, so the name
+// is looked at. A name that is gone counts as replaced.
+bool DatabaseGate::replaced_under_name() const {
+  for (const auto& [file, stamp] :
+       {std::pair{indiv_.get(), &indiv_stamp_}, std::pair{notes_.get(), &notes_stamp_}}) {
+    try {
+      if (!same_file(fs_.stamp(file->path()), *stamp)) return true;
+    } catch (const paf::FileError& e) {
+      if (e.code() != ENOENT) throw;
+      return true;
+    }
+  }
+  return false;
+}
+
 std::optional<Refusal> DatabaseGate::hold(const Database& db, bool notes_required) {
   if (held_ == db && indiv_ && notes_) {
-    const paf::FileStamp indiv = indiv_->stamp();
-    const paf::FileStamp notes = notes_->stamp();
-    if (!same_file(indiv, indiv_stamp_) || !same_file(notes, notes_stamp_)) {
-      // Replaced under its name: the lock held is on a file that is gone,
-      // and nothing of a run on the new one is written yet.
-      release();
-    } else if (indiv != indiv_stamp_ || notes != notes_stamp_) {
-      take_survey();
+    if (replaced_under_name()) {
+      // The locks held are on files that are gone, and the run before
+      // was backed up from them: as during a run, nothing is written to
+      // the new ones until a restart chooses the database afresh.
+      return Refusal{Refusal::Kind::replaced,
+                     "INDIV2.DAT or NOTES2.DAT was replaced by another program since the "
+                     "database was chosen; nothing was added."};
     }
+    if (indiv_->stamp() != indiv_stamp_ || notes_->stamp() != notes_stamp_) take_survey();
   }
   return take(db, notes_required);
 }

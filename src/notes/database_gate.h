@@ -11,8 +11,9 @@
 // there now. A file replaced under its name while the locks are held stops
 // the run: the backup taken at its start describes the old file, so
 // writing on into the new one would let an undo throw away the other
-// program's work. Only a fresh choice of the database (hold) takes the
-// locks again.
+// program's work. The same holds between two runs that choose the database
+// held again: hold refuses it. Only a fresh choice of the database after
+// the gate let go (a restart) takes the locks again.
 #pragma once
 
 #include <cstdint>
@@ -32,7 +33,7 @@ struct Refusal {
   enum class Kind {
     in_use,    // another program holds a lock
     damaged,   // the survey refuses the whole database
-    replaced,  // a file was replaced under its name during the run
+    replaced,  // a file was replaced under its name while it was held
   };
   Kind kind = Kind::damaged;
   std::string text;  // the message, ending in "nothing was added." or "nothing more was added."
@@ -47,10 +48,11 @@ class DatabaseGate {
 
   // A database chosen: takes its locks (letting go of another one) and its
   // survey; when it is held already, surveys it again if someone else
-  // changed a file, and takes the locks afresh if one was replaced. A
-  // database without NOTES2.DAT is held without a survey (the note file
-  // check and the engine refuse it), unless `notes_required`: then the
-  // failure to open it is thrown.
+  // changed a file, and refuses (Kind::replaced) when a file was replaced
+  // under its name since, until release() lets go of it. A database
+  // without NOTES2.DAT is held without a survey (the note file check and
+  // the engine refuse it), unless `notes_required`: then the failure to
+  // open it is thrown.
   std::optional<Refusal> hold(const Database& db, bool notes_required = false);
   // Before an individual's writes: as hold for a database not held yet;
   // for the one held, a file replaced under its name refuses, a file
@@ -81,6 +83,7 @@ class DatabaseGate {
  private:
   std::optional<Refusal> take(const Database& db, bool notes_required);
   std::optional<Refusal> fault() const;
+  bool replaced_under_name() const;
   void take_survey();
 
   paf::FileSystem& fs_;

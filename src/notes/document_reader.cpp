@@ -276,10 +276,14 @@ void parse_entry(paf::File& file, ZipArchive& zip, std::string_view name, Format
   zip.read(name, [&](std::string_view chunk) {
     total += chunk.size();
     if (total > kMaxDocumentXmlBytes) refuse(file, "is too large: its text unpacks to over 64 MiB");
+    // Once the lines are all taken the rest is only measured (and its CRC
+    // checked at its end): a document over the limit is refused whatever
+    // lines it gives first.
+    if (lines.done()) return !chunk.empty();
     const XML_Status rc = XML_Parse(p.parser, chunk.data(), static_cast<int>(chunk.size()),
                                     chunk.empty() ? XML_TRUE : XML_FALSE);
     if (p.failure) std::rethrow_exception(p.failure);
-    if (lines.done()) return false;
+    if (lines.done()) return !chunk.empty();
     if (budget.exceeded) refuse(file, "is too large: its XML needs more than 2 MiB to read");
     if (rc != XML_STATUS_OK || p.damaged) refuse(file, "is a damaged document");
     return !chunk.empty();

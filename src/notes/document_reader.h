@@ -9,7 +9,10 @@
 // The archive is read through minizip and the XML through expat, a chunk
 // at a time: nothing is held whole, a document type declaration (where
 // entity bombs live) is refused, no more than kMaxDocumentXmlBytes are
-// decompressed, so a zip bomb is refused rather than unpacked, and the
+// decompressed, so a zip bomb is refused rather than unpacked (also when
+// its first lines fill the notes' limit: the rest is measured, not
+// parsed), an archive of more entries than any document holds is refused
+// after one read of its directory's end (kMostZipEntries), and the
 // parser holds no more than kMaxXmlParserBytes, so a tag or a comment
 // of many megabytes is refused rather than held.
 #pragma once

@@ -6,6 +6,8 @@
 #include <unzip.h>
 
 #include <algorithm>
+#include <array>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -15,18 +17,41 @@ namespace quillet::notes {
 namespace {
 
 constexpr std::size_t kChunkBytes = 64 * 1024;
-constexpr int kCaseSensitive = 1;  // as unzLocateFile names it
+// The longest name kept in the directory's index: every part a document's
+// reader asks for is far shorter.
+constexpr std::size_t kLongestName = 255;
 
 ZipArchive::Input& input(voidpf stream) { return *static_cast<ZipArchive::Input*>(stream); }
 
 voidpf zip_open(voidpf opaque, const void*, int) { return opaque; }
 
+constexpr std::size_t kWindowBytes = 64 * 1024;
+
+// Reads at the archive's position: a small read from the window read
+// ahead, which is filled again from there when it does not hold it, a
+// large one from the file itself. The file is only read, so what the
+// window holds stays true.
+std::size_t read_through(ZipArchive::Input& in, std::span<std::uint8_t> out) {
+  if (out.empty()) return 0;
+  if (out.size() >= kWindowBytes) return in.file.read_at(in.pos, out);
+  const bool inside =
+      in.pos >= in.window_at && in.pos + out.size() <= in.window_at + in.window.size();
+  if (!inside) {
+    in.window.resize(kWindowBytes);
+    in.window.resize(in.file.read_at(in.pos, in.window));
+    in.window_at = in.pos;
+  }
+  const std::size_t from = in.pos - in.window_at;
+  const std::size_t n = std::min(out.size(), in.window.size() - from);
+  std::copy_n(in.window.begin() + static_cast<std::ptrdiff_t>(from), n, out.begin());
+  return n;
+}
+
 uLong zip_read(voidpf, voidpf stream, void* buf, uLong size) {
   auto& in = input(stream);
   if (in.failure) return 0;
   try {
-    const std::size_t got =
-        in.file.read_at(in.pos, std::span(static_cast<std::uint8_t*>(buf), size));
+    const std::size_t got = read_through(in, std::span(static_cast<std::uint8_t*>(buf), size));
     in.pos += got;
     return static_cast<uLong>(got);
   } catch (...) {
@@ -55,7 +80,7 @@ int zip_error(voidpf, voidpf stream) { return input(stream).failure ? 1 : 0; }
 
 }  // namespace
 
-ZipArchive::ZipArchive(paf::File& file) : in_{file, file.length(), 0, nullptr} {
+ZipArchive::ZipArchive(paf::File& file) : in_{file, file.length(), 0, nullptr, {}, 0} {
   zlib_filefunc64_def io{zip_open, zip_read,  zip_write, zip_tell,
                          zip_seek, zip_close, zip_error, &in_};
   zip_ = unzOpen2_64("", &io);
@@ -63,9 +88,52 @@ ZipArchive::ZipArchive(paf::File& file) : in_{file, file.length(), 0, nullptr} {
     rethrow_failure();
     throw NotTextFile(file.path(), "is a damaged zip archive, not a text file");
   }
+  try {
+    read_directory();
+  } catch (...) {
+    unzClose(zip_);
+    throw;
+  }
 }
 
 ZipArchive::~ZipArchive() { unzClose(zip_); }
+
+void ZipArchive::read_directory() {
+  unz_global_info64 global{};
+  if (unzGetGlobalInfo64(zip_, &global) != UNZ_OK) unreadable();
+  if (global.number_entry > kMostZipEntries) {
+    throw NotTextFile(in_.file.path(),
+                      "is a zip archive of " + std::to_string(global.number_entry) +
+                          " entries, more than the " + std::to_string(kMostZipEntries) +
+                          " a document may hold");
+  }
+  std::array<char, kLongestName + 1> name{};
+  int rc = unzGoToFirstFile(zip_);
+  for (; rc == UNZ_OK; rc = unzGoToNextFile(zip_)) {
+    unz_file_info64 info{};
+    if (unzGetCurrentFileInfo64(zip_, &info, name.data(), name.size(), nullptr, 0, nullptr, 0) !=
+        UNZ_OK) {
+      unreadable();
+    }
+    if (info.size_filename > kLongestName) continue;
+    unz64_file_pos at{};
+    if (unzGetFilePos64(zip_, &at) != UNZ_OK) unreadable();
+    places_.try_emplace(std::string(name.data(), info.size_filename),
+                        Place{at.pos_in_zip_directory, at.num_of_file});
+  }
+  rethrow_failure();
+  if (rc != UNZ_END_OF_LIST_OF_FILE && rc != UNZ_OK) unreadable();
+}
+
+bool ZipArchive::go_to(std::string_view name) {
+  const auto it = places_.find(name);
+  if (it == places_.end()) return false;
+  unz64_file_pos at{it->second.directory_at, it->second.number};
+  const int rc = unzGoToFilePos64(zip_, &at);
+  rethrow_failure();
+  if (rc != UNZ_OK) unreadable();
+  return true;
+}
 
 void ZipArchive::rethrow_failure() {
   if (in_.failure) std::rethrow_exception(std::exchange(in_.failure, nullptr));
@@ -76,14 +144,10 @@ void ZipArchive::unreadable() {
   throw NotTextFile(in_.file.path(), "is a document that cannot be read (damaged or encrypted)");
 }
 
-bool ZipArchive::has(std::string_view name) {
-  const int rc = unzLocateFile(zip_, std::string(name).c_str(), kCaseSensitive);
-  rethrow_failure();
-  return rc == UNZ_OK;
-}
+bool ZipArchive::has(std::string_view name) { return places_.contains(name); }
 
 void ZipArchive::read(std::string_view name, const std::function<bool(std::string_view)>& take) {
-  if (!has(name)) unreadable();
+  if (!go_to(name)) unreadable();
   unz_file_info64 info{};
   if (unzGetCurrentFileInfo64(zip_, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) {
     unreadable();

@@ -2,23 +2,35 @@
 // minizip (zlib's own zip reader): stored and deflated entries only, never
 // an encrypted one, a chunk at a time so that nothing is held whole. A
 // word processor's documents are such archives.
+//
+// The archive's directory is read once, when it is opened, and only an
+// archive of at most kMostZipEntries entries is read at all: each look-up
+// of a name would otherwise walk the whole directory again, and an archive
+// of hundreds of thousands of entries would cost minutes.
 #pragma once
 
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <map>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "paf/file_system.h"
 
 namespace quillet::notes {
 
+// More entries than any word processor's document holds (a few dozen, a
+// few hundred with many pictures).
+inline constexpr std::uint64_t kMostZipEntries = 10000;
+
 class ZipArchive {
  public:
-  // Opens the archive in `file`. Throws NotTextFile when it is no zip
-  // archive that can be read, paf::FileError when a read fails.
+  // Opens the archive in `file` and reads its directory. Throws
+  // NotTextFile when it is no zip archive that can be read or holds more
+  // than kMostZipEntries entries, paf::FileError when a read fails.
   explicit ZipArchive(paf::File& file);
   ~ZipArchive();
   ZipArchive(const ZipArchive&) = delete;
@@ -43,12 +55,27 @@ class ZipArchive {
     std::uint64_t length = 0;
     std::uint64_t pos = 0;
     std::exception_ptr failure;  // a failed read, rethrown once minizip returns
+    // The bytes read ahead from window_at: minizip reads the directory a
+    // field at a time, and each would otherwise be a read of the file.
+    std::vector<std::uint8_t> window;
+    std::uint64_t window_at = 0;
   };
 
  private:
   [[noreturn]] void unreadable();
   void rethrow_failure();
+  void read_directory();
+  // Makes the entry `name` the current one; false when there is none.
+  bool go_to(std::string_view name);
 
+  // Where each entry starts, by name (the first of two of one name, as
+  // minizip's own look-up finds it). Names longer than any a document's
+  // part has are left out.
+  struct Place {
+    std::uint64_t directory_at = 0;
+    std::uint64_t number = 0;
+  };
+  std::map<std::string, Place, std::less<>> places_;
   Input in_;
   void* zip_ = nullptr;
 };

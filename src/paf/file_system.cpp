@@ -1,5 +1,6 @@
 // The defaults of the optional file-system operations: a file system or
-// file that does not provide one fails it loudly.
+// file that does not provide one fails it loudly, or, for the stamp of a
+// path, opens the name to take it.
 #include "paf/file_system.h"
 
 #include <algorithm>
@@ -18,6 +19,13 @@ bool same_file_name(std::string_view a, std::string_view b) {
 void File::truncate(std::uint64_t) { throw FileError(FileOp::write, path(), ENOTSUP); }
 unsigned File::permissions() { throw FileError(FileOp::permissions, path(), ENOTSUP); }
 void File::set_permissions(unsigned) { throw FileError(FileOp::permissions, path(), ENOTSUP); }
+
+FileStamp FileSystem::stamp(const std::string& path) {
+  const std::unique_ptr<File> file = open(path, OpenMode::read_only);
+  const FileStamp now = file->stamp();
+  file->close();
+  return now;
+}
 
 void FileSystem::make_directory(const std::string& path, unsigned) {
   throw FileError(FileOp::make_directory, path, ENOTSUP);

@@ -150,6 +150,11 @@ class FileSystem {
   // Looks for the last component of `path` in its directory without regard
   // to case (an exact match wins). Creates, opens and changes nothing.
   virtual Found find(const std::string& path) = 0;
+  // The stamp of the file that `path` names now, as open would reach it:
+  // a file replaced under its name since it was opened has another
+  // identity than the open file. A name that is not there fails (ENOENT).
+  // By default the name is opened read-only and its stamp taken.
+  virtual FileStamp stamp(const std::string& path);
 
   // Directories and names, for the backups of a database and their undo.
   // A file system that has no such thing fails them (ENOTSUP), so a
@@ -210,6 +215,7 @@ class ForwardingFileSystem : public FileSystem {
   }
   void remove(const std::string& path) override { real_.remove(path); }
   Found find(const std::string& path) override { return real_.find(path); }
+  FileStamp stamp(const std::string& path) override { return real_.stamp(path); }
   void make_directory(const std::string& path, unsigned mode) override {
     real_.make_directory(path, mode);
   }

@@ -135,6 +135,7 @@ DatabaseFault NotesSurvey::database_fault() const {
     return with_notes > 0 ? DatabaseFault::empty_with_pointers : DatabaseFault::none;
   if (!header_whole) return DatabaseFault::header_not_whole;
   if (highest_named > last_block) return DatabaseFault::header_understates;
+  if (notes_length > kNotesReach) return DatabaseFault::notes_too_long;
   return DatabaseFault::none;
 }
 
@@ -220,6 +221,10 @@ std::string database_fault_text(const NotesSurvey& s) {
       return "NOTES2.DAT is damaged: blocks up to " + std::to_string(s.highest_named) +
              " are in use but its header says " + std::to_string(said) + "; nothing was added.";
     }
+    case DatabaseFault::notes_too_long:
+      return "NOTES2.DAT is damaged: it is " + std::to_string(s.notes_length) +
+             " bytes, but block numbers reach only its first " + std::to_string(kNotesReach) +
+             "; nothing was added.";
     case DatabaseFault::none: break;
   }
   return {};

@@ -15,7 +15,10 @@
 //     (blanks, digits, blanks);
 //   - NOTES2.DAT holds no whole header record while a notes pointer is set;
 //   - a pointer or link names a block above last_block that the file
-//     holds, which the next append would hand out again.
+//     holds, which the next append would hand out again;
+//   - NOTES2.DAT is longer than block numbers can reach (kNotesReach):
+//     its bytes past block 65,535 are no notes this program can read, and
+//     a run would copy them whole into its backup.
 // Damage of single individuals (they are left alone, the others go on):
 //   - the notes pointer names a block that lies past the end of the file
 //     (whatever the header says: no such block is in use);
@@ -58,7 +61,12 @@ enum class DatabaseFault {
   header_understates,    // a block above last_block is in use
   no_individuals,        // INDIV2.DAT holds no whole record
   too_many_individuals,  // INDIV2.DAT holds more than kMostIndividuals
+  notes_too_long,        // NOTES2.DAT is longer than kNotesReach
 };
+
+// The bytes of NOTES2.DAT that block numbers can reach: blocks 0 to
+// 65,535 of 256 bytes, 16 MiB.
+inline constexpr std::uint64_t kNotesReach = std::uint64_t{65536} * kNoteBlockSize;
 
 struct NotesSurvey {
   // NOTES2.DAT

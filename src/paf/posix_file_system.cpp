@@ -31,6 +31,11 @@ std::int64_t nanoseconds(const timespec& t) {
   return std::int64_t{t.tv_sec} * 1000000000 + t.tv_nsec;
 }
 
+FileStamp stamp_of(const struct stat& st) {
+  return {static_cast<std::uint64_t>(st.st_size), static_cast<std::uint64_t>(st.st_dev),
+          static_cast<std::uint64_t>(st.st_ino), nanoseconds(st.st_mtim), nanoseconds(st.st_ctim)};
+}
+
 class PosixFile : public File {
  public:
   // `length` is the size found at the open, if it was looked at then.
@@ -152,9 +157,7 @@ class PosixFile : public File {
   FileStamp measure() const {
     struct stat st {};
     if (::fstat(fd_, &st) != 0) throw FileError(FileOp::length, path_, errno);
-    return {static_cast<std::uint64_t>(st.st_size), static_cast<std::uint64_t>(st.st_dev),
-            static_cast<std::uint64_t>(st.st_ino), nanoseconds(st.st_mtim),
-            nanoseconds(st.st_ctim)};
+    return stamp_of(st);
   }
 
   int fd_;
@@ -432,6 +435,12 @@ class PosixFileSystem : public FileSystem {
       if (mode == OpenMode::read_only) length = static_cast<std::uint64_t>(st.st_size);
     }
     return std::make_unique<PosixFile>(fd, path, length);
+  }
+
+  FileStamp stamp(const std::string& path) override {
+    struct stat st {};
+    if (::stat(host(path).c_str(), &st) != 0) throw FileError(FileOp::status, path, errno);
+    return stamp_of(st);
   }
 
   void remove(const std::string& path) override {

@@ -22,6 +22,9 @@ struct RunTally {
   std::vector<notes::Rin> unchanged;        // RINs left unchanged, in the order met
   std::optional<notes::Rin> last_extended;  // the latest RIN that received the text
   std::string backup_folder;                // host path of the run's backup, if it made one
+  // What could not be recorded when the run ended, with what still holds
+  // (notes::WriteGuard::run_end_failure); empty when nothing failed.
+  std::string end_failure;
   // While a multi-RIN run has not reached its end: the lines that say
   // where it stands and the command that finishes it; empty otherwise.
   std::string resume;

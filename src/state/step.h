@@ -118,8 +118,13 @@ using StepFunction = Step (*)(Session&);
 inline void before_write(Session& s) {
   if (s.guard != nullptr) s.guard->before_write(s.st.data_dir);
 }
+// What could not be recorded at the run's end is kept in its tally, for
+// the screens and the lines left in the terminal to tell.
 inline void run_ended(Session& s) {
-  if (s.guard != nullptr) s.guard->run_ended();
+  if (s.guard == nullptr) return;
+  s.guard->run_ended();
+  std::string failure = s.guard->run_end_failure();
+  if (!failure.empty()) s.tally.end_failure = std::move(failure);
 }
 
 // Charges failures inside its scope to a narrower part of the running

@@ -269,6 +269,11 @@ TEST(AddCommand, RefusesADatabaseThatMayNotBeWritten) {
       {"a database in use", [](PafFixture&) {}, true, "is in use by another program"},
       {"INDIV2.DAT under two names that differ only in case", [](PafFixture&) {}, false,
        " holds both INDIV2.DAT and indiv2.dat, whose names differ only in case"},
+      {"NOTES2.DAT longer than block numbers reach", [](PafFixture&) {}, false,
+       "NOTES2.DAT is damaged: it is 16777472 bytes, but block numbers reach only its first "
+       "16777216; nothing was added."},
+      {"INDIV2.DAT longer than RINs number", [](PafFixture&) {}, false,
+       "65536 individuals, more than the 65535 RINs can number; it is not used"},
   };
   for (const Case& c : cases) {
     TempDir dir;
@@ -277,6 +282,13 @@ TEST(AddCommand, RefusesADatabaseThatMayNotBeWritten) {
     db.write(dir.str());
     if (std::string(c.what).starts_with("INDIV2.DAT under two names")) {
       write_file(dir.file("indiv2.dat"), read_file(dir.file("INDIV2.DAT")));
+    }
+    // Files no run may copy whole into a backup.
+    if (std::string(c.what).starts_with("NOTES2.DAT longer")) {
+      fs::resize_file(dir.file("NOTES2.DAT"), 65536 * 256 + 256);
+    }
+    if (std::string(c.what).starts_with("INDIV2.DAT longer")) {
+      fs::resize_file(dir.file("INDIV2.DAT"), 65537 * 92);
     }
     write_file(dir.file("NEW.TXT"), kText);
     const Files before = files_in(dir.str());
@@ -627,7 +639,7 @@ TEST(AddCommand, TellsThePrescanWarningsAndRefusesAnEmptyText) {
   write_file(dir.file("EMPTY.TXT"), "");
   const CommandResult r = run_cli({"add", dir.str(), dir.file("LONG.TXT"), "--rin", "2"});
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_NE(r.err.find("bytes long; an individual's notes may reach the limit of 704 lines"),
+  EXPECT_NE(r.err.find("bytes long; only its first 704 lines are added to an individual"),
             std::string::npos)
       << r.err;
   EXPECT_NE(r.err.find("has lines of more than 80 characters"), std::string::npos) << r.err;
@@ -743,8 +755,9 @@ TEST(AddCommand, BacksUpBeforeTheFirstWriteUnlessToldNot) {
     EXPECT_EQ(files_in(dir.str()), before);
   }
   {
-    // A run that cannot record how it left the files says so, never claims
-    // that undo will put them back, and does not exit as sound.
+    // A run that cannot record how it left the files says so, with what
+    // still holds (the text is in; undo works only as after a killed run),
+    // in the words the screens use, and does not exit as sound.
     TempDir dir;
     database().write(dir.str());
     write_file(dir.file("NEW.TXT"), kText);
@@ -756,7 +769,16 @@ TEST(AddCommand, BacksUpBeforeTheFirstWriteUnlessToldNot) {
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_NE(r.err.find("could not record how the run left the files"), std::string::npos)
         << r.err;
-    EXPECT_NE(r.err.find("quillet undo will refuse that backup"), std::string::npos) << r.err;
+    const std::string said =
+        "/manifest.txt.new: No space left on device; "
+        "the text was added to the notes all the same; quillet undo " +
+        unicode::shell_path(dir.str()) +
+        " can put back the files as they were before this run only while nothing but this run "
+        "has changed them\n";
+    EXPECT_TRUE(r.err.starts_with("quillet add: could not record how the run left the files in " +
+                                  dir.str() + "/quillet-backups/"))
+        << r.err;
+    EXPECT_TRUE(r.err.ends_with(said)) << r.err;
     EXPECT_EQ(r.err.find("puts them back"), std::string::npos) << r.err;
   }
 }

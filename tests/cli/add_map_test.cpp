@@ -111,6 +111,23 @@ TEST(AddMap, LeavesTheBytesOfSeparateRuns) {
   EXPECT_EQ(mapped.files(), untouched.files());
 }
 
+// The map's own problems and its texts' are told in the order of its lines.
+TEST(AddMap, TellsTheProblemsInTheOrderOfTheMapsLines) {
+  Database db;
+  write_file(db.dir.file("texts/map.csv"),
+             "x,letter.txt\n2,missing.txt\ny,census.txt\n"
+             "4,empty.txt\n4,long.txt\n");
+  write_file(db.dir.file("texts/empty.txt"), "");
+  const CommandResult r = run_cli({"add", db.dir.str(), "--map", db.dir.file("texts/map.csv")});
+  EXPECT_EQ(r.status, 2);
+  std::vector<std::size_t> lines;
+  for (std::size_t at = r.err.find(", line "); at != std::string::npos;
+       at = r.err.find(", line ", at + 1)) {
+    lines.push_back(static_cast<std::size_t>(std::stoul(r.err.substr(at + 7))));
+  }
+  EXPECT_EQ(lines, (std::vector<std::size_t>{1, 2, 3, 4, 5})) << r.err;
+}
+
 TEST(AddMap, RefusesABadMapAndWritesNothing) {
   struct Case {
     std::string map;
@@ -123,7 +140,7 @@ TEST(AddMap, RefusesABadMapAndWritesNothing) {
        "map.csv, line 3: binary.txt is a binary file, not a text file"},
       {"4,letter.txt\n2,census.txt\n4,long.txt\n",
        "map.csv, line 3: RIN 4 is named again (line 1 names it first)"},
-      {"4;letter.txt\n", "map.csv, line 1: it is not a RIN and a file"},
+      {"4;letter.txt;x\n", "map.csv, line 1: it is not a RIN and a file"},
       {"# nobody\n", "map.csv: the map names no individual"},
   };
   for (const Case& c : cases) {
@@ -154,6 +171,57 @@ TEST(AddMap, RefusesABadMapAndWritesNothing) {
                      db.dir.file("texts/map.csv")})
                 .status,
             2);
+}
+
+// A map of many faulty lines names the first ten problems, its own lines'
+// and its texts' together, and counts the rest in one line.
+TEST(AddMap, NamesTheFirstProblemsOfABadMapAndCountsTheRest) {
+  auto lines = [](int count, const std::string& line) {
+    std::string map;
+    for (int i = 0; i < count; ++i) map += line;
+    return map;
+  };
+  struct Case {
+    const char* what;
+    std::string map;
+    std::string first;    // the first problem told
+    std::string last;     // the tenth
+    std::string counted;  // the line that counts the rest; empty for none
+  } cases[] = {
+      {"a RIN named again and again", "4,census.txt\n" + lines(30, "4,census.txt\n"),
+       "map.csv, line 2: RIN 4 is named again (line 1 names it first)",
+       "map.csv, line 11: RIN 4 is named again (line 1 names it first)",
+       "map.csv: 20 more problems after these"},
+      {"faulty lines, then texts that are not there",
+       lines(8, "x,letter.txt\n") + "1,gone.txt\n2,gone.txt\n3,gone.txt\n",
+       "map.csv, line 1: \"x\" is no RIN", "map.csv, line 10: gone.txt is not there",
+       "map.csv: 1 more problem after these"},
+      {"ten problems, all named", lines(10, "x,letter.txt\n"), "map.csv, line 1: \"x\" is no RIN",
+       "map.csv, line 10: \"x\" is no RIN", ""},
+  };
+  for (const Case& c : cases) {
+    Database db;
+    write_file(db.dir.file("texts/map.csv"), c.map);
+    const std::string before = db.files();
+    const CommandResult r = run_cli({"add", db.dir.str(), "--map", db.dir.file("texts/map.csv")});
+    EXPECT_EQ(r.status, 2) << c.what;
+    std::vector<std::string> told;
+    std::istringstream err(r.err);
+    for (std::string line; std::getline(err, line);) {
+      if (line.starts_with("quillet add: warning: ")) continue;  // a text's, no problem
+      const std::size_t at = line.find("map.csv");
+      told.push_back(at == std::string::npos ? line : line.substr(at));
+    }
+    const std::size_t expected = c.counted.empty() ? 11 : 12;
+    ASSERT_EQ(told.size(), expected) << c.what << "\n" << r.err;
+    EXPECT_EQ(told[0], c.first) << c.what;
+    EXPECT_EQ(told[9], c.last) << c.what;
+    if (!c.counted.empty()) {
+      EXPECT_EQ(told[10], c.counted) << c.what;
+    }
+    EXPECT_EQ(told.back(), "quillet add: nothing was added") << c.what;
+    EXPECT_EQ(db.files(), before) << c.what;
+  }
 }
 
 TEST(AddMap, AFailedOpenLeavesAPrefixOfTheMapAndOneWhilePlanningAheadCostsNothing) {
@@ -227,11 +295,17 @@ TEST(AddDryRun, ShowsTheLinesAsTheyWouldBeStored) {
   EXPECT_EQ(r.status, 1) << r.err;  // RIN 6 would be refused, as the run refuses it
   // After Anne's 150 y's a 200-character line does not fit whole: it is
   // split after 80 characters, as the run splits it.
-  EXPECT_EQ(r.out, "RIN 4  SMITH, Anne: would be added\n\n  Dear Sir,\n\n  " +
+  // Each individual's line names the text it would be given.
+  const std::string letter = " (letter.txt)";
+  const std::string census = " (census.txt)";
+  EXPECT_EQ(r.out, "RIN 4  SMITH, Anne" + letter + ": would be added\n\n  Dear Sir,\n\n  " +
                        std::string(80, 'w') + "\n  " + std::string(120, 'w') +
                        "\n  Yours\n"
-                       "RIN 6  LOOP,: would be refused, its notes are damaged; left unchanged\n"
-                       "RIN 2  JONES, Mary: would be added\n\n  1851: Helene, nee a Quebec\n");
+                       "RIN 6  LOOP," +
+                       census +
+                       ": would be refused, its notes are damaged; left unchanged\n"
+                       "RIN 2  JONES, Mary" +
+                       census + ": would be added\n\n  1851: Helene, nee a Quebec\n");
 
   const CommandResult cut =
       run_cli({"add", db.dir.str(), db.dir.file("texts/long.txt"), "--rin", "5", "--dry-run"});

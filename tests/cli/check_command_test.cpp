@@ -163,6 +163,14 @@ TEST(CheckCommand, SizesAreFindings) {
       {"an empty NOTES2.DAT: no notes yet", sized("NOTES2.DAT", 0), 0,
        "Individuals: 3; with notes: 0; blocks in use: 0; free blocks: 0\n"
        "The database is sound.\n"},
+      {"a NOTES2.DAT of every block a number can name", sized("NOTES2.DAT", 65536 * 256), 0,
+       "Individuals: 3; with notes: 0; blocks in use: 0; free blocks: 65535\n"
+       "The database is sound.\n"},
+      {"a NOTES2.DAT past what block numbers reach", sized("NOTES2.DAT", 65536 * 256 + 128), 1,
+       "NOTES2.DAT: 16777344 bytes, more than the 16777216 that block numbers can reach; 128 "
+       "lie past block 65535 and 16777088 past block 0, the header's last_block\n"
+       "Individuals: 3; with notes: 0; blocks in use: 0; free blocks: 65535\n"
+       "1 problem found.\n"},
   };
   for (const Case& c : cases) {
     TempDir dir;
@@ -174,6 +182,45 @@ TEST(CheckCommand, SizesAreFindings) {
     EXPECT_EQ(r.status, c.status) << c.what;
     EXPECT_EQ(r.out, c.out) << c.what;
     EXPECT_EQ(r.err, "") << c.what;
+  }
+}
+
+// The lookup by RIN takes RINs up to the individual count of INDIV2.DAT's
+// header: a count that is no number, or not the number of records the
+// file holds, is a finding.
+TEST(CheckCommand, AnIndividualCountThatIsNotTheFilesIsAFinding) {
+  const std::string count = "INDIV2.DAT: the header's individual count ";
+  const std::string summary =
+      "Individuals: 3; with notes: 0; blocks in use: 0; free blocks: 65535\n";
+  struct Case {
+    std::string field;  // the header's 10 characters
+    std::string finding;
+  } cases[] = {
+      {"3", ""},
+      {"  3     ", ""},
+      {std::string("3\0\0\0", 4), ""},
+      {"abc", count + "\"abc\" is not a whole number (the lookup by RIN reads it as 0)"},
+      {"", count + "\"\" is not a whole number (the lookup by RIN reads it as 0)"},
+      {"12x", count + "\"12x\" is not a whole number (the lookup by RIN reads it as 12)"},
+      {" 2.5", count + "\"2.5\" is not a whole number (the lookup by RIN reads it as 2.5)"},
+      {"3 4", count + "\"3 4\" is not a whole number (the lookup by RIN reads it as 3)"},
+      {"0", count + "is 0, but the file holds 3 individual records (the lookup by RIN takes RINs "
+                    "up to 0)"},
+      {"99", count + "is 99, but the file holds 3 individual records (the lookup by RIN takes "
+                     "RINs up to 99)"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    PafFixture db;
+    for (const char* name : {"A", "B", "C"}) db.individual(name);
+    db.individual_count_text(c.field);
+    db.write(dir.str());
+    const CommandResult r = run_cli({"check", dir.str()});
+    const bool sound = c.finding.empty();
+    EXPECT_EQ(r.status, sound ? 0 : 1) << c.field;
+    EXPECT_EQ(r.out, sound ? summary + "The database is sound.\n"
+                           : c.finding + "\n" + summary + "1 problem found.\n")
+        << c.field;
   }
 }
 

@@ -10,6 +10,8 @@
 #include <filesystem>
 
 #include "backup/database_backup.h"
+#include "backup/undo.h"
+#include "flow/flow_steps.h"
 #include "support/paf_fixture.h"
 #include "support/screen_session.h"
 
@@ -79,6 +81,33 @@ TEST(RunBackups, OneThatCannotBeMadeStopsTheRunBeforeAnyWrite) {
   EXPECT_EQ(read_file(r.t.file("PAF/NOTES2.DAT")), r.notes);
 }
 
+// The backup made for the run's first commit is made durable with the
+// record's start, by the syncs of its folder and of quillet-backups: when
+// either fails, the run stops before any write, and the folder, no backup,
+// is neither named nor left behind.
+TEST(RunBackups, OneThatCannotBeMadeDurableWithTheRecordStopsTheRunBeforeAnyWrite) {
+  // The syncs of the first commit: PAF as quillet-backups is made, the
+  // two copies, the manifest, the record, then the folder and quillet-backups.
+  for (const int nth : {6, 7}) {
+    SCOPED_TRACE("sync " + std::to_string(nth));
+    BackedUpRun r;
+    r.t.fs.fail(paf::FileOp::sync, nth, EIO);
+    r.t.type("ay");
+    EXPECT_EQ(r.t.run(), Stop::waiting_for_key) << r.t.screen();
+    // Over rows 23 and 24, the space where the text wraps taken by the wrap.
+    const std::string reason = r.t.row(23) + " " + r.t.row(24);
+    EXPECT_TRUE(reason.starts_with("Could not sync ")) << r.t.screen();
+    EXPECT_NE(reason.find("Input/output error; no backup could be made, so nothing was written"),
+              std::string::npos)
+        << r.t.screen();
+    EXPECT_EQ(read_file(r.t.file("PAF/INDIV2.DAT")), r.indiv);
+    EXPECT_EQ(read_file(r.t.file("PAF/NOTES2.DAT")), r.notes);
+    EXPECT_TRUE(r.guard.last_folder().empty());
+    EXPECT_TRUE(r.guard.backup_folder().empty());
+    EXPECT_TRUE(r.backups().empty());
+  }
+}
+
 // A backup that failed is tried again before the next write of the run,
 // never skipped: no write of a backed-up run goes unprotected.
 TEST(RunBackups, AFailedBackupIsTriedAgainBeforeTheNextWrite) {
@@ -123,6 +152,24 @@ TEST(RunBackups, NoRunWritesADatabaseThatMustBePutRightFirst) {
       EXPECT_EQ(read_file(r.t.file("PAF/NOTES2.DAT")), r.notes);
     }
   }
+}
+
+// A restart in the middle of a run (here after its first individual, with
+// blocks reserved for the second) ends the run, its reserved blocks taken
+// back, before the manifest records how the run left the files: undo then
+// accepts the backup and puts the files back as they were.
+TEST(RunBackups, ARestartMidRunEndsTheRunBeforeItsBackup) {
+  BackedUpRun r;
+  r.t.type("ay");  // all individuals, sure
+  ASSERT_EQ(r.t.run(state::Step::banner, state::Step::carry_over), Stop::ended) << r.t.screen();
+  ASSERT_NE(r.t.session.run, nullptr);
+  EXPECT_EQ(flow::reset_all(r.t.session), state::Step::start_over);
+  EXPECT_EQ(r.guard.failure(), "");
+
+  const backup::UndoReport undo = backup::undo_latest(*r.t.posix, r.t.file("PAF") + "/");
+  EXPECT_EQ(undo.outcome, backup::UndoReport::Outcome::restored) << undo.folder;
+  EXPECT_TRUE(read_file(r.t.file("PAF/INDIV2.DAT")) == r.indiv);
+  EXPECT_TRUE(read_file(r.t.file("PAF/NOTES2.DAT")) == r.notes);
 }
 
 }  // namespace

@@ -107,8 +107,14 @@ TEST(UndoCommand, RestoresOrRefusesAsTheFilesStand) {
          db.overwrite("NOTES2.DAT", "notes changed by PAF");
        },
        1, "NOTES2.DAT has changed since the run of", "indiv 1", "notes changed by PAF"},
-      {"a run that did not finish", [](Db& db) { db.run(1, false); }, 1, "did not finish",
-       "indiv 1", "notes 1 and more"},
+      {"a run that did not finish", [](Db& db) { db.run(1, false); }, 1,
+       "did not finish, and INDIV2.DAT and NOTES2.DAT hold changes", "indiv 1", "notes 1 and more"},
+      {"a run that did not finish, one file changed",
+       [](Db& db) {
+         db.run(1, false);
+         db.overwrite("NOTES2.DAT", "notes 0");
+       },
+       1, "did not finish, and INDIV2.DAT holds changes that", "indiv 1", "notes 0"},
       {"a damaged copy", [](Db& db) { write_file(db.run(1) + "INDIV2.DAT", "indiv x"); }, 1,
        "INDIV2.DAT does not hold what its manifest says", "indiv 1", "notes 1 and more"},
       {"a copy others may read", [](Db& db) { ::chmod((db.run(1) + "NOTES2.DAT").c_str(), 0644); },

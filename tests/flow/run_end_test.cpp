@@ -7,6 +7,7 @@
 
 #include "console/terminal.h"
 #include "flow/flow_fixture.h"
+#include "notes/write_guard.h"
 
 namespace quillet::flow {
 namespace {
@@ -267,6 +268,52 @@ TEST_F(RunEndTest, AQuitEndsOnTheTerminatedScreenFromEitherEntry) {
       EXPECT_EQ(fresh.row(4), "");
       EXPECT_EQ(fresh.row(7), "");
     }
+  }
+}
+
+// A guard whose run's end could not be recorded, as a full disk leaves it.
+class EndNotRecorded : public notes::WriteGuard {
+ public:
+  void before_write(const std::string&) override {}
+  void run_ended() override { ended_ = true; }
+  std::string resume_command(const std::string&) override { return {}; }
+  notes::CommitLog* commit_log() override { return nullptr; }
+  void run_complete() override {}
+  std::string run_end_failure() const override {
+    return ended_ ? "could not record how the run left the files in PAF/quillet-backups/000001/: "
+                    "write manifest.txt.new: No space left on device; the text was added to the "
+                    "notes all the same"
+                  : "";
+  }
+
+ private:
+  bool ended_ = false;
+};
+
+// What could not be recorded at the run's end is said below the summary of
+// the completion text, or below the TERMINATED screen's text after a quit,
+// broken between words in bright white, and stays in the terminal.
+TEST_F(RunEndTest, AFailureRecordingTheRunsEndIsSaidOnEitherEndingScreen) {
+  struct Case {
+    const char* last_key;
+    int first_row;
+  } cases[] = {{"", 12}, {"Q", 8}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.last_key);
+    testing::ScreenSession fresh;
+    EndNotRecorded guard;
+    fresh.session.guard = &guard;
+    fresh.session.tally = tally_of(2, {}, 2);
+    fresh.state().last_key = c.last_key;
+    fresh.run(Step::finish_run);
+    EXPECT_EQ(fresh.row(c.first_row), at_col(11, "could not record how the run left the files in"));
+    EXPECT_EQ(fresh.row(c.first_row + 1),
+              at_col(11, "PAF/quillet-backups/000001/: write manifest.txt.new: No space left on"));
+    EXPECT_EQ(fresh.row(c.first_row + 2),
+              at_col(11, "device; the text was added to the notes all the same"));
+    EXPECT_TRUE(fresh.all_colour(c.first_row + 2, 11, 52, kBright)) << fresh.screen();
+    EXPECT_NE(fresh.term.exit_note().find(guard.run_end_failure() + "\n"), std::string::npos)
+        << fresh.term.exit_note();
   }
 }
 

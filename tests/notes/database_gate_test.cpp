@@ -11,6 +11,7 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "flow/flow_steps.h"
@@ -107,32 +108,39 @@ TEST(DatabaseGate, ADatabaseChangedSinceItsSurveyIsSurveyedAgain) {
 
 // An INDIV2.DAT too short for its header, or longer than RINs can number,
 // is refused when the database is chosen, without reading its records: no
-// count comes from its size.
-TEST(DatabaseGate, AnIndividualFileOfAnImpossibleSizeIsRefused) {
+// count comes from its size. So is a NOTES2.DAT longer than block numbers
+// reach, whose bytes past them are no notes and would fill the backup.
+TEST(DatabaseGate, AFileOfAnImpossibleSizeIsRefused) {
   struct Case {
+    const char* file;
     std::uintmax_t length;
     std::string text;
   } cases[] = {
-      {50,
+      {"INDIV2.DAT", 50,
        "INDIV2.DAT is damaged: it is 50 bytes, not even its header record, so the database holds "
        "no individuals; nothing was added."},
-      {65537 * 92,
+      {"INDIV2.DAT", 65537 * 92,
        "INDIV2.DAT is damaged: it holds 65536 individual records, more than the 65535 that RINs "
        "can number; nothing was added."},
+      {"NOTES2.DAT", 65536 * 256 + 128,
+       "NOTES2.DAT is damaged: it is 16777344 bytes, but block numbers reach only its first "
+       "16777216; nothing was added."},
   };
   for (const Case& c : cases) {
     ScreenSession ss;
     PafFixture db;
     db.individual("ONE").notes({"one"});
     db.write(ss.dir.str());
-    std::filesystem::resize_file(ss.file("INDIV2.DAT"), c.length);
+    std::filesystem::resize_file(ss.file(c.file), c.length);
     locate(ss, notes::Target::all);
     ss.fs.reset_counts();
     const std::optional<notes::Refusal> refusal = hold(ss);
     ASSERT_TRUE(refusal.has_value()) << c.length;
     EXPECT_EQ(refusal->kind, notes::Refusal::Kind::damaged) << c.length;
     EXPECT_EQ(refusal->text, c.text) << c.length;
-    EXPECT_LT(ss.fs.count(paf::FileOp::read), 5) << "its records are not read";
+    if (std::string_view(c.file) == "INDIV2.DAT") {
+      EXPECT_LT(ss.fs.count(paf::FileOp::read), 5) << "its records are not read";
+    }
   }
 }
 
@@ -206,6 +214,50 @@ TEST(DatabaseGate, ADatabaseRefusedDuringARunIsNotWrittenAtAll) {
                                  << notes.substr(1, 10) << "\", its length is " << notes.size()
                                  << " bytes, not " << replaced.size();
   EXPECT_TRUE(read_file(ss.file("INDIV2.DAT")) == indiv) << "INDIV2.DAT was written";
+}
+
+// Between two runs of one session (the repeat menu's choice 3 or 4, the
+// same folder typed again) another program renames a copy over a data
+// file. The locks held are on the file that is gone, so the next run is
+// refused, as a file replaced during a run is, before the note file check
+// or anything else writes to the new files; after a restart the database
+// is chosen afresh.
+TEST(DatabaseGate, AFileReplacedBetweenTwoRunsIsRefused) {
+  for (const char* name : {"INDIV2.DAT", "NOTES2.DAT"}) {
+    SCOPED_TRACE(name);
+    ScreenSession ss;
+    PafFixture db;
+    db.individual("ONE").notes({"one"});
+    db.write(ss.dir.str());
+    ss.write("TEXT.TXT", "NEW\r\n");
+    const std::string copy = read_file(ss.file(name));
+    locate(ss, notes::Target::none);
+    ss.state().repeat_choice = 3;
+    ASSERT_EQ(ss.run(Step::target_choice), Stop::waiting_for_key);
+    ASSERT_EQ(ss.last_step(), Step::target_choice) << ss.screen();
+
+    ss.write("COPY.DAT", copy);
+    std::filesystem::rename(ss.file("COPY.DAT"), ss.file(name));
+    const std::string other = name == std::string("INDIV2.DAT") ? "NOTES2.DAT" : "INDIV2.DAT";
+    const std::string other_bytes = read_file(ss.file(other));
+    ss.state().repeat_choice = 3;
+    ASSERT_EQ(ss.run(Step::target_choice), Stop::waiting_for_key);
+    EXPECT_EQ(ss.last_step(), Step::restart_or_quit) << ss.screen();
+    EXPECT_EQ(ss.row(10),
+              "  INDIV2.DAT or NOTES2.DAT was replaced by another program since the database");
+    EXPECT_EQ(ss.row(11), "  was chosen; nothing was added.");
+    EXPECT_TRUE(read_file(ss.file(name)) == copy) << name << " was written";
+    EXPECT_TRUE(read_file(ss.file(other)) == other_bytes) << other << " was written";
+
+    // A restart lets go of the old files: the database chosen afresh is
+    // the new one, locked and surveyed.
+    ss.type("R");
+    ASSERT_EQ(ss.run(Step::restart_or_quit, Step::location_screen), Stop::ended);
+    locate(ss, notes::Target::none);
+    ss.state().repeat_choice = 3;
+    ASSERT_EQ(ss.run(Step::target_choice), Stop::waiting_for_key);
+    EXPECT_EQ(ss.last_step(), Step::target_choice) << ss.screen();
+  }
 }
 
 TEST(DatabaseGate, ASecondProgramOnALockedDatabaseIsRefusedUntilTheFirstLetsGo) {

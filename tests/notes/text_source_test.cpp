@@ -22,6 +22,8 @@
 
 #include "notes/not_text_file.h"
 #include "notes/text_filter.h"
+#include "paf/file_error.h"
+#include "support/faulty_file_system.h"
 #include "support/temp_dir.h"
 
 namespace quillet::notes {
@@ -307,6 +309,71 @@ TEST(TextSource, KeepsTheLinesOneIndividualTakesAndNoMore) {
   EXPECT_FALSE(exact.beyond_limit);
 }
 
+// A Word document of `count` entries: its text and pictures.
+std::vector<Entry> many_entries(int count) {
+  std::vector<Entry> entries = {
+      {"word/document.xml", docx_body("<w:p><w:r><w:t>found</w:t></w:r></w:p>")}};
+  for (int i = 1; i < count; ++i) entries.push_back({"word/media/" + std::to_string(i), "."});
+  return entries;
+}
+
+// A document of more paragraphs than the notes take, or of as many
+// entries as a document may hold, is read as any other.
+TEST(TextSource, ReadsTheFirstLinesOfALongDocumentAndOneOfManyEntries) {
+  TempDir dir;
+  std::string paragraphs;
+  for (int i = 1; i <= 710; ++i) {
+    paragraphs += "<w:p><w:r><w:t>line " + std::to_string(i) + "</w:t></w:r></w:p>";
+  }
+  write_zip(dir.file("LONG.DOCX"), {{"word/document.xml", docx_body(paragraphs)}});
+  write_zip(dir.file("MANY.DOCX"), many_entries(10000));
+  auto fs = paf::make_posix_file_system(dir.str());
+  paf::FoundNames found;
+  const RunText long_doc = read_text_file(*fs, found, "LONG.DOCX", TextEncoding::automatic);
+  EXPECT_EQ(long_doc.lines.size(), 704u);
+  EXPECT_EQ(long_doc.lines.back().text, "line 704");
+  EXPECT_TRUE(long_doc.beyond_limit);
+  const RunText many = read_text_file(*fs, found, "MANY.DOCX", TextEncoding::automatic);
+  ASSERT_EQ(many.lines.size(), 1u);
+  EXPECT_EQ(many.lines[0].text, "found");
+}
+
+// A read of a document that fails is the file's failure, never taken for
+// a damaged document, wherever it comes: in the archive's directory, in a
+// part, or in the bytes read ahead with them.
+TEST(TextSource, AFailedReadOfADocumentIsTheFilesFailure) {
+  TempDir dir;
+  std::string paragraphs;
+  for (int i = 1; i <= 300; ++i) {
+    paragraphs += "<w:p><w:r><w:t>line " + std::to_string(i) + " " + std::string(500, 'w') +
+                  "</w:t></w:r></w:p>";
+  }
+  std::vector<Entry> entries = many_entries(2000);
+  entries.front() = {"word/document.xml", docx_body(paragraphs)};
+  write_zip(dir.file("DOC.DOCX"), entries);
+  const auto real = paf::make_posix_file_system(dir.str());
+  paf::FoundNames found;
+  const RunText whole = read_text_file(*real, found, "DOC.DOCX", TextEncoding::automatic);
+  ASSERT_EQ(whole.lines.size(), 300u);
+  int failed = 0;
+  for (int nth = 1;; ++nth) {
+    testing::FaultyFileSystem fs(*real);
+    fs.fail(paf::FileOp::read, nth);
+    try {
+      const RunText read = read_text_file(fs, found, "DOC.DOCX", TextEncoding::automatic);
+      ASSERT_TRUE(fs.failure_pending()) << "read " << nth << " failed unseen";
+      EXPECT_EQ(read.lines.size(), whole.lines.size());
+      break;
+    } catch (const NotTextFile& e) {
+      ADD_FAILURE() << "read " << nth << " failed, and the document was called " << e.detail();
+    } catch (const paf::FileError& e) {
+      EXPECT_EQ(e.op(), paf::FileOp::read) << nth;
+      ++failed;
+    }
+  }
+  EXPECT_GT(failed, 3);
+}
+
 TEST(TextSource, RefusesWhatWouldNotFitInMemoryInsteadOfReadingIt) {
   TempDir dir;
   // 3 MiB in 100 lines: more than the first 704 lines may hold.
@@ -322,12 +389,26 @@ TEST(TextSource, RefusesWhatWouldNotFitInMemoryInsteadOfReadingIt) {
   const std::size_t p = doc.find("<w:p>") + 4;
   write_zip(dir.file("TAG.DOCX"), {{"word/document.xml", doc.substr(0, p) + " w:x=\"",
                                     3 * 1024 * 1024, 'x', "\"" + doc.substr(p)}});
+  // The same bomb behind 710 paragraphs: more lines than the notes take
+  // come first, and the rest is still too large.
+  std::string paragraphs;
+  for (int i = 1; i <= 710; ++i) paragraphs += "<w:p><w:r><w:t>l</w:t></w:r></w:p>";
+  const std::size_t first = doc.find("<w:p>");
+  write_zip(
+      dir.file("LATE.DOCX"),
+      {{"word/document.xml", doc.substr(0, first) + paragraphs + doc.substr(first, bar - first),
+        65 * 1024 * 1024, 'x', doc.substr(bar + 1)}});
+  // More entries than any document holds, each looked up again and again
+  // by a reader that walks the archive's directory for every name.
+  write_zip(dir.file("MANY.DOCX"), many_entries(10001));
   auto fs = paf::make_posix_file_system(dir.str());
   paf::FoundNames found;
   const std::pair<const char*, const char*> cases[] = {
       {"BIG.TXT", "is too large: its first 704 lines hold more than 1 MiB of text"},
       {"BOMB.DOCX", "is too large: its text unpacks to over 64 MiB"},
+      {"LATE.DOCX", "is too large: its text unpacks to over 64 MiB"},
       {"TAG.DOCX", "is too large: its XML needs more than 2 MiB to read"},
+      {"MANY.DOCX", "is a zip archive of 10001 entries, more than the 10000 a document may hold"},
   };
   for (const auto& [name, why] : cases) {
     try {

@@ -271,7 +271,10 @@ TEST(NotesSurvey, SaysWhetherTheNoteCheckWouldChangeAnyRecord) {
     db.write(disk.dir.str());
     if (c.grow_to > 0) std::filesystem::resize_file(disk.dir.file("NOTES2.DAT"), c.grow_to);
     const NotesSurvey s = survey(disk);
-    EXPECT_EQ(s.database_fault(), DatabaseFault::none) << c.what;
+    // The file past block 65,535 is also refused whole.
+    EXPECT_EQ(s.database_fault(),
+              c.grow_to > 65536 * 256 ? DatabaseFault::notes_too_long : DatabaseFault::none)
+        << c.what;
     EXPECT_EQ(s.notes_clean, c.clean) << c.what;
   }
 }

@@ -465,6 +465,11 @@ paf::Found FaultyFileSystem::find(const std::string& path) {
   return real_.find(path);
 }
 
+paf::FileStamp FaultyFileSystem::stamp(const std::string& path) {
+  tick(FileOp::status, path);
+  return real_.stamp(path);
+}
+
 void FaultyFileSystem::make_directory(const std::string& path, unsigned mode) {
   tick(FileOp::make_directory, path);
   real_.make_directory(path, mode);

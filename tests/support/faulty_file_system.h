@@ -108,6 +108,7 @@ class FaultyFileSystem : public paf::FileSystem {
   std::unique_ptr<paf::File> open(const std::string& path, paf::OpenMode mode) override;
   void remove(const std::string& path) override;
   paf::Found find(const std::string& path) override;
+  paf::FileStamp stamp(const std::string& path) override;
   void make_directory(const std::string& path, unsigned mode) override;
   std::vector<std::string> list(const std::string& dir) override;
   void rename(const std::string& from, const std::string& to) override;
