@@ -199,7 +199,8 @@ class Export {
       gedcom::ReplacingFile file(io_.fs, place.folder, place.name);
       FileOutput out(file);
       report_ = gedcom::export_gedcom(db, header, out, receiver);
-      if (!unchanged()) return changed(args_.gedcom + " was left as it was");
+      if (!unchanged())
+        return changed("nothing was exported: " + args_.gedcom + " was left as it was");
       file.commit();
     }
     return finish(texts ? texts->written() : 0);
@@ -236,9 +237,8 @@ class Export {
     const std::string texts =
         args_.text_dir ? "; the text files in " + *args_.text_dir + " may be of either moment" : "";
     complain(io_, kWord,
-             "another program changed the database in " + args_.dir +
-                 " while it was read; nothing was exported and " + what + texts +
-                 "; export again when that program is done");
+             "another program changed the database in " + args_.dir + " while it was read; " +
+                 what + texts + "; export again when that program is done");
     return kExitFailed;
   }
 

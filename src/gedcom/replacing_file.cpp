@@ -23,7 +23,11 @@ ReplacingFile::ReplacingFile(paf::FileSystem& fs, std::string folder, std::strin
       file_ = fs_.open(temporary_, paf::OpenMode::create_new);
       return;
     } catch (const paf::FileError& e) {
-      if (e.code() != EEXIST || n == kTries) throw;
+      // Told under the name the user gave: the temporary one means
+      // nothing to them.
+      if (e.code() != EEXIST || n == kTries) {
+        throw paf::FileError(e.op(), folder_ + name_, e.code(), e.detail());
+      }
     }
   }
 }

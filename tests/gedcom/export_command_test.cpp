@@ -76,6 +76,14 @@ TEST(ExportCommand, ReferencesToWhatIsNotThereAreLeftOutAndSaid) {
   EXPECT_TRUE(holds(r.out, "0 @F1@ FAM\n1 HUSB @I1@\n1 WIFE @I2@\n0 TRLR\n")) << r.out;
 }
 
+TEST(ExportCommand, AFolderThatIsNotThereIsNamedWithTheFileAsGiven) {
+  TempDir dir;
+  two_with_notes(dir.str());
+  const CommandResult r = run_cli({"export", dir.str(), "--gedcom", dir.file("no/out.ged")});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_TRUE(holds(r.err, "could not open " + dir.file("no/out.ged") + ": No such file")) << r.err;
+}
+
 TEST(ExportCommand, RefusesToWriteUnderTheNameOfAPafFile) {
   TempDir dir;
   two_with_notes(dir.str());
@@ -142,7 +150,8 @@ TEST(ExportCommand, ADatabaseChangedWhileItIsReadExportsNothing) {
       run_cli(meanwhile, {"export", dir.str(), "--gedcom", dir.file("out.ged")});
   EXPECT_EQ(r.status, 2);
   EXPECT_TRUE(holds(r.err, "another program changed the database in " + dir.str() +
-                               " while it was read; nothing was exported"))
+                               " while it was read; nothing was exported: " + dir.file("out.ged") +
+                               " was left as it was"))
       << r.err;
   EXPECT_TRUE(others_in(dir.str()).empty());
 }
