@@ -98,15 +98,21 @@ void append_value(std::string& out, int level, std::string_view tag, std::string
 }
 
 void append_note(std::string& out, int level, const std::vector<std::string>& utf8_lines) {
+  std::string escaped;
   for (std::size_t i = 0; i < utf8_lines.size(); ++i) {
-    const std::string escaped = escape_at(utf8_lines[i]);
+    // Most lines hold no '@' and go as they are.
+    std::string_view line = utf8_lines[i];
+    if (line.find('@') != std::string_view::npos) {
+      escaped = escape_at(line);
+      line = escaped;
+    }
     if (i > 0) {
-      append_escaped(out, level + 1, "CONT", escaped, level + 1);
-    } else if (!escaped.empty() && is_blank(escaped.front())) {
+      append_escaped(out, level + 1, "CONT", line, level + 1);
+    } else if (!line.empty() && is_blank(line.front())) {
       append_line(out, level, "NOTE", {});
-      append_escaped(out, level + 1, "CONC", escaped, level + 1);
+      append_escaped(out, level + 1, "CONC", line, level + 1);
     } else {
-      append_escaped(out, level, "NOTE", escaped, level + 1);
+      append_escaped(out, level, "NOTE", line, level + 1);
     }
   }
 }
