@@ -171,7 +171,11 @@ class Export {
     files_.push_back(open_data(io_.fs, paths->notes));
     const bool has_marriages =
         io_.fs.find(paf::host_path(paths->marriages)).kind == paf::Found::Kind::file;
-    if (has_marriages) files_.push_back(open_data(io_.fs, paths->marriages));
+    if (has_marriages) {
+      files_.push_back(open_data(io_.fs, paths->marriages));
+    } else {
+      complain(io_, kWord, "the folder " + args_.dir + " holds no MARR2.DAT: no families go along");
+    }
 
     paf::IndividualFile indiv{records(0, paf::IndividualRecord::kSize)};
     paf::NameFile names{records(1, paf::NameRecord::kSize)};
