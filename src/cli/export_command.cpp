@@ -203,9 +203,18 @@ class Export {
       gedcom::ReplacingFile file(io_.fs, place.folder, place.name);
       FileOutput out(file);
       report_ = gedcom::export_gedcom(db, header, out, receiver);
-      if (!unchanged())
+      if (!unchanged()) {
         return changed("nothing was exported: " + args_.gedcom + " was left as it was");
-      file.commit();
+      }
+      try {
+        file.commit();
+      } catch (const paf::FileError& e) {
+        if (!file.in_place()) throw;
+        complain(io_, kWord,
+                 failure_text(e) + "; " + args_.gedcom +
+                     " was written whole, but a power loss could still take it back");
+        return kExitFailed;
+      }
     }
     return finish(texts ? texts->written() : 0);
   }

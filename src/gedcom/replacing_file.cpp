@@ -44,6 +44,7 @@ void ReplacingFile::commit() {
   file_->close();
   fs_.rename(temporary_, folder_ + name_);
   done_ = true;
+  in_place_ = true;
   fs_.sync_directory(folder_.empty() ? "." : folder_);
 }
 

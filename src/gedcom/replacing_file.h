@@ -28,8 +28,11 @@ class ReplacingFile {
 
   void write(std::string_view bytes);
   // Syncs and closes the temporary file, renames it over the name and
-  // syncs the folder.
+  // syncs the folder. When that last sync fails (and throws), the new
+  // file is in place already but a power loss may yet take it back:
+  // in_place() tells.
   void commit();
+  bool in_place() const { return in_place_; }
   // Closes and removes the temporary file; its failures are ignored, as
   // the name was never touched.
   void abandon() noexcept;
@@ -44,6 +47,7 @@ class ReplacingFile {
   std::unique_ptr<paf::File> file_;
   std::uint64_t written_ = 0;
   bool done_ = false;
+  bool in_place_ = false;
 };
 
 }  // namespace quillet::gedcom

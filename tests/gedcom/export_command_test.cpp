@@ -95,18 +95,40 @@ TEST(ExportCommand, RefusesToWriteUnderTheNameOfAPafFile) {
   EXPECT_TRUE(others_in(dir.str()).empty());
 }
 
-TEST(ExportCommand, AFailedWriteLeavesTheFileAsItWasAndNoTemporaryFile) {
+TEST(ExportCommand, AFailureLeavesTheFileAsItWasAndNoTemporaryFile) {
+  struct Failure {
+    paf::FileOp op;
+    int nth;
+  };
+  // The temporary file's write, sync and close, and its rename.
+  for (const Failure f : {Failure{paf::FileOp::write, 1}, Failure{paf::FileOp::sync, 1},
+                          Failure{paf::FileOp::close, 1}, Failure{paf::FileOp::rename, 1}}) {
+    TempDir dir;
+    two_with_notes(dir.str());
+    write_file(dir.file("out.ged"), "old");
+    const auto real = paf::make_posix_file_system();
+    FaultyFileSystem faulty(*real);
+    faulty.fail(f.op, f.nth, ENOSPC);
+    const CommandResult r = run_cli(faulty, {"export", dir.str(), "--gedcom", dir.file("out.ged")});
+    const std::string op(paf::op_name(f.op));
+    EXPECT_EQ(r.status, 2) << op;
+    EXPECT_TRUE(holds(r.err, "No space left on device; no GEDCOM file was written")) << r.err;
+    EXPECT_EQ(read_file(dir.file("out.ged")), "old") << op;
+    EXPECT_EQ(others_in(dir.str()), std::vector<std::string>{"out.ged"}) << op;
+  }
+}
+
+TEST(ExportCommand, AFolderSyncThatFailsSaysTheFileMayNotLast) {
   TempDir dir;
   two_with_notes(dir.str());
-  write_file(dir.file("out.ged"), "old");
   const auto real = paf::make_posix_file_system();
   FaultyFileSystem faulty(*real);
-  faulty.fail(paf::FileOp::write, 1, ENOSPC);
+  faulty.fail(paf::FileOp::sync, 2, EIO);
   const CommandResult r = run_cli(faulty, {"export", dir.str(), "--gedcom", dir.file("out.ged")});
   EXPECT_EQ(r.status, 2);
-  EXPECT_TRUE(holds(r.err, "No space left on device; no GEDCOM file was written")) << r.err;
-  EXPECT_EQ(read_file(dir.file("out.ged")), "old");
-  EXPECT_EQ(others_in(dir.str()), std::vector<std::string>{"out.ged"});
+  EXPECT_TRUE(holds(
+      r.err, dir.file("out.ged") + " was written whole, but a power loss could still take it back"))
+      << r.err;
 }
 
 TEST(ExportCommand, ALinkPlantedAtTheFilesNameIsReplacedNeverFollowed) {
