@@ -117,17 +117,17 @@ struct ExportArgs {
   std::optional<std::string> text_dir;
 };
 
-std::optional<ExportArgs> parse_args(std::span<const std::string> args, CommandIo& io) {
+// The command line split by kOptions, checked: one operand, and --gedcom.
+std::optional<ExportArgs> export_args(const CommandLine& line, CommandIo& io) {
   std::string why;
-  const std::optional<CommandLine> line = split_command_line(args, kOptions, why);
-  if (line && line->operands.size() != 1) why = "one database directory is needed";
-  if (line && why.empty() && !line->has("--gedcom")) why = "--gedcom FILE is needed";
-  if (!line || !why.empty()) {
+  if (line.operands.size() != 1) why = "one database directory is needed";
+  if (why.empty() && !line.has("--gedcom")) why = "--gedcom FILE is needed";
+  if (!why.empty()) {
     complain(io, kWord, why + "; see quillet export --help");
     return std::nullopt;
   }
-  ExportArgs a{line->operands[0], line->options.find("--gedcom")->second, std::nullopt};
-  if (line->has("--text-dir")) a.text_dir = line->options.find("--text-dir")->second;
+  ExportArgs a{line.operands[0], line.options.find("--gedcom")->second, std::nullopt};
+  if (line.has("--text-dir")) a.text_dir = line.options.find("--text-dir")->second;
   return a;
 }
 
@@ -275,14 +275,9 @@ class Export {
   gedcom::ExportReport report_;
 };
 
-}  // namespace
-
-int export_command(std::span<const std::string> given, CommandIo& io) {
-  if (wants_help(given)) {
-    io.out << kHelp;
-    return kExitSound;
-  }
-  const std::optional<ExportArgs> args = parse_args(given, io);
+// The command on its command line as split by kOptions.
+int run_export(const CommandLine& line, CommandIo& io) {
+  const std::optional<ExportArgs> args = export_args(line, io);
   if (!args) return kExitFailed;
   if (const std::string refusal = refusal_of(args->gedcom); !refusal.empty()) {
     complain(io, kWord, refusal);
@@ -297,6 +292,22 @@ int export_command(std::span<const std::string> given, CommandIo& io) {
     complain(io, kWord, failure_text(e) + "; no GEDCOM file was written" + texts);
     return kExitFailed;
   }
+}
+
+}  // namespace
+
+int export_command(std::span<const std::string> given, CommandIo& io) {
+  if (wants_help(given)) {
+    io.out << kHelp;
+    return kExitSound;
+  }
+  std::string why;
+  const std::optional<CommandLine> line = split_command_line(given, kOptions, why);
+  if (!line) {
+    complain(io, kWord, why + "; see quillet export --help");
+    return kExitFailed;
+  }
+  return run_export(*line, io);
 }
 
 }  // namespace quillet::cli
