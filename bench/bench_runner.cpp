@@ -55,21 +55,12 @@ const Database kDatabases[] = {
     {"people-10000", "people", 10000}, {"people-30000", "people", 30000},
     {"people-65535", "people", 65535}, {"dirty-65535", "dirty", 1000},
     {"mapped-1000", "mapped", 1000},   {"full-65535", "full", 65535},
+    {"logged-1000", "logged", 1000},
 };
 
 // one_text_150: a run of the command line against the same run with one
 // text for everyone, which stands in the floor's column.
-// written_200: a command that reads only, against the floor that reads
-// the files once and writes as many bytes once (in the "safe" column).
-enum class Budget {
-  none,
-  crash_safe_125,
-  floor_150,
-  floor_200,
-  backed_up_200,
-  one_text_150,
-  written_200
-};
+enum class Budget { none, crash_safe_125, floor_150, floor_200, backed_up_200, one_text_150 };
 
 struct Workload {
   std::string name;
@@ -83,9 +74,6 @@ struct Workload {
   std::vector<std::string> args = {};
   std::vector<std::string> baseline_args = {};
   bool slow = false;  // on slow storage: 5 ms a sync, the floor syncing once
-  // A command line that only reads the database, held to this floor
-  // program (run in the database's folder) in place of the others.
-  std::string floor_tool = {};
 };
 
 // From the banner to the target choice, in the database's directory.
@@ -217,22 +205,54 @@ std::vector<Workload> workloads() {
        1000,
        {"add", ".", "--map", "MAP.CSV", "--yes"},
        {"add", ".", "T3.TXT", "--all", "--yes", "--no-backup"}},
-      {"export, 65,535 individuals, NOTES2.DAT full",
-       "full-65535",
-       "",
-       {},
-       Budget::written_200,
-       0,
-       {"export", ".", "--gedcom", "OUT.GED"},
-       {},
-       false,
-       "quillet_floor_read"},
       {"note check, 65,535 blocks, every record to clean",
        "dirty-65535",
        locations("T1.TXT") + "S\r\rQ",
        {},
        Budget::floor_200,
        0},
+  };
+}
+
+// A command that only reads, timed against its floor (a tool of
+// TOOL_DIR with its arguments) and against the peer a user has today (a
+// shell command line, PROGRAM standing for the program), when it has them.
+// Budget: within 2 x the floor and faster than the peer; peak memory under
+// 16 MiB.
+struct ReadRow {
+  std::string name;
+  std::string database;
+  std::vector<std::string> args;
+  std::vector<std::string> floor = {};
+  std::string peer = {};
+};
+
+std::vector<ReadRow> read_rows() {
+  const std::string full = "full-65535";
+  return {
+      {"search a word, 65,535 individuals, notes full",
+       full,
+       {"search", ".", "Ashford"},
+       {"quillet_floor_search", ".", "Ashford"},
+       "PROGRAM notes . --all | grep -i Ashford"},
+      {"search a regex, 65,535 individuals, notes full",
+       full,
+       {"search", ".", "--regex", "ash(ford|field)"},
+       {"quillet_floor_search", ".", "ash(ford|field)", "regex"},
+       "PROGRAM notes . --all | grep -iE 'ash(ford|field)'"},
+      {"find a prefix, 65,535 individuals", full, {"find", ".", "SMI*"}},
+      {"find by Soundex, 65,535 individuals", full, {"find", ".", "Robert", "--soundex"}},
+      {"log over 100 runs", "logged-1000", {"log", "."}},
+      // The export against reading the four files once, and against
+      // reading them and writing as many bytes once to a synced file.
+      {"export, 65,535 individuals, notes full",
+       full,
+       {"export", ".", "--gedcom", "OUT.GED"},
+       {"quillet_floor_read", "."}},
+      {"export, against reading and writing as much",
+       full,
+       {"export", ".", "--gedcom", "OUT.GED"},
+       {"quillet_floor_read", ".", "write"}},
   };
 }
 
@@ -295,6 +315,62 @@ double ratio(const Timing& a, const Timing& b) {
 
 const char* verdict(bool pass) { return pass ? "PASS" : "FAIL"; }
 
+// The rows of the commands that only read; false when one fails its budget.
+bool time_reads(const std::vector<ReadRow>& rows, const std::string& program, const fs::path& tools,
+                const fs::path& work, int runs, const std::string& only) {
+  bool all_pass = true;
+  bool header = false;
+  for (const ReadRow& row : rows) {
+    if (!only.empty() && row.name.find(only) == std::string::npos) continue;
+    if (!header) {
+      std::printf("\n%-50s %8s %8s %8s %6s %6s %8s  %s\n", "read-only command", "program", "floor",
+                  "peer", "/floor", "/peer", "peak KiB", "budget");
+      header = true;
+    }
+    std::vector<Contender> contenders = {{{program}, "", {}}};
+    contenders[0].argv.insert(contenders[0].argv.end(), row.args.begin(), row.args.end());
+    if (!row.floor.empty()) {
+      std::vector<std::string> floor = {(tools / row.floor.front()).string()};
+      floor.insert(floor.end(), row.floor.begin() + 1, row.floor.end());
+      contenders.push_back({floor, "", {}});
+    }
+    if (!row.peer.empty()) {
+      std::string line = row.peer;
+      line.replace(line.find("PROGRAM"), 7, "'" + program + "'");
+      contenders.push_back({{"/bin/sh", "-c", line}, "", {}});
+    }
+    const std::vector<Timing> t =
+        time_rounds(contenders, work / row.database, work / "scratch", runs);
+    const double to_floor = row.floor.empty() ? 0 : ratio(t[0], t[1]);
+    const double to_peer = row.peer.empty() ? 0 : ratio(t[0], t.back());
+    const bool small = t[0].max_rss_kib < 16 * 1024;
+    bool pass = small;
+    std::string budget = "< 16 MiB";
+    if (!row.floor.empty()) {
+      pass = pass && to_floor <= 2.0 && to_peer < 1.0;
+      budget = "<= 2 x floor, < peer, < 16 MiB";
+    }
+    all_pass = all_pass && pass;
+    char floor_text[32] = "-";
+    char peer_text[32] = "-";
+    char to_floor_text[32] = "-";
+    char to_peer_text[32] = "-";
+    if (!row.floor.empty()) {
+      std::snprintf(floor_text, sizeof floor_text, "%.4f", t[1].seconds);
+      std::snprintf(to_floor_text, sizeof to_floor_text, "%.2f", to_floor);
+    }
+    if (!row.peer.empty()) {
+      std::snprintf(peer_text, sizeof peer_text, "%.4f", t.back().seconds);
+      std::snprintf(to_peer_text, sizeof to_peer_text, "%.2f", to_peer);
+    }
+    std::printf("%-50s %8.4f %8s %8s %6s %6s %8ld  %s %s\n", row.name.c_str(), t[0].seconds,
+                floor_text, peer_text, to_floor_text, to_peer_text, t[0].max_rss_kib,
+                budget.c_str(), verdict(pass));
+    std::fflush(stdout);
+  }
+  return all_pass;
+}
+
 }  // namespace
 
 int once(int argc, char** argv) {
@@ -332,9 +408,13 @@ int main(int argc, char** argv) {
 
   try {
     const std::vector<Workload> all = workloads();
+    const std::vector<ReadRow> reads = read_rows();
     std::map<std::string, bool> needed;
     for (const auto& w : all) {
       if (only.empty() || w.name.find(only) != std::string::npos) needed[w.database] = true;
+    }
+    for (const auto& r : reads) {
+      if (only.empty() || r.name.find(only) != std::string::npos) needed[r.database] = true;
     }
     for (const Database& db : kDatabases) {
       if (!needed[db.name]) continue;
@@ -377,14 +457,6 @@ int main(int argc, char** argv) {
         args.insert(args.end(), w.floor_args.begin(), w.floor_args.end());
         args.push_back("once");
         contenders.push_back({args, "", slow_env});
-      } else if (!w.floor_tool.empty()) {
-        // A command that reads only: no backup to measure beside it.
-        contenders[0].argv = {program};
-        contenders[0].argv.insert(contenders[0].argv.end(), w.args.begin(), w.args.end());
-        backed_up_argv = contenders[0].argv;
-        const std::string floor = (tools / w.floor_tool).string();
-        contenders.push_back({{floor, "."}, "", env});
-        contenders.push_back({{floor, ".", "write"}, "", env});
       } else if (!w.args.empty()) {
         // A command line: the option goes after the command's arguments.
         contenders[0].argv = {program};
@@ -442,10 +514,6 @@ int main(int argc, char** argv) {
           pass = to_floor <= 1.5;
           budget = "<= 1.5 x one text";
           break;
-        case Budget::written_200:
-          pass = safe && to_safe <= 2.0;
-          budget = "<= 2 x read and written";
-          break;
         case Budget::none: break;
       }
       all_pass = all_pass && pass;
@@ -462,11 +530,9 @@ int main(int argc, char** argv) {
       char to_safe_text[32] = "-";
       char prefix_text[32] = "-";
       char to_prefix_text[32] = "-";
-      if (safe) {
+      if (safe && prefix) {
         std::snprintf(safe_text, sizeof safe_text, "%.4f", safe->seconds);
         std::snprintf(to_safe_text, sizeof to_safe_text, "%.2f", to_safe);
-      }
-      if (safe && prefix) {
         std::snprintf(prefix_text, sizeof prefix_text, "%.4f", prefix->seconds);
         std::snprintf(to_prefix_text, sizeof to_prefix_text, "%.2f", to_prefix);
       }
@@ -476,6 +542,7 @@ int main(int argc, char** argv) {
       std::fflush(stdout);
     }
 
+    all_pass = time_reads(reads, program, tools, work, runs, only) && all_pass;
     if (rss_max > 0) {
       const bool small = rss_max < 8 * 1024;
       long spread = 0;

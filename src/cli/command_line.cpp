@@ -17,7 +17,8 @@ struct Command {
 constexpr std::array kCommands = {
     Command{"add", add_command},       Command{"check", check_command},
     Command{"export", export_command}, Command{"find", find_command},
-    Command{"notes", notes_command},   Command{"resume", resume_command},
+    Command{"log", log_command},       Command{"notes", notes_command},
+    Command{"resume", resume_command}, Command{"search", search_command},
     Command{"undo", undo_command},
 };
 

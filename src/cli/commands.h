@@ -22,8 +22,10 @@ int add_command(std::span<const std::string> args, CommandIo& io);
 int check_command(std::span<const std::string> args, CommandIo& io);
 int export_command(std::span<const std::string> args, CommandIo& io);
 int find_command(std::span<const std::string> args, CommandIo& io);
+int log_command(std::span<const std::string> args, CommandIo& io);
 int notes_command(std::span<const std::string> args, CommandIo& io);
 int resume_command(std::span<const std::string> args, CommandIo& io);
+int search_command(std::span<const std::string> args, CommandIo& io);
 int undo_command(std::span<const std::string> args, CommandIo& io);
 
 }  // namespace quillet::cli

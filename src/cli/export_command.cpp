@@ -1,10 +1,12 @@
 // `quillet export DIR --gedcom FILE [--text-dir FOLDER]`: the database as
 // a GEDCOM 5.5.1 file (FILE, or standard output for "-") and, if asked,
 // the notes as one text file per individual. Reads only, as `quillet
-// notes` and `quillet check` do: every data file is opened read-only and
-// nothing is locked; instead the files' stamps are taken before and after,
-// and an export during which another program changed one of them is
-// thrown away, never handed over half old and half new.
+// notes` and `quillet check` do: every data file is opened read-only,
+// under the read locks that keep quillet's own writers out
+// (read_snapshot.h). PAF itself locks nothing, so the four files' stamps
+// are also taken before and after, and an export during which another
+// program changed one of them is thrown away, never handed over half old
+// and half new.
 #include <cerrno>
 #include <chrono>
 #include <memory>
@@ -17,6 +19,7 @@
 #include "cli/commands.h"
 #include "cli/database_files.h"
 #include "cli/display_text.h"
+#include "cli/read_snapshot.h"
 #include "gedcom/gedcom_export.h"
 #include "gedcom/note_text_files.h"
 #include "gedcom/replacing_file.h"
@@ -45,10 +48,11 @@ constexpr std::string_view kHelp =
     "--text-dir, each individual's notes also go to a text file of its own\n"
     "in FOLDER (made if need be), named RIN-SURNAME-Given.txt.\n"
     "\n"
-    "The database is only read. Damaged notes (those quillet check lists)\n"
-    "and references to what is not in the files are left out and said on\n"
-    "standard error; nothing is guessed. When another program changes the\n"
-    "database during the export, the export is thrown away.\n"
+    "The database is only read, under the shared lock quillet notes takes,\n"
+    "so it is refused while a run writes it. Damaged notes (those quillet\n"
+    "check lists) and references to what is not in the files are left out\n"
+    "and said on standard error; nothing is guessed. When another program\n"
+    "changes the database during the export, the export is thrown away.\n"
     "\n"
     "Exit status: 0 when everything was exported, 1 when something was left\n"
     "out, 2 when nothing could be exported or the command line is wrong.\n";
@@ -77,18 +81,6 @@ std::optional<Place> place_of(const std::string& path) {
   p.name = slash == std::string::npos ? path : path.substr(slash + 1);
   if (p.name.empty() || p.name == "." || p.name == "..") return std::nullopt;
   return p;
-}
-
-// A data file open for reading, with its stamp when it was opened.
-struct DataFile {
-  std::unique_ptr<paf::File> file;
-  paf::FileStamp stamp;
-};
-
-DataFile open_data(paf::FileSystem& fs, const std::string& path) {
-  DataFile d{paf::open_found(fs, path, paf::OpenMode::read_only), {}};
-  d.stamp = d.file->stamp();
-  return d;
 }
 
 class StreamOutput : public gedcom::Output {
@@ -166,22 +158,27 @@ class Export {
     const std::optional<DatabasePaths> paths = find_database(
         io_, kWord, args_.dir, {paf::kIndivFileName, paf::kNameFileName, paf::kNotesFileName});
     if (!paths) return kExitFailed;
-    files_.push_back(open_data(io_.fs, paths->indiv));
-    files_.push_back(open_data(io_.fs, paths->names));
-    files_.push_back(open_data(io_.fs, paths->notes));
+    // Under the read locks, as every command that only reads.
+    std::optional<ReadSnapshot> snapshot = read_snapshot(io_, kWord, args_.dir, *paths);
+    if (!snapshot) return kExitFailed;
+    watch(*snapshot->indiv_file);
+    watch(*snapshot->notes_file);
+    // PAF itself takes no lock: the stamps of all four files are compared
+    // at the end as well.
+    watch(own(io_.fs, paths->names));
     const bool has_marriages =
         io_.fs.find(paf::host_path(paths->marriages)).kind == paf::Found::Kind::file;
+    std::optional<paf::MarriageFile> marriages;
     if (has_marriages) {
-      files_.push_back(open_data(io_.fs, paths->marriages));
+      marriages = paf::MarriageFile{
+          paf::borrow_records(own(io_.fs, paths->marriages), paf::MarriageRecord::kSize)};
+      watch(*owned_.back());
     } else {
       complain(io_, kWord, "the folder " + args_.dir + " holds no MARR2.DAT: no families go along");
     }
-
-    paf::IndividualFile indiv{records(0, paf::IndividualRecord::kSize)};
-    paf::NameFile names{records(1, paf::NameRecord::kSize)};
-    paf::NotesFile notes{records(2, paf::kNoteRecordSize)};
-    std::optional<paf::MarriageFile> marriages;
-    if (has_marriages) marriages = paf::MarriageFile{records(3, paf::MarriageRecord::kSize)};
+    paf::IndividualFile& indiv = snapshot->indiv;
+    paf::NameFile& names = snapshot->names;
+    paf::NotesFile& notes = snapshot->notes;
     const std::optional<std::uint32_t> individuals = individuals_in(io_, kWord, args_.dir, indiv);
     if (!individuals) return kExitFailed;
     const paf::NotesSurvey survey = paf::survey_notes(indiv, notes);
@@ -220,9 +217,13 @@ class Export {
   }
 
  private:
-  paf::RecordFile records(std::size_t at, std::size_t size) {
-    return paf::borrow_records(*files_[at].file, size);
+  // A data file opened read-only, kept open to the end.
+  paf::File& own(paf::FileSystem& fs, const std::string& path) {
+    owned_.push_back(paf::open_found(fs, path, paf::OpenMode::read_only));
+    return *owned_.back();
   }
+
+  void watch(paf::File& file) { watched_.push_back({&file, file.stamp()}); }
 
   // The faults that keep the database from being written do not keep its
   // notes from being read; they are said all the same.
@@ -240,7 +241,7 @@ class Export {
 
   // Whether no data file changed since it was opened.
   bool unchanged() {
-    for (DataFile& d : files_) {
+    for (const Watched& d : watched_) {
       if (d.file->stamp() != d.stamp) return false;
     }
     return true;
@@ -271,7 +272,13 @@ class Export {
 
   CommandIo& io_;
   const ExportArgs& args_;
-  std::vector<DataFile> files_;
+  // A data file and its stamp when it was opened.
+  struct Watched {
+    paf::File* file;
+    paf::FileStamp stamp;
+  };
+  std::vector<std::unique_ptr<paf::File>> owned_;
+  std::vector<Watched> watched_;
   gedcom::ExportReport report_;
 };
 

@@ -178,6 +178,18 @@ TEST(ExportCommand, ADatabaseChangedWhileItIsReadExportsNothing) {
   EXPECT_TRUE(others_in(dir.str()).empty());
 }
 
+TEST(ExportCommand, ADatabaseAnotherProgramWritesIsNotRead) {
+  TempDir dir;
+  two_with_notes(dir.str());
+  const auto real = paf::make_posix_file_system();
+  const auto writer = real->open(dir.file("NOTES2.DAT"), paf::OpenMode::read_write);
+  ASSERT_TRUE(writer->try_lock());
+  const CommandResult r = run_cli({"export", dir.str(), "--gedcom", dir.file("out.ged")});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_TRUE(holds(r.err, "is being written by another program; nothing was read")) << r.err;
+  EXPECT_TRUE(others_in(dir.str()).empty());
+}
+
 TEST(ExportCommand, TextFileNamesAreSafe) {
   EXPECT_EQ(gedcom::note_file_name(12, "Smith", "John"), "12-SMITH-John.txt");
   EXPECT_EQ(gedcom::note_file_name(3, "O/Br\\ien", "..\x01x"), "3-O_BR_IEN-.._x.txt");
