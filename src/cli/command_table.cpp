@@ -124,6 +124,28 @@ constexpr std::string_view kSearchHelp =
     "database cannot be read, a chain of notes is damaged (the lines that\n"
     "can be read are searched), or the command line is wrong.\n";
 
+constexpr std::string_view kExportForms[] = {"DIR --gedcom FILE [--text-dir FOLDER]"};
+constexpr KnownOption kExportOptions[] = {{"--gedcom", "", "a file", ValueKind::file},
+                                          {"--text-dir", "", "a folder", ValueKind::folder}};
+constexpr std::string_view kExportHelp =
+    "Writes the PAF database in DIR as a GEDCOM 5.5.1 file in UTF-8, which\n"
+    "other genealogy programs read: each individual with its RIN, name, sex,\n"
+    "birth and christening dates, families and notes, and each marriage with\n"
+    "husband, wife and children, to the FILE of --gedcom. FILE is written\n"
+    "whole under a temporary name and then put in place; \"-\" writes to\n"
+    "standard output. With --text-dir, each individual's notes also go to a\n"
+    "text file of its own in FOLDER (made if need be), named\n"
+    "RIN-SURNAME-Given.txt.\n"
+    "\n"
+    "The database is only read, under the shared lock quillet notes takes,\n"
+    "so it is refused while a run writes it. Damaged notes (those quillet\n"
+    "check lists) and references to what is not in the files are left out\n"
+    "and said on standard error; nothing is guessed. When another program\n"
+    "changes the database during the export, the export is thrown away.\n"
+    "\n"
+    "Exit status: 0 when everything was exported, 1 when something was left\n"
+    "out, 2 when nothing could be exported or the command line is wrong.\n";
+
 constexpr std::string_view kLogForms[] = {"DIR [--run ID] [--rins] [--json]"};
 // A run's ID names one of the database's backups, which a shell could
 // offer only by reading the folder.
@@ -296,6 +318,14 @@ constexpr std::array kCommands = {
             .options = kLogOptions,
             .wrong_operands = kOneDir,
             .run = log_command},
+    Command{.word = "export",
+            .summary = "writes the database and its notes as GEDCOM",
+            .forms = kExportForms,
+            .help = kExportHelp,
+            .operands = kDirOnly,
+            .options = kExportOptions,
+            .wrong_operands = kOneDir,
+            .run = export_command},
     Command{.word = "add",
             .summary = "adds a text file",
             .forms = kAddForms,

@@ -31,6 +31,7 @@ std::optional<CommandLine> parse_command_line(const Command& command,
 // table splits it, with as many operands as the entry allows.
 int add_command(const CommandLine& line, CommandIo& io);
 int check_command(const CommandLine& line, CommandIo& io);
+int export_command(const CommandLine& line, CommandIo& io);
 int find_command(const CommandLine& line, CommandIo& io);
 int log_command(const CommandLine& line, CommandIo& io);
 int notes_command(const CommandLine& line, CommandIo& io);
