@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "backup/backup_proof.h"
 #include "backup/run_record_file.h"
 #include "paf/file_error.h"
 
@@ -26,6 +27,24 @@ std::uint64_t next_sequence(paf::Directory& top) {
     if (const auto f = parse_folder_name(name)) last = std::max(last, f->sequence);
   }
   return last + 1;
+}
+
+// Reads the new backup back as undo and verify will, through its folder's
+// name: its manifest must be the one written and its copies must prove
+// sound, or no older backup may give way to it.
+void prove_made(paf::Directory& top, const std::string& name, const Trust& trust,
+                const Manifest& m) {
+  auto folder = top.open_directory(name);
+  const std::optional<Manifest> read = read_manifest(*folder, trust);
+  if (!read || format_manifest(*read) != format_manifest(m)) {
+    throw paf::FileError(paf::FileOp::read, folder->path() + kManifestName, EIO,
+                         "the backup's manifest does not read back as written");
+  }
+  const BackupProof proof = prove_copies(*folder, trust, m);
+  if (proof.verdict != BackupProof::Verdict::sound) {
+    throw paf::FileError(paf::FileOp::read, folder->path(), EIO,
+                         "the backup's copies do not read back as made");
+  }
 }
 
 }  // namespace
@@ -69,7 +88,7 @@ std::string local_time_text(std::time_t t) {
 }
 
 RunBackup RunBackup::make(paf::FileSystem& fs, const std::string& data_dir, const std::string& run,
-                          std::time_t now) {
+                          std::time_t now, Keep keep) {
   std::string sources[2];
   for (int i = 0; i < 2; ++i) sources[i] = database_file(fs, data_dir, kBackedUpFiles[i]);
 
@@ -99,6 +118,7 @@ RunBackup RunBackup::make(paf::FileSystem& fs, const std::string& data_dir, cons
     store_manifest(place, *folder, m);
     // The folder's name is durable, and with it the backup.
     top.sync();
+    prove_made(top, name, place.trust, m);
   } catch (const paf::FileError&) {
     try {
       remove_folder(top, name);
@@ -106,7 +126,7 @@ RunBackup RunBackup::make(paf::FileSystem& fs, const std::string& data_dir, cons
     }
     throw;
   }
-  prune(top, place.trust, name);
+  prune(top, place.trust, name, keep);
   return RunBackup(data_dir, backups_dir(data_dir) + name + "/", std::move(m));
 }
 

@@ -3,7 +3,9 @@
 // data directory (backup_folders.h), with a manifest of the run and of
 // both files before it and, once it has ended, after it. The folders and
 // copies are their owner's only (a family's data). The five latest
-// complete backups are kept; older ones and half-made ones are removed.
+// complete backups are kept (or as many as the run is told to keep), once
+// the new one is complete and proved; older ones and half-made ones are
+// removed.
 // PAF's own .BAK files are never touched.
 //
 // A backup that cannot be made throws FileError before the run writes
@@ -33,9 +35,11 @@ std::string case_clash_text(const std::string& data_dir, const paf::Found& found
 class RunBackup {
  public:
   // Makes the backup of the database in `data_dir` for the run described
-  // by `run`, at `now`, then prunes the others.
+  // by `run`, at `now`, reads it back and proves it (backup_proof.h), and
+  // only then prunes the others to `keep`. A backup that does not prove
+  // sound is removed and throws FileError, and nothing is pruned.
   static RunBackup make(paf::FileSystem& fs, const std::string& data_dir, const std::string& run,
-                        std::time_t now);
+                        std::time_t now, Keep keep = {});
 
   // Records how the run left the files (the manifest's after part), at
   // `now`, and makes it durable. Once only; later calls do nothing.

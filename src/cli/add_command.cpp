@@ -27,6 +27,7 @@
 #include "cli/database_files.h"
 #include "cli/display_text.h"
 #include "cli/interrupt_flag.h"
+#include "cli/keep_option.h"
 #include "cli/map_texts.h"
 #include "cli/run_backups.h"
 #include "cli/text_as_read.h"
@@ -54,9 +55,9 @@ namespace {
 constexpr std::string_view kWord = "add";
 constexpr std::string_view kHelp =
     "Usage: quillet add DIR TEXTFILE (--rin N | --rins LIST | --all) [--from N]\n"
-    "                   [--encoding ENC] [--yes] [--no-backup] [--dry-run]\n"
+    "                   [--encoding ENC] [--yes] [--no-backup] [--keep N] [--dry-run]\n"
     "       quillet add DIR --map FILE [--encoding ENC] [--yes] [--no-backup]\n"
-    "                   [--dry-run]\n"
+    "                   [--keep N] [--dry-run]\n"
     "\n"
     "Adds the lines of TEXTFILE to the end of the notes of individuals in the\n"
     "PAF database in DIR, as the interactive program does:\n"
@@ -81,10 +82,14 @@ constexpr std::string_view kHelp =
     "  --yes        do not ask for confirmation (nor is it asked when\n"
     "               standard input is not a terminal)\n"
     "  --no-backup  make no backup in DIR/quillet-backups/ before writing\n"
+    "  --keep N     keep the N latest backups, this run's among them, and\n"
+    "               remove older ones once this run's is made and proved\n"
+    "               (all: remove none); default QUILLET_KEEP, else 5\n"
     "\n"
     "Before the first write, INDIV2.DAT and NOTES2.DAT are copied into a new\n"
-    "folder under DIR/quillet-backups/ (the five latest are kept); quillet\n"
-    "undo DIR puts them back. One line is printed per individual extended or\n"
+    "folder under DIR/quillet-backups/ (each backup takes as much space as\n"
+    "the two files); quillet undo DIR puts them back. One line is printed per individual extended "
+    "or\n"
     "refused; on a terminal, a progress bar with the time left. Ctrl-C stops\n"
     "the run between two individuals and says where to go on. Each option is\n"
     "given once; after --, every argument is DIR or TEXTFILE.\n"
@@ -106,6 +111,7 @@ struct AddArgs {
   std::optional<std::uint32_t> from;
   bool yes = false;
   bool backup = true;
+  backup::Keep keep;
   bool dry_run = false;
   notes::TextEncoding encoding = notes::TextEncoding::automatic;
 };
@@ -120,6 +126,7 @@ constexpr KnownOption kOptions[] = {
     {"--encoding", "", "an encoding"},
     {"--map", "", "a file"},
     {"--dry-run", "", ""},
+    kKeepOption,
 };
 
 constexpr std::string_view kOneTarget = "name one of --rin, --rins, --all and --map";
@@ -144,7 +151,8 @@ std::optional<notes::TextEncoding> encoding_option(const CommandLine& line, std:
 }
 
 // The command line's meaning; nothing, with `why` set, when it has none.
-std::optional<AddArgs> read_args(const CommandLine& line, std::string& why) {
+std::optional<AddArgs> read_args(const CommandLine& line, const char* keep_variable,
+                                 std::string& why) {
   AddArgs a;
   const int targets = int{line.has("--rin")} + int{line.has("--rins")} + int{line.has("--all")} +
                       int{line.has("--map")};
@@ -162,6 +170,14 @@ std::optional<AddArgs> read_args(const CommandLine& line, std::string& why) {
   if (operands == 2) a.text = line.operands[1];
   a.yes = line.has("--yes");
   a.backup = !line.has("--no-backup");
+  if (a.backup) {
+    const std::optional<backup::Keep> keep = backups_to_keep(line, keep_variable, why);
+    if (!keep) return std::nullopt;
+    a.keep = *keep;
+  } else if (line.has(kKeepOption.name)) {
+    why = "--keep goes with a backup, not with --no-backup";
+    return std::nullopt;
+  }
   a.dry_run = line.has("--dry-run");
   if (line.has("--map")) {
     a.target = AddArgs::Target::map;
@@ -195,7 +211,9 @@ std::optional<AddArgs> read_args(const CommandLine& line, std::string& why) {
 std::optional<AddArgs> parse_args(std::span<const std::string> args, CommandIo& io) {
   std::string why;
   std::optional<AddArgs> a;
-  if (const auto line = split_command_line(args, kOptions, why)) a = read_args(*line, why);
+  if (const auto line = split_command_line(args, kOptions, why)) {
+    a = read_args(*line, io.keep_variable, why);
+  }
   if (!a) complain(io, kWord, why + "; see quillet add --help");
   return a;
 }
@@ -610,6 +628,7 @@ int run_add(std::span<const std::string> args, CommandIo& io, const AddOptions& 
 
   // Described once the run's individuals are known.
   RunBackups guard(io.fs, "", a->backup);
+  guard.keep(a->keep);
   RunTally tally;
   try {
     const std::optional<DatabasePaths> found = find_database(

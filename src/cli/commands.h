@@ -19,11 +19,13 @@ int run_command(std::span<const std::string> args, CommandIo& io);
 
 // The commands themselves; `args` are the arguments after the word.
 int add_command(std::span<const std::string> args, CommandIo& io);
+int backups_command(std::span<const std::string> args, CommandIo& io);
 int check_command(std::span<const std::string> args, CommandIo& io);
 int find_command(std::span<const std::string> args, CommandIo& io);
 int notes_command(std::span<const std::string> args, CommandIo& io);
 int resume_command(std::span<const std::string> args, CommandIo& io);
 int undo_command(std::span<const std::string> args, CommandIo& io);
+int verify_command(std::span<const std::string> args, CommandIo& io);
 
 // quillet add with what only another command asks: for the run that
 // quillet resume starts, which is not told that the run it finishes was

@@ -16,6 +16,7 @@
 #include "cli/arguments.h"
 #include "cli/commands.h"
 #include "cli/display_text.h"
+#include "cli/keep_option.h"
 #include "cli/recorded_text.h"
 #include "paf/file_error.h"
 #include "paf/individual_file.h"
@@ -36,7 +37,7 @@ constexpr const char* kTextPrefix = "RESUMED-";
 constexpr const char* kTextSuffix = ".TXT";
 
 constexpr std::string_view kHelp =
-    "Usage: quillet resume DIR\n"
+    "Usage: quillet resume DIR [--keep N]\n"
     "\n"
     "Finishes the latest run on the database in DIR when it was cut short (by\n"
     "Ctrl-C, a failure, a kill or a power cut). Before it writes, every run\n"
@@ -48,6 +49,7 @@ constexpr std::string_view kHelp =
     "backup first, unless the run had none); after a run with --map, each\n"
     "gets its own text as recorded. Nobody gets the text twice. A\n"
     "database that someone else has changed since the run is not resumed.\n"
+    "--keep N keeps the N latest backups (all: every one), as quillet add.\n"
     "\n"
     "Exit status: as quillet add; 0 also when there is nothing to resume, 1\n"
     "when the files have changed since the run.\n";
@@ -105,15 +107,22 @@ std::string own_texts_map(const backup::RunOutline& start,
 
 }  // namespace
 
-int resume_command(std::span<const std::string> args, CommandIo& io) {
-  if (wants_help(args)) {
+int resume_command(std::span<const std::string> given, CommandIo& io) {
+  if (wants_help(given)) {
     io.out << kHelp;
     return kExitSound;
   }
-  if (args.size() != 1) {
-    complain(io, kWord, "one database directory is needed; see quillet resume --help");
+  std::string why;
+  constexpr KnownOption kOptions[] = {kKeepOption};
+  std::optional<CommandLine> line = split_command_line(given, kOptions, why);
+  if (line && line->operands.size() != 1) why = "one database directory is needed";
+  // A bad count is refused before anything is read, as by quillet add.
+  if (line && why.empty()) backups_to_keep(*line, io.keep_variable, why);
+  if (!line || !why.empty()) {
+    complain(io, kWord, why + "; see quillet resume --help");
     return kExitFailed;
   }
+  const std::span<const std::string> args = line->operands;
   const DatabasePaths paths = database_paths(args[0]);
   const std::string dir = unicode::shell_path(args[0]);
   std::optional<backup::FoundRunRecord> found;
@@ -180,8 +189,9 @@ int resume_command(std::span<const std::string> args, CommandIo& io) {
   } else {
     text_fs.add_text(kTextName, 0);
   }
-  CommandIo text_io{io.out,        io.err, io.in, text_fs, io.in_is_terminal, io.out_is_terminal,
-                    io.out_columns};
+  CommandIo text_io{
+      io.out,         io.err,          io.in, text_fs, io.in_is_terminal, io.out_is_terminal,
+      io.out_columns, io.keep_variable};
   AddOptions options{.resuming = true, .rins = to_do};
   std::vector<std::string> add_args = {"--yes"};
   if (own) {
@@ -192,6 +202,8 @@ int resume_command(std::span<const std::string> args, CommandIo& io) {
   }
   if (found->path == backup::run_record_path(paths.data_dir, "")) {
     add_args.emplace_back("--no-backup");
+  } else if (line->has(kKeepOption.name)) {
+    add_args.insert(add_args.end(), {"--keep", line->options.find(kKeepOption.name)->second});
   }
   add_args.insert(add_args.end(), {"--", args[0]});
   if (!own) add_args.emplace_back(kTextName);

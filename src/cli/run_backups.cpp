@@ -44,7 +44,7 @@ void RunBackups::before_write(const std::string& data_dir) {
   checked_ = data_dir;
   if (!enabled_) return;
   try {
-    current_ = backup::RunBackup::make(fs_, dir, run_, clock_());
+    current_ = backup::RunBackup::make(fs_, dir, run_, clock_(), keep_);
   } catch (const paf::FileError& e) {
     // The reason and what it means for the run, in one text: the screens
     // show the reason after the file's name.
