@@ -4,6 +4,7 @@
 
 #include "cli/arguments.h"
 #include "cli/commands.h"
+#include "cli/shell_completion.h"
 #include "unicode/printable.h"
 
 namespace quillet::cli {
@@ -15,13 +16,33 @@ struct Command {
 };
 
 constexpr std::array kCommands = {
-    Command{"add", add_command},     Command{"backups", backups_command},
-    Command{"check", check_command}, Command{"find", find_command},
-    Command{"notes", notes_command}, Command{"resume", resume_command},
-    Command{"undo", undo_command},   Command{"verify", verify_command},
+    Command{"add", add_command},       Command{"backups", backups_command},
+    Command{"check", check_command},   Command{"completion", completion_command},
+    Command{"find", find_command},     Command{"notes", notes_command},
+    Command{"resume", resume_command}, Command{"undo", undo_command},
+    Command{"verify", verify_command},
 };
 
 }  // namespace
+
+CompletionTable completion_table() {
+  const auto flag = [](std::string name, std::string alias = {}) {
+    CompletedOption o;
+    o.name = std::move(name);
+    o.alias = std::move(alias);
+    return o;
+  };
+  CompletionTable t;
+  t.program = "quillet";
+  t.program_options = {flag("--help", "-h"), flag("--version"), flag("--no-backup")};
+  for (const Command& c : kCommands) {
+    CompletedCommand command;
+    command.word = c.word;
+    command.options = {flag("--help", "-h")};
+    t.commands.push_back(std::move(command));
+  }
+  return t;
+}
 
 int run_command(std::span<const std::string> args, CommandIo& io) {
   for (const Command& c : kCommands) {

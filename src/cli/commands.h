@@ -21,6 +21,7 @@ int run_command(std::span<const std::string> args, CommandIo& io);
 int add_command(std::span<const std::string> args, CommandIo& io);
 int backups_command(std::span<const std::string> args, CommandIo& io);
 int check_command(std::span<const std::string> args, CommandIo& io);
+int completion_command(std::span<const std::string> args, CommandIo& io);
 int find_command(std::span<const std::string> args, CommandIo& io);
 int notes_command(std::span<const std::string> args, CommandIo& io);
 int resume_command(std::span<const std::string> args, CommandIo& io);

@@ -9,7 +9,8 @@ std::optional<backup::Keep> backups_to_keep(const std::optional<std::string>& op
   const std::string value = option ? *option : std::string(variable);
   std::optional<backup::Keep> keep = backup::parse_keep(value);
   if (!keep) {
-    why = (from_variable ? std::string(kKeepVariable) + "=\"" + value + "\"" : "--keep \"" + value + "\"") +
+    why = (from_variable ? std::string(kKeepVariable) + "=\"" + value + "\""
+                         : "--keep \"" + value + "\"") +
           " is no number of backups to keep: give a whole number from 1 (the backup of the run "
           "itself is always kept) or all";
   }

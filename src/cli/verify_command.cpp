@@ -64,13 +64,12 @@ bool tell(CommandIo& io, const backup::BackupFolder& f, const backup::BackupProo
              << "next run removes it\n";
       return true;
     case Verdict::damaged:
-      io.out << name << ": DAMAGED: " << files
-             << (p.files.size() == 1 ? " does" : " do")
+      io.out << name << ": DAMAGED: " << files << (p.files.size() == 1 ? " does" : " do")
              << " not hold what the manifest says; undo refuses this backup\n";
       return false;
     case Verdict::untrusted:
-      io.out << name << ": NOT AS MADE: "
-             << (p.files.empty() ? "the folder or its manifest" : files)
+      io.out << name
+             << ": NOT AS MADE: " << (p.files.empty() ? "the folder or its manifest" : files)
              << " not as this program makes them (its owner's own, folder mode 700, files "
                 "mode 600); undo refuses this backup\n";
       return false;

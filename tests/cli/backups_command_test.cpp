@@ -57,15 +57,13 @@ TEST(VerifyCommand, ProvesGoodBackupsAndNamesEveryOneThatWouldNotGiveTheFilesBac
          write_file(copy, bytes);
        },
        1, ": DAMAGED: NOTES2.DAT does not hold what the manifest says"},
-      {"a copy cut short",
-       [](Db& db) { fs::resize_file(db.folder(1) + "/INDIV2.DAT", 100); }, 1,
+      {"a copy cut short", [](Db& db) { fs::resize_file(db.folder(1) + "/INDIV2.DAT", 100); }, 1,
        ": DAMAGED: INDIV2.DAT does not hold"},
       {"a copy others may read",
        [](Db& db) { ::chmod((db.folder(1) + "/NOTES2.DAT").c_str(), 0644); }, 1,
        ": NOT AS MADE: NOTES2.DAT not as this program makes them"},
       {"half-made: killed while copying, no manifest",
-       [](Db& db) { fs::remove(db.folder(1) + "/manifest.txt"); }, 0,
-       ": half-made, no backup"},
+       [](Db& db) { fs::remove(db.folder(1) + "/manifest.txt"); }, 0, ": half-made, no backup"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
