@@ -68,15 +68,16 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT "${QUILLET_PACKAGE_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
   "append text files to the notes of a PAF 2.x genealogy database")
+# The extended description; CPack puts it below the summary, each line
+# indented by one blank as Debian's control file has it.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-  "append text files to the notes of a PAF 2.x genealogy database
- quillet adds the lines of a plain text file (or a Word or OpenDocument
- document) to the notes of individuals in a DOS-era PAF 2.x database:
- one person, a list of people or everyone, from 80 x 25 screens or from
- the command line. It only ever appends, keeps every byte it does not
- interpret, writes each individual's notes so that a failure or a power
- cut leaves the database consistent, backs up the files before each run
- and can undo or resume a run.")
+  "quillet adds the lines of a plain text file (or a Word or OpenDocument
+document) to the notes of individuals in a DOS-era PAF 2.x database:
+one person, a list of people or everyone, from 80 x 25 screens or from
+the command line. It only ever appends, keeps every byte it does not
+interpret, writes each individual's notes so that a failure or a power
+cut leaves the database consistent, backs up the files before each run
+and can undo or resume a run.")
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
