@@ -76,7 +76,6 @@ void store_manifest(const BackupsPlace& place, paf::Directory& folder, const Man
   write_new_file(folder, fresh, format_manifest(m), kFileMode);
   place.hand_over(folder, fresh);
   folder.rename(fresh, kManifestName);
-  folder.sync();
 }
 
 std::string local_time_text(std::time_t t) {
@@ -87,14 +86,24 @@ std::string local_time_text(std::time_t t) {
   return buf;
 }
 
+struct RunBackup::Pending {
+  BackupsPlace place;
+  std::unique_ptr<paf::Directory> folder;
+  std::string name;
+  Keep keep;
+};
+
 RunBackup RunBackup::make(paf::FileSystem& fs, const std::string& data_dir, const std::string& run,
-                          std::time_t now, Keep keep) {
+                          std::time_t now, Durable durable, Keep keep) {
   std::string sources[2];
   for (int i = 0; i < 2; ++i) sources[i] = database_file(fs, data_dir, kBackedUpFiles[i]);
 
-  BackupsPlace place = open_backups(fs, data_dir, true);
+  auto pending = std::make_shared<Pending>();
+  pending->keep = keep;
+  pending->place = open_backups(fs, data_dir, true);
+  const BackupsPlace& place = pending->place;
   paf::Directory& top = *place.top;
-  std::string name;
+  std::string& name = pending->name;
   for (std::uint64_t n = next_sequence(top);; ++n) {
     name = folder_name(n, now);
     try {
@@ -110,28 +119,53 @@ RunBackup RunBackup::make(paf::FileSystem& fs, const std::string& data_dir, cons
   m.started = local_time_text(now);
   try {
     place.hand_over(top, name);
-    auto folder = top.open_directory(name);
+    pending->folder = top.open_directory(name);
     for (const std::string& source : sources) {
-      m.before[base_name(source)] = copy_file(fs, source, *folder, base_name(source), kFileMode);
-      place.hand_over(*folder, base_name(source));
+      m.before[base_name(source)] =
+          copy_file(fs, source, *pending->folder, base_name(source), kFileMode);
+      place.hand_over(*pending->folder, base_name(source));
     }
-    store_manifest(place, *folder, m);
-    // The folder's name is durable, and with it the backup.
-    top.sync();
-    prove_made(top, name, place.trust, m);
+    store_manifest(place, *pending->folder, m);
   } catch (const paf::FileError&) {
+    pending->folder.reset();
     try {
       remove_folder(top, name);
     } catch (const paf::FileError&) {
     }
     throw;
   }
-  prune(top, place.trust, name, keep);
-  return RunBackup(data_dir, backups_dir(data_dir) + name + "/", std::move(m));
+  const std::string folder = backups_dir(data_dir) + name + "/";
+  RunBackup b(data_dir, folder, std::move(m), std::move(pending));
+  if (durable == Durable::now) b.make_durable();
+  return b;
+}
+
+void RunBackup::make_durable() {
+  if (!pending_) return;
+  // The names in the folder are durable, then the folder's own: with it
+  // the backup. Only once it reads back as made are older ones pruned.
+  paf::Directory& top = *pending_->place.top;
+  try {
+    pending_->folder->sync();
+    top.sync();
+    prove_made(top, pending_->name, pending_->place.trust, manifest_);
+  } catch (const paf::FileError&) {
+    // No backup: nothing of it is left to be taken for one.
+    pending_->folder.reset();
+    try {
+      remove_folder(top, pending_->name);
+    } catch (const paf::FileError&) {
+    }
+    throw;
+  }
+  const std::shared_ptr<Pending> done = std::move(pending_);
+  done->folder.reset();
+  prune(top, done->place.trust, done->name, done->keep);
 }
 
 void RunBackup::finish(paf::FileSystem& fs, std::time_t now) {
   if (finished()) return;
+  make_durable();
   Manifest m = manifest_;
   for (const auto& [name, state] : manifest_.before) {
     m.after[name] = measure(fs, database_file(fs, data_dir_, name.c_str()));

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <ctime>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,31 +35,58 @@ std::string case_clash_text(const std::string& data_dir, const paf::Found& found
 
 class RunBackup {
  public:
+  // When a backup made is durable: at once, or only at make_durable(),
+  // so that what is written into its folder meanwhile (the run's record)
+  // shares the folder's one sync. Nothing may be written to the database
+  // before the backup is durable.
+  enum class Durable { now, at_make_durable };
+
   // Makes the backup of the database in `data_dir` for the run described
-  // by `run`, at `now`, reads it back and proves it (backup_proof.h), and
-  // only then prunes the others to `keep`. A backup that does not prove
-  // sound is removed and throws FileError, and nothing is pruned.
+  // by `run`, at `now`, then, once it is durable, reads it back and
+  // proves it (backup_proof.h), and only then prunes the others to `keep`.
+  // A backup that does not prove sound is removed and throws FileError, and
+  // nothing is pruned.
   static RunBackup make(paf::FileSystem& fs, const std::string& data_dir, const std::string& run,
-                        std::time_t now, Keep keep = {});
+                        std::time_t now, Durable durable = Durable::now, Keep keep = {});
+
+  // Syncs the folder, and with it the names of the copies, the manifest
+  // and whatever else was put there, then the folder's own name in
+  // quillet-backups; proves the backup; then prunes. Does nothing once
+  // durable. A failure removes the folder as far as it can and throws
+  // FileError: there is no backup, and the database must not be written.
+  void make_durable();
+  bool durable() const { return pending_ == nullptr; }
 
   // Records how the run left the files (the manifest's after part), at
-  // `now`, and makes it durable. Once only; later calls do nothing.
+  // `now`, making the backup durable first. The after part goes through a
+  // synced new file and a rename, but the folder is not synced after it:
+  // a power cut that takes the rename back leaves the manifest as it was,
+  // of a run that recorded no end, which an undo checks against the run's
+  // record. Once only; later calls do nothing.
   void finish(paf::FileSystem& fs, std::time_t now);
 
   const std::string& folder() const { return folder_; }  // host path, ending in '/'
   bool finished() const { return !manifest_.after.empty(); }
 
  private:
-  RunBackup(std::string data_dir, std::string folder, Manifest m)
-      : data_dir_(std::move(data_dir)), folder_(std::move(folder)), manifest_(std::move(m)) {}
+  // What make_durable() has still to do: the folder, and quillet-backups.
+  struct Pending;
+
+  RunBackup(std::string data_dir, std::string folder, Manifest m, std::shared_ptr<Pending> p)
+      : data_dir_(std::move(data_dir)),
+        folder_(std::move(folder)),
+        manifest_(std::move(m)),
+        pending_(std::move(p)) {}
 
   std::string data_dir_;
   std::string folder_;
   Manifest manifest_;
+  std::shared_ptr<Pending> pending_;
 };
 
-// Writes the manifest into `folder` through a synced new file and a rename,
-// and makes its name durable; the file is handed over as `place` says.
+// Writes the manifest into `folder` through a synced new file and a rename;
+// the file is handed over as `place` says. The folder is not synced: its
+// caller does that when the name must be durable.
 void store_manifest(const BackupsPlace& place, paf::Directory& folder, const Manifest& m);
 
 // "2026-12-23 19:40:12" for local time `t`.

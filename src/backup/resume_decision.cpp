@@ -21,11 +21,62 @@ Held held(const RecordedTurn& t, const LinkProbe& probe) {
   return Held::neither;
 }
 
-ResumeDecision changed(std::uint32_t rin) {
+using Change = ResumeDecision::Change;
+
+ResumeDecision changed(Change change, std::uint32_t rin = 0, std::uint32_t block = 0,
+                       std::uint32_t accounted = 0) {
   ResumeDecision d;
   d.outcome = ResumeDecision::Outcome::changed;
+  d.change = change;
   d.changed_rin = rin;
+  d.block = block;
+  d.accounted = accounted;
   return d;
+}
+
+ResumeDecision changed(std::uint32_t rin) {
+  return changed(rin == 0 ? Change::header : Change::notes, rin);
+}
+
+// The highest block the latest recorded commit reserved, and the length
+// it left NOTES2.DAT at: no run of this record's left the header above
+// them, so a header above them is a commit the record lost, or someone
+// else's.
+struct Reserved {
+  std::uint32_t last_block = 0;
+  std::uint64_t length = 0;
+};
+Reserved reserved_by(const RecordedGroup& g) {
+  Reserved r{static_cast<std::uint32_t>(std::max(0.0, paf::parse_last_block(g.header_before))),
+             g.length_before};
+  for (const RecordedTurn& t : g.turns) {
+    if (t.next_free_after > t.next_free_before) {
+      r.last_block = std::max(r.last_block, static_cast<std::uint32_t>(t.next_free_after - 1));
+      r.length = std::max(r.length, t.next_free_after * paf::kNoteBlockSize);
+    }
+  }
+  return r;
+}
+
+// Whether the files show more than the record accounts for: a header
+// above what its latest commit reserved, or a chain reaching above what
+// is in use once the rest is taken back.
+std::optional<ResumeDecision> unaccounted(const RecordedGroups& groups, const NotesNow& now,
+                                          const ResumeDecision& d) {
+  const Reserved top = reserved_by(groups.at(groups.size() - 1));
+  const double now_last = paf::parse_last_block(now.header);
+  if (now_last > top.last_block) {
+    return changed(Change::header_above, 0, static_cast<std::uint32_t>(now_last), top.last_block);
+  }
+  if (now.length >
+      std::max<std::uint64_t>(top.length, (top.last_block + 1ULL) * paf::kNoteBlockSize)) {
+    return changed(Change::header);
+  }
+  const auto in_use = static_cast<std::uint32_t>(std::max(0.0, paf::parse_last_block(d.header)));
+  if (now.reached && now.reached->block > in_use) {
+    return changed(Change::block_above, now.reached->rin, now.reached->block, in_use);
+  }
+  return std::nullopt;
 }
 
 // Bytes 0 and 11 to 127 of a header, which no run changes.
@@ -176,6 +227,9 @@ void take_back_reserved(const RecordedGroups& groups, const LatestGroup& latest,
 ResumeDecision decide_resume(const RecordedRun& run, const NotesNow& now, const LinkProbe& probe) {
   if (run.end == RunEnd::finished) return {};
   const RecordedGroups& groups = run.groups;
+  // A run records its first commit with its start, in one write: a record
+  // without one lost its parts, and the files cannot be checked against it.
+  if (groups.size() == 0 && run.end == RunEnd::open) return changed(Change::no_commits);
 
   RinTable rins(run);
   const LatestGroup latest = find_latest_group(groups, rins, probe);
@@ -201,6 +255,9 @@ ResumeDecision decide_resume(const RecordedRun& run, const NotesNow& now, const 
       !(paf::parse_last_block(now.header) >= paf::parse_last_block(d.header)) ||
       now.length < d.length) {
     return changed(0);
+  }
+  if (groups.size() > 0) {
+    if (auto unexplained = unaccounted(groups, now, d)) return *unexplained;
   }
   const bool to_do = d.resume_from < run.rins.size() || !d.gaps.empty();
   if (!to_do && now.header == d.header && now.length == d.length) {

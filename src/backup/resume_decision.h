@@ -11,6 +11,12 @@
 // before it is whole; an individual whose link is neither as before nor
 // as after means that someone else changed the files, and nothing is
 // decided.
+//
+// A record that lost its latest parts (each is sealed alone, so a record
+// cut at a part's end reads as whole) or files that someone else wrote
+// since are told by the files: no chain may reach a block above the last
+// one in use once what nobody reaches is taken back, and the header may
+// reserve no block above what the latest recorded commit reserved.
 #pragma once
 
 #include <cstdint>
@@ -29,9 +35,20 @@ namespace quillet::backup {
 // nothing when the record is past the end of its file.
 using LinkProbe = std::function<std::optional<std::string>(const RecordedLink&)>;
 
+// The highest block of NOTES2.DAT that some chain reaches, and the first
+// RIN (in RIN order) whose chain reaches it; block 0: none.
+struct HighestReached {
+  std::uint32_t block = 0;
+  std::uint32_t rin = 0;
+};
+
 struct NotesNow {
   paf::NoteRecord header{};
   std::uint64_t length = 0;
+  // What the chains reach, when they were read (a resume reads them all);
+  // nothing: not looked at, as by an undo, which compares every record
+  // with the backup's instead.
+  std::optional<HighestReached> reached;
 };
 
 struct ResumeDecision {
@@ -40,10 +57,27 @@ struct ResumeDecision {
     changed,        // the files are not as the run left them
     resumable,
   };
+  // What tells that the files are not as the run left them.
+  enum class Change {
+    none,
+    notes,         // the notes of changed_rin are neither as before nor as after
+    header,        // NOTES2.DAT's header or length is neither
+    header_above,  // the header reserves blocks above any the record accounts for
+    block_above,   // the chain of changed_rin reaches a block above the recorded point
+    no_commits,    // the record holds no commit, though a run records its first before it writes
+  };
   Outcome outcome = Outcome::nothing_to_do;
+  Change change = Change::none;
   // changed: the RIN whose notes are neither as before nor as after the
-  // run's commit (0: NOTES2.DAT's header or length).
+  // run's commit, or whose chain reaches block `block` (0: NOTES2.DAT's
+  // header or length).
   std::uint32_t changed_rin = 0;
+  // header_above: the header's last_block; block_above: the block reached.
+  std::uint32_t block = 0;
+  // header_above, block_above: the highest block the record accounts for
+  // (reserved by its latest commit, or in use once what nobody reaches is
+  // taken back).
+  std::uint32_t accounted = 0;
   // The recorded individuals that hold the text, by position in the run.
   std::vector<std::uint32_t> holding;
   // Recorded individuals that do not hold it although one after them in

@@ -43,7 +43,20 @@ RecordedLink chain_link(const std::vector<ChainWrite>& writes, bool last_block_w
 }
 
 NotesNow notes_now(paf::NotesFile& notes) {
-  return {paf::read_note_record(notes, 1).record, notes.records.length()};
+  return {paf::read_note_record(notes, 1).record, notes.records.length(), std::nullopt};
+}
+
+NotesNow notes_now(paf::NotesFile& notes, const paf::NotesSurvey& survey) {
+  NotesNow now = notes_now(notes);
+  HighestReached reached;
+  for (std::size_t b = survey.owner.size(); b-- > 1;) {
+    if (survey.owner[b] != 0) {
+      reached = {static_cast<std::uint32_t>(b), survey.owner[b]};
+      break;
+    }
+  }
+  now.reached = reached;
+  return now;
 }
 
 LinkProbe link_probe(paf::IndividualFile& indiv, paf::NotesFile& notes) {

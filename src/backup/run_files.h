@@ -11,6 +11,7 @@
 #include "backup/run_record.h"
 #include "paf/individual_file.h"
 #include "paf/notes_file.h"
+#include "paf/notes_survey.h"
 
 namespace quillet::backup {
 
@@ -30,6 +31,8 @@ struct ChainWrite {
 RecordedLink chain_link(const std::vector<ChainWrite>& writes, bool last_block_whole);
 
 NotesNow notes_now(paf::NotesFile& notes);
+// The same, with the highest block that the chains `survey` walked reach.
+NotesNow notes_now(paf::NotesFile& notes, const paf::NotesSurvey& survey);
 
 // Reads the files where a link is recorded.
 LinkProbe link_probe(paf::IndividualFile& indiv, paf::NotesFile& notes);

@@ -95,7 +95,7 @@ bool cut_short(const std::optional<FoundRunRecord>& found) {
 }
 
 RunRecordWriter RunRecordWriter::create_with(paf::FileSystem& fs, const std::string& data_dir,
-                                             const std::string& path,
+                                             const std::string& path, RecordName name,
                                              const std::function<void(RunRecordWriter&)>& fill) {
   const std::string loose = run_record_path(data_dir, "");
   if (path != loose && fs.find(loose).kind == paf::Found::Kind::file) {
@@ -129,14 +129,14 @@ RunRecordWriter RunRecordWriter::create_with(paf::FileSystem& fs, const std::str
     length = w.length_;
   }
   fs.rename(fresh, path);
-  fs.sync_directory(directory_of(path));
+  if (name == RecordName::synced) fs.sync_directory(directory_of(path));
   return reopen(fs, path, length);
 }
 
 RunRecordWriter RunRecordWriter::create(paf::FileSystem& fs, const std::string& data_dir,
                                         const std::string& path, const RunStart& s,
-                                        const RecordedGroup* first) {
-  return create_with(fs, data_dir, path, [&](RunRecordWriter& w) {
+                                        const RecordedGroup* first, RecordName name) {
+  return create_with(fs, data_dir, path, name, [&](RunRecordWriter& w) {
     w.append(format_start(s) + (first ? format_group(*first) : std::string()), false);
   });
 }
@@ -145,8 +145,9 @@ RunRecordWriter RunRecordWriter::create_own(paf::FileSystem& fs, const std::stri
                                             const std::string& path, const std::string& run,
                                             const std::vector<std::uint32_t>& rins,
                                             const std::function<void(const EachText&)>& texts,
-                                            const RecordedGroup* first, RunOutline* outline) {
-  return create_with(fs, data_dir, path, [&](RunRecordWriter& w) {
+                                            const RecordedGroup* first, RunOutline* outline,
+                                            RecordName name) {
+  return create_with(fs, data_dir, path, name, [&](RunRecordWriter& w) {
     // The new texts go out as they are read, a few at a time, so that
     // no more than a write's worth is held.
     const std::uint64_t start_at = w.length_;

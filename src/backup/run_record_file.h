@@ -51,6 +51,12 @@ std::optional<FoundRunRecord> latest_run_record(paf::FileSystem& fs, const std::
 // a start and does not say that the run finished.
 bool cut_short(const std::optional<FoundRunRecord>& found);
 
+// Who makes the name of a new record durable: the writer, by syncing its
+// directory, or the caller, whose own sync of that directory follows
+// before anything relies on the record (a backup folder made durable
+// with the record in it).
+enum class RecordName { synced, synced_by_caller };
+
 class RunRecordWriter {
  public:
   // Starts the record at `path`: writes its start (and `first`, when
@@ -58,10 +64,12 @@ class RunRecordWriter {
   // record a run before left there, syncing the directory, so that one of
   // the two records is there at every point. A record in a backup folder takes
   // the place of the one beside the database in `data_dir`, which goes.
+  // With RecordName::synced_by_caller the directory is not synced here.
   // Throws FileError, and nothing of the run may be written then.
   static RunRecordWriter create(paf::FileSystem& fs, const std::string& data_dir,
                                 const std::string& path, const RunStart& s,
-                                const RecordedGroup* first = nullptr);
+                                const RecordedGroup* first = nullptr,
+                                RecordName name = RecordName::synced);
 
   // The same for a run of own texts, whose start is written as `texts`
   // hands the text of each position of `rins` in turn to the function it
@@ -75,7 +83,8 @@ class RunRecordWriter {
                                     const std::vector<std::uint32_t>& rins,
                                     const std::function<void(const EachText&)>& texts,
                                     const RecordedGroup* first = nullptr,
-                                    RunOutline* start = nullptr);
+                                    RunOutline* start = nullptr,
+                                    RecordName name = RecordName::synced);
 
   // Goes on with the record at `path`, whose whole parts end at byte
   // `whole_bytes` (RunRecord::whole_bytes): the next part goes there.
@@ -102,7 +111,7 @@ class RunRecordWriter {
   // A record whose start `fill` appends, made in a fresh file that takes
   // the place of any at `path` once it and its directory are synced.
   static RunRecordWriter create_with(paf::FileSystem& fs, const std::string& data_dir,
-                                     const std::string& path,
+                                     const std::string& path, RecordName name,
                                      const std::function<void(RunRecordWriter&)>& fill);
   void append(const std::string& part, bool sync = true);
 

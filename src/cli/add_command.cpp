@@ -12,6 +12,7 @@
 #include <cmath>
 #include <functional>
 #include <istream>
+#include <map>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -22,6 +23,7 @@
 #include "cli/add_dry_run.h"
 #include "cli/add_map.h"
 #include "cli/add_progress.h"
+#include "cli/add_request.h"
 #include "cli/arguments.h"
 #include "cli/commands.h"
 #include "cli/database_files.h"
@@ -53,6 +55,8 @@ namespace quillet::cli {
 namespace {
 
 constexpr std::string_view kWord = "add";
+// The word of the messages of a run that finishes one cut short.
+constexpr std::string_view kResumeWord = "resume";
 constexpr std::string_view kHelp =
     "Usage: quillet add DIR TEXTFILE (--rin N | --rins LIST | --all) [--from N]\n"
     "                   [--encoding ENC] [--yes] [--no-backup] [--keep N] [--dry-run]\n"
@@ -101,20 +105,7 @@ constexpr std::string_view kHelp =
     "stopped the run; 128 plus the signal's number when a signal stopped it\n"
     "(130 for Ctrl-C).\n";
 
-struct AddArgs {
-  std::string dir;
-  std::string text;
-  enum class Target { none, rin, rins, all, map } target = Target::none;
-  std::uint32_t rin = 0;
-  RinList rins;
-  std::string map;
-  std::optional<std::uint32_t> from;
-  bool yes = false;
-  bool backup = true;
-  backup::Keep keep;
-  bool dry_run = false;
-  notes::TextEncoding encoding = notes::TextEncoding::automatic;
-};
+using AddArgs = AddRequest;
 
 constexpr KnownOption kOptions[] = {
     {"--rin", "", "a RIN"},
@@ -227,6 +218,7 @@ struct RunPlan {
   notes::Rin group_stop = 0;
   std::vector<notes::Rin> rins;
   std::vector<std::string> texts;               // the text of rins[i]
+  std::vector<std::string> written;             // a map's: the text of rins[i] as it names it
   bool own_texts = false;                       // a map's: each individual has its own
   std::shared_ptr<const CheckedTexts> checked;  // a map's texts as its check read them
   std::string what;                             // "RIN 12", "7 individuals of the list", ...
@@ -243,6 +235,7 @@ std::optional<RunPlan> plan_map(const AddArgs& a, std::uint32_t count, CommandIo
   p.group_stop = notes::kWholeList;
   p.rins = std::move(map->rins);
   p.texts = std::move(map->texts);
+  p.written = std::move(map->written);
   p.checked = std::move(map->checked);
   p.own_texts = true;
   p.what = std::to_string(p.rins.size()) + " individuals of the map";
@@ -250,8 +243,30 @@ std::optional<RunPlan> plan_map(const AddArgs& a, std::uint32_t count, CommandIo
   return p;
 }
 
-std::optional<RunPlan> plan_run(const AddArgs& a, std::uint32_t count, CommandIo& io,
-                                const AddOptions& options) {
+// The individuals a resumed run still has to do, in the order of the run
+// it finishes.
+std::optional<RunPlan> plan_resumed(const ResumedRun& r, std::uint32_t count, CommandIo& io,
+                                    const std::string& dir) {
+  for (const std::uint32_t rin : r.rins) {
+    if (rin > count) {
+      complain(io, kResumeWord,
+               "RIN " + std::to_string(rin) + " is not in " + dir + ", which holds " +
+                   std::to_string(count) + " individuals; nothing was resumed");
+      return std::nullopt;
+    }
+  }
+  RunPlan p;
+  p.target = notes::Target::group;
+  p.list = r.rins;
+  p.group_stop = notes::kWholeList;
+  p.rins = notes::run_rins({p.target, p.list, p.group_stop}, p.list.front(), count);
+  p.own_texts = r.own_texts;
+  p.what = std::to_string(p.rins.size()) + " individuals";
+  if (p.rins.size() == 1) p.what = "RIN " + std::to_string(p.rins.front());
+  return p;
+}
+
+std::optional<RunPlan> plan_run(const AddArgs& a, std::uint32_t count, CommandIo& io) {
   RunPlan p;
   auto not_in = [&](std::uint32_t rin) {
     complain(io, kWord,
@@ -277,13 +292,12 @@ std::optional<RunPlan> plan_run(const AddArgs& a, std::uint32_t count, CommandIo
     case AddArgs::Target::rins: {
       // Unlike the screen, which drops them, RINs past the database are
       // refused, and each RIN is given the text once, in the order first
-      // named: a command line is checked, not guessed. A resumed run keeps
-      // its own order.
-      const std::vector<std::uint32_t>& list = options.rins.empty() ? a.rins.rins : options.rins;
+      // named: a command line is checked, not guessed.
+      const std::vector<std::uint32_t>& list = a.rins.rins;
       for (const std::uint32_t rin : list) {
         if (rin > count) return not_in(rin);
       }
-      if (options.rins.empty() && !a.rins.repeated.empty()) {
+      if (!a.rins.repeated.empty()) {
         complain(io, kWord,
                  "RINs named more than once are given the text once: " +
                      rin_ranges_text(a.rins.repeated));
@@ -353,7 +367,7 @@ std::optional<notes::RunText> usable_text(CommandIo& io, const AddArgs& a) {
   if (w.large) {
     complain(io, kWord,
              "warning: " + a.text + " is " + std::to_string(w.length) +
-                 " bytes long; an individual's notes may reach the limit of 704 lines");
+                 " bytes long; only its first 704 lines are added to an individual");
   }
   if (w.long_lines) {
     complain(
@@ -381,13 +395,18 @@ struct RunTally {
 
 // Where the run stands, and, when it stopped short with a record of
 // itself, the command that finishes it.
-std::string where_to_resume(const AddArgs& a, const RunTally& t, bool recorded) {
+std::string where_to_resume(const AddArgs& a, const RunTally& t, bool recorded, bool resumed) {
   if (a.dry_run) return "nothing was written";
   std::string s = t.last_extended ? "the last RIN whose notes were extended is " +
                                         std::to_string(*t.last_extended)
                                   : std::string("no notes were extended");
   if (!t.next_rin) return s;
   s += "; the next RIN to do is " + std::to_string(*t.next_rin);
+  // A resumed run goes on from its record again, with the texts recorded.
+  if (resumed) {
+    return s + " (quillet resume " + unicode::shell_path(a.dir) + " " +
+           (recorded ? "goes on from there)" : "finishes the run)");
+  }
   // The command to go on reads the text as this one did.
   std::string command =
       "quillet add " + unicode::shell_path(a.dir) + " " + unicode::shell_path(a.text);
@@ -415,9 +434,9 @@ std::string where_to_resume(const AddArgs& a, const RunTally& t, bool recorded) 
 
 // Counts and tells how the engine's run for `rin` (`who` on the lines)
 // went; true when the outcome stops the run.
-bool tell_outcome(CommandIo& io, notes::AppendOutcome outcome, std::uint32_t rin,
-                  const std::string& who, bool limited, const std::string& refusal, RunTally& tally,
-                  AddProgress& progress) {
+bool tell_outcome(CommandIo& io, std::string_view word, notes::AppendOutcome outcome,
+                  std::uint32_t rin, const std::string& who, bool limited,
+                  const std::string& refusal, RunTally& tally, AddProgress& progress) {
   using Outcome = notes::AppendOutcome;
   switch (outcome) {
     case Outcome::extended:
@@ -440,14 +459,14 @@ bool tell_outcome(CommandIo& io, notes::AppendOutcome outcome, std::uint32_t rin
     case Outcome::database_refused:
       progress.finish();
       if (outcome == Outcome::notes_full) {
-        complain(io, kWord,
+        complain(io, word,
                  "NOTES2.DAT is full: the notes of " + who +
                      " are left unchanged, and the run "
                      "stops");
       } else if (outcome == Outcome::header_damaged) {
-        complain(io, kWord, "the header of NOTES2.DAT is damaged; nothing more was added");
+        complain(io, word, "the header of NOTES2.DAT is damaged; nothing more was added");
       } else {
-        complain(io, kWord, refusal);
+        complain(io, word, refusal);
       }
       return true;
   }
@@ -465,9 +484,9 @@ int exit_status(int interrupted, bool stopped, const RunTally& t) {
 }
 
 // A text cut short is told at the end too, where it cannot scroll away.
-void tell_line_limit(CommandIo& io, const RunTally& t) {
+void tell_line_limit(CommandIo& io, std::string_view word, const RunTally& t) {
   if (t.limited == 0) return;
-  complain(io, kWord,
+  complain(io, word,
            "the text was cut at the limit of 704 lines: only its first 704 lines were added to " +
                (t.limited == 1 ? std::string("the notes of 1 individual")
                                : "the notes of " + std::to_string(t.limited) + " individuals"));
@@ -475,10 +494,11 @@ void tell_line_limit(CommandIo& io, const RunTally& t) {
 
 // Where the backup is and whether undo can use it. False when the run
 // could not record how it left the files: undo will refuse that backup.
-bool tell_backup_folder(CommandIo& io, const RunBackups& guard, const std::string& dir) {
+bool tell_backup_folder(CommandIo& io, std::string_view word, const RunBackups& guard,
+                        const std::string& dir) {
   if (!guard.failure().empty()) {
     // In the words the screens use.
-    complain(io, kWord, guard.failure());
+    complain(io, word, guard.failure());
     return false;
   }
   if (!guard.last_folder().empty()) {
@@ -491,21 +511,26 @@ bool tell_backup_folder(CommandIo& io, const RunBackups& guard, const std::strin
 
 // The run's plan, with its one text read once and checked before anything
 // else is asked (a map's texts are each checked with the map).
+// A resumed run's texts are as recorded, told of when they were first
+// read.
 std::optional<RunPlan> prepare_run(CommandIo& io, const AddArgs& a, std::uint32_t count,
-                                   const AddOptions& options, std::optional<notes::RunText>& text) {
+                                   const ResumedRun* resumed, std::optional<notes::RunText>& text) {
+  if (resumed) return plan_resumed(*resumed, count, io, a.dir);
   if (a.target != AddArgs::Target::map) {
     text = usable_text(io, a);
     if (!text) return std::nullopt;
   }
-  return plan_run(a, count, io, options);
+  return plan_run(a, count, io);
 }
 
 // Where the run's text comes from: the one text file, or a map's text
-// for each individual (from the run's record once `recorded` holds it).
+// for each individual (from the run's record once `recorded` holds it);
+// a resumed run's, as recorded.
 std::unique_ptr<notes::TextSource> text_source(
     paf::FileSystem& fs, const AddArgs& a, const RunPlan& plan,
-    const std::optional<notes::RunText>& text,
+    const std::optional<notes::RunText>& text, const ResumedRun* resumed,
     std::shared_ptr<const RecordedTexts> recorded = nullptr) {
+  if (resumed) return resumed->texts();
   if (plan.own_texts) {
     return std::make_unique<MapTexts>(fs, plan.rins, plan.texts, a.encoding, plan.checked,
                                       std::move(recorded));
@@ -524,8 +549,8 @@ void finish(notes::NoteRun& run, RunBackups& guard, bool complete) {
 // The latest run on the database was cut short: said before this run
 // goes on, which then takes its place as the latest.
 void tell_cut_short(CommandIo& io, const DatabasePaths& paths, const std::string& dir,
-                    const AddOptions& options, bool dry) {
-  if (options.resuming) return;  // the run that finishes it
+                    const ResumedRun* resumed, bool dry) {
+  if (resumed) return;  // the run that finishes it
   try {
     if (!backup::cut_short(backup::latest_run_record(io.fs, paths.data_dir))) return;
   } catch (const backup::UntrustedBackups& e) {
@@ -552,10 +577,16 @@ std::string asked_what(const RunPlan& plan,
 // the run's record: as the check kept it, or read afresh, as the run
 // takes each at its turn (map_texts.h). A text that is no longer text is
 // not recorded, and the run writes nothing.
-RunRecorder::OwnTexts own_texts(paf::FileSystem& fs, const AddArgs& a, const RunPlan& plan) {
-  return [&fs, rins = plan.rins, texts = plan.texts, encoding = a.encoding, checked = plan.checked](
-             const std::vector<std::uint32_t>& run, const backup::RunRecordWriter::EachText& each) {
-    MapTexts source(fs, rins, texts, encoding, checked);
+RunRecorder::OwnTexts own_texts(paf::FileSystem& fs, const AddArgs& a, const RunPlan& plan,
+                                const ResumedRun* resumed) {
+  std::function<std::unique_ptr<notes::TextSource>()> make = [&fs, &a, &plan] {
+    return std::make_unique<MapTexts>(fs, plan.rins, plan.texts, a.encoding, plan.checked);
+  };
+  if (resumed) make = resumed->texts;
+  return [make = std::move(make)](const std::vector<std::uint32_t>& run,
+                                  const backup::RunRecordWriter::EachText& each) {
+    const std::unique_ptr<notes::TextSource> text = make();
+    notes::TextSource& source = *text;
     for (const std::uint32_t rin : run) {
       TextAsRead read = read_as_run(source, rin, true);
       if (!read.not_text.empty()) {
@@ -570,23 +601,63 @@ RunRecorder::OwnTexts own_texts(paf::FileSystem& fs, const AddArgs& a, const Run
 
 // The dry run of the run planned, refused as the run would be by a run
 // cut short before it; returns the run's exit status.
-int preview(CommandIo& io, const AddArgs& a, const AddOptions& options, const DatabasePaths& paths,
-            const RunPlan& plan, const std::optional<notes::RunText>& text,
+int preview(CommandIo& io, const AddArgs& a, const DatabasePaths& paths, const RunPlan& plan,
+            const std::optional<notes::RunText>& text,
             const std::function<std::string(std::uint32_t)>& name_of) {
-  tell_cut_short(io, paths, a.dir, options, /*dry=*/true);
-  const std::unique_ptr<notes::TextSource> texts = text_source(io.fs, a, plan, text);
+  tell_cut_short(io, paths, a.dir, nullptr, /*dry=*/true);
+  const std::unique_ptr<notes::TextSource> texts = text_source(io.fs, a, plan, text, nullptr);
+  // A map's individuals each have a text of their own: each line names it.
+  std::map<std::uint32_t, std::string> text_of;
+  if (plan.own_texts) {
+    for (std::size_t i = 0; i < plan.rins.size() && i < plan.written.size(); ++i) {
+      text_of.emplace(plan.rins[i], plan.written[i]);
+    }
+  }
   return dry_run(io, kWord, {paths, a.dir, plan.rins, *texts, [&](std::uint32_t rin) {
-                               return "RIN " + std::to_string(rin) + "  " + name_of(rin);
+                               std::string who = "RIN " + std::to_string(rin) + "  " + name_of(rin);
+                               if (const auto t = text_of.find(rin); t != text_of.end()) {
+                                 who += " (" + unicode::printable(t->second) + ")";
+                               }
+                               return who;
                              }});
+}
+
+// The word of the run's messages: a resumed run speaks as resume.
+std::string_view run_word(const ResumedRun* resumed) { return resumed ? kResumeWord : kWord; }
+
+// The run as its manifest and its record name it: a resumed run as the
+// run it finishes was recorded.
+std::string run_description(const ResumedRun* resumed, const std::string& text_name,
+                            const RunPlan& plan) {
+  return resumed ? resumed->described : "quillet add " + text_name + " to " + plan.what;
+}
+
+// The gate of the run: a resumed run's, held since its resume's decision,
+// or a gate of its own in `own`.
+notes::DatabaseGate& run_gate(const ResumedRun* resumed, std::optional<notes::DatabaseGate>& own,
+                              paf::FileSystem& fs) {
+  return resumed ? resumed->gate : own.emplace(fs);
+}
+
+// Why the run may not write: for a run of its own, as for any writer; for
+// a resumed one, the gate its resume holds refuses only a file replaced
+// since its decision, or a survey that refuses the database.
+std::string why_not_run(CommandIo& io, notes::DatabaseGate& gate, const notes::Database& db,
+                        const AddArgs& a, const ResumedRun* resumed) {
+  if (!resumed) return why_not_written(io.fs, gate, db, a.dir, "nothing was added");
+  const std::optional<notes::Refusal> refusal = gate.check(db, nullptr, nullptr);
+  return refusal ? refusal->text : std::string();
 }
 
 // The engine's turn of `rin` (`who` on the lines); nothing when its text
 // stops the run, which is told: a text that is no text, or a map's text
 // changed since the map was checked.
-std::optional<notes::AppendOutcome> take_turn(CommandIo& io, const AddArgs& a, notes::NoteRun& run,
+std::optional<notes::AppendOutcome> take_turn(CommandIo& io, const AddArgs& a,
+                                              const ResumedRun* resumed, notes::NoteRun& run,
                                               notes::Rin rin, const std::string& who,
                                               CommandReporter& reporter, AddProgress& progress,
                                               const RunTally& tally, const RunBackups& guard) {
+  const std::string_view word = run_word(resumed);
   try {
     const notes::AppendOutcome outcome = run.extend(rin, reporter);
     run.close_files();
@@ -594,7 +665,7 @@ std::optional<notes::AppendOutcome> take_turn(CommandIo& io, const AddArgs& a, n
   } catch (const notes::NotTextFile& e) {
     run.close_files();
     progress.finish();
-    complain(io, kWord,
+    complain(io, word,
              e.path() + " " + e.detail() + "; " + who + " is left unchanged, and the run stops");
   } catch (const TextChanged& e) {
     // Given as it is now, the text would not be the one the individuals
@@ -602,11 +673,11 @@ std::optional<notes::AppendOutcome> take_turn(CommandIo& io, const AddArgs& a, n
     run.close_files();
     progress.finish();
     const std::string again = guard.recorded()
-                                  ? where_to_resume(a, tally, true)
+                                  ? where_to_resume(a, tally, true, resumed != nullptr)
                                   : "nothing was added; quillet add " + unicode::shell_path(a.dir) +
                                         " --map " + unicode::shell_path(a.map) +
                                         " checks the map again and adds the texts as they are now";
-    complain(io, kWord,
+    complain(io, word,
              e.path() + " changed since the map was checked; " + who +
                  " is left unchanged, and the run stops; " + again);
   }
@@ -615,24 +686,27 @@ std::optional<notes::AppendOutcome> take_turn(CommandIo& io, const AddArgs& a, n
 
 }  // namespace
 
-int add_command(std::span<const std::string> args, CommandIo& io) { return run_add(args, io, {}); }
-
-int run_add(std::span<const std::string> args, CommandIo& io, const AddOptions& options) {
+int add_command(std::span<const std::string> args, CommandIo& io) {
   if (wants_help(args)) {
     io.out << kHelp;
     return kExitSound;
   }
   const std::optional<AddArgs> a = parse_args(args, io);
   if (!a) return kExitFailed;
-  const std::string text_name = run_text_name(*a);
+  return run_add(*a, io, nullptr);
+}
+
+int run_add(const AddRequest& a, CommandIo& io, const ResumedRun* resumed) {
+  const std::string_view word = run_word(resumed);
+  const std::string text_name = run_text_name(a);
 
   // Described once the run's individuals are known.
-  RunBackups guard(io.fs, "", a->backup);
-  guard.keep(a->keep);
+  RunBackups guard(io.fs, "", a.backup);
+  guard.keep(a.keep);
   RunTally tally;
   try {
     const std::optional<DatabasePaths> found = find_database(
-        io, kWord, a->dir, {paf::kIndivFileName, paf::kNameFileName, paf::kNotesFileName});
+        io, word, a.dir, {paf::kIndivFileName, paf::kNameFileName, paf::kNotesFileName});
     if (!found) return kExitFailed;
     const DatabasePaths& paths = *found;
     // What the run will visit, and the names to show, read before anything
@@ -642,37 +716,39 @@ int run_add(std::span<const std::string> args, CommandIo& io, const AddOptions& 
                         paf::IndividualRecord::kSize)};
     paf::NameFile names{paf::RecordFile(
         paf::open_found(io.fs, paths.names, paf::OpenMode::read_only), paf::NameRecord::kSize)};
-    const std::optional<std::uint32_t> individuals = individuals_in(io, kWord, a->dir, indiv);
+    const std::optional<std::uint32_t> individuals = individuals_in(io, word, a.dir, indiv);
     if (!individuals) return kExitFailed;
     const std::uint32_t count = *individuals;
     std::optional<notes::RunText> text;
-    const std::optional<RunPlan> plan = prepare_run(io, *a, count, options, text);
+    const std::optional<RunPlan> plan = prepare_run(io, a, count, resumed, text);
     if (!plan) return kExitFailed;
     auto name_of = [&](std::uint32_t rin) {
       return display_name(select::name_line(names, paf::read_individual(indiv, rin).record));
     };
-    if (a->dry_run) return preview(io, *a, options, paths, *plan, text, name_of);
-    guard.describe("quillet add " + text_name + " to " + plan->what);
+    if (a.dry_run) return preview(io, a, paths, *plan, text, name_of);
+    guard.describe(run_description(resumed, text_name, *plan));
     const std::string what = asked_what(*plan, name_of);
 
-    // One writer per database: the locks are held until the run ends, and
-    // the survey taken under them decides whether the database may be
-    // written at all.
+    // One writer per database: the locks are held until the run ends (a
+    // resumed run's from its resume's decision on), and the survey taken
+    // under them decides whether the database may be written at all.
     const notes::Database db = notes::Database::in(paths.data_dir);
-    notes::DatabaseGate gate(io.fs);
-    if (const std::string why = why_not_written(io.fs, gate, db, a->dir, "nothing was added");
-        !why.empty()) {
-      complain(io, kWord, why);
+    std::optional<notes::DatabaseGate> own_gate;
+    notes::DatabaseGate& gate = run_gate(resumed, own_gate, io.fs);
+    if (const std::string why = why_not_run(io, gate, db, a, resumed); !why.empty()) {
+      complain(io, word, why);
       return kExitFailed;
     }
-    tell_cut_short(io, paths, a->dir, options, /*dry=*/false);
+    tell_cut_short(io, paths, a.dir, resumed, /*dry=*/false);
     // A map run's turns take each text from the record once it is made.
     const auto record_texts = std::make_shared<RecordedTexts>();
-    if (plan->own_texts) guard.record_own_texts(own_texts(io.fs, *a, *plan), record_texts);
+    if (plan->own_texts) {
+      guard.record_own_texts(own_texts(io.fs, a, *plan, resumed), record_texts);
+    }
 
-    if (!a->yes && io.in_is_terminal &&
-        !confirmed(io, "Add " + text_name + " to the notes of " + what + " in " + a->dir + "?")) {
-      complain(io, kWord, "nothing was added");
+    if (!a.yes && io.in_is_terminal &&
+        !confirmed(io, "Add " + text_name + " to the notes of " + what + " in " + a.dir + "?")) {
+      complain(io, word, "nothing was added");
       return kExitFailed;
     }
 
@@ -688,7 +764,7 @@ int run_add(std::span<const std::string> args, CommandIo& io, const AddOptions& 
 
     // What is reserved ahead when the run is left by a failure is taken
     // back as the run goes.
-    notes::NoteRun run(io.fs, gate, db, text_source(io.fs, *a, *plan, text, record_texts),
+    notes::NoteRun run(io.fs, gate, db, text_source(io.fs, a, *plan, text, resumed, record_texts),
                        plan->target, plan->list, plan->group_stop,
                        notes::RunPosition{plan->rins.front(), 2}, &guard, nullptr);
     CommandReporter reporter;
@@ -701,13 +777,14 @@ int run_add(std::span<const std::string> args, CommandIo& io, const AddOptions& 
       reporter.reset();
       const std::string who = "RIN " + std::to_string(rin) + "  " + name_of(rin);
       const std::optional<notes::AppendOutcome> outcome =
-          take_turn(io, *a, run, rin, who, reporter, progress, tally, guard);
+          take_turn(io, a, resumed, run, rin, who, reporter, progress, tally, guard);
       if (!outcome) {
         stopped = true;
         break;
       }
       const std::string refusal = run.refusal() ? run.refusal()->text : std::string();
-      stopped = tell_outcome(io, *outcome, rin, who, reporter.limited, refusal, tally, progress);
+      stopped =
+          tell_outcome(io, word, *outcome, rin, who, reporter.limited, refusal, tally, progress);
       if (stopped) break;
       tally.next_rin.reset();
       run.next();
@@ -718,19 +795,22 @@ int run_add(std::span<const std::string> args, CommandIo& io, const AddOptions& 
     finish(run, guard, !stopped && interrupted == 0);
     if (!stopped) progress.finish();
     if (interrupted != 0) {
-      complain(io, kWord,
-               std::string("interrupted; ") + where_to_resume(*a, tally, guard.recorded()));
+      complain(io, word,
+               std::string("interrupted; ") +
+                   where_to_resume(a, tally, guard.recorded(), resumed != nullptr));
     }
-    tell_line_limit(io, tally);
+    tell_line_limit(io, word, tally);
     guard.run_ended();
-    const bool recorded = tell_backup_folder(io, guard, a->dir);
+    const bool recorded = tell_backup_folder(io, word, guard, a.dir);
     const int status = exit_status(interrupted, stopped, tally);
     return status == kExitSound && !recorded ? kExitProblems : status;
   } catch (const paf::FileError& e) {
     io.out.flush();
-    complain(io, kWord, failure_text(e) + "; " + where_to_resume(*a, tally, guard.recorded()));
+    complain(
+        io, word,
+        failure_text(e) + "; " + where_to_resume(a, tally, guard.recorded(), resumed != nullptr));
     guard.run_ended();
-    tell_backup_folder(io, guard, a->dir);
+    tell_backup_folder(io, word, guard, a.dir);
     return kExitFailed;
   }
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <limits>
 #include <map>
 #include <memory>
 
@@ -132,7 +133,7 @@ std::string text_problem(paf::FileSystem& fs, FolderNames& names, const MapEntry
     file->close();
     if (w.large) {
       warnings.push_back(entry.path + " is " + std::to_string(w.length) +
-                         " bytes long; the notes may reach the limit of 704 lines");
+                         " bytes long; only its first 704 lines are added to an individual");
     }
     if (w.long_lines) {
       warnings.push_back(entry.path +
@@ -200,16 +201,22 @@ std::optional<MapTargets> read_map_targets(CommandIo& io, std::string_view word,
   }
   const TextMap map = parse_text_map(*content, folder_of(map_path));
   MapProblems problems(io, word, map_path);
-  for (const MapProblem& p : map.problems) {
-    problems.tell(map_path + (p.line == 0 ? std::string() : ", line " + std::to_string(p.line)) +
-                  ": " + p.text);
-  }
-  problems.count(map.problems_not_named);
+  // The map's own problems and its texts' are told in the order of the
+  // map's lines.
+  std::size_t told = 0;
+  const auto tell_map_problems_before = [&](std::size_t line) {
+    for (; told < map.problems.size() && map.problems[told].line < line; ++told) {
+      const MapProblem& p = map.problems[told];
+      problems.tell(map_path + (p.line == 0 ? std::string() : ", line " + std::to_string(p.line)) +
+                    ": " + p.text);
+    }
+  };
   MapTargets targets;
   targets.checked = std::make_shared<CheckedTexts>();
   std::size_t kept_so_far = 0;
   FolderNames names(io.fs);
   for (const MapEntry& e : map.entries) {
+    tell_map_problems_before(e.line);
     const std::string at = map_path + ", line " + std::to_string(e.line) + ": ";
     std::vector<std::string> warnings;
     std::string problem;
@@ -225,6 +232,7 @@ std::optional<MapTargets> read_map_targets(CommandIo& io, std::string_view word,
     if (!problem.empty()) problems.tell(at + problem);
     targets.rins.push_back(e.rin);
     targets.texts.push_back(found);
+    targets.written.push_back(e.path);
     // Kept while the texts kept fit; the run reads any other again, and
     // takes it only as it is now.
     targets.checked->digests.push_back(read ? text_digest(*read) : backup::Digest{});
@@ -235,6 +243,8 @@ std::optional<MapTargets> read_map_targets(CommandIo& io, std::string_view word,
     }
     targets.checked->kept.push_back(std::move(read));
   }
+  tell_map_problems_before(std::numeric_limits<std::size_t>::max());
+  problems.count(map.problems_not_named);
   if (problems.any()) {
     problems.finish();
     complain(io, word, "nothing was added");

@@ -19,6 +19,7 @@ namespace quillet::cli {
 struct MapTargets {
   std::vector<std::uint32_t> rins;        // in the map's order
   std::vector<std::string> texts;         // the text of rins[i]: the host path it was found at
+  std::vector<std::string> written;       // the text of rins[i] as the map names it
   std::shared_ptr<CheckedTexts> checked;  // the texts as read (map_texts.h)
 };
 

@@ -28,15 +28,4 @@ int resume_command(std::span<const std::string> args, CommandIo& io);
 int undo_command(std::span<const std::string> args, CommandIo& io);
 int verify_command(std::span<const std::string> args, CommandIo& io);
 
-// quillet add with what only another command asks: for the run that
-// quillet resume starts, which is not told that the run it finishes was
-// cut short, the RINs in the order the cut-short run had them, a RIN that
-// it took more than once included (the screens' lists repeat a RIN), in
-// place of those the command line names.
-struct AddOptions {
-  bool resuming = false;
-  std::vector<std::uint32_t> rins;
-};
-int run_add(std::span<const std::string> args, CommandIo& io, const AddOptions& options);
-
 }  // namespace quillet::cli

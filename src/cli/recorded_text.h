@@ -1,62 +1,53 @@
-// The texts of a run's record as text files that only this process sees:
-// a file system that passes everything on to another but opens a few
-// names as recorded texts, so that `quillet resume` runs `quillet add`
-// with each text exactly as the cut-short run took it, whatever became of
-// the text files since. Each text is read from the record's file, which
-// stays open, a line at a time as it is read (backup/run_record_reader.h):
-// no text is held. The lines are those the planner takes (codes 32 to 127
-// only), which read back as themselves; a text that went on past the line
-// limit gets one line more, so that the limit falls where it fell. A run
-// of own texts is resumed through several such files and a map naming
-// them, all in the current folder.
+// The texts of a run's record as the text source of the run that resumes
+// it, so that `quillet resume` gives each individual its text exactly as
+// the cut-short run took it, whatever became of the text files since, and
+// reads no file by a name of its own. Each text is read from the record's
+// file, which stays open, a line at a time as the engine reads it
+// (backup/run_record_reader.h): no text is held. The lines are those the
+// planner takes (codes 32 to 127 only), which the engine takes as they
+// are; a text that went on past the line limit gets one line more, so that
+// the limit falls where it fell.
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "backup/run_record_reader.h"
-#include "paf/file_system.h"
+#include "notes/text_source.h"
 
 namespace quillet::cli {
 
-class RecordedTextFileSystem : public paf::ForwardingFileSystem {
+class RecordedTextSource : public notes::TextSource {
  public:
-  // No file of its own until one is added; the texts are those of
-  // `outline`, read from `record`.
-  RecordedTextFileSystem(paf::FileSystem& real, std::shared_ptr<paf::File> record,
-                         const backup::RunOutline& outline)
-      : ForwardingFileSystem(real), record_(std::move(record)), outline_(outline) {}
+  // The texts of `outline`, read from `record` (at `path`, for messages);
+  // for a run of own texts, `rins` are the RINs of the run, each once,
+  // and `text_of` the place of each one's text among the recorded ones.
+  RecordedTextSource(std::shared_ptr<paf::File> record, std::string path,
+                     const backup::RunOutline& outline, std::vector<std::uint32_t> rins = {},
+                     std::vector<std::uint32_t> text_of = {});
 
-  // The recorded text `t`, opened by `path` (a host path).
-  void add_text(const std::string& path, std::size_t t) { named_[path] = t; }
-  // Each recorded text whose place `wanted` marks, opened by `prefix`,
-  // its place and `suffix` ("RESUMED-" 3 ".TXT").
-  void add_numbered_texts(std::string prefix, std::string suffix, std::vector<bool> wanted) {
-    prefix_ = std::move(prefix);
-    suffix_ = std::move(suffix);
-    numbered_ = std::move(wanted);
-  }
-  // A file of the bytes `content`.
-  void add_file(const std::string& path, std::string content) { files_[path] = std::move(content); }
-
-  std::unique_ptr<paf::File> open(const std::string& path, paf::OpenMode mode) override;
-  paf::Found find(const std::string& path) override;
-  std::vector<std::string> list(const std::string& dir) override;
+  void open(notes::Rin rin) override;
+  bool at_end() override;
+  std::optional<notes::TextLine> next() override;
+  void close() override { lines_.reset(); }
+  std::string name() const override { return path_; }
+  bool one_for_all() const override { return rins_.empty(); }
 
  private:
-  // The recorded text that `path` names.
-  std::optional<std::size_t> text_named(const std::string& path) const;
+  // Reads the line after the one handed out into ahead_.
+  void read_ahead();
 
   std::shared_ptr<paf::File> record_;
+  std::string path_;
   const backup::RunOutline& outline_;
-  std::map<std::string, std::size_t> named_;
-  std::string prefix_, suffix_;
-  std::vector<bool> numbered_;
-  std::map<std::string, std::string> files_;  // by the name each is opened by
+  std::vector<std::uint32_t> rins_;
+  std::vector<std::uint32_t> text_of_;
+  std::optional<backup::RecordedTextLines> lines_;
+  std::optional<std::string> ahead_;  // the next line, if any
+  bool limit_line_ = false;           // the line over the limit is still to come
 };
 
 }  // namespace quillet::cli

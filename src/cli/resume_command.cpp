@@ -1,11 +1,11 @@
 // `quillet resume DIR`: finishes the latest run on the database in DIR
 // that was cut short. From the run's record (backup/run_record.h) and the
 // files it decides who already holds the text (backup/resume_decision.h),
-// takes back the blocks reserved for nobody, and runs `quillet add` with
-// the recorded text over exactly the individuals still to do, in the run's
-// order, with a backup (or none) as the cut-short run had it; a run of own
-// texts (quillet add --map) goes on as a map of those individuals, each
-// with its own recorded text.
+// takes back the blocks reserved for nobody, and runs the run of `quillet
+// add` with the recorded text over exactly the individuals still to do, in
+// the run's order, with a backup (or none) as the cut-short run had it, all
+// under the locks it took before it read the record; a run of own texts
+// (quillet add --map) goes on with each individual's own recorded text.
 #include <cstdint>
 #include <ostream>
 #include <vector>
@@ -13,11 +13,15 @@
 #include "backup/resume_decision.h"
 #include "backup/run_files.h"
 #include "backup/run_record_file.h"
+#include "cli/add_request.h"
 #include "cli/arguments.h"
 #include "cli/commands.h"
 #include "cli/display_text.h"
 #include "cli/keep_option.h"
 #include "cli/recorded_text.h"
+#include "cli/write_refusal.h"
+#include "notes/database.h"
+#include "notes/database_gate.h"
 #include "paf/file_error.h"
 #include "paf/individual_file.h"
 #include "paf/notes_file.h"
@@ -28,13 +32,6 @@ namespace quillet::cli {
 namespace {
 
 constexpr std::string_view kWord = "resume";
-// The name the recorded text is opened by; no file of that name is read.
-constexpr const char* kTextName = "RESUMED.TXT";
-// A run of own texts: the map of those still to do, and each text by its
-// place in the record ("RESUMED-0.TXT").
-constexpr const char* kMapName = "RESUMED.CSV";
-constexpr const char* kTextPrefix = "RESUMED-";
-constexpr const char* kTextSuffix = ".TXT";
 
 constexpr std::string_view kHelp =
     "Usage: quillet resume DIR [--keep N]\n"
@@ -53,20 +50,6 @@ constexpr std::string_view kHelp =
     "\n"
     "Exit status: as quillet add; 0 also when there is nothing to resume, 1\n"
     "when the files have changed since the run.\n";
-
-// The RINs as a list quillet add takes, in the run's order: ranges where
-// they run on upwards.
-std::string rin_list(const std::vector<std::uint32_t>& rins) {
-  std::string s;
-  for (std::size_t i = 0; i < rins.size();) {
-    std::size_t j = i;
-    while (j + 1 < rins.size() && rins[j + 1] == rins[j] + 1) ++j;
-    s += (s.empty() ? "" : ",") + std::to_string(rins[i]);
-    if (j > i) s += "-" + std::to_string(rins[j]);
-    i = j + 1;
-  }
-  return s;
-}
 
 // The RINs still to get the text, in the run's order: those of the group
 // cut short whose links were lost while a later one of the group was kept
@@ -87,22 +70,38 @@ std::string run_of(const backup::RunOutline& r) {
                        : "the run \"" + unicode::printable(r.run) + "\"";
 }
 
-// The map of the individuals of a run of own texts at `positions`, each
-// with its recorded text, which `texts` serves under the name the map
-// gives it.
-std::string own_texts_map(const backup::RunOutline& start,
-                          const std::vector<std::size_t>& positions,
-                          RecordedTextFileSystem& texts) {
-  std::string map = "rin,file\n";
-  std::vector<bool> wanted(start.text_at.size());
-  for (const std::size_t i : positions) {
-    const std::uint32_t t = start.text_of[i];
-    wanted[t] = true;
-    map +=
-        std::to_string(start.rins[i]) + "," + kTextPrefix + std::to_string(t) + kTextSuffix + "\n";
+// What the changed files are, as the refusal names them.
+std::string change_text(const backup::ResumeDecision& d) {
+  using Change = backup::ResumeDecision::Change;
+  switch (d.change) {
+    case Change::notes:
+      return "the notes of RIN " + std::to_string(d.changed_rin) +
+             " are neither as before it nor as after it";
+    case Change::header_above:
+      return "the header of NOTES2.DAT says that blocks up to " + std::to_string(d.block) +
+             " are in use, and the run's record accounts for blocks up to " +
+             std::to_string(d.accounted) + " only";
+    case Change::block_above:
+      return "the notes of RIN " + std::to_string(d.changed_rin) + " reach block " +
+             std::to_string(d.block) + ", and the run's record accounts for blocks up to " +
+             std::to_string(d.accounted) + " only";
+    case Change::no_commits:
+      return "the run's record holds none of its commits, so the files cannot be checked "
+             "against it";
+    case Change::header:
+    case Change::none: break;
   }
-  texts.add_numbered_texts(kTextPrefix, kTextSuffix, std::move(wanted));
-  return map;
+  return "the header or the length of NOTES2.DAT are neither as before it nor as after it";
+}
+
+// The description of the run that finishes `r`: the run it finishes, as
+// recorded (without what an earlier resume of it added), and who is left.
+std::string resumed_description(const backup::RunOutline& r, std::size_t left) {
+  constexpr std::string_view kResumed = ", resumed for ";
+  std::string run = r.run.empty() ? std::string("the run cut short") : r.run;
+  if (const std::size_t at = run.find(kResumed); at != std::string::npos) run.resize(at);
+  return run + std::string(kResumed) + std::to_string(left) +
+         (left == 1 ? " individual" : " individuals");
 }
 
 }  // namespace
@@ -112,30 +111,33 @@ int resume_command(std::span<const std::string> given, CommandIo& io) {
     io.out << kHelp;
     return kExitSound;
   }
-  std::string why;
+  std::string bad_line;
   constexpr KnownOption kOptions[] = {kKeepOption};
-  std::optional<CommandLine> line = split_command_line(given, kOptions, why);
-  if (line && line->operands.size() != 1) why = "one database directory is needed";
+  std::optional<CommandLine> line = split_command_line(given, kOptions, bad_line);
+  if (line && line->operands.size() != 1) bad_line = "one database directory is needed";
   // A bad count is refused before anything is read, as by quillet add.
-  if (line && why.empty()) backups_to_keep(*line, io.keep_variable, why);
-  if (!line || !why.empty()) {
-    complain(io, kWord, why + "; see quillet resume --help");
+  std::optional<backup::Keep> keep;
+  if (line && bad_line.empty()) keep = backups_to_keep(*line, io.keep_variable, bad_line);
+  if (!line || !bad_line.empty()) {
+    complain(io, kWord, bad_line + "; see quillet resume --help");
     return kExitFailed;
   }
   const std::span<const std::string> args = line->operands;
   const DatabasePaths paths = database_paths(args[0]);
   const std::string dir = unicode::shell_path(args[0]);
+  // The locks are held from the decision to the end of the resumed run:
+  // nobody else writes in between, and a second resume finds the record
+  // that this one leaves.
+  notes::DatabaseGate gate(io.fs);
   std::optional<backup::FoundRunRecord> found;
   backup::ResumeDecision d;
   std::vector<std::uint32_t> to_do;
-  std::vector<std::size_t> positions;  // of to_do in the run
+  std::vector<std::uint32_t> text_of;  // of each of to_do, in a run of own texts
   try {
-    // The decision and the taking back under the locks, as any writer.
-    auto indiv_lock = paf::open_found(io.fs, paths.indiv, paf::OpenMode::read_write);
-    auto notes_lock = paf::open_found(io.fs, paths.notes, paf::OpenMode::read_write);
-    if (!indiv_lock->try_lock() || !notes_lock->try_lock()) {
-      complain(io, kWord,
-               "the database in " + dir + " is in use by another program; nothing was resumed");
+    const notes::Database db = notes::Database::in(paths.data_dir);
+    if (const std::string why = why_not_written(io.fs, gate, db, args[0], "nothing was resumed");
+        !why.empty()) {
+      complain(io, kWord, why);
       return kExitFailed;
     }
     found = backup::latest_run_record(io.fs, paths.data_dir);
@@ -144,25 +146,37 @@ int resume_command(std::span<const std::string> given, CommandIo& io) {
       return kExitSound;
     }
     const backup::RunOutline& record = *found->record;
-    paf::IndividualFile indiv{paf::borrow_records(*indiv_lock, paf::IndividualRecord::kSize)};
-    paf::NotesFile notes{paf::borrow_records(*notes_lock, paf::kNoteRecordSize)};
+    auto indiv_file = paf::open_found(io.fs, paths.indiv, paf::OpenMode::read_only);
+    auto notes_file = paf::open_found(io.fs, paths.notes, paf::OpenMode::read_write);
+    paf::IndividualFile indiv{paf::borrow_records(*indiv_file, paf::IndividualRecord::kSize)};
+    paf::NotesFile notes{paf::borrow_records(*notes_file, paf::kNoteRecordSize)};
+    // Surveyed again if a file changed since the locks were taken (by a
+    // program that does not ask for them).
+    if (const std::optional<notes::Refusal> refusal = gate.check(db, nullptr, nullptr)) {
+      complain(io, kWord, refusal->text);
+      return kExitFailed;
+    }
     const backup::GroupsInFile groups(*found->file, record);
+    // Every chain the survey under the locks walked is checked against
+    // the record: a block in use that the run does not account for is
+    // someone else's, or a commit the record lost.
     d = backup::decide_resume({groups, record.rins, record.end, record.stopped_at},
-                              backup::notes_now(notes), backup::link_probe(indiv, notes));
+                              backup::notes_now(notes, *gate.survey()),
+                              backup::link_probe(indiv, notes));
     using Outcome = backup::ResumeDecision::Outcome;
     if (d.outcome == Outcome::changed) {
-      const std::string what = d.changed_rin == 0
-                                   ? std::string("the header or the length of NOTES2.DAT")
-                                   : "the notes of RIN " + std::to_string(d.changed_rin);
       complain(io, kWord,
                "the files in " + dir + " have changed since " + run_of(record) +
-                   " was cut short (" + what +
-                   " are neither as before it nor as after it); nothing was resumed");
+                   " was cut short (" + change_text(d) + "); nothing was resumed");
       return kExitProblems;
     }
     backup::take_back_unreached(notes, d);
-    positions = still_to_do(record, d);
-    for (const std::size_t i : positions) to_do.push_back(record.rins[i]);
+    notes_file->close();
+    indiv_file->close();
+    for (const std::size_t i : still_to_do(record, d)) {
+      to_do.push_back(record.rins[i]);
+      if (record.own_texts()) text_of.push_back(record.text_of[i]);
+    }
     io.out << "Resuming " << run_of(record) << " in " << dir << ": " << d.holding.size()
            << (d.holding.size() == 1 ? " individual holds" : " individuals hold")
            << " the text already";
@@ -180,34 +194,24 @@ int resume_command(std::span<const std::string> given, CommandIo& io) {
     return kExitFailed;
   }
 
-  // The rest is a run of its own, with the text as recorded.
+  // The rest is a run of its own, under the same locks, with the texts as
+  // recorded.
   const backup::RunOutline& record = *found->record;
   const bool own = record.own_texts();
-  RecordedTextFileSystem text_fs(io.fs, found->file, record);
-  if (own) {
-    text_fs.add_file(kMapName, own_texts_map(record, positions, text_fs));
-  } else {
-    text_fs.add_text(kTextName, 0);
-  }
-  CommandIo text_io{
-      io.out,         io.err,          io.in, text_fs, io.in_is_terminal, io.out_is_terminal,
-      io.out_columns, io.keep_variable};
-  AddOptions options{.resuming = true, .rins = to_do};
-  std::vector<std::string> add_args = {"--yes"};
-  if (own) {
-    add_args.insert(add_args.end(), {"--map", kMapName});
-    options.rins.clear();  // the map's order is the run's
-  } else {
-    add_args.insert(add_args.end(), {"--rins", rin_list(options.rins)});
-  }
-  if (found->path == backup::run_record_path(paths.data_dir, "")) {
-    add_args.emplace_back("--no-backup");
-  } else if (line->has(kKeepOption.name)) {
-    add_args.insert(add_args.end(), {"--keep", line->options.find(kKeepOption.name)->second});
-  }
-  add_args.insert(add_args.end(), {"--", args[0]});
-  if (!own) add_args.emplace_back(kTextName);
-  return run_add(add_args, text_io, options);
+  AddRequest request;
+  request.dir = args[0];
+  request.target = AddRequest::Target::rins;
+  request.yes = true;
+  request.backup = found->path != backup::run_record_path(paths.data_dir, "");
+  request.keep = *keep;
+  ResumedRun resumed{gate, to_do,
+                     [&] {
+                       return std::make_unique<RecordedTextSource>(
+                           found->file, found->path, record,
+                           own ? to_do : std::vector<std::uint32_t>{}, text_of);
+                     },
+                     own, resumed_description(record, to_do.size())};
+  return run_add(request, io, &resumed);
 }
 
 }  // namespace quillet::cli

@@ -23,13 +23,39 @@ std::string host_dir(const std::string& data_dir) {
   return dir;
 }
 
+// A backup that could not be made, as the run tells it: the reason and
+// what it means for the run, in one text (the screens show the reason
+// after the file's name).
+paf::FileError no_backup(const paf::FileError& e) {
+  std::string path = e.path();
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  return {e.op(), path, 0, e.reason() + "; no backup could be made, so nothing was written"};
+}
+
 }  // namespace
 
 void RunBackups::before_write(const std::string& data_dir) {
+  guard(data_dir, backup::RunBackup::Durable::now);
+}
+
+void RunBackups::before_commit_write(const std::string& data_dir) {
+  // Until the run's record has its start, the backup can wait for it: the
+  // record goes into the backup's folder, and one sync of the folder
+  // makes the names of both durable (before_commit).
+  const bool first_record = !recorder_ || !recorder_->recorded();
+  guard(data_dir, first_record ? backup::RunBackup::Durable::at_make_durable
+                               : backup::RunBackup::Durable::now);
+}
+
+void RunBackups::guard(const std::string& data_dir, backup::RunBackup::Durable durable) {
   // Once a run has its backup, or, without backups, once it has been let
   // write this database, nothing more is asked before its writes.
   data_dir_ = host_dir(data_dir);
-  if (current_ || (!enabled_ && checked_ == data_dir)) return;
+  if (current_) {
+    if (durable == backup::RunBackup::Durable::now) make_durable();
+    return;
+  }
+  if (!enabled_ && checked_ == data_dir) return;
   const std::string dir = data_dir_;
   // Whatever the backups: an undo of the database cut short, or a data
   // file under two names, stops every run before its first write.
@@ -44,14 +70,23 @@ void RunBackups::before_write(const std::string& data_dir) {
   checked_ = data_dir;
   if (!enabled_) return;
   try {
-    current_ = backup::RunBackup::make(fs_, dir, run_, clock_(), keep_);
+    current_ = backup::RunBackup::make(fs_, dir, run_, clock_(), durable, keep_);
   } catch (const paf::FileError& e) {
-    // The reason and what it means for the run, in one text: the screens
-    // show the reason after the file's name.
-    std::string path = e.path();
-    while (path.size() > 1 && path.back() == '/') path.pop_back();
-    throw paf::FileError(e.op(), path, 0,
-                         e.reason() + "; no backup could be made, so nothing was written");
+    throw no_backup(e);
+  }
+  if (current_->durable()) last_folder_ = current_->folder();
+}
+
+// The backup, once its folder holds the record's start too, is durable
+// with one sync of the folder. One that cannot be made durable is no
+// backup: the run writes nothing, and it is not named.
+void RunBackups::make_durable() {
+  if (!current_ || current_->durable()) return;
+  try {
+    current_->make_durable();
+  } catch (const paf::FileError& e) {
+    current_.reset();
+    throw no_backup(e);
   }
   last_folder_ = current_->folder();
 }
@@ -71,6 +106,7 @@ void RunBackups::before_commit(const notes::PlannedTurn& now,
   start_recorder();
   recorder_->before_commit(now, ahead, run);
   recorded_ = true;
+  make_durable();
 }
 
 // The run's record, in its backup folder (beside the database without
@@ -81,8 +117,12 @@ void RunBackups::start_recorder() {
   recorder_.emplace(
       fs_,
       [this] {
+        // In a backup folder not yet durable, the backup's sync of the
+        // folder makes the record's name durable too.
         return RunRecorder::Place{
-            data_dir_, backup::run_record_path(data_dir_, current_ ? current_->folder() : "")};
+            data_dir_, backup::run_record_path(data_dir_, current_ ? current_->folder() : ""),
+            current_ && !current_->durable() ? backup::RecordName::synced_by_caller
+                                             : backup::RecordName::synced};
       },
       run_);
   if (own_texts_) recorder_->take_own_texts(own_texts_, made_);
@@ -133,12 +173,26 @@ void RunBackups::run_ended() {
     // Once only, whatever happens: a run's end must never fail twice.
     backup::RunBackup ending = std::move(*current_);
     current_.reset();
-    folder = ending.folder();
-    try {
-      ending.finish(fs_, clock_());
-    } catch (const paf::FileError& e) {
-      manifest =
-          std::string("could not record how the run left the files in ") + folder + ": " + e.what();
+    bool kept = true;
+    if (!ending.durable()) {
+      // Made for a commit whose record could not be written, so nothing
+      // was written after it: one that cannot be made durable now is no
+      // loss, and goes.
+      try {
+        ending.make_durable();
+        last_folder_ = ending.folder();
+      } catch (const paf::FileError&) {
+        kept = false;
+      }
+    }
+    if (kept) {
+      folder = ending.folder();
+      try {
+        ending.finish(fs_, clock_());
+      } catch (const paf::FileError& e) {
+        manifest = std::string("could not record how the run left the files in ") + folder + ": " +
+                   e.what();
+      }
     }
   }
   ended_failure_.clear();

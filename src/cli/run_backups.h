@@ -35,6 +35,9 @@ class RunBackups : public notes::WriteGuard, public notes::CommitLog {
   // throws when no run may write the database (backup::write_refusal),
   // the reason ending in "nothing was written".
   void before_write(const std::string& data_dir) override;
+  // As before_write, but the run's first commit leaves the backup's last
+  // syncs to the record's start (before_commit), in the same folder.
+  void before_commit_write(const std::string& data_dir) override;
   // Ends the run's record and writes the manifest's after part. A
   // failure there is kept for failure() and run_end_failure() to tell; the
   // backup stays.
@@ -44,7 +47,10 @@ class RunBackups : public notes::WriteGuard, public notes::CommitLog {
   // that cannot be read counts as none, as the backup before the first
   // write reads the same folder and tells its failure.
   std::string resume_command(const std::string& data_dir) override;
-  std::string backup_folder() const override { return current_ ? current_->folder() : ""; }
+  // Only a durable backup is named.
+  std::string backup_folder() const override {
+    return current_ && current_->durable() ? current_->folder() : "";
+  }
 
   // Names the run for the manifests of the backups made from now on.
   void describe(std::string run) { run_ = std::move(run); }
@@ -62,6 +68,8 @@ class RunBackups : public notes::WriteGuard, public notes::CommitLog {
   }
   bool wants_text() const override;
   void take_text(std::vector<std::string> lines, bool past_limit) override;
+  // Records the commit, then makes a backup that waited for the record's
+  // start durable.
   void before_commit(const notes::PlannedTurn& now, std::span<const notes::PlannedTurn> ahead,
                      const std::function<std::vector<notes::Rin>()>& run) override;
   void run_complete() override { complete_ = true; }
@@ -77,6 +85,8 @@ class RunBackups : public notes::WriteGuard, public notes::CommitLog {
 
  private:
   void start_recorder();
+  void guard(const std::string& data_dir, backup::RunBackup::Durable durable);
+  void make_durable();
   std::string told_failure(const std::string& record, const std::string& manifest, bool complete,
                            const std::string& folder) const;
 

@@ -47,6 +47,9 @@ class RunRecorder {
   struct Place {
     std::string data_dir;
     std::string path;
+    // Whether the caller syncs the record's directory once the start is
+    // written, before any write relies on it (backup::RecordName).
+    backup::RecordName name = backup::RecordName::synced;
   };
   RunRecorder(paf::FileSystem& fs, std::function<Place()> where, std::string run);
 

@@ -60,7 +60,8 @@ std::string bash_command(const CompletedCommand& c) {
   std::string s = "    " + c.word + ")\n      case \"$prev\" in\n" + bash_value_cases(c.options);
   s += "      esac\n";
   s += "      if [[ $cur == -* ]]; then\n        COMPREPLY=($(compgen -W " +
-       single_quoted(joined(option_names(c.options))) + " -- \"$cur\"))\n        return\n      fi\n";
+       single_quoted(joined(option_names(c.options))) +
+       " -- \"$cur\"))\n        return\n      fi\n";
   std::vector<std::string> valued;
   for (const CompletedOption& o : c.options) {
     if (!o.takes_value) continue;
@@ -82,8 +83,8 @@ std::string bash_script(const CompletionTable& t) {
   std::vector<std::string> first;
   for (const CompletedCommand& c : t.commands) first.push_back(c.word);
   for (const std::string& o : option_names(t.program_options)) first.push_back(o);
-  std::string s = "# bash completion for " + t.program + " (made by: " + t.program +
-                  " completion bash)\n";
+  std::string s =
+      "# bash completion for " + t.program + " (made by: " + t.program + " completion bash)\n";
   s += "# The place among the operands of the word being completed, in $operand,\n"
        "# counting from 0 and skipping options and the values of those given.\n";
   s += "_quillet_operand() {\n"
@@ -152,9 +153,9 @@ std::string zsh_option_specs(const std::vector<CompletedOption>& options) {
     std::vector<std::string> names = {o.name};
     if (!o.alias.empty()) names.push_back(o.alias);
     for (const std::string& n : names) {
-      const std::string spec =
-          o.takes_value ? n + "=:" + zsh_escaped(o.name.substr(2)) + ":" + zsh_action(o.value, o.words)
-                        : n;
+      const std::string spec = o.takes_value ? n + "=:" + zsh_escaped(o.name.substr(2)) + ":" +
+                                                   zsh_action(o.value, o.words)
+                                             : n;
       s += " \\\n        " + single_quoted(spec);
     }
   }
@@ -223,12 +224,12 @@ std::string fish_options(const std::string& head, const std::vector<CompletedOpt
 
 std::string fish_script(const CompletionTable& t) {
   const std::string c = "complete -c " + t.program;
-  std::string s = "# fish completion for " + t.program + " (made by: " + t.program +
-                  " completion fish)\n";
+  std::string s =
+      "# fish completion for " + t.program + " (made by: " + t.program + " completion fish)\n";
   s += c + " -f\n";
   for (const CompletedCommand& cmd : t.commands) {
-    s += c + " -n __fish_use_subcommand -a " + cmd.word + " -d " + single_quoted(cmd.summary) +
-         "\n";
+    s +=
+        c + " -n __fish_use_subcommand -a " + cmd.word + " -d " + single_quoted(cmd.summary) + "\n";
   }
   s += fish_options(c + " -n __fish_use_subcommand", t.program_options);
   for (const CompletedCommand& cmd : t.commands) {
@@ -251,8 +252,7 @@ std::string fish_script(const CompletionTable& t) {
 
 }  // namespace
 
-std::optional<std::string> completion_script(std::string_view shell,
-                                             const CompletionTable& table) {
+std::optional<std::string> completion_script(std::string_view shell, const CompletionTable& table) {
   if (shell == "bash") return bash_script(table);
   if (shell == "zsh") return zsh_script(table);
   if (shell == "fish") return fish_script(table);

@@ -2,6 +2,7 @@
 
 #include <csv.h>
 
+#include <algorithm>
 #include <map>
 #include <optional>
 
@@ -53,13 +54,26 @@ struct Fields {
   static void row(int, void*) {}
 };
 
+// The separator of a map's lines without a tab, from its first line:
+// whichever of a comma and a semicolon (as spreadsheets save CSV where the
+// comma is the decimal sign) ends its first field, outside quotes; a comma
+// when neither does. A line holding a tab is split at its tabs.
+char separator_of(std::string_view line) {
+  bool quoted = false;
+  for (const char c : line) {
+    if (c == '"') quoted = !quoted;
+    if (!quoted && (c == ',' || c == ';')) return c;
+  }
+  return ',';
+}
+
 // The fields of one line (without its line end), or nothing when it is no
 // CSV (a quote that does not close, or text after a closing quote).
-std::optional<std::vector<std::string>> split_line(std::string_view line) {
+std::optional<std::vector<std::string>> split_line(std::string_view line, char separator) {
   csv_parser parser{};
   if (csv_init(&parser, CSV_STRICT | CSV_STRICT_FINI) != 0) return std::nullopt;
   const bool tabs = line.find('\t') != std::string_view::npos;
-  csv_set_delim(&parser, tabs ? '\t' : ',');
+  csv_set_delim(&parser, tabs ? '\t' : static_cast<unsigned char>(separator));
   csv_set_space_func(&parser, tabs ? blank_beside_tab : blank_beside_comma);
   Fields fields;
   const bool parsed = csv_parse(&parser, line.data(), line.size(), Fields::field, Fields::row,
@@ -70,14 +84,40 @@ std::optional<std::vector<std::string>> split_line(std::string_view line) {
   return fields.values;
 }
 
-bool is_header(const std::vector<std::string>& fields) {
-  auto lower = [](std::string s) {
-    for (char& c : s) {
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+std::string lower_case(std::string_view s) {
+  std::string out(without_blanks(s));
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
+}
+
+// Where a map's RIN and file stand on its lines. A first line naming a
+// "rin" and a "file" column is a header: its other columns (a name, a
+// note) are ignored. Without one, a line is a RIN and a file alone.
+struct Columns {
+  std::size_t rin = 0;
+  std::size_t file = 1;
+  bool header = false;  // other columns are allowed
+};
+
+std::optional<Columns> header_columns(const std::vector<std::string>& fields) {
+  Columns c;
+  bool rin = false;
+  bool file = false;
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    const std::string name = lower_case(fields[i]);
+    if (name == "rin" && !rin) {
+      c.rin = i;
+      rin = true;
+    } else if (name == "file" && !file) {
+      c.file = i;
+      file = true;
     }
-    return s;
-  };
-  return fields.size() == 2 && lower(fields[0]) == "rin" && lower(fields[1]) == "file";
+  }
+  if (!rin || !file) return std::nullopt;
+  c.header = true;
+  return c;
 }
 
 std::string beside_map(std::string_view folder, const std::string& path) {
@@ -99,22 +139,30 @@ class MapReader {
     if (bare.empty() || bare.front() == '#') return;
     const bool first = !seen_line_;
     seen_line_ = true;
+    if (first) separator_ = separator_of(text);
     if (!is_utf8(text)) return problem(number, "it is not UTF-8 text");
     if (has_control(text)) return problem(number, "it holds a control character");
-    const std::optional<std::vector<std::string>> fields = split_line(text);
+    const std::optional<std::vector<std::string>> fields = split_line(text, separator_);
     if (!fields) {
       return problem(number,
                      "it is not CSV (a quoted field ends at its closing quote, and a quote inside "
                      "it is written twice)");
     }
-    if (first && is_header(*fields)) return;
-    if (fields->size() != 2) {
-      return problem(number,
-                     "it is not a RIN and a file (a file name holding a comma must be quoted)");
+    if (first) {
+      if (const std::optional<Columns> header = header_columns(*fields)) {
+        columns_ = *header;
+        return;
+      }
     }
-    const std::optional<std::uint32_t> rin = parse_rin((*fields)[0]);
-    if (!rin) return problem(number, "\"" + (*fields)[0] + "\" is no RIN");
-    const std::string& path = (*fields)[1];
+    if (columns_.header ? fields->size() <= std::max(columns_.rin, columns_.file)
+                        : fields->size() != 2) {
+      return problem(number, columns_.header ? std::string("it has fewer columns than the header")
+                                             : not_two_fields());
+    }
+    const std::string& rin_field = (*fields)[columns_.rin];
+    const std::optional<std::uint32_t> rin = parse_rin(rin_field);
+    if (!rin) return problem(number, "\"" + rin_field + "\" is no RIN");
+    const std::string& path = (*fields)[columns_.file];
     if (path.empty()) return problem(number, "it names no text file");
     const auto [at, added] = lines_of_rin_.emplace(*rin, number);
     if (!added) {
@@ -140,8 +188,17 @@ class MapReader {
     }
   }
 
+  std::string not_two_fields() const {
+    const char* sep = separator_ == ';' ? "a semicolon" : "a comma";
+    return std::string("it is not a RIN and a file (a file name holding ") + sep +
+           " must be quoted; a first line naming the rin and file columns lets a map have "
+           "others)";
+  }
+
   std::string_view folder_;
   bool seen_line_ = false;
+  char separator_ = ',';
+  Columns columns_;
   std::map<std::uint32_t, std::size_t> lines_of_rin_;
   TextMap map_;
 };

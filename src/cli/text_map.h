@@ -1,10 +1,13 @@
 // The map of `quillet add --map`: which text goes to which individual.
 // Each line of the map is a RIN and the path of a text file, separated by
-// a tab when the line holds one, else by a comma (a field may be quoted as
-// in CSV, "" standing for one quote: a path holding the separator must
-// be). The map is UTF-8; blank lines and lines whose first character other
-// than blanks is '#' are ignored, and a first line "rin,file" (or with a
-// tab) is a header. A path is taken relative to the map's own folder.
+// a tab when the line holds one, else as the map's first line is: by the
+// comma or the semicolon (as spreadsheets save CSV in much of Europe) that
+// ends its first field. A field may be quoted as in CSV, "" standing
+// for one quote: a path holding the separator must be. The map is UTF-8;
+// blank lines and lines whose first character other than blanks is '#'
+// are ignored. A first line naming a "rin" and a "file" column (in any
+// case, in any order) is a header, and then the other columns are
+// ignored. A path is taken relative to the map's own folder.
 //
 // The map is read whole before anything is written, and every problem is
 // told with its line number, so a map is either run whole or not at all.

@@ -49,7 +49,7 @@ void EngineScreens::line_limit() {
   con_.set_colours(kBrightWhite, kBlack);
   con_.put_text("704 ");
   con_.set_colours(kWhite, kBlack);
-  con_.put_text("note lines for ");
+  con_.put_text("lines of text for ");
   con_.put_text("RIN #");
   con_.set_colours(kBrightWhite, kBlack);
   con_.put_number(st_.current_rin);

@@ -42,9 +42,9 @@ bool size_warning_screen(Session& s, std::uint64_t length) {
   put_coloured(con, " bytes long.", kWhite);
 
   con.place_cursor(12, 12);
-  con.put_text("If the total of lines in the text you are adding and");
+  con.put_text("If the lines in the text you are adding (the lines");
   con.place_cursor(13, 12);
-  con.put_text("the lines already in this individuals note pad are");
+  con.put_text("already in an individual's note pad do not count) are");
 
   con.place_cursor(14, 12);
   put_coloured(con, "more than ", kWhite);

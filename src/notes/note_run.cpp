@@ -20,7 +20,7 @@ class GuardedReport : public AppendReporter {
   void line_limit() override { inner_.line_limit(); }
   void refused(AppendOutcome why) override { inner_.refused(why); }
   void committing() override {
-    if (guard_ != nullptr) guard_->before_write(data_dir_);
+    if (guard_ != nullptr) guard_->before_commit_write(data_dir_);
     inner_.committing();
   }
 

@@ -19,6 +19,12 @@ class WriteGuard {
   // The first call of a run makes the backup; a backup that cannot be
   // made throws paf::FileError, and the write must not happen.
   virtual void before_write(const std::string& data_dir) = 0;
+  // Before a commit of the note engine, as before_write. When the run's
+  // commit log has recorded no commit yet, its before_commit comes next,
+  // before any write of this commit, and the guard may leave the last
+  // syncs of its backup until that record is written, so that one sync
+  // makes both durable; else the backup is durable when this returns.
+  virtual void before_commit_write(const std::string& data_dir) { before_write(data_dir); }
   // The run has ended: completed, quit, or left after a failure. Does
   // nothing when the run wrote nothing; never throws.
   virtual void run_ended() = 0;

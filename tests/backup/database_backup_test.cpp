@@ -9,8 +9,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <optional>
+#include <vector>
 
 #include "backup/sha256.h"
 #include "backup/undo.h"
@@ -38,6 +41,9 @@ std::string sha_of(const std::string& text) {
   return to_hex(sha256({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()}));
 }
 
+// What a crash can do to the files and names not yet synced.
+enum class Loss { writes_and_names, writes };
+
 class Backup : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -50,6 +56,7 @@ class Backup : public ::testing::Test {
   std::string dir() const { return db.str() + "/"; }
   std::string top() const { return db.file("quillet-backups"); }
   std::vector<std::string> folders() { return backup_folders(*real, dir()); }
+  bool cut_at(Loss loss, bool finishing, int nth, UndoReport::Outcome& outcome);
 
   TempDir db;
   std::unique_ptr<paf::FileSystem> real = paf::make_posix_file_system(".");
@@ -258,52 +265,68 @@ TEST_F(Backup, TwoNamesThatDifferOnlyInCaseAreRefused) {
   EXPECT_FALSE(fs::exists(top()));
 }
 
+// The outcome of an undo after the backup was made (`finishing`: finished)
+// by a program killed at its nth operation, then a power loss; false once
+// the program had fewer operations than that and was not killed.
+bool Backup::cut_at(Loss loss, bool finishing, int nth, UndoReport::Outcome& outcome) {
+  fs::remove_all(top());
+  write_file(db.file("NOTES2.DAT"), "notes before");
+  testing::FaultyFileSystem faulty(*real);
+  faulty.remember_syncs();
+  if (loss == Loss::writes_and_names) faulty.forget_directory_entries();
+  faulty.skip_device_syncs();
+  std::optional<RunBackup> b;
+  if (finishing) {
+    b = RunBackup::make(faulty, dir(), "run", kNow);
+    write_file(db.file("NOTES2.DAT"), "notes after");
+  }
+  faulty.kill_at(nth);
+  try {
+    if (finishing) {
+      b->finish(faulty, kNow + 1);
+    } else {
+      b = RunBackup::make(faulty, dir(), "run", kNow);
+    }
+  } catch (const paf::FileError&) {
+  }
+  const bool killed = faulty.killed();
+  faulty.crash();
+  outcome = undo_latest(*real, dir()).outcome;
+  return killed;
+}
+
 // A program killed at any point while it makes the backup or records the
 // run's end, on a machine that then loses its power and with it every write
-// and every name not synced: the backup is whole or is no backup at all
-// (a half-made folder, which nothing uses and the next run removes). Once
-// made, it is whole after any crash; once finished, undo can use it.
+// not synced and, on some file systems, every name in a directory not
+// synced: the backup is whole or is no backup at all (a half-made folder,
+// which nothing uses and the next run removes). Once made, it is whole
+// after any crash. Once finished, undo can use it; a power loss may take
+// back the rename that put the after part in place, which leaves the
+// manifest of a run that recorded no end (undo then asks the run's
+// record, which this test has none of), and never less.
 TEST_F(Backup, AKillOrCrashAtAnyPointLeavesAWholeBackupOrNone) {
-  for (const bool finishing : {false, true}) {
-    for (int nth = 1;; ++nth) {
-      SCOPED_TRACE((finishing ? "finish, cut at " : "make, cut at ") + std::to_string(nth));
-      fs::remove_all(top());
-      write_file(db.file("NOTES2.DAT"), "notes before");
-      testing::FaultyFileSystem faulty(*real);
-      faulty.remember_syncs();
-      faulty.forget_directory_entries();
-      faulty.skip_device_syncs();
-      std::optional<RunBackup> b;
-      if (finishing) {
-        b = RunBackup::make(faulty, dir(), "run", kNow);
-        write_file(db.file("NOTES2.DAT"), "notes after");
+  using Outcome = UndoReport::Outcome;
+  for (const Loss loss : {Loss::writes_and_names, Loss::writes}) {
+    for (const bool finishing : {false, true}) {
+      for (int nth = 1;; ++nth) {
+        SCOPED_TRACE(std::string(loss == Loss::writes ? "names kept, " : "names lost, ") +
+                     (finishing ? "finish, cut at " : "make, cut at ") + std::to_string(nth));
+        ASSERT_LT(nth, 200) << "the backup never ended";
+        Outcome r{};
+        const bool cut = cut_at(loss, finishing, nth, r);
+        // Cut short, a backup being made is whole or none; finished, it
+        // is whole, and only a power loss of names can take back its end.
+        const std::vector<Outcome> allowed =
+            finishing ? (cut || loss == Loss::writes_and_names
+                             ? std::vector{Outcome::restored, Outcome::unfinished}
+                             : std::vector{Outcome::restored})
+                      : (cut ? std::vector{Outcome::no_backup, Outcome::restored}
+                             : std::vector{Outcome::restored});  // already as the backup holds
+        EXPECT_NE(std::find(allowed.begin(), allowed.end(), r), allowed.end())
+            << static_cast<int>(r);
+        EXPECT_EQ(read_file(db.file("INDIV2.DAT")), "individuals");
+        if (!cut) break;
       }
-      faulty.kill_at(nth);
-      try {
-        if (finishing) {
-          b->finish(faulty, kNow + 1);
-        } else {
-          b = RunBackup::make(faulty, dir(), "run", kNow);
-        }
-      } catch (const paf::FileError&) {
-      }
-      const bool done = !faulty.killed();
-      faulty.crash();
-      const UndoReport r = undo_latest(*real, dir());
-      if (finishing) {
-        // Whole all the same; undo puts it back once the run's end is on record.
-        EXPECT_EQ(r.outcome,
-                  done ? UndoReport::Outcome::restored : UndoReport::Outcome::unfinished);
-      } else if (done) {
-        EXPECT_EQ(r.outcome, UndoReport::Outcome::restored);  // already as the backup holds
-      } else {
-        EXPECT_TRUE(r.outcome == UndoReport::Outcome::no_backup ||
-                    r.outcome == UndoReport::Outcome::restored)
-            << static_cast<int>(r.outcome);
-      }
-      EXPECT_EQ(read_file(db.file("INDIV2.DAT")), "individuals");
-      if (done) break;
-      ASSERT_LT(nth, 200) << "the backup never ended";
     }
   }
 }
@@ -376,9 +399,10 @@ TEST_F(Backup, NothingIsPrunedForABackupThatDoesNotReadBackAsMade) {
   for (int i = 0; i < 3; ++i) RunBackup::make(*real, dir(), "run", kNow);
   const std::vector<std::string> before = folders();
   LyingDevice lying(*real);
-  EXPECT_THROW(RunBackup::make(lying, dir(), "run", kNow, Keep{1, false}), paf::FileError);
+  EXPECT_THROW(RunBackup::make(lying, dir(), "run", kNow, RunBackup::Durable::now, Keep{1, false}),
+               paf::FileError);
   EXPECT_EQ(folders(), before);
-  RunBackup::make(*real, dir(), "run", kNow, Keep{1, false});
+  RunBackup::make(*real, dir(), "run", kNow, RunBackup::Durable::now, Keep{1, false});
   EXPECT_EQ(folders().size(), 1u);
 }
 

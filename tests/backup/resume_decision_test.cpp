@@ -49,6 +49,7 @@ struct Files {
   std::string rin1 = "0", rin2 = "b2", rin3 = "b3", rin4 = "0";
   std::uint32_t last_block = 9;
   std::uint64_t length = 2610;
+  std::optional<HighestReached> reached = {};
 };
 
 struct Case {
@@ -72,7 +73,7 @@ ResumeDecision decide(const RunRecord& r, const Files& f) {
   for (auto& [key, value] : at) {
     if (value == "past end") value.reset();
   }
-  const NotesNow now{header(f.last_block), f.length};
+  const NotesNow now{header(f.last_block), f.length, f.reached};
   return decide_resume(r, now, [&](const RecordedLink& l) { return at.at({l.kind, l.record}); });
 }
 
@@ -213,6 +214,69 @@ TEST(ResumeDecision, AFinishedRunHasNothingToDoAndAStoppedOneGoesOnWhereItStoppe
   nothing_recorded.groups.clear();
   expect({"stopped with nothing recorded", {}, Outcome::resumable, {}, 3, 9, 2610},
          decide(nothing_recorded, {}));
+}
+
+// What the files show beyond the record: a block in use above what the
+// run accounts for is someone else's (a note PAF gave after the kill), or
+// a commit whose part the record lost (each part is sealed alone, so a
+// record cut at a part's end reads as whole). Nothing is decided then.
+TEST(ResumeDecision, RefusesFilesThatShowMoreThanTheRecordAccountsFor) {
+  using Change = ResumeDecision::Change;
+  RunRecord first_group_only = record();
+  first_group_only.groups.resize(1);
+  RunRecord start_only = record();
+  start_only.groups.clear();
+  const Files first_done{.rin1 = "10", .rin2 = "a2", .last_block = 11, .length = 3072};
+  const Files rin3_done{.rin1 = "10", .rin2 = "a2", .rin3 = "a3", .last_block = 13, .length = 3584};
+  struct Refusal {
+    const char* name;
+    RunRecord record;
+    Files files;
+    Change change;
+    std::uint32_t rin = 0;
+    std::uint32_t block = 0;
+    std::uint32_t accounted = 0;
+  };
+  Files reached_above = first_done;
+  reached_above.reached = HighestReached{11, 7};
+  Files header_above = first_done;
+  header_above.last_block = 14;
+  header_above.length = 3840;
+  Files longer = first_done;
+  longer.length = 3840;
+  Files lost_parts = rin3_done;
+  lost_parts.reached = HighestReached{12, 3};
+  Files lost_parts_header = lost_parts;
+  lost_parts_header.last_block = 10;
+  lost_parts_header.length = 2816;
+  const Refusal cases[] = {
+      {"a chain reaches a block taken back", record(), reached_above, Change::block_above, 7, 11,
+       10},
+      {"the header reserves a block no commit reserved", record(), header_above,
+       Change::header_above, 0, 14, 13},
+      {"NOTES2.DAT longer than any commit left it", record(), longer, Change::header},
+      {"the record lost its later commits", first_group_only, lost_parts, Change::header_above, 0,
+       13, 10},
+      {"the record lost its later commits, the header put back", first_group_only,
+       lost_parts_header, Change::block_above, 3, 12, 10},
+      {"the record lost every commit", start_only, rin3_done, Change::no_commits},
+  };
+  for (const Refusal& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ResumeDecision d = decide(c.record, c.files);
+    EXPECT_EQ(d.outcome, Outcome::changed);
+    EXPECT_EQ(d.change, c.change);
+    EXPECT_EQ(d.changed_rin, c.rin);
+    EXPECT_EQ(d.block, c.block);
+    EXPECT_EQ(d.accounted, c.accounted);
+  }
+  // Chains that reach no higher than what is in use are as the run left
+  // them.
+  Files reached_in_use = first_done;
+  reached_in_use.reached = HighestReached{10, 1};
+  expect(
+      {"the chains reach what is in use", reached_in_use, Outcome::resumable, {0, 1}, 2, 10, 2816},
+      decide(record(), reached_in_use));
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "backup/run_record_file.h"
 #include "cli/command_run.h"
 #include "paf/file_error.h"
+#include "paf/notes_file.h"
 #include "support/faulty_file_system.h"
 #include "support/paf_decoder.h"
 #include "support/paf_fixture.h"
@@ -477,6 +478,128 @@ TEST(AddCommand, ResumeRefusesFilesThatSomeoneElseChanged) {
   }
 }
 
+// A file system that runs something once, just before its nth open of
+// any file.
+class OpeningHook : public paf::ForwardingFileSystem {
+ public:
+  OpeningHook(paf::FileSystem& real, int nth, std::function<void()> act)
+      : ForwardingFileSystem(real), nth_(nth), act_(std::move(act)) {}
+  std::unique_ptr<paf::File> open(const std::string& path, paf::OpenMode mode) override {
+    if (++opens_ == nth_) act_();
+    return ForwardingFileSystem::open(path, mode);
+  }
+  bool acted() const { return opens_ >= nth_; }
+
+ private:
+  int nth_;
+  std::function<void()> act_;
+  int opens_ = 0;
+};
+
+// Two resumes of one run at once: wherever in the first the second
+// starts, one of them finishes the run and the other finds the database
+// in use or nothing left to do: nobody gets the text twice.
+TEST(AddCommand, TwoResumesAtOnceGiveNobodyTheTextTwice) {
+  CliRun whole;
+  cli_run(whole, {"--all", "--no-backup"});
+  ASSERT_EQ(whole.result.status, 0);
+  for (int nth = 1;; ++nth) {
+    SCOPED_TRACE("the second resume starts at the first one's open " + std::to_string(nth));
+    ASSERT_LT(nth, 200) << "the resume never ended";
+    TempDir dir;
+    ASSERT_EQ(interrupted_add(dir, {"--all"}).status, 128 + SIGINT);
+    const auto real = paf::make_posix_file_system(".");
+    CommandResult second;
+    OpeningHook hook(*real, nth, [&] { second = run_cli({"resume", dir.str()}); });
+    const CommandResult first = run_cli(hook, {"resume", dir.str()});
+    EXPECT_EQ(first.status, 0) << first.err;
+    if (!hook.acted()) break;
+    // Started before the first took the locks, the second does it all.
+    if (second.status != 0) {
+      EXPECT_NE(second.err.find("is in use by another program; nothing was resumed"),
+                std::string::npos)
+          << second.out << second.err;
+    }
+    EXPECT_EQ(files_in(dir.str()), files_in(whole.dir.str())) << first.out << second.out;
+    if (HasFailure()) return;
+  }
+}
+
+// A resume speaks as quillet resume and names the text as the run
+// recorded it: a resume that a full disk stops at any write offers
+// quillet resume again, which finishes the run, and an undo after a
+// resume names the text the run was started with.
+TEST(AddCommand, AResumeNamesTheTextAsRecordedAndOffersItselfToGoOn) {
+  CliRun whole;
+  cli_run(whole, {"--all"});
+  ASSERT_EQ(whole.result.status, 0);
+  const auto real = paf::make_posix_file_system(".");
+  for (int nth = 1;; ++nth) {
+    SCOPED_TRACE("the disk is full at the resume's write " + std::to_string(nth));
+    ASSERT_LT(nth, 100) << "the resume never ended";
+    TempDir dir;
+    database().write(dir.str());
+    write_file(dir.file("NEW.TXT"), kText);
+    {
+      Meddling interrupting(*real, dir.str() + "/NOTES2.DAT", [] { ::raise(SIGINT); });
+      ASSERT_EQ(run_cli(interrupting, {"add", dir.str(), dir.file("NEW.TXT"), "--all"}).status,
+                128 + SIGINT);
+    }
+    write_file(dir.file("NEW.TXT"), "another text\r\n");
+    FaultyFileSystem full(*real);
+    full.fail_from(paf::FileOp::write, nth, ENOSPC);
+    const CommandResult stopped = run_cli(full, {"resume", dir.str()});
+    EXPECT_EQ(stopped.err.find("quillet add"), std::string::npos) << stopped.err;
+    EXPECT_EQ(stopped.err.find("RESUMED"), std::string::npos) << stopped.err;
+    if (stopped.status == 0) {
+      EXPECT_EQ(files_in(dir.str()), files_in(whole.dir.str()));
+      const CommandResult undo = run_cli({"undo", dir.str()});
+      EXPECT_EQ(undo.status, 0) << undo.err;
+      EXPECT_NE(undo.out.find("(quillet add NEW.TXT to every individual from RIN 1 to 6, resumed "
+                              "for 5 individuals)"),
+                std::string::npos)
+          << undo.out;
+      break;
+    }
+    EXPECT_NE(stopped.err.find("quillet resume: "), std::string::npos) << stopped.err;
+    if (stopped.err.find("the next RIN to do is") != std::string::npos) {
+      EXPECT_NE(stopped.err.find("(quillet resume " + dir.str() + " "), std::string::npos)
+          << stopped.err;
+    }
+    const CommandResult rest = run_cli({"resume", dir.str()});
+    EXPECT_EQ(rest.status, 0) << rest.err;
+    EXPECT_EQ(files_in(dir.str()), files_in(whole.dir.str())) << stopped.err << rest.out;
+    if (HasFailure()) return;
+  }
+}
+
+// A text that went on past the line limit is resumed cut where the run
+// cut it, and said so.
+TEST(AddCommand, AResumedTextIsCutAtTheLineLimitAsTheRunCutIt) {
+  std::string text;
+  for (int i = 1; i <= 720; ++i) text += "line " + std::to_string(i) + "\r\n";
+  auto run = [&](const TempDir& dir, bool interrupted) {
+    database().write(dir.str());
+    write_file(dir.file("NEW.TXT"), text);
+    const auto real = paf::make_posix_file_system(".");
+    Meddling interrupting(*real, dir.str() + "/NOTES2.DAT", [&] {
+      if (interrupted) ::raise(SIGINT);
+    });
+    return run_cli(interrupting, {"add", dir.str(), dir.file("NEW.TXT"), "--all", "--no-backup"});
+  };
+  TempDir whole;
+  ASSERT_EQ(run(whole, false).status, 1);
+  TempDir dir;
+  ASSERT_EQ(run(dir, true).status, 128 + SIGINT);
+  write_file(dir.file("NEW.TXT"), "another text\r\n");
+  const CommandResult rest = run_cli({"resume", dir.str()});
+  EXPECT_EQ(rest.status, 1) << rest.err;
+  EXPECT_NE(rest.out.find("RIN 3  BROWN, Ann: added, its first 704 lines only (the limit)"),
+            std::string::npos)
+      << rest.out;
+  EXPECT_EQ(files_in(dir.str()), files_in(whole.str()));
+}
+
 // A list stopped by Ctrl-C names the list of the RINs not yet done, and
 // the encoding the text was read in.
 TEST(AddCommand, AnInterruptedListSaysWhatIsLeft) {
@@ -511,8 +634,17 @@ TEST(AddCommand, ResumeKeepsTheRunsOrderWithARinTakenTwice) {
   start.lines = {"AB"};
   start.rins = {2, 2, 5};
   const auto real = paf::make_posix_file_system(".");
+  // Its first commit recorded with its start, as a run records it, and
+  // cut short before it wrote anything.
+  backup::RecordedGroup first;
+  {
+    paf::NotesFile notes = paf::open_notes_file(*real, dir.file("NOTES2.DAT"));
+    first.header_before = paf::read_note_record(notes, 1).record;
+    first.next_free_before = *paf::header_next_free_block(first.header_before);
+    first.length_before = notes.records.length();
+  }
   backup::RunRecordWriter::create(*real, dir.str() + "/",
-                                  backup::run_record_path(dir.str() + "/", ""), start)
+                                  backup::run_record_path(dir.str() + "/", ""), start, &first)
       .close();
 
   const CommandResult r = run_cli({"resume", dir.str()});
@@ -639,7 +771,7 @@ TEST(AddCommand, TellsThePrescanWarningsAndRefusesAnEmptyText) {
   write_file(dir.file("EMPTY.TXT"), "");
   const CommandResult r = run_cli({"add", dir.str(), dir.file("LONG.TXT"), "--rin", "2"});
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_NE(r.err.find("bytes long; an individual's notes may reach the limit of 704 lines"),
+  EXPECT_NE(r.err.find("bytes long; only its first 704 lines are added to an individual"),
             std::string::npos)
       << r.err;
   EXPECT_NE(r.err.find("has lines of more than 80 characters"), std::string::npos) << r.err;

@@ -111,6 +111,23 @@ TEST(AddMap, LeavesTheBytesOfSeparateRuns) {
   EXPECT_EQ(mapped.files(), untouched.files());
 }
 
+// The map's own problems and its texts' are told in the order of its lines.
+TEST(AddMap, TellsTheProblemsInTheOrderOfTheMapsLines) {
+  Database db;
+  write_file(db.dir.file("texts/map.csv"),
+             "x,letter.txt\n2,missing.txt\ny,census.txt\n"
+             "4,empty.txt\n4,long.txt\n");
+  write_file(db.dir.file("texts/empty.txt"), "");
+  const CommandResult r = run_cli({"add", db.dir.str(), "--map", db.dir.file("texts/map.csv")});
+  EXPECT_EQ(r.status, 2);
+  std::vector<std::size_t> lines;
+  for (std::size_t at = r.err.find(", line "); at != std::string::npos;
+       at = r.err.find(", line ", at + 1)) {
+    lines.push_back(static_cast<std::size_t>(std::stoul(r.err.substr(at + 7))));
+  }
+  EXPECT_EQ(lines, (std::vector<std::size_t>{1, 2, 3, 4, 5})) << r.err;
+}
+
 TEST(AddMap, RefusesABadMapAndWritesNothing) {
   struct Case {
     std::string map;
@@ -123,7 +140,7 @@ TEST(AddMap, RefusesABadMapAndWritesNothing) {
        "map.csv, line 3: binary.txt is a binary file, not a text file"},
       {"4,letter.txt\n2,census.txt\n4,long.txt\n",
        "map.csv, line 3: RIN 4 is named again (line 1 names it first)"},
-      {"4;letter.txt\n", "map.csv, line 1: it is not a RIN and a file"},
+      {"4;letter.txt;x\n", "map.csv, line 1: it is not a RIN and a file"},
       {"# nobody\n", "map.csv: the map names no individual"},
   };
   for (const Case& c : cases) {
@@ -278,11 +295,17 @@ TEST(AddDryRun, ShowsTheLinesAsTheyWouldBeStored) {
   EXPECT_EQ(r.status, 1) << r.err;  // RIN 6 would be refused, as the run refuses it
   // After Anne's 150 y's a 200-character line does not fit whole: it is
   // split after 80 characters, as the run splits it.
-  EXPECT_EQ(r.out, "RIN 4  SMITH, Anne: would be added\n\n  Dear Sir,\n\n  " +
+  // Each individual's line names the text it would be given.
+  const std::string letter = " (letter.txt)";
+  const std::string census = " (census.txt)";
+  EXPECT_EQ(r.out, "RIN 4  SMITH, Anne" + letter + ": would be added\n\n  Dear Sir,\n\n  " +
                        std::string(80, 'w') + "\n  " + std::string(120, 'w') +
                        "\n  Yours\n"
-                       "RIN 6  LOOP,: would be refused, its notes are damaged; left unchanged\n"
-                       "RIN 2  JONES, Mary: would be added\n\n  1851: Helene, nee a Quebec\n");
+                       "RIN 6  LOOP," +
+                       census +
+                       ": would be refused, its notes are damaged; left unchanged\n"
+                       "RIN 2  JONES, Mary" +
+                       census + ": would be added\n\n  1851: Helene, nee a Quebec\n");
 
   const CommandResult cut =
       run_cli({"add", db.dir.str(), db.dir.file("texts/long.txt"), "--rin", "5", "--dry-run"});

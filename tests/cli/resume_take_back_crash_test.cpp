@@ -6,6 +6,7 @@
 // holds the text exactly once.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -108,6 +109,73 @@ TEST(ResumeTakeBackCrash, ACrashAtEverySyncOfAResumeLeavesOneThatASecondResumeFi
     }
   }
   EXPECT_GT(take_backs, 0) << "no resume took back reserved blocks";
+}
+
+// A resume of a run without a backup puts its own record in the place of
+// the one it resumes, beside the database. Killed at any operation, as
+// killed or with what was not synced lost (names in the folder included),
+// a resume leaves a record that a second resume finishes from: the
+// earlier record stays until the new one is durable.
+TEST(ResumeTakeBackCrash, AResumeKilledAtAnyOperationLeavesARecordToResume) {
+  TempDir whole;
+  write_database(whole.str());
+  ASSERT_EQ(run_cli(add_args(whole.str())).status, 0);
+  const std::vector<Lines> after = all_notes(whole.str());
+
+  // The run killed at the first operation of each state it leaves: its
+  // record in place, and each number of individuals holding the text.
+  std::vector<std::vector<Lines>> seen;
+  int resumed_states = 0;
+  for (int kill = 1;; ++kill) {
+    ASSERT_LT(kill, 300) << "the run never ended";
+    TempDir killed;
+    write_database(killed.str());
+    {
+      const auto real = paf::make_posix_file_system(".");
+      FaultyFileSystem faulty(*real);
+      faulty.skip_device_syncs();
+      faulty.kill_at(kill);
+      if (run_cli(faulty, add_args(killed.str())).status == 0) break;  // the run ended
+    }
+    const std::vector<Lines> state = all_notes(killed.str());
+    if (!fs::exists(killed.path() / "quillet-run-record.txt") || state == after ||
+        std::find(seen.begin(), seen.end(), state) != seen.end()) {
+      continue;
+    }
+    seen.push_back(state);
+    ++resumed_states;
+    SCOPED_TRACE("run killed at operation " + std::to_string(kill));
+
+    bool ended = false;
+    for (int nth = 1; !ended; ++nth) {
+      SCOPED_TRACE("resume killed at operation " + std::to_string(nth));
+      ASSERT_LT(nth, 300) << "the resume never ended";
+      for (const bool power_lost : {false, true}) {
+        SCOPED_TRACE(power_lost ? "with the power lost" : "as killed");
+        TempDir cut;
+        copy_dir(killed.path(), cut.path());
+        const auto real = paf::make_posix_file_system(".");
+        FaultyFileSystem faulty(*real);
+        faulty.skip_device_syncs();
+        faulty.remember_syncs();
+        faulty.forget_directory_entries();
+        faulty.kill_at(nth);
+        run_cli(faulty, {"resume", cut.str()});
+        if (!faulty.killed()) {
+          ended = true;  // the resume ended
+          break;
+        }
+        if (power_lost) faulty.crash();
+        ASSERT_EQ(check_database(cut.str()), std::vector<std::string>{});
+        FaultyFileSystem quick(*real);
+        quick.skip_device_syncs();
+        const CommandResult resumed = run_cli(quick, {"resume", cut.str()});
+        ASSERT_EQ(resumed.status, 0) << resumed.out << resumed.err;
+        ASSERT_EQ(all_notes(cut.str()), after) << resumed.out << resumed.err;
+      }
+    }
+  }
+  EXPECT_GT(resumed_states, 1) << "no run was killed with the text given to some";
 }
 
 }  // namespace

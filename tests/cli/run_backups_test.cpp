@@ -81,6 +81,33 @@ TEST(RunBackups, OneThatCannotBeMadeStopsTheRunBeforeAnyWrite) {
   EXPECT_EQ(read_file(r.t.file("PAF/NOTES2.DAT")), r.notes);
 }
 
+// The backup made for the run's first commit is made durable with the
+// record's start, by the syncs of its folder and of quillet-backups: when
+// either fails, the run stops before any write, and the folder, no backup,
+// is neither named nor left behind.
+TEST(RunBackups, OneThatCannotBeMadeDurableWithTheRecordStopsTheRunBeforeAnyWrite) {
+  // The syncs of the first commit: PAF as quillet-backups is made, the
+  // two copies, the manifest, the record, then the folder and quillet-backups.
+  for (const int nth : {6, 7}) {
+    SCOPED_TRACE("sync " + std::to_string(nth));
+    BackedUpRun r;
+    r.t.fs.fail(paf::FileOp::sync, nth, EIO);
+    r.t.type("ay");
+    EXPECT_EQ(r.t.run(), Stop::waiting_for_key) << r.t.screen();
+    // Over rows 23 and 24, the space where the text wraps taken by the wrap.
+    const std::string reason = r.t.row(23) + " " + r.t.row(24);
+    EXPECT_TRUE(reason.starts_with("Could not sync ")) << r.t.screen();
+    EXPECT_NE(reason.find("Input/output error; no backup could be made, so nothing was written"),
+              std::string::npos)
+        << r.t.screen();
+    EXPECT_EQ(read_file(r.t.file("PAF/INDIV2.DAT")), r.indiv);
+    EXPECT_EQ(read_file(r.t.file("PAF/NOTES2.DAT")), r.notes);
+    EXPECT_TRUE(r.guard.last_folder().empty());
+    EXPECT_TRUE(r.guard.backup_folder().empty());
+    EXPECT_TRUE(r.backups().empty());
+  }
+}
+
 // A backup that failed is tried again before the next write of the run,
 // never skipped: no write of a backed-up run goes unprotected.
 TEST(RunBackups, AFailedBackupIsTriedAgainBeforeTheNextWrite) {

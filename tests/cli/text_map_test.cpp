@@ -53,9 +53,45 @@ TEST(TextMap, ReadsEachFormOfLine) {
   EXPECT_EQ(parse_text_map("1,a.txt\n", "").entries.front().text_path, "a.txt");
 }
 
+// The separator is told from the first line, a header names the columns
+// in any order, and then the other columns are ignored.
+TEST(TextMap, ReadsSemicolonsAndHeadersWithOtherColumns) {
+  struct Case {
+    const char* what;
+    std::string map;
+    std::vector<Entry> entries;
+  } cases[] = {
+      {"semicolons, as European spreadsheets save",
+       "4;a.txt\n5;\"b;c.txt\"\n",
+       {{4, "a.txt", 1}, {5, "b;c.txt", 2}}},
+      {"a semicolon header", "RIN;File\n4;a,b.txt\n", {{4, "a,b.txt", 2}}},
+      {"what ends the first field decides",
+       "4,a;b;c.txt\n5,d;e.txt\n",
+       {{4, "a;b;c.txt", 1}, {5, "d;e.txt", 2}}},
+      {"a name column and the columns in another order",
+       "Name,File,RIN\n\"SMITH, John\",smith.txt,4\nJONES,jones.txt,5\n",
+       {{4, "smith.txt", 2}, {5, "jones.txt", 3}}},
+      {"a tab header with a note column",
+       "rin\tfile\tnote\n4\ta.txt\tsee census\n",
+       {{4, "a.txt", 2}}},
+  };
+  for (const Case& c : cases) {
+    const TextMap m = parse_text_map(c.map, "");
+    EXPECT_EQ(problems(m), std::vector<std::string>{}) << c.what;
+    EXPECT_EQ(entries(m), c.entries) << c.what;
+  }
+  EXPECT_EQ(problems(parse_text_map("rin,name,file\n4,x\n", "")),
+            std::vector<std::string>{"2: it has fewer columns than the header"});
+  EXPECT_EQ(problems(parse_text_map("4;a.txt;SMITH\n", "")),
+            std::vector<std::string>{
+                "1: it is not a RIN and a file (a file name holding a semicolon must be quoted; a "
+                "first line naming the rin and file columns lets a map have others)"});
+}
+
 TEST(TextMap, RefusesBadLinesWithTheirNumbers) {
   const std::string kNotTwo =
-      "it is not a RIN and a file (a file name holding a comma must be quoted)";
+      "it is not a RIN and a file (a file name holding a comma must be quoted; a first line "
+      "naming the rin and file columns lets a map have others)";
   const std::string kNotCsv =
       "it is not CSV (a quoted field ends at its closing quote, and a quote inside it is written "
       "twice)";

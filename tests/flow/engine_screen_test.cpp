@@ -71,9 +71,9 @@ TEST_F(EngineScreen, LimitScreenCellsAndKeyThatDecidesNothing) {
   const Piece pieces[] = {
       {2, 1, "You have reached the limit of ", kPlain},
       {2, 31, "704 ", kBright},
-      {2, 35, "note lines for ", kPlain},
-      {2, 50, "RIN #", kPlain},
-      {2, 55, " 1 ", kBright},
+      {2, 35, "lines of text for ", kPlain},
+      {2, 53, "RIN #", kPlain},
+      {2, 58, " 1 ", kBright},
       {4, 1, "Input from ", kPlain},
       {4, 12, "TEXT.TXT", kBright},
       {4, 20, " terminated.", kPlain},
