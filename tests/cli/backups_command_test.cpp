@@ -176,6 +176,11 @@ TEST(KeepOption, PrunesToTheCountGivenAndRefusesAnythingElse) {
       EXPECT_NE(r.err.find("see quillet add --help"), std::string::npos) << r.err;
     }
   }
+  // resume refuses the same before it reads the record.
+  Db db;
+  const CommandResult r = run_cli({"resume", db.dir.str(), "--keep", "0"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("--keep \"0\" is no number of backups to keep"), std::string::npos) << r.err;
 }
 
 }  // namespace
