@@ -393,6 +393,17 @@ struct RunTally {
   std::optional<std::uint32_t> next_rin;  // the individual under way, if any
 };
 
+// "3 individuals received the text; 1 was refused", as a terminal's
+// run ends.
+std::string tally_text(const RunTally& t) {
+  std::string s = std::to_string(t.extended) + (t.extended == 1 ? " individual received the text"
+                                                                : " individuals received the text");
+  if (t.limited > 0) s += " (" + std::to_string(t.limited) + " its first 704 lines only)";
+  if (t.refused > 0)
+    s += "; " + std::to_string(t.refused) + (t.refused == 1 ? " was" : " were") + " refused";
+  return s;
+}
+
 // Where the run stands, and, when it stopped short with a record of
 // itself, the command that finishes it.
 std::string where_to_resume(const AddArgs& a, const RunTally& t, bool recorded, bool resumed) {
@@ -794,6 +805,9 @@ int run_add(const AddRequest& a, CommandIo& io, const ResumedRun* resumed) {
     // run is reported done.
     finish(run, guard, !stopped && interrupted == 0);
     if (!stopped) progress.finish();
+    // On a terminal the bar stands for the lines a pipe gets: the count
+    // is said in words as well.
+    if (io.out_is_terminal) io.out << tally_text(tally) << '\n';
     if (interrupted != 0) {
       complain(io, word,
                std::string("interrupted; ") +

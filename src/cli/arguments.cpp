@@ -29,15 +29,28 @@ std::optional<std::uint32_t> parse_rin(std::string_view text) {
   return n;
 }
 
+namespace {
+
+// Blanks around a piece of a list, and around a range's hyphen, are as
+// people type them ("1, 2", "3 - 5") and mean nothing.
+std::string_view unblanked(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+  return s;
+}
+
+}  // namespace
+
 std::optional<RinRange> parse_rin_range(std::string_view text) {
+  text = unblanked(text);
   const std::size_t hyphen = text.find('-');
   if (hyphen == std::string_view::npos) {
     const auto rin = parse_rin(text);
     if (!rin) return std::nullopt;
     return RinRange{*rin, *rin};
   }
-  const auto first = parse_rin(text.substr(0, hyphen));
-  const auto last = parse_rin(text.substr(hyphen + 1));
+  const auto first = parse_rin(unblanked(text.substr(0, hyphen)));
+  const auto last = parse_rin(unblanked(text.substr(hyphen + 1)));
   if (!first || !last || *first > *last) return std::nullopt;
   return RinRange{*first, *last};
 }
@@ -54,8 +67,10 @@ std::optional<RinList> parse_rin_list_strictly(std::string_view text, std::strin
     const std::string_view piece = text.substr(start, comma - start);
     const std::optional<RinRange> range = parse_rin_range(piece);
     if (!range) {
-      why = "\"" + std::string(piece) + "\" in the list \"" + std::string(text) +
-            "\" is neither a RIN nor a range FIRST-LAST (FIRST not above LAST)";
+      why = "\"" + std::string(piece) + "\" in the list \"" + std::string(text) + "\" is " +
+            (piece.find('-') == std::string_view::npos
+                 ? "no RIN (a whole number from 1 to 65535)"
+                 : "no range FIRST-LAST of RINs (FIRST not above LAST)");
       return std::nullopt;
     }
     for (std::uint32_t r = range->first; r <= range->last; ++r) {

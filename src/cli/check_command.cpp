@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "backup/backup_folders.h"
+#include "backup/run_record_file.h"
 #include "backup/undo.h"
 #include "cli/arguments.h"
 #include "cli/commands.h"
@@ -184,6 +185,18 @@ void add_count_and_reach(paf::IndividualFile& indiv, const paf::NotesSurvey& s,
   if (auto reach = reach_finding(s)) found.push_back(std::move(*reach));
 }
 
+// Whether the database's latest run was cut short, as its run record
+// says; a record that cannot be trusted is told by the write refusal.
+bool latest_run_cut_short(CommandIo& io, const std::string& dir) {
+  try {
+    return backup::cut_short(backup::latest_run_record(io.fs, database_paths(dir).data_dir));
+  } catch (const backup::UntrustedBackups&) {
+    return false;
+  } catch (const paf::FileError&) {
+    return false;
+  }
+}
+
 }  // namespace
 
 int check_command(std::span<const std::string> given, CommandIo& io) {
@@ -271,10 +284,16 @@ int check_command(std::span<const std::string> given, CommandIo& io) {
     io.out << "Stray bytes behind the end marker in " << s.stray_records
            << " records (the note file check clears them before a run; no error)\n";
   }
+  const bool cut_short = latest_run_cut_short(io, args[0]);
   if (s.blocks_unreached > 0) {
-    io.out << s.blocks_unreached
-           << " blocks reserved but reached by no chain (an interrupted run leaves such; no "
-              "error)\n";
+    io.out << s.blocks_unreached << " blocks reserved but reached by no chain ("
+           << (cut_short ? "the run cut short left them" : "an interrupted run leaves such")
+           << "; no error)\n";
+  }
+  if (cut_short) {
+    const std::string dir = unicode::shell_path(args[0]);
+    io.out << "The latest run on " << dir << " was cut short: quillet resume " << dir
+           << " finishes it, or quillet undo " << dir << " takes it back (no error)\n";
   }
   const std::uint32_t free_blocks = s.header_whole ? 65535 - last_block : 0;
   io.out << "Individuals: " << s.individuals << "; with notes: " << s.with_notes

@@ -142,7 +142,9 @@ int resume_command(std::span<const std::string> given, CommandIo& io) {
     }
     found = backup::latest_run_record(io.fs, paths.data_dir);
     if (!backup::cut_short(found)) {
-      io.out << "Nothing to resume in " << dir << ": the latest run there was not cut short.\n";
+      io.out << "Nothing to resume in " << dir
+             << (found ? ": the latest run there was not cut short.\n"
+                       : ": no run was ever recorded there.\n");
       return kExitSound;
     }
     const backup::RunOutline& record = *found->record;

@@ -192,13 +192,10 @@ TEST(AddCommand, RefusesWrongCommandLines) {
       {"no RIN", {"DB", "TEXT", "--rin", "2.5"}, "\"2.5\" is no RIN" + kSee},
       {"an empty list entry",
        {"DB", "TEXT", "--rins", "2,,3"},
-       "\"\" in the list \"2,,3\" is neither a RIN nor a range FIRST-LAST (FIRST not above "
-       "LAST)" +
-           kSee},
+       "\"\" in the list \"2,,3\" is no RIN (a whole number from 1 to 65535)" + kSee},
       {"a range downwards",
        {"DB", "TEXT", "--rins", "1,5-3"},
-       "\"5-3\" in the list \"1,5-3\" is neither a RIN nor a range FIRST-LAST (FIRST not above "
-       "LAST)" +
+       "\"5-3\" in the list \"1,5-3\" is no range FIRST-LAST of RINs (FIRST not above LAST)" +
            kSee},
       {"options ended by --",
        {"DB", "--", "TEXT", "--all"},
@@ -407,6 +404,13 @@ TEST(AddCommand, AnInterruptedRunSaysWhereToGoOn) {
             std::string::npos)
       << r.err;
 
+  // check says the run was cut short, and how to finish it.
+  const std::string shown = unicode::shell_path(dir.str());
+  EXPECT_NE(run_cli({"check", dir.str()})
+                .out.find("The latest run on " + shown + " was cut short: quillet resume " + shown +
+                          " finishes it, or quillet undo " + shown + " takes it back"),
+            std::string::npos);
+
   // The rest goes on from the run's record, with its text even when the
   // file has changed since.
   write_file(dir.file("NEW.TXT"), "another text\r\n");
@@ -419,6 +423,13 @@ TEST(AddCommand, AnInterruptedRunSaysWhereToGoOn) {
   const CommandResult again = run_cli({"resume", dir.str()});
   EXPECT_EQ(again.status, 0) << again.err;
   EXPECT_NE(again.out.find("Nothing to resume"), std::string::npos) << again.out;
+  EXPECT_EQ(run_cli({"check", dir.str()}).out.find("was cut short"), std::string::npos);
+
+  TempDir fresh;
+  database().write(fresh.str());
+  EXPECT_EQ(run_cli({"resume", fresh.str()}).out, "Nothing to resume in " +
+                                                      unicode::shell_path(fresh.str()) +
+                                                      ": no run was ever recorded there.\n");
 }
 
 TEST(AddCommand, ARunRecordOthersCouldWriteDecidesNothing) {
@@ -821,6 +832,8 @@ TEST(AddCommand, AsksOnATerminalAndShowsAProgressBar) {
     EXPECT_EQ(run.result.status, 0) << run.result.err;
     EXPECT_NE(run.result.out.find("] 6/6"), std::string::npos) << run.result.out;
     EXPECT_EQ(run.result.out.find("added"), std::string::npos) << run.result.out;
+    // The bar is followed by the count in words.
+    EXPECT_TRUE(run.result.out.ends_with("\n6 individuals received the text\n")) << run.result.out;
     EXPECT_EQ(notes_of(run.dir.str(), 6), (Lines{"a", "", "AB", "CD", "", std::string(70, 'e')}));
   }
 }
