@@ -44,7 +44,7 @@ FileState undo_result(paf::Directory& folder, const std::string& name) {
   DigestSink sink(folder.path() + name);
   const FileState read = overwrite(*copy, sink);
   copy->close();
-  const FileState written = sink.result();
+  FileState written = sink.result();
   // Read and written are one stream here; a difference is a fault.
   if (!(read == written)) throw paf::FileError(paf::FileOp::read, folder.path() + name, EIO);
   return written;
