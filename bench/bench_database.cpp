@@ -11,6 +11,14 @@
 //           three lines of its own for each individual (texts/M1.TXT to
 //           texts/MN.TXT), MAP.CSV giving each RIN its text in RIN order,
 //           and T3.TXT, a text of the same size, for the run with one text.
+//   full    N individuals, each with notes of four lines that fill one
+//           block, so that with 65,535 of them NOTES2.DAT is full; one in
+//           a hundred mentions Ashford. Surnames with code page 437
+//           letters beside the plain ones, for quillet find.
+//   logged  the people database with 100 backup folders of finished runs,
+//           each with its manifest and run record, for quillet log (a
+//           database keeps only its latest five; these are made as a
+//           history that long would be).
 //   dirty   N individuals without notes and a NOTES2.DAT of 65,535 blocks
 //           in which every record from block 2 on has bytes behind its end
 //           marker, so the note check rewrites every one of them.
@@ -18,12 +26,17 @@
 // The same arguments always give the same bytes.
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <exception>
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <string>
 
+#include "backup/backup_folders.h"
+#include "backup/manifest.h"
+#include "backup/run_record.h"
+#include "backup/run_record_file.h"
 #include "support/paf_fixture.h"
 
 namespace {
@@ -114,11 +127,63 @@ void dirty(const std::string& dir, int n, std::mt19937& rng) {
   write_text(std::filesystem::path(dir) / "T1.TXT", 1, rng);
 }
 
+void full(const std::string& dir, int n, std::mt19937& rng) {
+  static const char* const kAccented[] = {"M\x81LLER", "LAVOIE", "B\x84R", "ANDR\x82"};
+  PafFixture db;
+  for (int rin = 1; rin <= n; ++rin) {
+    const bool accented = rng() % 4 == 0;
+    auto& person = db.individual(accented ? kAccented[rng() % std::size(kAccented)]
+                                          : kSurnames[rng() % std::size(kSurnames)],
+                                 kGiven[rng() % std::size(kGiven)]);
+    Lines notes;
+    // Four lines of 60 characters with their terminators fill one
+    // block's 254 text bytes.
+    for (int i = 0; i < 4; ++i) notes.push_back(words(rng, 60));
+    if (rng() % 100 == 0) notes[1] = "buried at Ashford, Kent, in the parish register";
+    person.notes(notes);
+  }
+  db.write(dir);
+}
+
+void logged(const std::string& dir, int n, std::mt19937& rng) {
+  namespace backup = quillet::backup;
+  people(dir, n, rng);
+  const std::filesystem::path top = std::filesystem::path(dir) / backup::kBackupsFolder;
+  std::filesystem::create_directory(top);
+  std::filesystem::permissions(top, std::filesystem::perms::owner_all);
+  const auto write_private = [](const std::filesystem::path& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+    std::filesystem::permissions(
+        path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  };
+  for (int run = 1; run <= 100; ++run) {
+    const std::time_t when = 1798000000 + run * 3600;
+    const std::filesystem::path folder = top / backup::folder_name(run, when);
+    std::filesystem::create_directory(folder);
+    std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
+    backup::Manifest m;
+    m.run = "quillet add T10.TXT to RIN " + std::to_string(run);
+    m.started = "2026-12-25 10:41:33";
+    m.finished = "2026-12-25 10:41:34";
+    for (const char* f : backup::kBackedUpFiles) {
+      m.before[f] = {0, std::string(64, '0')};
+      m.after[f] = {0, std::string(64, '0')};
+    }
+    write_private(folder / backup::kManifestName, backup::format_manifest(m));
+    backup::RunStart start;
+    start.run = m.run;
+    for (int i = 0; i < 10; ++i) start.lines.push_back(words(rng, 50));
+    start.rins = {static_cast<std::uint32_t>(run)};
+    write_private(folder / backup::kRunRecordName,
+                  backup::format_start(start) + backup::format_end(backup::RunEnd::finished, 0));
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc != 5) {
-    std::fprintf(stderr, "usage: %s DIR people|mapped|dirty N SEED\n", argv[0]);
+    std::fprintf(stderr, "usage: %s DIR people|mapped|full|logged|dirty N SEED\n", argv[0]);
     return 2;
   }
   try {
@@ -132,6 +197,10 @@ int main(int argc, char** argv) {
       people(dir, n, rng);
     } else if (kind == "mapped") {
       mapped(dir, n, rng);
+    } else if (kind == "full") {
+      full(dir, n, rng);
+    } else if (kind == "logged") {
+      logged(dir, n, rng);
     } else if (kind == "dirty") {
       dirty(dir, n, rng);
     } else {

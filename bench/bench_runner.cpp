@@ -54,7 +54,8 @@ const Database kDatabases[] = {
     {"people-1000", "people", 1000},   {"people-4000", "people", 4000},
     {"people-10000", "people", 10000}, {"people-30000", "people", 30000},
     {"people-65535", "people", 65535}, {"dirty-65535", "dirty", 1000},
-    {"mapped-1000", "mapped", 1000},
+    {"mapped-1000", "mapped", 1000},   {"full-65535", "full", 65535},
+    {"logged-1000", "logged", 1000},
 };
 
 // one_text_150: a run of the command line against the same run with one
@@ -213,6 +214,38 @@ std::vector<Workload> workloads() {
   };
 }
 
+// A command that only reads, timed against its floor (a tool of
+// TOOL_DIR with its arguments) and against the peer a user has today (a
+// shell command line, PROGRAM standing for the program), when it has them.
+// Budget: within 2 x the floor and faster than the peer; peak memory under
+// 16 MiB.
+struct ReadRow {
+  std::string name;
+  std::string database;
+  std::vector<std::string> args;
+  std::vector<std::string> floor = {};
+  std::string peer = {};
+};
+
+std::vector<ReadRow> read_rows() {
+  const std::string full = "full-65535";
+  return {
+      {"search a word, 65,535 individuals, notes full",
+       full,
+       {"search", ".", "Ashford"},
+       {"quillet_floor_search", ".", "Ashford"},
+       "PROGRAM notes . --all | grep -i Ashford"},
+      {"search a regex, 65,535 individuals, notes full",
+       full,
+       {"search", ".", "--regex", "ash(ford|field)"},
+       {"quillet_floor_search", ".", "ash(ford|field)", "regex"},
+       "PROGRAM notes . --all | grep -iE 'ash(ford|field)'"},
+      {"find a prefix, 65,535 individuals", full, {"find", ".", "SMI*"}},
+      {"find by Soundex, 65,535 individuals", full, {"find", ".", "Robert", "--soundex"}},
+      {"log over 100 runs", "logged-1000", {"log", "."}},
+  };
+}
+
 double median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   const std::size_t n = v.size();
@@ -272,6 +305,62 @@ double ratio(const Timing& a, const Timing& b) {
 
 const char* verdict(bool pass) { return pass ? "PASS" : "FAIL"; }
 
+// The rows of the commands that only read; false when one fails its budget.
+bool time_reads(const std::vector<ReadRow>& rows, const std::string& program, const fs::path& tools,
+                const fs::path& work, int runs, const std::string& only) {
+  bool all_pass = true;
+  bool header = false;
+  for (const ReadRow& row : rows) {
+    if (!only.empty() && row.name.find(only) == std::string::npos) continue;
+    if (!header) {
+      std::printf("\n%-50s %8s %8s %8s %6s %6s %8s  %s\n", "read-only command", "program", "floor",
+                  "peer", "/floor", "/peer", "peak KiB", "budget");
+      header = true;
+    }
+    std::vector<Contender> contenders = {{{program}, "", {}}};
+    contenders[0].argv.insert(contenders[0].argv.end(), row.args.begin(), row.args.end());
+    if (!row.floor.empty()) {
+      std::vector<std::string> floor = {(tools / row.floor.front()).string()};
+      floor.insert(floor.end(), row.floor.begin() + 1, row.floor.end());
+      contenders.push_back({floor, "", {}});
+    }
+    if (!row.peer.empty()) {
+      std::string line = row.peer;
+      line.replace(line.find("PROGRAM"), 7, "'" + program + "'");
+      contenders.push_back({{"/bin/sh", "-c", line}, "", {}});
+    }
+    const std::vector<Timing> t =
+        time_rounds(contenders, work / row.database, work / "scratch", runs);
+    const double to_floor = row.floor.empty() ? 0 : ratio(t[0], t[1]);
+    const double to_peer = row.peer.empty() ? 0 : ratio(t[0], t.back());
+    const bool small = t[0].max_rss_kib < 16 * 1024;
+    bool pass = small;
+    std::string budget = "< 16 MiB";
+    if (!row.floor.empty()) {
+      pass = pass && to_floor <= 2.0 && to_peer < 1.0;
+      budget = "<= 2 x floor, < peer, < 16 MiB";
+    }
+    all_pass = all_pass && pass;
+    char floor_text[32] = "-";
+    char peer_text[32] = "-";
+    char to_floor_text[32] = "-";
+    char to_peer_text[32] = "-";
+    if (!row.floor.empty()) {
+      std::snprintf(floor_text, sizeof floor_text, "%.4f", t[1].seconds);
+      std::snprintf(to_floor_text, sizeof to_floor_text, "%.2f", to_floor);
+    }
+    if (!row.peer.empty()) {
+      std::snprintf(peer_text, sizeof peer_text, "%.4f", t.back().seconds);
+      std::snprintf(to_peer_text, sizeof to_peer_text, "%.2f", to_peer);
+    }
+    std::printf("%-50s %8.4f %8s %8s %6s %6s %8ld  %s %s\n", row.name.c_str(), t[0].seconds,
+                floor_text, peer_text, to_floor_text, to_peer_text, t[0].max_rss_kib,
+                budget.c_str(), verdict(pass));
+    std::fflush(stdout);
+  }
+  return all_pass;
+}
+
 }  // namespace
 
 int once(int argc, char** argv) {
@@ -309,9 +398,13 @@ int main(int argc, char** argv) {
 
   try {
     const std::vector<Workload> all = workloads();
+    const std::vector<ReadRow> reads = read_rows();
     std::map<std::string, bool> needed;
     for (const auto& w : all) {
       if (only.empty() || w.name.find(only) != std::string::npos) needed[w.database] = true;
+    }
+    for (const auto& r : reads) {
+      if (only.empty() || r.name.find(only) != std::string::npos) needed[r.database] = true;
     }
     for (const Database& db : kDatabases) {
       if (!needed[db.name]) continue;
@@ -439,6 +532,7 @@ int main(int argc, char** argv) {
       std::fflush(stdout);
     }
 
+    all_pass = time_reads(reads, program, tools, work, runs, only) && all_pass;
     if (rss_max > 0) {
       const bool small = rss_max < 8 * 1024;
       long spread = 0;

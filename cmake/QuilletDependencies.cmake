@@ -7,6 +7,7 @@
 #                                                 documents (zip and XML)
 #   PkgConfig::NETTLE                             SHA-256 of the backup
 #   quillet::csv                                  the map of quillet add --map
+#   nlohmann_json::nlohmann_json                  the --json output (header-only)
 #   quillet::ncursesw                             the terminal backend
 # Whatever is missing is named in one message, with its Debian package, so
 # that one install puts everything right.
@@ -97,6 +98,13 @@ if(CSV_INCLUDE_DIR AND CSV_LIBRARY)
   quillet_prefer_archives(quillet::csv)
 else()
   quillet_missing_package("libcsv (csv.h and libcsv)" libcsv-dev)
+endif()
+
+# nlohmann's JSON library, header-only, through its CMake package: the
+# writer of every --json line and the reader of the tests.
+find_package(nlohmann_json 3 QUIET)
+if(NOT nlohmann_json_FOUND)
+  quillet_missing_package("nlohmann's JSON library" nlohmann-json3-dev)
 endif()
 
 # ncursesw through its .pc file, or else CMake's Curses module asked for

@@ -10,7 +10,7 @@
 #include "backup/run_record.h"
 #include "backup/run_record_reader.h"
 #include "fuzz_check.h"
-#include "memory_file.h"
+#include "paf/memory_file.h"
 
 namespace {
 
@@ -51,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             back->stopped_at == r->stopped_at && back->whole_bytes == again.size(),
         "a record read does not format to itself");
 
-  quillet::fuzz::MemoryFile file(std::vector<std::uint8_t>(data, data + size));
+  quillet::paf::MemoryFile file(std::vector<std::uint8_t>(data, data + size));
   const std::optional<backup::RunOutline> o = backup::read_run_outline(file);
   check(o && o->whole_bytes == r->whole_bytes, "the outline is not the record's");
   for (std::size_t t = 0; t < o->text_at.size(); ++t) {

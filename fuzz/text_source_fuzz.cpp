@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "fuzz_check.h"
-#include "memory_file.h"
 #include "notes/line_collector.h"
 #include "notes/not_text_file.h"
 #include "notes/read_text.h"
 #include "notes/text_filter.h"
+#include "paf/memory_file.h"
 #include "unicode/utf8.h"
 
 namespace {
@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using quillet::fuzz::check;
   if (size == 0) return 0;
   const auto encoding = static_cast<notes::TextEncoding>(data[0] % 5);
-  quillet::fuzz::MemoryFile file(std::vector<std::uint8_t>(data + 1, data + size));
+  quillet::paf::MemoryFile file(std::vector<std::uint8_t>(data + 1, data + size));
   notes::RunText text;
   try {
     text = notes::read_run_text(file, encoding);

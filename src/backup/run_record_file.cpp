@@ -55,6 +55,11 @@ std::optional<FoundRunRecord> read_record(paf::Directory& dir, const char* name,
 
 }  // namespace
 
+std::optional<FoundRunRecord> read_run_record_in(paf::Directory& dir, const char* name,
+                                                 const std::string& path, std::uint32_t user) {
+  return read_record(dir, name, path, user);
+}
+
 std::string run_record_path(const std::string& data_dir, const std::string& backup_folder) {
   if (backup_folder.empty()) return data_dir + kLooseRunRecordName;
   return backup_folder + kRunRecordName;

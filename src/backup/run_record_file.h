@@ -47,6 +47,13 @@ struct FoundRunRecord {
 };
 std::optional<FoundRunRecord> latest_run_record(paf::FileSystem& fs, const std::string& data_dir);
 
+// The record `name` in `dir` (shown as `path`), read as latest_run_record
+// reads one: at the directory's descriptor, never through a link, and only
+// when it is this program's (else UntrustedBackups). Nothing when there
+// is none.
+std::optional<FoundRunRecord> read_run_record_in(paf::Directory& dir, const char* name,
+                                                 const std::string& path, std::uint32_t user);
+
 // True when the latest run on the database was cut short: its record has
 // a start and does not say that the run finished.
 bool cut_short(const std::optional<FoundRunRecord>& found);

@@ -32,6 +32,7 @@
 #include "cli/keep_option.h"
 #include "cli/map_texts.h"
 #include "cli/run_backups.h"
+#include "cli/standard_input_text.h"
 #include "cli/text_as_read.h"
 #include "cli/write_refusal.h"
 #include "notes/character_loss.h"
@@ -337,6 +338,7 @@ std::string base_name(const std::string& path) {
 // What the run adds, as its messages name it.
 std::string run_text_name(const AddArgs& a) {
   if (a.target == AddArgs::Target::map) return "the texts of " + base_name(a.map);
+  if (is_standard_input(a.text)) return kStandardInputName;
   return base_name(a.text);
 }
 
@@ -352,11 +354,20 @@ bool confirmed(CommandIo& io, const std::string& question) {
 // read once, here, for the whole run; nothing when it is refused.
 std::optional<notes::RunText> usable_text(CommandIo& io, const AddArgs& a) {
   std::optional<notes::RunText> text;
+  const bool piped = is_standard_input(a.text);
+  const std::string named = piped ? kStandardInputName : a.text;
+  if (piped && !a.yes && !a.dry_run) {
+    complain(io, kWord,
+             "the text comes from standard input, which cannot then answer whether to go on: "
+             "give --yes (or --dry-run); nothing was added");
+    return std::nullopt;
+  }
   try {
     paf::FoundNames found;
-    text = notes::read_text_file(io.fs, found, a.text, a.encoding);
+    text = piped ? read_standard_input(io.in, a.encoding)
+                 : notes::read_text_file(io.fs, found, a.text, a.encoding);
   } catch (const notes::NotTextFile& e) {
-    complain(io, kWord, a.text + " " + e.detail() + "; nothing was added");
+    complain(io, kWord, named + " " + e.detail() + "; nothing was added");
     return std::nullopt;
   } catch (const paf::FileError& e) {
     if (e.code() != ENOENT) throw;
@@ -366,19 +377,19 @@ std::optional<notes::RunText> usable_text(CommandIo& io, const AddArgs& a) {
   const notes::TextWarnings w = notes::text_warnings(*text);
   if (w.large) {
     complain(io, kWord,
-             "warning: " + a.text + " is " + std::to_string(w.length) +
+             "warning: " + named + " is " + std::to_string(w.length) +
                  " bytes long; only its first 704 lines are added to an individual");
   }
   if (w.long_lines) {
     complain(
         io, kWord,
-        "warning: " + a.text + " has lines of more than 80 characters; PAF may not show them well");
+        "warning: " + named + " has lines of more than 80 characters; PAF may not show them well");
   }
   // Notes hold plain ASCII: every character that is dropped or folded on
   // the way in is said, before anything is written.
   for (const std::string& line : notes::character_loss_lines(notes::character_loss(*text),
                                                              a.dry_run ? "would be" : "will be")) {
-    complain(io, kWord, "warning: " + a.text + ": " + line);
+    complain(io, kWord, "warning: " + named + ": " + line);
   }
   return text;
 }
@@ -417,6 +428,11 @@ std::string where_to_resume(const AddArgs& a, const RunTally& t, bool recorded, 
   if (resumed) {
     return s + " (quillet resume " + unicode::shell_path(a.dir) + " " +
            (recorded ? "goes on from there)" : "finishes the run)");
+  }
+  if (is_standard_input(a.text) && a.target != AddArgs::Target::map) {
+    // What came on standard input is gone: only the record has it.
+    if (recorded) s += " (quillet resume " + unicode::shell_path(a.dir) + " goes on from there)";
+    return s;
   }
   // The command to go on reads the text as this one did.
   std::string command =
@@ -546,7 +562,8 @@ std::unique_ptr<notes::TextSource> text_source(
     return std::make_unique<MapTexts>(fs, plan.rins, plan.texts, a.encoding, plan.checked,
                                       std::move(recorded));
   }
-  return std::make_unique<notes::TextFile>(a.text, *text);
+  return std::make_unique<notes::TextFile>(is_standard_input(a.text) ? kStandardInputName : a.text,
+                                           *text);
 }
 
 // The run's end: the links not yet durable are synced and what is still

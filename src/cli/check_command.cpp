@@ -5,6 +5,7 @@
 // locked or repaired.
 #include <algorithm>
 #include <cmath>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <ostream>
 #include <span>
@@ -20,6 +21,7 @@
 #include "cli/commands.h"
 #include "cli/database_files.h"
 #include "cli/display_text.h"
+#include "cli/json_lines.h"
 #include "paf/data_files.h"
 #include "paf/file_error.h"
 #include "paf/individual_file.h"
@@ -34,7 +36,7 @@ namespace {
 constexpr std::string_view kWord = "check";
 
 constexpr std::string_view kHelp =
-    "Usage: quillet check DIR\n"
+    "Usage: quillet check DIR [--json]\n"
     "\n"
     "Reads the PAF database in DIR and changes nothing. Prints one line per\n"
     "finding: first the files' sizes, with their figures (an INDIV2.DAT or\n"
@@ -185,6 +187,69 @@ void add_count_and_reach(paf::IndividualFile& indiv, const paf::NotesSurvey& s,
   if (auto reach = reach_finding(s)) found.push_back(std::move(*reach));
 }
 
+// What check prints: its lines as text, or with --json each as an object
+// of its kind ("problem", "notice", "summary").
+struct CheckOutput {
+  CommandIo& io;
+  bool json = false;
+  std::uint64_t problems = 0;
+
+  void problem(const std::string& line) {
+    ++problems;
+    if (json) {
+      print_json_line(io.out, {{"kind", "problem"}, {"text", line}});
+    } else {
+      io.out << line << '\n';
+    }
+  }
+  void notice(const std::string& what, std::uint64_t count, const std::string& line) {
+    if (json) {
+      print_json_line(io.out,
+                      {{"kind", "notice"}, {"what", what}, {"count", count}, {"text", line}});
+    } else {
+      io.out << line << '\n';
+    }
+  }
+  // The summary line; without a survey, only the count of problems.
+  int summary(const paf::NotesSurvey* s, std::uint32_t free_blocks) {
+    const std::string count =
+        std::to_string(problems) + (problems == 1 ? " problem" : " problems") + " found.";
+    if (json) {
+      nlohmann::json j = {{"kind", "summary"}, {"problems", problems}, {"sound", problems == 0}};
+      if (s) {
+        j["individuals"] = s->individuals;
+        j["with_notes"] = s->with_notes;
+        j["blocks_in_use"] = s->blocks_in_use;
+        j["free_blocks"] = free_blocks;
+      }
+      print_json_line(io.out, j);
+    } else {
+      if (s) {
+        io.out << "Individuals: " << s->individuals << "; with notes: " << s->with_notes
+               << "; blocks in use: " << s->blocks_in_use << "; free blocks: " << free_blocks
+               << '\n';
+      }
+      io.out << (problems == 0 && s ? std::string("The database is sound.") : count) << '\n';
+    }
+    return problems == 0 && s ? kExitSound : kExitProblems;
+  }
+};
+
+// The operand and whether --json was asked; nothing, after telling why,
+// for a wrong command line.
+std::optional<std::pair<std::string, bool>> check_args(std::span<const std::string> given,
+                                                       CommandIo& io) {
+  constexpr KnownOption kOptions[] = {{"--json", "", ""}};
+  std::string why;
+  const std::optional<CommandLine> line = split_command_line(given, kOptions, why);
+  if (line && line->operands.size() != 1) why = "one database directory is needed";
+  if (!line || !why.empty()) {
+    complain(io, kWord, why + "; see quillet check --help");
+    return std::nullopt;
+  }
+  return std::pair{line->operands[0], line->has("--json")};
+}
+
 // Whether the database's latest run was cut short, as its run record
 // says; a record that cannot be trusted is told by the write refusal.
 bool latest_run_cut_short(CommandIo& io, const std::string& dir) {
@@ -204,19 +269,15 @@ int check_command(std::span<const std::string> given, CommandIo& io) {
     io.out << kHelp;
     return kExitSound;
   }
-  const std::optional<std::vector<std::string>> operands = operands_of(given, io, kWord);
-  if (!operands) return kExitFailed;
-  const std::span<const std::string> args = *operands;
-  if (args.size() != 1) {
-    complain(io, kWord, "one database directory is needed; see quillet check --help");
-    return kExitFailed;
-  }
+  const auto checked = check_args(given, io);
+  if (!checked) return kExitFailed;
+  const std::string& dir = checked->first;
   paf::NotesSurvey s;
   std::vector<std::string> sizes;  // and what the header and the reach of the files show
   bool surveyed = false;
   try {
     const std::optional<DatabasePaths> paths =
-        find_database(io, kWord, args[0], {paf::kIndivFileName, paf::kNotesFileName});
+        find_database(io, kWord, dir, {paf::kIndivFileName, paf::kNotesFileName});
     if (!paths) return kExitFailed;
     paf::IndividualFile indiv{open_read_only(io.fs, paths->indiv, paf::IndividualRecord::kSize)};
     paf::NotesFile notes{open_read_only(io.fs, paths->notes, paf::kNoteRecordSize)};
@@ -236,16 +297,10 @@ int check_command(std::span<const std::string> given, CommandIo& io) {
     return kExitFailed;
   }
 
-  std::uint64_t problems = 0;
-  auto problem = [&](const std::string& line) {
-    io.out << line << '\n';
-    ++problems;
-  };
+  CheckOutput out{io, checked->second};
+  auto problem = [&](const std::string& line) { out.problem(line); };
   for (const std::string& line : sizes) problem(line);
-  if (!surveyed) {
-    io.out << problems << (problems == 1 ? " problem" : " problems") << " found.\n";
-    return kExitProblems;
-  }
+  if (!surveyed) return out.summary(nullptr, 0);
   const auto last_block =
       static_cast<std::uint32_t>(std::min(std::max(0.0, s.last_block), 65535.0));
   switch (s.database_fault()) {
@@ -273,37 +328,33 @@ int check_command(std::span<const std::string> given, CommandIo& io) {
   }
   for (const paf::ChainFinding& f : s.findings) problem(finding_text(f));
   try {
-    const std::string blocked = backup::write_refusal(io.fs, database_paths(args[0]).data_dir,
-                                                      unicode::shell_path(args[0]));
+    const std::string blocked =
+        backup::write_refusal(io.fs, database_paths(dir).data_dir, unicode::shell_path(dir));
     if (!blocked.empty()) problem(blocked);
   } catch (const backup::UntrustedBackups& e) {
     problem(e.message());
   }
 
   if (s.stray_records > 0) {
-    io.out << "Stray bytes behind the end marker in " << s.stray_records
-           << " records (the note file check clears them before a run; no error)\n";
+    out.notice("stray_records", s.stray_records,
+               "Stray bytes behind the end marker in " + std::to_string(s.stray_records) +
+                   " records (the note file check clears them before a run; no error)");
   }
-  const bool cut_short = latest_run_cut_short(io, args[0]);
+  const bool cut_short = latest_run_cut_short(io, dir);
   if (s.blocks_unreached > 0) {
-    io.out << s.blocks_unreached << " blocks reserved but reached by no chain ("
-           << (cut_short ? "the run cut short left them" : "an interrupted run leaves such")
-           << "; no error)\n";
+    out.notice("blocks_unreached", s.blocks_unreached,
+               std::to_string(s.blocks_unreached) + " blocks reserved but reached by no chain (" +
+                   (cut_short ? "the run cut short left them" : "an interrupted run leaves such") +
+                   "; no error)");
   }
   if (cut_short) {
-    const std::string dir = unicode::shell_path(args[0]);
-    io.out << "The latest run on " << dir << " was cut short: quillet resume " << dir
-           << " finishes it, or quillet undo " << dir << " takes it back (no error)\n";
+    const std::string shell_dir = unicode::shell_path(dir);
+    out.notice("cut_short", 1,
+               "The latest run on " + shell_dir + " was cut short: quillet resume " + shell_dir +
+                   " finishes it, or quillet undo " + shell_dir + " takes it back (no error)");
   }
   const std::uint32_t free_blocks = s.header_whole ? 65535 - last_block : 0;
-  io.out << "Individuals: " << s.individuals << "; with notes: " << s.with_notes
-         << "; blocks in use: " << s.blocks_in_use << "; free blocks: " << free_blocks << '\n';
-  if (problems == 0) {
-    io.out << "The database is sound.\n";
-    return kExitSound;
-  }
-  io.out << problems << (problems == 1 ? " problem" : " problems") << " found.\n";
-  return kExitProblems;
+  return out.summary(&s, free_blocks);
 }
 
 }  // namespace quillet::cli

@@ -18,8 +18,9 @@ struct Command {
 constexpr std::array kCommands = {
     Command{"add", add_command},       Command{"backups", backups_command},
     Command{"check", check_command},   Command{"completion", completion_command},
-    Command{"find", find_command},     Command{"notes", notes_command},
-    Command{"resume", resume_command}, Command{"undo", undo_command},
+    Command{"find", find_command},     Command{"log", log_command},
+    Command{"notes", notes_command},   Command{"resume", resume_command},
+    Command{"search", search_command}, Command{"undo", undo_command},
     Command{"verify", verify_command},
 };
 

@@ -23,8 +23,10 @@ int backups_command(std::span<const std::string> args, CommandIo& io);
 int check_command(std::span<const std::string> args, CommandIo& io);
 int completion_command(std::span<const std::string> args, CommandIo& io);
 int find_command(std::span<const std::string> args, CommandIo& io);
+int log_command(std::span<const std::string> args, CommandIo& io);
 int notes_command(std::span<const std::string> args, CommandIo& io);
 int resume_command(std::span<const std::string> args, CommandIo& io);
+int search_command(std::span<const std::string> args, CommandIo& io);
 int undo_command(std::span<const std::string> args, CommandIo& io);
 int verify_command(std::span<const std::string> args, CommandIo& io);
 

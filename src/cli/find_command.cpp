@@ -1,22 +1,30 @@
-// `quillet find DIR SURNAME [GIVEN...] [--tsv]`: the individuals the
-// screens' name search offers for a last name and, when given, a first
-// name, one per line in the screens' order, with the name, date and
-// relative lines of the candidate screen. Its list of RINs is meant to be
-// fed to `quillet add --rins`. Reads only: every file is opened read-only.
+// `quillet find DIR SURNAME [GIVEN...]`: the individuals the screens'
+// name search offers for a last name and, when given, a first name, one
+// per line in the screens' order, with the name, date and relative lines
+// of the candidate screen; then those a search blind to case and accents
+// finds (André as Andre, Müller as Muller or Mueller), or a trailing '*'
+// (a prefix) or --soundex (the surname's Soundex code), and --born limits
+// both to a year or span of years of birth or christening. Its list of
+// RINs is meant to be fed to `quillet add --rins`. Reads only: every file
+// is opened read-only.
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <ostream>
 #include <vector>
 
 #include "cli/arguments.h"
+#include "cli/birth_years.h"
 #include "cli/commands.h"
 #include "cli/database_files.h"
 #include "cli/display_text.h"
+#include "cli/json_lines.h"
 #include "console/cp437.h"
 #include "paf/data_files.h"
 #include "paf/file_error.h"
 #include "paf/individual_file.h"
 #include "paf/name_text.h"
 #include "paf/record_file.h"
+#include "search/name_pattern.h"
 #include "select/candidate_text.h"
 #include "select/name_candidates.h"
 #include "select/name_line.h"
@@ -27,16 +35,24 @@ namespace {
 constexpr std::string_view kWord = "find";
 
 constexpr std::string_view kHelp =
-    "Usage: quillet find DIR SURNAME [GIVEN...] [--tsv]\n"
+    "Usage: quillet find DIR SURNAME [GIVEN...] [--soundex] [--born YEAR|FROM-TO]\n"
+    "                    [--tsv | --json]\n"
     "\n"
     "Lists the individuals of the PAF database in DIR that the interactive\n"
     "program's name search offers: every individual with the surname SURNAME\n"
     "and, when GIVEN is named, whose first given name is GIVEN (several words\n"
     "are one name, as typed in the screen's first-name field), in RIN order.\n"
     "Letter case does not matter; blanks at the end of a name are dropped.\n"
+    "Then, in RIN order too, the individuals whose names are alike but not\n"
+    "the same: accents do not matter (Andre finds ANDRE and André), and ue,\n"
+    "ae, oe find ü, ä, ö (Mueller finds Müller). A name ending in * finds\n"
+    "every name that begins so (SMI*). With --soundex the surname is matched\n"
+    "by its American Soundex code (Rupert finds ROBERT). With --born only\n"
+    "those born or christened in YEAR, or from FROM to TO, are listed.\n"
     "Each line holds the RIN, the name, the date and the relative as the\n"
     "candidate screen shows them, two blanks apart; with --tsv, the four\n"
-    "fields are separated by tabs, an empty field where there is none.\n"
+    "fields are separated by tabs, an empty field where there is none; with\n"
+    "--json, one JSON object per individual (see quillet(1)).\n"
     "The database is only read.\n"
     "\n"
     "Exit status: 0 when someone was found, 1 when no one was, 2 when the\n"
@@ -47,15 +63,28 @@ struct FindArgs {
   std::string surname;  // as typed, UTF-8
   std::string given;    // the given-name words joined by blanks
   bool tsv = false;
+  bool json = false;
+  bool soundex = false;
+  std::optional<BirthYears> born;
 };
 
-constexpr KnownOption kOptions[] = {{"--tsv", "", ""}};
+constexpr KnownOption kOptions[] = {{"--tsv", "", ""},
+                                    {"--json", "", ""},
+                                    {"--soundex", "", ""},
+                                    {"--born", "", "a year or FROM-TO"}};
 
 std::optional<FindArgs> parse_args(std::span<const std::string> args, CommandIo& io) {
   std::string why;
   const std::optional<CommandLine> line = split_command_line(args, kOptions, why);
   if (line && line->operands.size() < 2) {
     why = "a database directory and a surname are needed";
+  } else if (line && line->has("--tsv") && line->has("--json")) {
+    why = "--tsv and --json cannot be given together";
+  }
+  std::optional<BirthYears> born;
+  if (line && why.empty() && line->has("--born")) {
+    born = parse_birth_years(line->options.find("--born")->second);
+    if (!born) why = "--born takes a year or FROM-TO, such as 1850 or 1840-1860";
   }
   if (!line || !why.empty()) {
     complain(io, kWord, why + "; see quillet find --help");
@@ -69,14 +98,19 @@ std::optional<FindArgs> parse_args(std::span<const std::string> args, CommandIo&
     a.given += line->operands[i];
   }
   a.tsv = line->has("--tsv");
+  a.json = line->has("--json");
+  a.soundex = line->has("--soundex");
+  a.born = born;
   return a;
 }
 
-// A typed name as the name tree's key: code page 437, trimmed as stored
-// names are, folded.
-std::string name_key(const std::string& typed) {
-  return paf::fold_upper(paf::trim_name(console::typed_to_cp437(typed)));
+// A typed name in code page 437, trimmed as stored names are.
+std::string typed_name(const std::string& typed) {
+  return paf::trim_name(console::typed_to_cp437(typed));
 }
+
+// A typed name as the name tree's key: folded.
+std::string name_key(const std::string& typed) { return paf::fold_upper(typed_name(typed)); }
 
 // The text of a candidate screen line as printed: UTF-8, without the
 // blanks at its end.
@@ -106,10 +140,19 @@ CandidateFields candidate_fields(paf::FileSystem& fs, const DatabasePaths& paths
           shown(select::relative_line(fs, paths.marriages, indiv, names, person))};
 }
 
-// One line: every field, tab-separated with `tsv`; else two blanks apart,
-// without the empty ones.
-void print_candidate(CommandIo& io, bool tsv, std::uint32_t rin, const CandidateFields& f) {
-  if (tsv) {
+// One line: every field, tab-separated with --tsv, an object with --json;
+// else two blanks apart, without the empty ones.
+void print_candidate(CommandIo& io, const FindArgs& a, std::uint32_t rin, bool exact,
+                     const CandidateFields& f) {
+  if (a.json) {
+    print_json_line(io.out, {{"rin", rin},
+                             {"name", f.name},
+                             {"date", f.date},
+                             {"relative", f.relative},
+                             {"match", exact ? "exact" : "alike"}});
+    return;
+  }
+  if (a.tsv) {
     io.out << rin << '\t' << f.name << '\t' << f.date << '\t' << f.relative << '\n';
     return;
   }
@@ -118,6 +161,33 @@ void print_candidate(CommandIo& io, bool tsv, std::uint32_t rin, const Candidate
     if (!field->empty()) io.out << "  " << *field;
   }
   io.out << '\n';
+}
+
+// Who was found: those the screens' exact search offers, then those only
+// the search blind to accents, the prefix or Soundex finds; each in RIN
+// order, each individual once.
+struct Found {
+  std::vector<std::uint32_t> exact;
+  std::vector<std::uint32_t> alike;
+};
+
+Found find_individuals(paf::NameFile& names, paf::IndividualFile& indiv, const FindArgs& a) {
+  const std::optional<select::NameMatch> match =
+      select::find_name_match(names, name_key(a.surname), name_key(a.given));
+  const select::LooseMatch loose =
+      select::find_loose_match(names, search::NamePattern(typed_name(a.surname), a.soundex),
+                               search::NamePattern(typed_name(a.given)));
+  Found found;
+  if (!match && !loose.any()) return found;
+  const std::uint32_t last_record = select::scan_end(indiv, paf::individual_count(indiv));
+  for (std::uint32_t r = 2; r <= last_record && r != 0; ++r) {
+    const paf::IndividualRecord person = paf::read_individual_at(indiv, r).record;
+    const bool exact = match && select::is_candidate(*match, person);
+    if (!exact && !select::is_candidate(loose, person)) continue;
+    if (a.born && !a.born->holds(person)) continue;
+    (exact ? found.exact : found.alike).push_back(r - 1);
+  }
+  return found;
 }
 
 }  // namespace
@@ -144,16 +214,15 @@ int find_command(std::span<const std::string> args, CommandIo& io) {
     paf::IndividualFile indiv{open_read_only(io.fs, paths.indiv, paf::IndividualRecord::kSize)};
     paf::NameFile names{open_read_only(io.fs, paths.names, paf::NameRecord::kSize)};
 
-    std::size_t found = 0;
-    if (const auto match = select::find_name_match(names, surname_key, given_key)) {
-      const double count = paf::individual_count(indiv);
-      for (const std::uint32_t rin : select::name_candidates(indiv, *match, count)) {
-        print_candidate(io, a->tsv, rin, candidate_fields(io.fs, paths, indiv, names, rin));
-        ++found;
+    const Found found = find_individuals(names, indiv, *a);
+    for (const auto* list : {&found.exact, &found.alike}) {
+      for (const std::uint32_t rin : *list) {
+        print_candidate(io, *a, rin, list == &found.exact,
+                        candidate_fields(io.fs, paths, indiv, names, rin));
       }
     }
     io.out.flush();
-    if (found > 0) return kExitSound;
+    if (!found.exact.empty() || !found.alike.empty()) return kExitSound;
     std::string who = a->surname;
     if (!a->given.empty()) who += ", " + a->given;
     complain(io, kWord, "no individual in " + a->dir + " is named " + who);

@@ -1,11 +1,13 @@
-// `quillet notes DIR [RIN | FIRST-LAST]...`: the notes of the individuals
-// named (every individual with notes when none is named), each under a
-// heading with its RIN and its name as the lookup's candidate screen shows
-// it, then its note lines as PAF shows them, indented by two blanks so that
-// no note line can pass for a heading. A damaged chain shows what can be
-// read and a line saying where it breaks. Reads only: every file is opened
-// read-only.
+// `quillet notes DIR [RIN | FIRST-LAST]... | --all`: the notes of the
+// individuals named (every individual with notes, in RIN order, with
+// --all or when none is named), each under a heading with its RIN and its
+// name as the lookup's candidate screen shows it, then its note lines as
+// PAF shows them, indented by two blanks so that no note line can pass for
+// a heading; with --tsv or --json one line per note line, naming whose it
+// is. A damaged chain shows what can be read and a line saying where it
+// breaks. Reads only, under the read locks (read_snapshot.h).
 #include <cmath>
+#include <nlohmann/json.hpp>
 #include <ostream>
 #include <vector>
 
@@ -13,11 +15,13 @@
 #include "cli/commands.h"
 #include "cli/database_files.h"
 #include "cli/display_text.h"
+#include "cli/json_lines.h"
+#include "cli/note_damage.h"
+#include "cli/read_snapshot.h"
 #include "paf/data_files.h"
 #include "paf/file_error.h"
 #include "paf/individual_file.h"
 #include "paf/note_text.h"
-#include "paf/record_file.h"
 #include "select/name_line.h"
 
 namespace quillet::cli {
@@ -26,67 +30,134 @@ namespace {
 constexpr std::string_view kWord = "notes";
 
 constexpr std::string_view kHelp =
-    "Usage: quillet notes DIR [RIN | FIRST-LAST]...\n"
+    "Usage: quillet notes DIR [RIN | FIRST-LAST]... [--all] [--tsv | --json]\n"
     "\n"
     "Prints the notes of the individuals named by RIN or by a range of RINs,\n"
-    "in the order given, or of every individual with notes when none is named.\n"
+    "in the order given, or of every individual with notes, in RIN order,\n"
+    "with --all or when none is named.\n"
     "Each individual's notes follow a heading with its RIN and its name; the\n"
     "note lines are indented by two blanks, and an empty line stands where\n"
-    "PAF shows one. A damaged chain shows the lines that can be read and a\n"
-    "line saying where it breaks. The database is only read.\n"
+    "PAF shows one. With --tsv each note line is one line of four fields\n"
+    "separated by tabs: the RIN, the name, the line's number within the\n"
+    "notes (the first is 1) and the line; with --json one JSON object per\n"
+    "note line (see quillet(1)). A damaged chain shows the lines that can be\n"
+    "read and a line saying where it breaks (on standard error only with\n"
+    "--tsv and --json). The database is only read, under a read lock: while\n"
+    "another program writes it, nothing is read.\n"
     "\n"
     "Exit status: 0 when every note named was printed whole, 1 when a chain\n"
     "is damaged or a RIN is not in the database, 2 when the database cannot\n"
     "be read or the command line is wrong.\n";
 
-std::string where_it_breaks(const paf::NoteBreak& b) {
-  using Kind = paf::NoteBreak::Kind;
-  const std::string from = "block " + std::to_string(b.from_block);
-  const std::string to = "block " + std::to_string(b.to_block);
-  switch (b.kind) {
-    case Kind::past_end:
-      return (b.from_block == 0 ? "the notes pointer leads to " : from + " links to ") + to +
-             ", past the end of NOTES2.DAT";
-    case Kind::loop: return from + " links back to " + to + ", which the chain has already passed";
-    case Kind::second_half:
-      return "the second half of " + from + " lies past the end of NOTES2.DAT";
-    case Kind::after_text_end:
-      return "the chain goes on from " + from + " to " + to + " after its text ended";
-  }
-  return {};
-}
+constexpr KnownOption kOptions[] = {{"--all", "", ""}, {"--tsv", "", ""}, {"--json", "", ""}};
+
+enum class Form { text, tsv, json };
 
 struct Listing {
   CommandIo& io;
-  paf::IndividualFile indiv;
-  paf::NameFile names;
-  paf::NotesFile notes;
+  ReadSnapshot& db;
+  Form form = Form::text;
   int status = kExitSound;
+
+  void line(std::uint32_t rin, const std::string& name, std::size_t number,
+            const std::string& cp437) {
+    const std::string text = display_text(cp437);
+    switch (form) {
+      case Form::json:
+        print_json_line(io.out, {{"rin", rin}, {"name", name}, {"line", number}, {"text", text}});
+        return;
+      case Form::tsv:
+        io.out << rin << '\t' << name << '\t' << number << '\t' << text << '\n';
+        return;
+      case Form::text:
+        if (cp437.empty()) {
+          io.out << '\n';
+        } else {
+          io.out << "  " << text << '\n';
+        }
+        return;
+    }
+  }
 
   // Prints one individual; `only_with_notes` skips one without a chain.
   void show(std::uint32_t rin, bool only_with_notes) {
-    const paf::IndividualRecord person = paf::read_individual(indiv, rin).record;
+    const paf::IndividualRecord person = paf::read_individual(db.indiv, rin).record;
     if (only_with_notes && person.notes_ref() == 0) return;
-    io.out << "RIN " << rin << "  " << display_name(select::name_line(names, person)) << '\n';
-    const paf::NoteText text = paf::read_note_text(notes, person.notes_ref());
-    for (const std::string& line : text.lines) {
-      if (line.empty()) {
-        io.out << '\n';
-      } else {
-        io.out << "  " << display_text(line) << '\n';
-      }
-    }
+    const std::string name = display_name(select::name_line(db.names, person));
+    if (form == Form::text) io.out << "RIN " << rin << "  " << name << '\n';
+    const paf::NoteText text = paf::read_note_text(db.notes, person.notes_ref());
+    for (std::size_t i = 0; i < text.lines.size(); ++i) line(rin, name, i + 1, text.lines[i]);
     if (text.damage) {
       const std::string where = where_it_breaks(*text.damage);
-      io.out << "  *** The notes break here: " << where << ".\n";
+      if (form == Form::text) io.out << "  *** The notes break here: " << where << ".\n";
       complain(io, kWord, "the notes of RIN " + std::to_string(rin) + " are damaged: " + where);
       status = kExitProblems;
     }
   }
 };
 
-paf::RecordFile open_read_only(paf::FileSystem& fs, const std::string& path, std::size_t size) {
-  return paf::RecordFile(paf::open_found(fs, path, paf::OpenMode::read_only), size);
+struct NotesArgs {
+  std::string dir;
+  std::vector<RinRange> ranges;  // empty: every individual with notes
+  Form form = Form::text;
+};
+
+std::optional<NotesArgs> parse_args(std::span<const std::string> args, CommandIo& io) {
+  std::string why;
+  const std::optional<CommandLine> line = split_command_line(args, kOptions, why);
+  if (line && line->operands.empty()) why = "a database directory is needed";
+  if (line && line->has("--tsv") && line->has("--json")) {
+    why = "--tsv and --json cannot be given together";
+  }
+  if (line && line->has("--all") && line->operands.size() > 1) {
+    why = "--all names every individual; it takes no RINs";
+  }
+  if (!line || !why.empty()) {
+    complain(io, kWord, why + "; see quillet notes --help");
+    return std::nullopt;
+  }
+  NotesArgs a;
+  a.dir = line->operands[0];
+  if (line->has("--tsv")) a.form = Form::tsv;
+  if (line->has("--json")) a.form = Form::json;
+  for (std::size_t i = 1; i < line->operands.size(); ++i) {
+    const auto range = parse_rin_range(line->operands[i]);
+    if (!range) {
+      complain(io, kWord, "\"" + line->operands[i] + "\" is neither a RIN nor a range FIRST-LAST");
+      return std::nullopt;
+    }
+    a.ranges.push_back(*range);
+  }
+  return a;
+}
+
+int list_notes(CommandIo& io, const NotesArgs& a) {
+  const std::optional<DatabasePaths> paths = find_database(
+      io, kWord, a.dir, {paf::kIndivFileName, paf::kNameFileName, paf::kNotesFileName});
+  if (!paths) return kExitFailed;
+  std::optional<ReadSnapshot> db = read_snapshot(io, kWord, a.dir, *paths);
+  if (!db) return kExitFailed;
+  Listing listing{io, *db, a.form};
+  const std::optional<std::uint32_t> individuals = individuals_in(io, kWord, a.dir, db->indiv);
+  if (!individuals) return kExitFailed;
+  const std::uint32_t count = *individuals;
+  if (a.ranges.empty()) {
+    for (std::uint32_t rin = 1; rin <= count; ++rin) listing.show(rin, true);
+    return listing.status;
+  }
+  for (const RinRange& r : a.ranges) {
+    for (std::uint32_t rin = r.first; rin <= r.last; ++rin) {
+      if (rin > count) {
+        complain(io, kWord,
+                 "RIN " + std::to_string(rin) + " is not in " + a.dir + ", which holds " +
+                     std::to_string(count) + " individuals");
+        listing.status = kExitProblems;
+        break;
+      }
+      listing.show(rin, false);
+    }
+  }
+  return listing.status;
 }
 
 }  // namespace
@@ -96,53 +167,12 @@ int notes_command(std::span<const std::string> given, CommandIo& io) {
     io.out << kHelp;
     return kExitSound;
   }
-  const std::optional<std::vector<std::string>> operands = operands_of(given, io, kWord);
-  if (!operands) return kExitFailed;
-  const std::span<const std::string> args = *operands;
-  if (args.empty()) {
-    complain(io, kWord, "a database directory is needed; see quillet notes --help");
-    return kExitFailed;
-  }
-  std::vector<RinRange> ranges;
-  for (std::size_t i = 1; i < args.size(); ++i) {
-    const auto range = parse_rin_range(args[i]);
-    if (!range) {
-      complain(io, kWord, "\"" + args[i] + "\" is neither a RIN nor a range FIRST-LAST");
-      return kExitFailed;
-    }
-    ranges.push_back(*range);
-  }
-
+  const std::optional<NotesArgs> a = parse_args(given, io);
+  if (!a) return kExitFailed;
   try {
-    const std::optional<DatabasePaths> paths = find_database(
-        io, kWord, args[0], {paf::kIndivFileName, paf::kNameFileName, paf::kNotesFileName});
-    if (!paths) return kExitFailed;
-    Listing listing{io,
-                    {open_read_only(io.fs, paths->indiv, paf::IndividualRecord::kSize)},
-                    {open_read_only(io.fs, paths->names, paf::NameRecord::kSize)},
-                    {open_read_only(io.fs, paths->notes, paf::kNoteRecordSize)}};
-    const std::optional<std::uint32_t> individuals =
-        individuals_in(io, kWord, args[0], listing.indiv);
-    if (!individuals) return kExitFailed;
-    const std::uint32_t count = *individuals;
-    if (ranges.empty()) {
-      for (std::uint32_t rin = 1; rin <= count; ++rin) listing.show(rin, true);
-      return listing.status;
-    }
-    for (const RinRange& r : ranges) {
-      for (std::uint32_t rin = r.first; rin <= r.last; ++rin) {
-        if (rin > count) {
-          complain(io, kWord,
-                   "RIN " + std::to_string(rin) + " is not in " + args[0] + ", which holds " +
-                       std::to_string(count) + " individuals");
-          listing.status = kExitProblems;
-          break;
-        }
-        listing.show(rin, false);
-      }
-    }
+    const int status = list_notes(io, *a);
     io.out.flush();
-    return listing.status;
+    return status;
   } catch (const paf::FileError& e) {
     io.out.flush();
     complain(io, kWord, failure_text(e));

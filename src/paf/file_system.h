@@ -56,6 +56,12 @@ class File {
   // one; a failure of the machine throws. REQUIRES: opened read_write.
   // A file that no one else can open takes it always.
   virtual bool try_lock() { return true; }
+  // The same for a shared read lock, which many readers may hold at once
+  // and a writer's lock excludes: what a reader holds while it reads, so
+  // that it reads no file a writer is changing and no writer starts
+  // meanwhile. False when another program holds a write lock.
+  // REQUIRES: opened for reading.
+  virtual bool try_read_lock() { return true; }
   // Cuts the file to `length` bytes (the undo of a write that made it
   // grow). A file that cannot fails (ENOTSUP, as a write).
   virtual void truncate(std::uint64_t length);
@@ -194,6 +200,7 @@ class BorrowedFile : public File {
   void close() override {}
   FileStamp stamp() override { return file_.stamp(); }
   bool try_lock() override { return file_.try_lock(); }
+  bool try_read_lock() override { return file_.try_read_lock(); }
   const std::string& path() const override { return file_.path(); }
   void truncate(std::uint64_t length) override { file_.truncate(length); }
   unsigned permissions() override { return file_.permissions(); }

@@ -103,12 +103,16 @@ class PosixFile : public File {
     return measure();
   }
 
-  bool try_lock() override {
+  bool try_lock() override { return take_lock(F_WRLCK); }
+  bool try_read_lock() override { return take_lock(F_RDLCK); }
+
+  // An advisory lock of `type` (F_WRLCK, F_RDLCK) on the whole file.
+  bool take_lock(short type) {
     // An open file description lock: it belongs to this open file, not to
     // the process, so closing another handle of the same file (the engine
     // opens and closes the data files for every individual) keeps it.
     struct flock lk {};
-    lk.l_type = F_WRLCK;
+    lk.l_type = type;
     lk.l_whence = SEEK_SET;
     lk.l_start = 0;
     lk.l_len = 0;  // the whole file, however far it grows

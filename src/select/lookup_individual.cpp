@@ -16,6 +16,7 @@
 #include "console/grid.h"
 #include "paf/decimal_text.h"
 #include "paf/name_text.h"
+#include "search/name_pattern.h"
 #include "select/candidate_screen.h"
 #include "select/name_candidates.h"
 #include "select/select_steps.h"
@@ -117,20 +118,85 @@ void show_searching(console::Console& con) {
   con.refresh();  // the scan may take a while
 }
 
+// Whom one pass of the search offers: those the exact search finds, or
+// those the search blind to case and accents does.
+struct Offered {
+  const NameMatch* exact = nullptr;
+  const LooseMatch* loose = nullptr;
+  bool takes(const paf::IndividualRecord& individual) const {
+    return exact ? is_candidate(*exact, individual) : is_candidate(*loose, individual);
+  }
+};
+
+// How a pass of offering candidates ended.
+enum class Pass { accepted, quit, rejected_rin, done };
+
+// Offers each individual `who` takes, in RIN order, until one is accepted;
+// `offered` is set once one was shown and refused.
+Pass offer_each(Session& s, LookupFiles& files, double count, const Offered& who, bool typed_rin,
+                bool& offered) {
+  auto& con = s.con;
+  show_searching(con);
+  const std::uint32_t last_record = scan_end(files.indiv, count);
+  for (std::uint32_t r = 2; r <= last_record && r != 0; ++r) {
+    const paf::IndividualRecord individual = paf::read_individual_at(files.indiv, r).record;
+    if (!who.takes(individual)) continue;
+
+    s.st.current_rin = r - 1;
+    if (offer_candidate(s, files, individual)) return Pass::accepted;
+    offered = true;
+    if (typed_rin) return Pass::rejected_rin;
+    con.erase_span(10, 15, 40);
+    con.place_cursor(10, 24);
+    con.show_key_prompt({"<", "C", ">ontinue or <", "Q", ">uit ?"}, false);
+    if (con.choose_key("CcQq", s.st.last_key) > 2) return Pass::quit;
+    con.erase_span(10, 15, 40);
+    show_searching(con);
+  }
+  return Pass::done;
+}
+
+// Whether anyone at all would be offered: the search blind to accents is
+// offered only when it finds someone.
+bool anyone(LookupFiles& files, double count, const LooseMatch& loose) {
+  if (!loose.any()) return false;
+  const std::uint32_t last_record = scan_end(files.indiv, count);
+  for (std::uint32_t r = 2; r <= last_record && r != 0; ++r) {
+    if (is_candidate(loose, paf::read_individual_at(files.indiv, r).record)) return true;
+  }
+  return false;
+}
+
+// When the exact search found nobody: asks whether to search again blind
+// to case and accents (André as Andre, Müller as Mueller).
+bool wants_alike(Session& s, const Sought& sought) {
+  auto& con = s.con;
+  const std::string line = "No " + sought.said() + ". Search ignoring accents? (Y/N)";
+  const int col = std::max(1, std::min(24, console::kCols + 1 - static_cast<int>(line.size())));
+  con.erase_span(10, std::min(col, 15), console::kCols);
+  con.place_cursor(10, col);
+  con.put_line(line.substr(0, console::kCols));
+  const bool yes = con.choose_key("YyNn", s.st.last_key) <= 2;
+  con.erase_span(10, 1, console::kCols);
+  return yes;
+}
+
 // Offers every individual with the surname (and the first given name,
-// when one was typed) in RIN order until one is accepted. A RIN text whose
+// when one was typed) in RIN order until one is accepted; when there is
+// none, offers to search blind to case and accents. A RIN text whose
 // number is not above 0 searches too, for the empty names; `typed_rin`
 // says so, and then a rejected candidate ends the attempt as a rejected
 // RIN does, since the user typed in the RIN field.
 Outcome name_search(Session& s, LookupFiles& files, double count, std::string last_name,
                     std::string first_name, const std::string& rin_text) {
-  auto& con = s.con;
   const bool typed_rin = !rin_text.empty();
   // Trimmed as the stored names are, so that a typed last letter above 127
   // (André) is compared as the stored one is, and trailing blanks do not
   // count.
-  last_name = paf::fold_upper(paf::trim_name(last_name));
+  const std::string typed_last = paf::trim_name(last_name);
+  last_name = paf::fold_upper(typed_last);
   first_name = paf::trim_name(first_name);
+  const search::NamePattern alike_given(first_name);
   const std::string given_key = paf::fold_upper(first_name);
   if (!first_name.empty() && static_cast<unsigned char>(first_name[0]) > 90) {
     first_name[0] = static_cast<char>(static_cast<unsigned char>(first_name[0]) - 32);
@@ -138,25 +204,24 @@ Outcome name_search(Session& s, LookupFiles& files, double count, std::string la
 
   const Sought sought{rin_text, last_name, first_name};
   const std::optional<NameMatch> match = find_name_match(files.names, last_name, given_key);
-  if (!match) return not_found(s, sought, false);
   bool offered = false;
-
-  show_searching(con);
-  const std::uint32_t last_record = scan_end(files.indiv, count);
-  for (std::uint32_t r = 2; r <= last_record && r != 0; ++r) {
-    const paf::IndividualRecord individual = paf::read_individual_at(files.indiv, r).record;
-    if (!is_candidate(*match, individual)) continue;
-
-    s.st.current_rin = r - 1;
-    if (offer_candidate(s, files, individual)) return Outcome::accepted;
-    offered = true;
-    if (typed_rin) return rejected_typed_rin(s);
-    con.erase_span(10, 15, 40);
-    con.place_cursor(10, 24);
-    con.show_key_prompt({"<", "C", ">ontinue or <", "Q", ">uit ?"}, false);
-    if (con.choose_key("CcQq", s.st.last_key) > 2) return Outcome::quit_closing;
-    con.erase_span(10, 15, 40);
-    show_searching(con);
+  if (match) {
+    switch (offer_each(s, files, count, {&*match, nullptr}, typed_rin, offered)) {
+      case Pass::accepted: return Outcome::accepted;
+      case Pass::quit: return Outcome::quit_closing;
+      case Pass::rejected_rin: return rejected_typed_rin(s);
+      case Pass::done: break;
+    }
+  }
+  if (offered || typed_rin) return not_found(s, sought, offered);
+  const LooseMatch loose =
+      find_loose_match(files.names, search::NamePattern(typed_last), alike_given);
+  if (!anyone(files, count, loose) || !wants_alike(s, sought)) return not_found(s, sought, false);
+  switch (offer_each(s, files, count, {nullptr, &loose}, false, offered)) {
+    case Pass::accepted: return Outcome::accepted;
+    case Pass::quit: return Outcome::quit_closing;
+    case Pass::rejected_rin: return rejected_typed_rin(s);
+    case Pass::done: break;
   }
   return not_found(s, sought, offered);
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "paf/name_text.h"
 #include "paf/references.h"
 #include "select/name_search.h"
 
@@ -43,6 +44,39 @@ std::vector<std::uint32_t> name_candidates(paf::IndividualFile& indiv, const Nam
     if (is_candidate(match, paf::read_individual_at(indiv, r).record)) rins.push_back(r - 1);
   }
   return rins;
+}
+
+bool LooseMatch::any() const {
+  return std::find(surname.begin(), surname.end(), true) != surname.end() &&
+         (given.empty() || std::find(given.begin(), given.end(), true) != given.end());
+}
+
+LooseMatch find_loose_match(paf::NameFile& names, const search::NamePattern& surname,
+                            const search::NamePattern& given) {
+  LooseMatch match;
+  // Entries are numbered by u16 references: record 1 is the header and
+  // entry 1 the root, whose text is never read.
+  const double records = std::ceil(names.records.record_count());
+  const std::size_t entries =
+      records < 2 ? 0 : static_cast<std::size_t>(std::min(records - 1, 65535.0));
+  match.surname.assign(entries + 1, false);
+  if (!given.empty()) match.given.assign(entries + 1, false);
+  for (std::size_t e = 2; e <= entries; ++e) {
+    const paf::NameRecord entry = paf::read_name(names, static_cast<std::uint16_t>(e)).record;
+    const std::string text = paf::trim_name(entry.name_text());
+    if (text.empty()) continue;
+    if (surname.matches(text)) match.surname[e] = true;
+    if (!given.empty() && given.matches(text)) match.given[e] = true;
+  }
+  return match;
+}
+
+bool is_candidate(const LooseMatch& match, const paf::IndividualRecord& individual) {
+  const std::uint16_t s = individual.surname_ref();
+  if (s >= match.surname.size() || !match.surname[s]) return false;
+  if (match.given.empty()) return true;
+  const std::uint16_t g = individual.given1_ref();
+  return g < match.given.size() && match.given[g];
 }
 
 }  // namespace quillet::select

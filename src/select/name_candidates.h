@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "paf/individual_file.h"
+#include "search/name_pattern.h"
 
 namespace quillet::select {
 
@@ -43,5 +44,21 @@ std::uint32_t scan_end(paf::IndividualFile& indiv, double count);
 // individuals.
 std::vector<std::uint32_t> name_candidates(paf::IndividualFile& indiv, const NameMatch& match,
                                            double count);
+
+// The name entries a search blind to case and accents (or by a prefix, or
+// by Soundex) accepts, found by reading every entry of NAME2.DAT rather
+// than walking the tree, whose order is that of the exact texts: each
+// entry's text is matched against the pattern. Indexed by entry
+// (ref_record - 1); `given` empty when any given name will do.
+struct LooseMatch {
+  std::vector<bool> surname;
+  std::vector<bool> given;
+  bool any() const;
+};
+LooseMatch find_loose_match(paf::NameFile& names, const search::NamePattern& surname,
+                            const search::NamePattern& given);
+
+// True when `individual` carries names that `match` accepts.
+bool is_candidate(const LooseMatch& match, const paf::IndividualRecord& individual);
 
 }  // namespace quillet::select

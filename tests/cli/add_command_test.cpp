@@ -815,6 +815,53 @@ TEST(AddCommand, ATextCutAtTheLineLimitGivesOne) {
   EXPECT_EQ(notes.back(), "L704");
 }
 
+// "-" reads the text from standard input, once, and the run's record
+// keeps it: a run cut short is finished by resume without it.
+TEST(AddCommand, TakesTheTextFromStandardInput) {
+  TempDir dir;
+  database().write(dir.str());
+  const CommandResult asked = run_cli({"add", dir.str(), "-", "--rin", "2"}, "AB\r\n");
+  EXPECT_EQ(asked.status, 2);
+  EXPECT_NE(asked.err.find("the text comes from standard input, which cannot then answer"),
+            std::string::npos)
+      << asked.err;
+  EXPECT_EQ(notes_of(dir.str(), 2), Lines{});
+
+  const CommandResult r = run_cli({"add", dir.str(), "-", "--rins", "2-3", "--yes"}, "AB\r\n");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(notes_of(dir.str(), 2), (Lines{"", "AB"}));
+  EXPECT_EQ(notes_of(dir.str(), 3), (Lines{"first", "", "second", "", "AB"}));
+  const CommandResult undo = run_cli({"undo", dir.str()});
+  EXPECT_EQ(undo.status, 0) << undo.err;
+  EXPECT_NE(undo.out.find("standard input"), std::string::npos) << undo.out;
+
+  // Cut short after the first individual: resume finishes from the record.
+  TempDir cut;
+  database().write(cut.str());
+  const auto real = paf::make_posix_file_system(".");
+  Meddling interrupting(*real, cut.str() + "/NOTES2.DAT", [] { ::raise(SIGINT); });
+  const CommandResult stopped =
+      run_cli(interrupting, {"add", cut.str(), "-", "--all", "--yes"}, "AB\r\n");
+  EXPECT_EQ(stopped.status, 128 + SIGINT);
+  EXPECT_NE(stopped.err.find("(quillet resume " + unicode::shell_path(cut.str()) +
+                             " goes on from there)"),
+            std::string::npos)
+      << stopped.err;
+  EXPECT_EQ(stopped.err.find("quillet add "), std::string::npos) << stopped.err;
+  const CommandResult rest = run_cli({"resume", cut.str()});
+  EXPECT_EQ(rest.status, 0) << rest.err;
+  for (int rin = 1; rin <= 6; ++rin) {
+    const Lines notes = notes_of(cut.str(), rin);
+    EXPECT_TRUE(notes.size() >= 1 && notes.back() == "AB") << rin;
+  }
+
+  const CommandResult binary =
+      run_cli({"add", dir.str(), "-", "--rin", "2", "--yes"}, std::string("a\x01"
+                                                                          "b"));
+  EXPECT_EQ(binary.status, 2);
+  EXPECT_NE(binary.err.find("standard input is a binary file"), std::string::npos) << binary.err;
+}
+
 TEST(AddCommand, AsksOnATerminalAndShowsAProgressBar) {
   {
     CliRun run;

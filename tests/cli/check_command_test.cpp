@@ -3,6 +3,9 @@
 // statuses; a database that an interrupted run left is sound.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+#include <sstream>
+
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -264,6 +267,30 @@ TEST(CheckCommand, ADatabaseAnInterruptedRunLeftIsSound) {
   const CommandResult r = run_cli({"check", dir.str()});
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_NE(r.out.find("blocks reserved but reached by no chain"), std::string::npos) << r.out;
+}
+
+TEST(CheckCommand, PrintsJsonLinesThatAParserReadsBack) {
+  TempDir dir;
+  PafFixture db;
+  db.individual("A").notes({"old"});
+  db.individual("B").notes_ref(900);
+  db.write(dir.str());
+  const CommandResult r = run_cli({"check", "--json", dir.str()});
+  EXPECT_EQ(r.status, 1) << r.err;
+  std::istringstream lines(r.out);
+  std::vector<nlohmann::json> objects;
+  for (std::string line; std::getline(lines, line);) objects.push_back(nlohmann::json::parse(line));
+  ASSERT_EQ(objects.size(), 2u) << r.out;
+  EXPECT_EQ(objects[0]["kind"], "problem");
+  EXPECT_NE(
+      objects[0]["text"].get<std::string>().find("RIN 2: the notes pointer leads to block 900"),
+      std::string::npos)
+      << objects[0];
+  EXPECT_EQ(objects[1]["kind"], "summary");
+  EXPECT_EQ(objects[1]["problems"], 1);
+  EXPECT_EQ(objects[1]["sound"], false);
+  EXPECT_EQ(objects[1]["individuals"], 2);
+  EXPECT_EQ(objects[1]["with_notes"], 2);
 }
 
 // What keeps every run from writing is reported too: a data file under

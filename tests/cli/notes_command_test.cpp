@@ -2,6 +2,9 @@
 // RINs outside the database and wrong command lines.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+#include <sstream>
+
 #include "cli/command_run.h"
 #include "paf/note_block.h"
 #include "support/paf_fixture.h"
@@ -147,6 +150,36 @@ TEST(NotesCommand, RefusesWrongCommandLinesAndUnreadableDatabases) {
     EXPECT_EQ(r.status, 2) << c.err;
     EXPECT_EQ(r.out, "") << c.err;
     EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+  }
+}
+
+// --all is every individual with notes in RIN order; --tsv and --json
+// give one line per note line, naming whose it is, names and lines UTF-8.
+TEST(NotesCommand, ListsEveryNoteLineWithItsIndividual) {
+  TempDir dir;
+  sound_database(dir.str());
+  EXPECT_EQ(run_cli({"notes", dir.str(), "--all"}).out, run_cli({"notes", dir.str()}).out);
+  const CommandResult tsv = run_cli({"notes", "--all", "--tsv", dir.str()});
+  EXPECT_EQ(tsv.status, 0) << tsv.err;
+  EXPECT_EQ(tsv.out,
+            "1\tSMITH, John Henry\t1\tFarmer at Ashford.\n"
+            "1\tSMITH, John Henry\t2\t\n"
+            "1\tSMITH, John Henry\t3\tBuried there.\n"
+            "3\tBAUER, J\u00fcrgen\t1\tBaker.\n"
+            "4\tLAVOIE, Andr\u00e9\t1\tNotary.\n");
+  const CommandResult json = run_cli({"notes", dir.str(), "3-4", "--json"});
+  EXPECT_EQ(json.status, 0) << json.err;
+  std::istringstream lines(json.out);
+  std::vector<nlohmann::json> objects;
+  for (std::string line; std::getline(lines, line);) objects.push_back(nlohmann::json::parse(line));
+  ASSERT_EQ(objects.size(), 2u);
+  EXPECT_EQ(objects[1],
+            nlohmann::json(
+                {{"rin", 4}, {"name", "LAVOIE, Andr\u00e9"}, {"line", 1}, {"text", "Notary."}}));
+  for (const std::vector<std::string>& wrong :
+       {std::vector<std::string>{"notes", dir.str(), "--all", "2"},
+        std::vector<std::string>{"notes", dir.str(), "--tsv", "--json"}}) {
+    EXPECT_EQ(run_cli(wrong).status, 2) << wrong.back();
   }
 }
 

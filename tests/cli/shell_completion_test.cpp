@@ -91,8 +91,9 @@ TEST(ShellCompletion, BashOffersWhatEachPlaceTakes) {
 TEST(ShellCompletion, EveryShellHasItsScriptAndNoOtherIs) {
   const CompletionTable t = small_table();
   EXPECT_NE(completion_script("zsh", t)->find("#compdef quillet"), std::string::npos);
-  EXPECT_NE(completion_script("fish", t)->find("complete -c quillet -n __fish_use_subcommand -a add"),
-            std::string::npos);
+  EXPECT_NE(
+      completion_script("fish", t)->find("complete -c quillet -n __fish_use_subcommand -a add"),
+      std::string::npos);
   EXPECT_NE(completion_script("bash", t)->find("complete -F _quillet quillet"), std::string::npos);
   EXPECT_FALSE(completion_script("tcsh", t));
 }

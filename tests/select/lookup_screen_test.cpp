@@ -451,6 +451,41 @@ TEST(LookupName, SearchingShowsOnlyWhenTheNamesAreInTheTree) {
   }
 }
 
+// When the exact search finds nobody and names alike are carried by
+// someone, the search blind to accents is offered before "not found".
+TEST(LookupName, OffersTheSearchBlindToAccentsWhenTheExactOneFindsNobody) {
+  PafFixture db;
+  db.individual("LAVOIE", "Andr\x82");  // 1, e acute in code page 437
+  db.individual("BAUER", "J\x81rgen");  // 2, u umlaut
+  db.individual("BAUER", "Karl");       // 3
+  const std::string offer = at_col(24, "No BAUER, Jurgen. Search ignoring accents? (Y/N)");
+  {
+    Lookup l("\rbauer\rjurgen\r", Step::end, db);
+    ASSERT_EQ(l.stop, Stop::waiting_for_key);
+    EXPECT_EQ(l.t.row(10), offer);
+  }
+  {
+    Lookup l("\rbauer\rjurgen\rYY", Step::append_notes, db);
+    ASSERT_EQ(l.stop, Stop::ended);
+    EXPECT_EQ(l.t.state().current_rin, 2);
+  }
+  {
+    Lookup l("\rLavoie\rAndre\ryNC", Step::end, db);  // offered, refused, gone on
+    ASSERT_EQ(l.stop, Stop::waiting_for_key);
+    EXPECT_EQ(l.t.row(10), at_col(24, "No other LAVOIE, Andre found."));
+  }
+  {
+    Lookup l("\rbauer\rjurgen\rn", Step::end, db);
+    ASSERT_EQ(l.stop, Stop::waiting_for_key);
+    EXPECT_EQ(l.t.row(10), at_col(24, "BAUER, Jurgen not found."));
+    EXPECT_EQ(l.t.row(14), kSearchAgain);
+  }
+  {
+    Lookup l("\rbauer\rhans\r", Step::end, db);  // nobody alike: not found at once
+    EXPECT_EQ(l.t.row(10), at_col(24, "BAUER, Hans not found."));
+  }
+}
+
 TEST(LookupEnd, AcceptingStartsTheEngineWithTheFilesClosed) {
   struct Case {
     const char* keys;

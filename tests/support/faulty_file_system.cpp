@@ -61,6 +61,10 @@ class FaultyFile : public paf::File {
     fs_.tick(FileOp::lock, path());
     return real_->try_lock();
   }
+  bool try_read_lock() override {
+    fs_.tick(FileOp::lock, path());
+    return real_->try_read_lock();
+  }
   const std::string& path() const override { return real_->path(); }
   unsigned permissions() override {
     fs_.tick(FileOp::permissions, path());

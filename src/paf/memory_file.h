@@ -1,5 +1,5 @@
-// A paf::File held in memory, so that the fuzz targets run the readers
-// over an input's bytes without touching the disk.
+// A paf::File held in memory: the text read from standard input, and the
+// fuzz targets' inputs, go through the same readers as a file on disk.
 #pragma once
 
 #include <algorithm>
@@ -10,11 +10,12 @@
 
 #include "paf/file_system.h"
 
-namespace quillet::fuzz {
+namespace quillet::paf {
 
-class MemoryFile : public paf::File {
+class MemoryFile : public File {
  public:
-  explicit MemoryFile(std::vector<std::uint8_t> bytes) : bytes_(std::move(bytes)) {}
+  explicit MemoryFile(std::vector<std::uint8_t> bytes, std::string path = "memory")
+      : bytes_(std::move(bytes)), path_(std::move(path)) {}
 
   std::size_t read_at(std::uint64_t offset, std::span<std::uint8_t> out) override {
     if (offset >= bytes_.size()) return 0;
@@ -35,7 +36,7 @@ class MemoryFile : public paf::File {
 
  private:
   std::vector<std::uint8_t> bytes_;
-  std::string path_ = "memory";
+  std::string path_;
 };
 
-}  // namespace quillet::fuzz
+}  // namespace quillet::paf

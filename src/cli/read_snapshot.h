@@ -1,0 +1,35 @@
+// The database files a command that only reads holds while it reads: each
+// opened read-only and under a shared lock, which a run, an undo and a
+// resume (who take a write lock on INDIV2.DAT and NOTES2.DAT before they
+// write) exclude. So what it prints is the database as one moment left it,
+// never a file half written; while another program writes, it refuses.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "cli/arguments.h"
+#include "cli/command_io.h"
+#include "paf/file_system.h"
+#include "paf/individual_file.h"
+#include "paf/notes_file.h"
+
+namespace quillet::cli {
+
+struct ReadSnapshot {
+  std::unique_ptr<paf::File> indiv_file;
+  std::unique_ptr<paf::File> notes_file;
+  paf::IndividualFile indiv;
+  paf::NameFile names;
+  paf::NotesFile notes;
+};
+
+// Opens the database's INDIV2.DAT, NAME2.DAT and NOTES2.DAT and takes the
+// read locks; nothing, after telling why, when another program holds a
+// write lock. A failure of the machine throws paf::FileError.
+std::optional<ReadSnapshot> read_snapshot(CommandIo& io, std::string_view word,
+                                          const std::string& dir, const DatabasePaths& paths);
+
+}  // namespace quillet::cli
