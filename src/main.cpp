@@ -23,6 +23,7 @@
 #include <cstring>
 #include <exception>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -101,8 +102,17 @@ int run_interactive(bool backups, quillet::backup::Keep keep) {
   const auto fs = paf::make_posix_file_system(".");
   cli::RunBackups guard(*fs, "interactive run", backups);
   guard.keep(keep);
+  // Without a terminal nothing could be done: 2, as a command that could
+  // not start exits.
+  std::unique_ptr<console::TtyTerminal> tty;
   try {
-    console::TtyTerminal terminal;
+    tty = std::make_unique<console::TtyTerminal>();
+  } catch (const std::exception& e) {
+    tell_failure(e.what());
+    return 2;
+  }
+  try {
+    console::TtyTerminal& terminal = *tty;
     console::Console con(terminal);
     state::Session session(con, *fs);
     session.guard = &guard;

@@ -178,6 +178,8 @@ TEST_F(Program, OptionsPrintTheUsageOrTheVersion) {
       {"--keep 2 --no-backup", 2, "", "--keep goes with a backup, not with --no-backup"},
       {"--keep", 2, "", "--keep needs a number of backups or all"},
       {"--keep 2 --keep 3", 2, "", "--keep is given twice"},
+      // Without a terminal the screens cannot start: nothing was done.
+      {"", 2, "", "quillet: needs a terminal: input and output must not be redirected\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args);
