@@ -52,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     r = backup::parse_run_record(text);
   } catch (const backup::DamagedRunRecord&) {
     // Refused whole, read from a file as well.
-    quillet::fuzz::MemoryFile file(std::vector<std::uint8_t>(data, data + size));
+    quillet::paf::MemoryFile file(std::vector<std::uint8_t>(data, data + size));
     bool refused = false;
     try {
       backup::read_run_outline(file);

@@ -156,7 +156,7 @@ constexpr const char* kUsage =
     "                   [--encoding ENC] [--yes] [--no-backup] [--dry-run]\n"
     "       quillet add DIR --map FILE [--encoding ENC] [--yes] [--no-backup]\n"
     "                   [--dry-run]\n"
-    "       quillet undo DIR\n"
+    "       quillet undo DIR [--run ID [--dry-run]]\n"
     "       quillet resume DIR\n"
     "\n"
     "Adds the lines of a text file to the notes of individuals in a PAF 2.x\n"

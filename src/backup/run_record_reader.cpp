@@ -450,7 +450,7 @@ std::optional<RunOutline> read_run_outline(paf::File& file) {
   return reader.outline();
 }
 
-DamagedRunRecord::DamagedRunRecord(std::string path, const std::string& what)
+DamagedRunRecord::DamagedRunRecord(const std::string& path, const std::string& what)
     : paf::FileError(paf::FileOp::read, path, 0, "the run record is damaged: " + what),
       message_(path + " is damaged: " + what + ", so parts of it were lost") {}
 

@@ -48,7 +48,7 @@ struct RunOutline {
 // of groups. Nothing in it is relied on.
 class DamagedRunRecord : public paf::FileError {
  public:
-  DamagedRunRecord(std::string path, const std::string& what);
+  DamagedRunRecord(const std::string& path, const std::string& what);
   // "<path> is damaged: <what>, so parts of it were lost".
   const std::string& message() const { return message_; }
 

@@ -10,6 +10,7 @@
 #include <ostream>
 #include <vector>
 
+#include "backup/named_run.h"
 #include "backup/resume_decision.h"
 #include "backup/run_files.h"
 #include "backup/run_record_file.h"
@@ -152,6 +153,17 @@ int resume_command(std::span<const std::string> given, CommandIo& io) {
       return kExitSound;
     }
     const backup::RunOutline& record = *found->record;
+    // An undo of a run's lines (quillet undo --run) is not taken up again:
+    // each individual holds its lines or not, and the undo of the whole
+    // run, which its backup allows, puts every one back.
+    if (const std::optional<std::string> of = backup::undone_folder(record.run)) {
+      complain(io, kWord,
+               "the latest run in " + dir + ", the undo of the lines of run " + *of +
+                   ", was cut short; it is not resumed: quillet undo " + dir +
+                   " puts the files back as they were before it, then quillet undo " + dir +
+                   " --run " + *of + " takes the lines out again; nothing was resumed");
+      return kExitProblems;
+    }
     auto indiv_file = paf::open_found(io.fs, paths.indiv, paf::OpenMode::read_only);
     auto notes_file = paf::open_found(io.fs, paths.notes, paf::OpenMode::read_write);
     paf::IndividualFile indiv{paf::borrow_records(*indiv_file, paf::IndividualRecord::kSize)};
