@@ -14,6 +14,7 @@
 #include "cli/commands.h"
 #include "cli/database_files.h"
 #include "cli/display_text.h"
+#include "cli/keep_option.h"
 #include "cli/run_removal.h"
 #include "paf/data_files.h"
 #include "paf/dos_path.h"
@@ -28,7 +29,7 @@ constexpr std::string_view kWord = "undo";
 
 constexpr std::string_view kHelp =
     "Usage: quillet undo DIR\n"
-    "       quillet undo DIR --run ID [--dry-run]\n"
+    "       quillet undo DIR --run ID [--dry-run] [--keep N]\n"
     "\n"
     "Puts back INDIV2.DAT and NOTES2.DAT of the database in DIR as they were\n"
     "before the latest run that wrote to them, from the backup that run made\n"
@@ -49,7 +50,8 @@ constexpr std::string_view kHelp =
     "wrote them (edited since) is named and left unchanged; the others are\n"
     "reverted. It is a run of its own, with a backup first, so quillet undo\n"
     "DIR puts it back, also after a kill. --dry-run shows what it would take\n"
-    "out and writes nothing.\n"
+    "out and writes nothing. --keep N keeps the N latest backups, its own\n"
+    "among them (all: every one), as quillet add.\n"
     "\n"
     "Exit status: 0 when the files were put back (every individual\n"
     "reverted), 1 when the undo was refused (or an individual was left\n"
@@ -120,7 +122,8 @@ std::string lines_count(std::size_t n) { return std::to_string(n) + (n == 1 ? " 
 
 // quillet undo DIR --run ID [--dry-run]: parses nothing more, runs the
 // removal and prints what it did.
-int undo_one_run(CommandIo& io, const std::string& dir, const std::string& id, bool dry_run) {
+int undo_one_run(CommandIo& io, const std::string& dir, const std::string& id, bool dry_run,
+                 backup::Keep keep) {
   std::optional<DatabasePaths> paths;
   try {
     paths = find_database(io, kWord, dir, {paf::kIndivFileName, paf::kNotesFileName});
@@ -129,7 +132,7 @@ int undo_one_run(CommandIo& io, const std::string& dir, const std::string& id, b
     return kExitFailed;
   }
   if (!paths) return kExitFailed;
-  const RunRemoval r = remove_run(io.fs, *paths, dir, id, dry_run);
+  const RunRemoval r = remove_run(io.fs, *paths, dir, id, dry_run, keep);
   if (r.outcome == RunRemoval::Outcome::refused) {
     complain(io, kWord, r.message);
     return kExitProblems;
@@ -188,8 +191,8 @@ int undo_command(std::span<const std::string> given, CommandIo& io) {
     io.out << kHelp;
     return kExitSound;
   }
-  static constexpr std::array<KnownOption, 2> kOptions = {KnownOption{"--run", "", "a run's ID"},
-                                                          KnownOption{"--dry-run", "", ""}};
+  static constexpr std::array<KnownOption, 3> kOptions = {
+      KnownOption{"--run", "", "a run's ID"}, KnownOption{"--dry-run", "", ""}, kKeepOption};
   std::string why;
   const std::optional<CommandLine> line = split_command_line(given, kOptions, why);
   if (!line) {
@@ -205,8 +208,19 @@ int undo_command(std::span<const std::string> given, CommandIo& io) {
     complain(io, kWord, "--dry-run goes with --run ID; see quillet undo --help");
     return kExitFailed;
   }
-  if (line->has("--run"))
-    return undo_one_run(io, args[0], line->options.at("--run"), line->has("--dry-run"));
+  // Only undo --run makes a backup of its own; a whole undo puts one back.
+  if (line->has(kKeepOption.name) && !line->has("--run")) {
+    complain(io, kWord, "--keep goes with --run ID; see quillet undo --help");
+    return kExitFailed;
+  }
+  if (line->has("--run")) {
+    const std::optional<backup::Keep> keep = backups_to_keep(*line, io.keep_variable, why);
+    if (!keep) {
+      complain(io, kWord, why + "; see quillet undo --help");
+      return kExitFailed;
+    }
+    return undo_one_run(io, args[0], line->options.at("--run"), line->has("--dry-run"), *keep);
+  }
   const std::string data_dir = database_paths(args[0]).data_dir;
   using Outcome = backup::UndoReport::Outcome;
   try {

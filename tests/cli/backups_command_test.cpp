@@ -176,6 +176,18 @@ TEST(KeepOption, PrunesToTheCountGivenAndRefusesAnythingElse) {
       EXPECT_NE(r.err.find("see quillet add --help"), std::string::npos) << r.err;
     }
   }
+  // undo --run makes a backup of its own and keeps as told; a whole undo
+  // makes none, so --keep is refused there.
+  {
+    Db db;
+    for (int i = 0; i < 3; ++i) ASSERT_EQ(db.add({}).status, 0);
+    const std::string last = db.folders().back();
+    EXPECT_EQ(run_cli({"undo", db.dir.str(), "--keep", "1"}).status, 2);
+    const CommandResult r = run_cli({"undo", db.dir.str(), "--run", last, "--keep", "1"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    ASSERT_EQ(db.folders().size(), 1u);
+    EXPECT_NE(db.folders().front(), last);
+  }
   // resume refuses the same before it reads the record.
   Db db;
   const CommandResult r = run_cli({"resume", db.dir.str(), "--keep", "0"});
