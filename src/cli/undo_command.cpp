@@ -184,6 +184,26 @@ int undo_one_run(CommandIo& io, const std::string& dir, const std::string& id, b
   return reverted == r.individuals.size() ? kExitSound : kExitProblems;
 }
 
+// An option that only undo --run takes, given without it: --dry-run, and
+// --keep (only undo --run makes a backup of its own); empty when none is.
+std::string_view without_run(const CommandLine& line) {
+  if (line.has("--run")) return {};
+  if (line.has("--dry-run")) return "--dry-run";
+  if (line.has(kKeepOption.name)) return kKeepOption.name;
+  return {};
+}
+
+// undo DIR --run ID with its --dry-run and --keep.
+int undo_run_line(CommandIo& io, const CommandLine& line) {
+  std::string why;
+  const std::optional<backup::Keep> keep = backups_to_keep(line, io.keep_variable, why);
+  if (!keep) {
+    complain(io, kWord, why + "; see quillet undo --help");
+    return kExitFailed;
+  }
+  return undo_one_run(io, line.operands[0], line.options.at("--run"), line.has("--dry-run"), *keep);
+}
+
 }  // namespace
 
 int undo_command(std::span<const std::string> given, CommandIo& io) {
@@ -204,23 +224,11 @@ int undo_command(std::span<const std::string> given, CommandIo& io) {
     complain(io, kWord, "one database directory is needed; see quillet undo --help");
     return kExitFailed;
   }
-  if (line->has("--dry-run") && !line->has("--run")) {
-    complain(io, kWord, "--dry-run goes with --run ID; see quillet undo --help");
+  if (const std::string_view alone = without_run(*line); !alone.empty()) {
+    complain(io, kWord, std::string(alone) + " goes with --run ID; see quillet undo --help");
     return kExitFailed;
   }
-  // Only undo --run makes a backup of its own; a whole undo puts one back.
-  if (line->has(kKeepOption.name) && !line->has("--run")) {
-    complain(io, kWord, "--keep goes with --run ID; see quillet undo --help");
-    return kExitFailed;
-  }
-  if (line->has("--run")) {
-    const std::optional<backup::Keep> keep = backups_to_keep(*line, io.keep_variable, why);
-    if (!keep) {
-      complain(io, kWord, why + "; see quillet undo --help");
-      return kExitFailed;
-    }
-    return undo_one_run(io, args[0], line->options.at("--run"), line->has("--dry-run"), *keep);
-  }
+  if (line->has("--run")) return undo_run_line(io, *line);
   const std::string data_dir = database_paths(args[0]).data_dir;
   using Outcome = backup::UndoReport::Outcome;
   try {
