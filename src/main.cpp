@@ -17,6 +17,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -25,10 +26,13 @@
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "cli/command_help.h"
+#include "cli/command_table.h"
 #include "cli/commands.h"
 #include "cli/keep_option.h"
 #include "cli/run_backups.h"
@@ -142,48 +146,6 @@ int run_interactive(bool backups, quillet::backup::Keep keep) {
   return 0;
 }
 
-constexpr const char* kUsage =
-    "Usage: quillet [--no-backup | --keep N]\n"
-    "       quillet --help | --version\n"
-    "       quillet check DIR [--json]\n"
-    "       quillet notes DIR [RIN | FIRST-LAST]... [--all] [--tsv | --json]\n"
-    "       quillet find DIR SURNAME [GIVEN...] [--soundex] [--born YEAR|FROM-TO]\n"
-    "                    [--tsv | --json]\n"
-    "       quillet search DIR PATTERN [--regex] [--rin N | --rins LIST] [-c]\n"
-    "                      [--tsv | --json]\n"
-    "       quillet log DIR [--run ID] [--rins] [--json]\n"
-    "       quillet add DIR TEXTFILE (--rin N | --rins LIST | --all) [--from N]\n"
-    "                   [--encoding ENC] [--yes] [--no-backup] [--dry-run]\n"
-    "       quillet add DIR --map FILE [--encoding ENC] [--yes] [--no-backup]\n"
-    "                   [--dry-run]\n"
-    "       quillet undo DIR [--run ID [--dry-run]]\n"
-    "       quillet resume DIR\n"
-    "\n"
-    "Adds the lines of a text file to the notes of individuals in a PAF 2.x\n"
-    "database (INDIV2.DAT, NAME2.DAT, MARR2.DAT and NOTES2.DAT in one\n"
-    "directory). Run it in a terminal of at least 80 x 25 characters:\n"
-    "\n"
-    "    quillet\n"
-    "\n"
-    "The screens ask for the directory of the PAF files, the text file and\n"
-    "whether the text goes to one individual, a group of RINs or everyone.\n"
-    "The commands do the same without screens: 'quillet check' reads a\n"
-    "database and reports what is wrong with its notes, 'quillet notes'\n"
-    "prints individuals' notes, 'quillet find' lists individuals by name,\n"
-    "'quillet search' finds a text in every note, 'quillet log' lists the\n"
-    "runs made on a database,\n"
-    "'quillet add' adds a text file, 'quillet undo' puts back the files as\n"
-    "they were before the latest run, and 'quillet resume' finishes a run\n"
-    "that was cut short. See 'quillet COMMAND --help'.\n"
-    "\n"
-    "  --no-backup  do not copy the files a run changes into quillet-backups/\n"
-    "  --keep N     keep the N latest backups, each run's own among them (all:\n"
-    "               every one); default QUILLET_KEEP, else 5\n"
-    "  --help       show this text and exit\n"
-    "  --version    show the version and exit\n"
-    "\n"
-    "More: man quillet, and README.md in the source.\n";
-
 // The interactive program's settings from its options and QUILLET_KEEP.
 struct Interactive {
   bool backups = true;
@@ -221,7 +183,7 @@ std::optional<int> run_option(int argc, char** argv, Interactive& settings) {
   const std::string_view option = argv[1];
   const bool known = option == "--help" || option == "-h" || option == "--version";
   if (argc == 2 && (option == "--help" || option == "-h")) {
-    std::fputs(kUsage, stdout);
+    std::fputs(quillet::cli::program_usage().c_str(), stdout);
     return checked_output(0);
   }
   if (argc == 2 && option == "--version") {

@@ -20,21 +20,6 @@ namespace {
 
 constexpr std::string_view kWord = "backups";
 
-constexpr std::string_view kHelp =
-    "Usage: quillet backups DIR\n"
-    "\n"
-    "Lists the backups in DIR/quillet-backups/, oldest first, one line each:\n"
-    "its ID (the folder's name, as quillet log names its run), when its run\n"
-    "started, the bytes it holds (about the size of INDIV2.DAT and NOTES2.DAT\n"
-    "together), whether it is complete (half-made: cut short while it was\n"
-    "made, before its run wrote; not ours: not as this program makes its\n"
-    "backups, never used or removed), whether it has been undone, and its\n"
-    "run. quillet verify DIR proves what undoing each would give back.\n"
-    "Nothing is written.\n"
-    "\n"
-    "Exit status: 0 when the backups were listed (none too), 2 when they\n"
-    "cannot be read or the command line is wrong.\n";
-
 std::string state_text(const backup::BackupFolder& f) {
   using State = backup::BackupFolder::State;
   switch (f.state) {
@@ -73,20 +58,10 @@ void print_rows(CommandIo& io, const std::vector<Row>& rows) {
 
 }  // namespace
 
-int backups_command(std::span<const std::string> given, CommandIo& io) {
-  if (wants_help(given)) {
-    io.out << kHelp;
-    return kExitSound;
-  }
-  const std::optional<std::vector<std::string>> operands = operands_of(given, io, kWord);
-  if (!operands) return kExitFailed;
-  if (operands->size() != 1) {
-    complain(io, kWord, "one database directory is needed; see quillet backups --help");
-    return kExitFailed;
-  }
+int backups_command(const CommandLine& line, CommandIo& io) {
   try {
     const std::optional<DatabasePaths> paths =
-        find_database(io, kWord, operands->front(), {paf::kIndivFileName});
+        find_database(io, kWord, line.operands.front(), {paf::kIndivFileName});
     if (!paths) return kExitFailed;
     const backup::BackupsPlace place = backup::open_backups(io.fs, paths->data_dir, false);
     const std::vector<backup::BackupFolder> folders =

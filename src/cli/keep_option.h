@@ -15,7 +15,8 @@ namespace quillet::cli {
 
 inline constexpr const char* kKeepVariable = "QUILLET_KEEP";
 // The option as every writing command takes it.
-inline constexpr KnownOption kKeepOption{"--keep", "", "a number of backups or all"};
+inline constexpr KnownOption kKeepOption{"--keep", "", "a number of backups or all",
+                                         ValueKind::number};
 
 // From the option's value (nothing when not given) and the variable's
 // (null when not set; an empty one counts as not set). Nothing, with `why`

@@ -35,24 +35,6 @@ namespace {
 
 constexpr std::string_view kWord = "resume";
 
-constexpr std::string_view kHelp =
-    "Usage: quillet resume DIR [--keep N]\n"
-    "\n"
-    "Finishes the latest run on the database in DIR when it was cut short (by\n"
-    "Ctrl-C, a failure, a kill or a power cut). Before it writes, every run\n"
-    "records its text, its individuals in order and what each one's notes\n"
-    "will look like; resume finds from that record and the files which\n"
-    "individuals already hold the text, takes back the note blocks the run\n"
-    "had reserved for the others, and adds the text as the run had it to\n"
-    "exactly those others, in the run's order, as quillet add does (with a\n"
-    "backup first, unless the run had none); after a run with --map, each\n"
-    "gets its own text as recorded. Nobody gets the text twice. A\n"
-    "database that someone else has changed since the run is not resumed.\n"
-    "--keep N keeps the N latest backups (all: every one), as quillet add.\n"
-    "\n"
-    "Exit status: as quillet add; 0 also when there is nothing to resume, 1\n"
-    "when the files have changed since the run.\n";
-
 // The RINs still to get the text, in the run's order: those of the group
 // cut short whose links were lost while a later one of the group was kept
 // (a group's links go out with one sync), then every one from where the
@@ -111,23 +93,12 @@ std::string resumed_description(const backup::RunOutline& r, std::size_t left) {
 
 }  // namespace
 
-int resume_command(std::span<const std::string> given, CommandIo& io) {
-  if (wants_help(given)) {
-    io.out << kHelp;
-    return kExitSound;
-  }
-  std::string bad_line;
-  constexpr KnownOption kOptions[] = {kKeepOption};
-  std::optional<CommandLine> line = split_command_line(given, kOptions, bad_line);
-  if (line && line->operands.size() != 1) bad_line = "one database directory is needed";
+int resume_command(const CommandLine& line, CommandIo& io) {
   // A bad count is refused before anything is read, as by quillet add.
-  std::optional<backup::Keep> keep;
-  if (line && bad_line.empty()) keep = backups_to_keep(*line, io.keep_variable, bad_line);
-  if (!line || !bad_line.empty()) {
-    complain(io, kWord, bad_line + "; see quillet resume --help");
-    return kExitFailed;
-  }
-  const std::span<const std::string> args = line->operands;
+  std::string bad_keep;
+  const std::optional<backup::Keep> keep = backups_to_keep(line, io.keep_variable, bad_keep);
+  if (!keep) return refuse_command_line(io, kWord, bad_keep);
+  const std::span<const std::string> args = line.operands;
   const DatabasePaths paths = database_paths(args[0]);
   const std::string dir = unicode::shell_path(args[0]);
   // The locks are held from the decision to the end of the resumed run:

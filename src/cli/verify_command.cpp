@@ -20,22 +20,6 @@ namespace {
 
 constexpr std::string_view kWord = "verify";
 
-constexpr std::string_view kHelp =
-    "Usage: quillet verify DIR\n"
-    "\n"
-    "Proves of every complete backup in DIR/quillet-backups/ (undone ones\n"
-    "too) that undoing it would give back byte-identical files: the copies\n"
-    "are read as undo would write them and their sizes and SHA-256 digests\n"
-    "compared with the manifest's account of the files before the run. It\n"
-    "also checks that each folder and copy is as this program makes them,\n"
-    "since undo uses no other. The database's own files are not touched.\n"
-    "A half-made backup (cut short while it was made, before its run wrote\n"
-    "anything) is no backup and is named as such; the next run removes it.\n"
-    "\n"
-    "Exit status: 0 when every backup would give back its files, 1 when any\n"
-    "would not (each is named), 2 when the backups cannot be read or the\n"
-    "command line is wrong.\n";
-
 std::string joined(const std::vector<std::string>& names) {
   std::string s;
   for (std::size_t i = 0; i < names.size(); ++i) s += (i == 0 ? "" : " and ") + names[i];
@@ -79,22 +63,12 @@ bool tell(CommandIo& io, const backup::BackupFolder& f, const backup::BackupProo
 
 }  // namespace
 
-int verify_command(std::span<const std::string> given, CommandIo& io) {
-  if (wants_help(given)) {
-    io.out << kHelp;
-    return kExitSound;
-  }
-  const std::optional<std::vector<std::string>> operands = operands_of(given, io, kWord);
-  if (!operands) return kExitFailed;
-  if (operands->size() != 1) {
-    complain(io, kWord, "one database directory is needed; see quillet verify --help");
-    return kExitFailed;
-  }
+int verify_command(const CommandLine& line, CommandIo& io) {
   std::vector<std::string> failed;
   std::string where;
   try {
     const std::optional<DatabasePaths> paths =
-        find_database(io, kWord, operands->front(), {paf::kIndivFileName});
+        find_database(io, kWord, line.operands.front(), {paf::kIndivFileName});
     if (!paths) return kExitFailed;
     where = backup::backups_dir(paths->data_dir);
     const backup::BackupsPlace place = backup::open_backups(io.fs, paths->data_dir, false);
