@@ -29,6 +29,7 @@
 #include "cli/database_files.h"
 #include "cli/display_text.h"
 #include "cli/interrupt_flag.h"
+#include "cli/keep_option.h"
 #include "cli/map_texts.h"
 #include "cli/run_backups.h"
 #include "cli/standard_input_text.h"
@@ -81,7 +82,8 @@ std::optional<notes::TextEncoding> encoding_option(const CommandLine& line, std:
 }
 
 // The command line's meaning; nothing, with `why` set, when it has none.
-std::optional<AddArgs> read_args(const CommandLine& line, std::string& why) {
+std::optional<AddArgs> read_args(const CommandLine& line, const char* keep_variable,
+                                 std::string& why) {
   AddArgs a;
   const int targets = int{line.has("--rin")} + int{line.has("--rins")} + int{line.has("--all")} +
                       int{line.has("--map")};
@@ -99,6 +101,14 @@ std::optional<AddArgs> read_args(const CommandLine& line, std::string& why) {
   if (operands == 2) a.text = line.operands[1];
   a.yes = line.has("--yes");
   a.backup = !line.has("--no-backup");
+  if (a.backup) {
+    const std::optional<backup::Keep> keep = backups_to_keep(line, keep_variable, why);
+    if (!keep) return std::nullopt;
+    a.keep = *keep;
+  } else if (line.has(kKeepOption.name)) {
+    why = "--keep goes with a backup, not with --no-backup";
+    return std::nullopt;
+  }
   a.dry_run = line.has("--dry-run");
   if (line.has("--map")) {
     a.target = AddArgs::Target::map;
@@ -131,7 +141,7 @@ std::optional<AddArgs> read_args(const CommandLine& line, std::string& why) {
 
 std::optional<AddArgs> parse_args(const CommandLine& line, CommandIo& io) {
   std::string why;
-  std::optional<AddArgs> a = read_args(line, why);
+  std::optional<AddArgs> a = read_args(line, io.keep_variable, why);
   if (!a) refuse_command_line(io, kWord, why);
   return a;
 }
@@ -655,6 +665,7 @@ int run_add(const AddRequest& a, CommandIo& io, const ResumedRun* resumed) {
 
   // Described once the run's individuals are known.
   RunBackups guard(io.fs, "", a.backup);
+  guard.keep(a.keep);
   RunTally tally;
   try {
     const std::optional<DatabasePaths> found = find_database(

@@ -11,7 +11,7 @@ constexpr std::string_view kIndent = "       ";  // as wide as "Usage: "
 // The program's usage before the commands' and after them; between the
 // two, the sentence that names each command with its summary.
 constexpr std::string_view kProgramForms =
-    "Usage: quillet [--no-backup]\n"
+    "Usage: quillet [--no-backup | --keep N]\n"
     "       quillet --help | --version\n";
 constexpr std::string_view kProgramAbout =
     "Adds the lines of a text file to the notes of individuals in a PAF 2.x\n"
@@ -27,6 +27,8 @@ constexpr std::string_view kScreens =
 constexpr std::string_view kProgramOptionsText =
     "\n"
     "  --no-backup  do not copy the files a run changes into quillet-backups/\n"
+    "  --keep N     keep the N latest backups, each run's own among them (all:\n"
+    "               every one); default QUILLET_KEEP, else 5\n"
     "  --help       show this text and exit\n"
     "  --version    show the version and exit\n"
     "\n"

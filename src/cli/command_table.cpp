@@ -3,6 +3,7 @@
 #include <array>
 
 #include "cli/commands.h"
+#include "cli/keep_option.h"
 
 namespace quillet::cli {
 namespace {
@@ -173,9 +174,9 @@ constexpr std::string_view kLogHelp =
 
 constexpr std::string_view kAddForms[] = {
     "DIR TEXTFILE (--rin N | --rins LIST | --all) [--from N]\n"
-    "[--encoding ENC] [--yes] [--no-backup] [--dry-run]",
+    "[--encoding ENC] [--yes] [--no-backup] [--keep N] [--dry-run]",
     "DIR --map FILE [--encoding ENC] [--yes] [--no-backup]\n"
-    "[--dry-run]",
+    "[--keep N] [--dry-run]",
 };
 // The text goes with every form but --map's, which names a text for each
 // individual; the command tells which is missing.
@@ -192,6 +193,7 @@ constexpr KnownOption kAddOptions[] = {
     {"--encoding", "", "an encoding", ValueKind::choice, kEncodings},
     {"--map", "", "a file", ValueKind::file},
     {"--dry-run", "", ""},
+    kKeepOption,
 };
 constexpr std::string_view kAddHelp =
     "Adds the lines of TEXTFILE to the end of the notes of individuals in the\n"
@@ -218,13 +220,17 @@ constexpr std::string_view kAddHelp =
     "  --yes, -y    do not ask for confirmation (nor is it asked when\n"
     "               standard input is not a terminal)\n"
     "  --no-backup  make no backup in DIR/quillet-backups/ before writing\n"
+    "  --keep N     keep the N latest backups, this run's among them, and\n"
+    "               remove older ones once this run's is made and proved\n"
+    "               (all: remove none); default QUILLET_KEEP, else 5\n"
     "\n"
     "Before the first write, INDIV2.DAT and NOTES2.DAT are copied into a new\n"
-    "folder under DIR/quillet-backups/ (the five latest are kept); quillet\n"
-    "undo DIR puts them back. One line is printed per individual extended or\n"
-    "refused; on a terminal, a progress bar with the time left. Ctrl-C stops\n"
-    "the run between two individuals and says where to go on. Each option is\n"
-    "given once; after --, every argument is DIR or TEXTFILE.\n"
+    "folder under DIR/quillet-backups/ (each backup takes as much space as\n"
+    "the two files); quillet undo DIR puts them back. One line is printed\n"
+    "per individual extended or refused; on a terminal, a progress bar with\n"
+    "the time left. Ctrl-C stops the run between two individuals and says\n"
+    "where to go on. Each option is given once; after --, every argument is\n"
+    "DIR or TEXTFILE.\n"
     "\n"
     "Exit status: 0 when every individual named received the whole text, 1\n"
     "when some were refused or the text was cut at the limit of 704 note\n"
@@ -233,9 +239,9 @@ constexpr std::string_view kAddHelp =
     "stopped the run; 128 plus the signal's number when a signal stopped it\n"
     "(130 for Ctrl-C).\n";
 
-constexpr std::string_view kUndoForms[] = {"DIR", "DIR --run ID [--dry-run]"};
-constexpr KnownOption kUndoOptions[] = {{"--run", "", "a run's ID", ValueKind::text},
-                                        {"--dry-run", "", ""}};
+constexpr std::string_view kUndoForms[] = {"DIR", "DIR --run ID [--dry-run] [--keep N]"};
+constexpr KnownOption kUndoOptions[] = {
+    {"--run", "", "a run's ID", ValueKind::text}, {"--dry-run", "", ""}, kKeepOption};
 constexpr std::string_view kUndoHelp =
     "Puts back INDIV2.DAT and NOTES2.DAT of the database in DIR as they were\n"
     "before the latest run that wrote to them, from the backup that run made\n"
@@ -256,7 +262,8 @@ constexpr std::string_view kUndoHelp =
     "wrote them (edited since) is named and left unchanged; the others are\n"
     "reverted. It is a run of its own, with a backup first, so quillet undo\n"
     "DIR puts it back, also after a kill. --dry-run shows what it would take\n"
-    "out and writes nothing.\n"
+    "out and writes nothing. --keep N keeps the N latest backups, its own\n"
+    "among them (all: every one), as quillet add.\n"
     "\n"
     "Exit status: 0 when the files were put back (every individual\n"
     "reverted), 1 when the undo was refused (or an individual was left\n"
@@ -273,9 +280,58 @@ constexpr std::string_view kResumeHelp =
     "backup first, unless the run had none); after a run with --map, each\n"
     "gets its own text as recorded. Nobody gets the text twice. A\n"
     "database that someone else has changed since the run is not resumed.\n"
+    "--keep N keeps the N latest backups (all: every one), as quillet add.\n"
     "\n"
     "Exit status: as quillet add; 0 also when there is nothing to resume, 1\n"
     "when the files have changed since the run.\n";
+
+constexpr KnownOption kResumeOptions[] = {kKeepOption};
+constexpr std::string_view kResumeForms[] = {"DIR [--keep N]"};
+
+constexpr std::string_view kBackupsHelp =
+    "Lists the backups in DIR/quillet-backups/, oldest first, one line each:\n"
+    "its ID (the folder's name, as quillet log names its run), when its run\n"
+    "started, the bytes it holds (about the size of INDIV2.DAT and NOTES2.DAT\n"
+    "together), whether it is complete (half-made: cut short while it was\n"
+    "made, before its run wrote; not ours: not as this program makes its\n"
+    "backups, never used or removed), whether it has been undone, and its\n"
+    "run. quillet verify DIR proves what undoing each would give back.\n"
+    "Nothing is written.\n"
+    "\n"
+    "Exit status: 0 when the backups were listed (none too), 2 when they\n"
+    "cannot be read or the command line is wrong.\n";
+
+constexpr std::string_view kVerifyHelp =
+    "Proves of every complete backup in DIR/quillet-backups/ (undone ones\n"
+    "too) that undoing it would give back byte-identical files: the copies\n"
+    "are read as undo would write them and their sizes and SHA-256 digests\n"
+    "compared with the manifest's account of the files before the run. It\n"
+    "also checks that each folder and copy is as this program makes them,\n"
+    "since undo uses no other. The database's own files are not touched.\n"
+    "A half-made backup (cut short while it was made, before its run wrote\n"
+    "anything) is no backup and is named as such; the next run removes it.\n"
+    "\n"
+    "Exit status: 0 when every backup would give back its files, 1 when any\n"
+    "would not (each is named), 2 when the backups cannot be read or the\n"
+    "command line is wrong.\n";
+
+constexpr std::string_view kCompletionForms[] = {"bash|zsh|fish"};
+constexpr Operand kCompletionOperands[] = {{"SHELL", ValueKind::text}};
+constexpr std::string_view kCompletionHelp =
+    "Prints the script that completes quillet's commands, options and their\n"
+    "values in that shell, made from the program's own table of commands.\n"
+    "The Debian package installs them where each shell looks; without it,\n"
+    "load one for the shell running with\n"
+    "\n"
+    "    source <(quillet completion bash)\n"
+    "\n"
+    "or save it where the shell looks: for bash\n"
+    "~/.local/share/bash-completion/completions/quillet, for zsh a file\n"
+    "_quillet in a folder of $fpath, for fish\n"
+    "~/.config/fish/completions/quillet.fish.\n"
+    "\n"
+    "Exit status: 0 when the script was printed, 2 for a shell it does not\n"
+    "know or a wrong command line.\n";
 
 constexpr std::array kCommands = {
     Command{.word = "check",
@@ -343,15 +399,37 @@ constexpr std::array kCommands = {
             .run = undo_command},
     Command{.word = "resume",
             .summary = "finishes a run that was cut short",
-            .forms = kDirForm,
+            .forms = kResumeForms,
             .help = kResumeHelp,
             .operands = kDirOnly,
+            .options = kResumeOptions,
             .wrong_operands = kOneDir,
             .run = resume_command},
+    Command{.word = "backups",
+            .summary = "lists the backups",
+            .forms = kDirForm,
+            .help = kBackupsHelp,
+            .operands = kDirOnly,
+            .wrong_operands = kOneDir,
+            .run = backups_command},
+    Command{.word = "verify",
+            .summary = "proves that undoing each backup gives back its files",
+            .forms = kDirForm,
+            .help = kVerifyHelp,
+            .operands = kDirOnly,
+            .wrong_operands = kOneDir,
+            .run = verify_command},
+    Command{.word = "completion",
+            .summary = "prints a shell's completion script",
+            .forms = kCompletionForms,
+            .help = kCompletionHelp,
+            .operands = kCompletionOperands,
+            .wrong_operands = "name one shell: bash, zsh or fish",
+            .run = completion_command},
 };
 
 constexpr KnownOption kProgramOptions[] = {
-    kHelpOption, {"--version", "", ""}, {"--no-backup", "", ""}};
+    kHelpOption, {"--version", "", ""}, {"--no-backup", "", ""}, kKeepOption};
 
 }  // namespace
 

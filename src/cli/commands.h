@@ -30,13 +30,16 @@ std::optional<CommandLine> parse_command_line(const Command& command,
 // The commands themselves, each on its command line as its entry in the
 // table splits it, with as many operands as the entry allows.
 int add_command(const CommandLine& line, CommandIo& io);
+int backups_command(const CommandLine& line, CommandIo& io);
 int check_command(const CommandLine& line, CommandIo& io);
 int export_command(const CommandLine& line, CommandIo& io);
+int completion_command(const CommandLine& line, CommandIo& io);
 int find_command(const CommandLine& line, CommandIo& io);
 int log_command(const CommandLine& line, CommandIo& io);
 int notes_command(const CommandLine& line, CommandIo& io);
 int resume_command(const CommandLine& line, CommandIo& io);
 int search_command(const CommandLine& line, CommandIo& io);
 int undo_command(const CommandLine& line, CommandIo& io);
+int verify_command(const CommandLine& line, CommandIo& io);
 
 }  // namespace quillet::cli

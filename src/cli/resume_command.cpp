@@ -19,6 +19,7 @@
 #include "cli/arguments.h"
 #include "cli/commands.h"
 #include "cli/display_text.h"
+#include "cli/keep_option.h"
 #include "cli/recorded_text.h"
 #include "cli/write_refusal.h"
 #include "notes/database.h"
@@ -93,6 +94,10 @@ std::string resumed_description(const backup::RunOutline& r, std::size_t left) {
 }  // namespace
 
 int resume_command(const CommandLine& line, CommandIo& io) {
+  // A bad count is refused before anything is read, as by quillet add.
+  std::string bad_keep;
+  const std::optional<backup::Keep> keep = backups_to_keep(line, io.keep_variable, bad_keep);
+  if (!keep) return refuse_command_line(io, kWord, bad_keep);
   const std::span<const std::string> args = line.operands;
   const DatabasePaths paths = database_paths(args[0]);
   const std::string dir = unicode::shell_path(args[0]);
@@ -202,6 +207,7 @@ int resume_command(const CommandLine& line, CommandIo& io) {
   request.target = AddRequest::Target::rins;
   request.yes = true;
   request.backup = found->path != backup::run_record_path(paths.data_dir, "");
+  request.keep = *keep;
   ResumedRun resumed{gate, to_do,
                      [&] {
                        return std::make_unique<RecordedTextSource>(

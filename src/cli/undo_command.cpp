@@ -13,6 +13,7 @@
 #include "cli/commands.h"
 #include "cli/database_files.h"
 #include "cli/display_text.h"
+#include "cli/keep_option.h"
 #include "cli/run_removal.h"
 #include "paf/data_files.h"
 #include "paf/dos_path.h"
@@ -90,7 +91,8 @@ std::string lines_count(std::size_t n) { return std::to_string(n) + (n == 1 ? " 
 
 // quillet undo DIR --run ID [--dry-run]: parses nothing more, runs the
 // removal and prints what it did.
-int undo_one_run(CommandIo& io, const std::string& dir, const std::string& id, bool dry_run) {
+int undo_one_run(CommandIo& io, const std::string& dir, const std::string& id, bool dry_run,
+                 backup::Keep keep) {
   std::optional<DatabasePaths> paths;
   try {
     paths = find_database(io, kWord, dir, {paf::kIndivFileName, paf::kNotesFileName});
@@ -99,7 +101,7 @@ int undo_one_run(CommandIo& io, const std::string& dir, const std::string& id, b
     return kExitFailed;
   }
   if (!paths) return kExitFailed;
-  const RunRemoval r = remove_run(io.fs, *paths, dir, id, dry_run);
+  const RunRemoval r = remove_run(io.fs, *paths, dir, id, dry_run, keep);
   if (r.outcome == RunRemoval::Outcome::refused) {
     complain(io, kWord, r.message);
     return kExitProblems;
@@ -151,6 +153,23 @@ int undo_one_run(CommandIo& io, const std::string& dir, const std::string& id, b
   return reverted == r.individuals.size() ? kExitSound : kExitProblems;
 }
 
+// An option that only undo --run takes, given without it: --dry-run, and
+// --keep (only undo --run makes a backup of its own); empty when none is.
+std::string_view without_run(const CommandLine& line) {
+  if (line.has("--run")) return {};
+  if (line.has("--dry-run")) return "--dry-run";
+  if (line.has(kKeepOption.name)) return kKeepOption.name;
+  return {};
+}
+
+// undo DIR --run ID with its --dry-run and --keep.
+int undo_run_line(CommandIo& io, const CommandLine& line) {
+  std::string why;
+  const std::optional<backup::Keep> keep = backups_to_keep(line, io.keep_variable, why);
+  if (!keep) return refuse_command_line(io, kWord, why);
+  return undo_one_run(io, line.operands[0], line.options.at("--run"), line.has("--dry-run"), *keep);
+}
+
 }  // namespace
 
 int undo_command(const CommandLine& line, CommandIo& io) {
@@ -158,9 +177,10 @@ int undo_command(const CommandLine& line, CommandIo& io) {
   if (line.has("--dry-run") && !line.has("--run")) {
     return refuse_command_line(io, kWord, "--dry-run goes with --run ID");
   }
-  if (line.has("--run")) {
-    return undo_one_run(io, args[0], line.options.at("--run"), line.has("--dry-run"));
+  if (const std::string_view alone = without_run(line); !alone.empty()) {
+    return refuse_command_line(io, kWord, std::string(alone) + " goes with --run ID");
   }
+  if (line.has("--run")) return undo_run_line(io, line);
   const std::string data_dir = database_paths(args[0]).data_dir;
   using Outcome = backup::UndoReport::Outcome;
   try {

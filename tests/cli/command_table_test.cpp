@@ -80,7 +80,7 @@ TEST(CommandTable, EveryHelpLineFitsEightyColumns) {
 TEST(CommandTable, TheUsageAndAnUnknownWordNameTheCommandsOfTheTable) {
   const std::string usage = cli::program_usage();
   ASSERT_TRUE(
-      usage.starts_with("Usage: quillet [--no-backup]\n       quillet --help | "
+      usage.starts_with("Usage: quillet [--no-backup | --keep N]\n       quillet --help | "
                         "--version\n"))
       << usage;
   std::set<std::string> listed;
@@ -199,7 +199,7 @@ TEST(CommandTable, EveryCommandLineMistakeIsToldTheSameWay) {
        "quillet resume: unknown option --bogus; see quillet resume --help\n"},
       {{"resume", "--", "DB"}, 0, "Nothing to resume in DB: ", ""},
       {{"resume", "DB", "--"}, 0, "Nothing to resume in DB: ", ""},
-      {{"resume", "-h"}, 0, "Usage: quillet resume DIR\n\nFinishes the latest run", ""},
+      {{"resume", "-h"}, 0, "Usage: quillet resume DIR [--keep N]\n\nFinishes the latest run", ""},
       {{"resume"},
        2,
        "",
