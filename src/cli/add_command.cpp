@@ -81,10 +81,9 @@ std::optional<notes::TextEncoding> encoding_option(const CommandLine& line, std:
   return encoding;
 }
 
-// The command line's meaning; nothing, with `why` set, when it has none.
-std::optional<AddArgs> read_args(const CommandLine& line, const char* keep_variable,
-                                 std::string& why) {
-  AddArgs a;
+// True when the command line's operands and targets make a run; else
+// false, with `why` set.
+bool why_not_a_run(const CommandLine& line, std::string& why) {
   const int targets = int{line.has("--rin")} + int{line.has("--rins")} + int{line.has("--all")} +
                       int{line.has("--map")};
   const std::size_t operands = line.has("--map") ? 1 : 2;
@@ -96,19 +95,33 @@ std::optional<AddArgs> read_args(const CommandLine& line, const char* keep_varia
   } else if (line.has("--from") && !line.has("--all")) {
     why = "--from goes with --all only";
   }
-  if (!why.empty()) return std::nullopt;
+  return why.empty();
+}
+
+// How many backups a run with one keeps, into `a`; false, with `why` set,
+// for a value that is none, or --keep without a backup.
+bool read_keep(const CommandLine& line, const char* keep_variable, AddArgs& a, std::string& why) {
+  if (!a.backup) {
+    if (!line.has(kKeepOption.name)) return true;
+    why = "--keep goes with a backup, not with --no-backup";
+    return false;
+  }
+  const std::optional<backup::Keep> keep = backups_to_keep(line, keep_variable, why);
+  if (!keep) return false;
+  a.keep = *keep;
+  return true;
+}
+
+// The command line's meaning; nothing, with `why` set, when it has none.
+std::optional<AddArgs> read_args(const CommandLine& line, const char* keep_variable,
+                                 std::string& why) {
+  if (!why_not_a_run(line, why)) return std::nullopt;
+  AddArgs a;
   a.dir = line.operands[0];
-  if (operands == 2) a.text = line.operands[1];
+  if (!line.has("--map")) a.text = line.operands[1];
   a.yes = line.has("--yes");
   a.backup = !line.has("--no-backup");
-  if (a.backup) {
-    const std::optional<backup::Keep> keep = backups_to_keep(line, keep_variable, why);
-    if (!keep) return std::nullopt;
-    a.keep = *keep;
-  } else if (line.has(kKeepOption.name)) {
-    why = "--keep goes with a backup, not with --no-backup";
-    return std::nullopt;
-  }
+  if (!read_keep(line, keep_variable, a, why)) return std::nullopt;
   a.dry_run = line.has("--dry-run");
   if (line.has("--map")) {
     a.target = AddArgs::Target::map;
