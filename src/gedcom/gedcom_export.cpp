@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <array>
-#include <optional>
+#include <span>
 #include <utility>
 
 #include "console/cp437.h"
@@ -27,6 +27,17 @@ std::string utf8_of(std::string&& cp437) {
     if (c < 32 || c > 126) return console::cp437_to_utf8(cp437);
   }
   return std::move(cp437);
+}
+
+// The same into `out`, whose room is kept from one line to the next.
+void utf8_into(std::string& out, std::string_view cp437) {
+  for (const char c : cp437) {
+    if (c < 32 || c > 126) {
+      out = console::cp437_to_utf8(cp437);
+      return;
+    }
+  }
+  out.assign(cp437);
 }
 
 std::string rin_text(std::uint32_t rin) { return "RIN " + std::to_string(rin) + ": "; }
@@ -64,6 +75,13 @@ class Exporter {
   }
 
   void leave_out(std::string text) { report_.left_out.push_back(std::move(text)); }
+
+  // "BEFORE" N "AFTER", the commonest line of all.
+  void append_numbered(std::string_view before, std::uint32_t n, std::string_view after) {
+    text_ += before;
+    append_number(text_, n);
+    text_ += after;
+  }
 
   void write_header(const ExportHeader& header) {
     text_ += "0 HEAD\n1 SOUR QUILLET\n";
@@ -131,11 +149,18 @@ class Exporter {
   }
 
   void write_name(const IndividualNotes& who) {
-    std::string given = who.given1;
-    if (!who.given2.empty()) given += (given.empty() ? "" : " ") + who.given2;
-    if (given.empty() && who.surname.empty()) return;
-    std::string name = given;
-    if (!who.surname.empty()) name += (name.empty() ? "/" : " /") + who.surname + "/";
+    std::string& name = name_;
+    name = who.given1;
+    if (!who.given2.empty()) {
+      if (!name.empty()) name += ' ';
+      name += who.given2;
+    }
+    if (name.empty() && who.surname.empty()) return;
+    if (!who.surname.empty()) {
+      name += name.empty() ? "/" : " /";
+      name += who.surname;
+      name += '/';
+    }
     append_value(text_, 1, "NAME", name);
   }
 
@@ -145,7 +170,7 @@ class Exporter {
     while (spouse_at_ < spouses_.size() && spouses_[spouse_at_].first < rin) ++spouse_at_;
     for (; spouse_at_ < spouses_.size() && spouses_[spouse_at_].first == rin; ++spouse_at_) {
       const std::uint32_t m = spouses_[spouse_at_].second;
-      text_ += "1 FAMS @F" + std::to_string(m) + "@\n";
+      append_numbered("1 FAMS @F", m, "@\n");
       own_found = own_found || m == own;
     }
     if (!own_found) {
@@ -161,39 +186,35 @@ class Exporter {
                 " is not in MARR2.DAT; left out");
       return;
     }
-    text_ += "1 FAMC @F" + std::to_string(parents) + "@\n";
+    append_numbered("1 FAMC @F", parents, "@\n");
     children_.emplace_back(parents, rin);
   }
 
-  // The notes as lines in UTF-8, or nothing when there are none or they
-  // are left out.
-  std::optional<std::vector<std::string>> notes_of(std::uint32_t rin, std::uint16_t first) {
-    if (first == 0) return std::nullopt;
-    const std::string left_out = rin_text(rin) +
-                                 "the notes are damaged and were left out (quillet check lists "
-                                 "the damage; quillet notes shows what can be read)";
-    if (db_.survey.is_refused(rin)) {
-      leave_out(left_out);
-      return std::nullopt;
+  // The notes as lines in UTF-8, the first of lines_; none when there are
+  // none or they are left out. The buffers are kept from one individual
+  // to the next, so that a line costs no allocation of its own.
+  std::span<const std::string> notes_of(std::uint32_t rin, std::uint16_t first) {
+    if (first == 0) return {};
+    if (db_.survey.is_refused(rin) || paf::read_note_stream(db_.notes, first, stream_)) {
+      leave_out(rin_text(rin) +
+                "the notes are damaged and were left out (quillet check lists "
+                "the damage; quillet notes shows what can be read)");
+      return {};
     }
-    paf::NoteText text = paf::read_note_text(db_.notes, first);
-    if (text.damage) {
-      leave_out(left_out);
-      return std::nullopt;
-    }
-    if (text.lines.empty()) return std::nullopt;
-    for (std::string& line : text.lines) line = utf8_of(std::move(line));
-    return std::move(text.lines);
+    paf::stream_line_views(stream_, views_);
+    if (lines_.size() < views_.size()) lines_.resize(views_.size());
+    for (std::size_t i = 0; i < views_.size(); ++i) utf8_into(lines_[i], views_[i]);
+    return {lines_.data(), views_.size()};
   }
 
   void write_individual(std::uint32_t rin) {
     const paf::IndividualRecord person = paf::read_individual(db_.indiv, rin).record;
-    IndividualNotes who;
+    IndividualNotes& who = who_;
     who.rin = rin;
     who.surname = name_word(rin, person.surname_ref(), "surname");
     who.given1 = name_word(rin, person.given1_ref(), "first given name");
     who.given2 = name_word(rin, person.given2_ref(), "second given name");
-    text_ += "0 @I" + std::to_string(rin) + "@ INDI\n";
+    append_numbered("0 @I", rin, "@ INDI\n");
     write_name(who);
     if (person.sex() == 'M' || person.sex() == 'F') {
       text_ += "1 SEX ";
@@ -203,15 +224,16 @@ class Exporter {
     write_date(rin, "BIRT", "the birth date", person.birth_date());
     write_date(rin, "CHR", "the christening date", person.christening_date());
     write_families_of(rin, person);
-    if (auto lines = notes_of(rin, person.notes_ref())) {
-      append_note(text_, 1, *lines);
+    if (const std::span<const std::string> lines = notes_of(rin, person.notes_ref());
+        !lines.empty()) {
+      append_note(text_, 1, lines);
       ++report_.with_notes;
       if (receiver_ != nullptr) {
-        who.lines = std::move(*lines);
+        who.lines.assign(lines.begin(), lines.end());
         receiver_->take(who);
       }
     }
-    text_ += "1 RIN " + std::to_string(rin) + "\n";
+    append_numbered("1 RIN ", rin, "\n");
     ++report_.individuals;
   }
 
@@ -222,11 +244,11 @@ class Exporter {
       const Marriage& f = marriages_[m];
       const bool has_children = child < children_.size() && children_[child].first == m;
       if (f.husband == 0 && f.wife == 0 && !has_children) continue;
-      text_ += "0 @F" + std::to_string(m) + "@ FAM\n";
-      if (f.husband != 0) text_ += "1 HUSB @I" + std::to_string(f.husband) + "@\n";
-      if (f.wife != 0) text_ += "1 WIFE @I" + std::to_string(f.wife) + "@\n";
+      append_numbered("0 @F", m, "@ FAM\n");
+      if (f.husband != 0) append_numbered("1 HUSB @I", f.husband, "@\n");
+      if (f.wife != 0) append_numbered("1 WIFE @I", f.wife, "@\n");
       for (; child < children_.size() && children_[child].first == m; ++child) {
-        text_ += "1 CHIL @I" + std::to_string(children_[child].second) + "@\n";
+        append_numbered("1 CHIL @I", children_[child].second, "@\n");
       }
       ++report_.families;
       if (text_.size() >= kFlushAt) flush();
@@ -238,6 +260,12 @@ class Exporter {
   NotesReceiver* receiver_;
   ExportReport report_;
   std::string text_;
+  // Kept from one individual to the next, for their room.
+  IndividualNotes who_;
+  std::string name_;
+  std::vector<std::uint8_t> stream_;
+  std::vector<std::string_view> views_;
+  std::vector<std::string> lines_;  // the first views_.size() hold this individual's notes
   std::vector<Marriage> marriages_;  // [entry]; entry 0 holds none
   Pairs spouses_;                    // (RIN, marriage) for each husband and wife
   std::size_t spouse_at_ = 0;

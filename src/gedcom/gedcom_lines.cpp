@@ -1,5 +1,7 @@
 #include "gedcom/gedcom_lines.h"
 
+#include <array>
+#include <charconv>
 #include <cstdint>
 
 #include "unicode/utf8.h"
@@ -48,8 +50,11 @@ std::size_t piece_end(std::string_view s, std::size_t room) {
   return last_fit > 0 ? last_fit : unit_length(s, 0);
 }
 
+// A level is one digit: no GEDCOM line here lies deeper than 3.
+char level_digit(int level) { return static_cast<char>('0' + level); }
+
 void append_line(std::string& out, int level, std::string_view tag, std::string_view value) {
-  out += std::to_string(level);
+  out += level_digit(level);
   out += ' ';
   out += tag;
   if (!value.empty()) {
@@ -59,9 +64,9 @@ void append_line(std::string& out, int level, std::string_view tag, std::string_
   out += '\n';
 }
 
-// Characters of "LEVEL TAG " before a value.
-std::size_t prefix_chars(int level, std::string_view tag) {
-  return std::to_string(level).size() + 1 + tag.size() + 1;
+// Characters of "LEVEL TAG " before a value (a level is one digit).
+std::size_t prefix_chars(std::string_view tag) {
+  return 1 + 1 + tag.size() + 1;
 }
 
 // The escaped `value` on a line of `tag` and its CONC lines at `conc_level`
@@ -69,10 +74,10 @@ std::size_t prefix_chars(int level, std::string_view tag) {
 void append_escaped(std::string& out, int level, std::string_view tag, std::string_view escaped,
                     int conc_level) {
   std::string_view rest = escaped;
-  std::size_t end = piece_end(rest, kLineLimit - prefix_chars(level, tag));
+  std::size_t end = piece_end(rest, kLineLimit - prefix_chars(tag));
   append_line(out, level, tag, rest.substr(0, end));
   rest.remove_prefix(end);
-  const std::size_t conc_room = kLineLimit - prefix_chars(conc_level, "CONC");
+  const std::size_t conc_room = kLineLimit - prefix_chars("CONC");
   while (!rest.empty()) {
     end = piece_end(rest, conc_room);
     append_line(out, conc_level, "CONC", rest.substr(0, end));
@@ -94,10 +99,21 @@ std::string escape_at(std::string_view text) {
 }
 
 void append_value(std::string& out, int level, std::string_view tag, std::string_view value) {
-  append_escaped(out, level, tag, escape_at(value), level + 1);
+  // Most values hold no '@' and go as they are.
+  if (value.find('@') == std::string_view::npos) {
+    append_escaped(out, level, tag, value, level + 1);
+  } else {
+    append_escaped(out, level, tag, escape_at(value), level + 1);
+  }
 }
 
-void append_note(std::string& out, int level, const std::vector<std::string>& utf8_lines) {
+void append_number(std::string& out, std::uint32_t n) {
+  std::array<char, 10> digits{};
+  const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), n).ptr;
+  out.append(digits.data(), end);
+}
+
+void append_note(std::string& out, int level, std::span<const std::string> utf8_lines) {
   std::string escaped;
   for (std::size_t i = 0; i < utf8_lines.size(); ++i) {
     // Most lines hold no '@' and go as they are.

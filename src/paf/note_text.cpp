@@ -44,36 +44,49 @@ std::vector<std::string> stream_lines(std::span<const std::uint8_t> stream) {
   return lines;
 }
 
+void stream_line_views(std::span<const std::uint8_t> stream, std::vector<std::string_view>& lines) {
+  lines.clear();
+  const std::string_view text(reinterpret_cast<const char*>(stream.data()), stream.size());
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const char marker = text[i++];
+    if (i >= text.size()) break;
+    if (marker == 0x01) lines.emplace_back();
+    const std::size_t end = std::min(text.find('\0', i), text.size());
+    lines.push_back(text.substr(i, end - i));
+    i = end + 1;  // past the terminator
+  }
+}
+
 NoteText read_note_text(NotesFile& f, std::uint16_t first_block) {
   NoteText text;
-  const ChainWalk walk = walk_chain(f, first_block);
   std::vector<std::uint8_t> stream;
+  text.damage = read_note_stream(f, first_block, stream);
+  text.lines = stream_lines(stream);
+  return text;
+}
+
+std::optional<NoteBreak> read_note_stream(NotesFile& f, std::uint16_t first_block,
+                                          std::vector<std::uint8_t>& stream) {
+  stream.clear();
+  const ChainWalk walk = walk_chain(f, first_block);
   bool ended = false;
   for (std::size_t i = 0; i < walk.blocks.size(); ++i) {
     const std::uint16_t b = walk.blocks[i];
-    if (ended) {
-      text.damage = NoteBreak{NoteBreak::Kind::after_text_end, walk.blocks[i - 1], b};
-      break;
-    }
+    if (ended) return NoteBreak{NoteBreak::Kind::after_text_end, walk.blocks[i - 1], b};
     const BlockRead read = read_block(f, b);
     const std::span<const std::uint8_t> second =
         read.second_past_end ? std::span<const std::uint8_t>{} : read.block.second_half;
     ended = take_block_text(read.block.first_half, second, stream);
-    if (!ended && read.second_past_end) {
-      text.damage = NoteBreak{NoteBreak::Kind::second_half, b, b};
-      break;
-    }
+    if (!ended && read.second_past_end) return NoteBreak{NoteBreak::Kind::second_half, b, b};
   }
-  if (!text.damage && walk.damage != ChainDamage::none) {
-    const std::uint16_t from = walk.blocks.empty() ? 0 : walk.blocks.back();
-    const auto kind =
-        walk.damage == ChainDamage::loop ? NoteBreak::Kind::loop : NoteBreak::Kind::past_end;
-    // A loop or a bad link behind the end of the text still breaks the
-    // chain, but the text itself was whole.
-    text.damage = NoteBreak{kind, from, walk.bad_link};
-  }
-  text.lines = stream_lines(stream);
-  return text;
+  if (walk.damage == ChainDamage::none) return std::nullopt;
+  const std::uint16_t from = walk.blocks.empty() ? 0 : walk.blocks.back();
+  const auto kind =
+      walk.damage == ChainDamage::loop ? NoteBreak::Kind::loop : NoteBreak::Kind::past_end;
+  // A loop or a bad link behind the end of the text still breaks the
+  // chain, but the text itself was whole.
+  return NoteBreak{kind, from, walk.bad_link};
 }
 
 }  // namespace quillet::paf

@@ -13,6 +13,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "paf/notes_file.h"
@@ -41,7 +42,17 @@ struct NoteText {
 // marker with nothing behind it holds no line.
 std::vector<std::string> stream_lines(std::span<const std::uint8_t> stream);
 
+// The lines of a text stream as stream_lines splits them, as views of
+// `stream` in `lines` (emptied first), so that a reader of every note can
+// keep one buffer for all of them.
+void stream_line_views(std::span<const std::uint8_t> stream, std::vector<std::string_view>& lines);
+
 // The notes of the chain that starts at `first_block` (0: no notes).
 NoteText read_note_text(NotesFile& f, std::uint16_t first_block);
+
+// The text stream that read_note_text splits into lines, in `stream`
+// (emptied first), and where the chain breaks, if it does.
+std::optional<NoteBreak> read_note_stream(NotesFile& f, std::uint16_t first_block,
+                                          std::vector<std::uint8_t>& stream);
 
 }  // namespace quillet::paf
