@@ -46,11 +46,18 @@ ChainWalk walk_chain(NotesFile& f, std::uint16_t first_block) {
   ChainWalk walk;
   if (first_block == 0) return walk;
   // Every block is visited at most once, so the walk ends after at most
-  // as many steps as there are block numbers, whatever the links say.
-  std::vector<bool> seen(65536, false);
+  // as many steps as there are block numbers, whatever the links say. A
+  // chain of a few blocks, nearly every one, is searched for a block
+  // again; a longer one marks its blocks in a map of every block number,
+  // which a reader of every chain would otherwise clear 8 KiB for each.
+  constexpr std::size_t kFewBlocks = 32;
+  std::vector<bool> seen;  // empty while the chain is short
   std::uint16_t block = first_block;
   for (;;) {
-    if (seen[block]) {
+    const bool again = seen.empty() ? std::find(walk.blocks.begin(), walk.blocks.end(), block) !=
+                                          walk.blocks.end()
+                                    : static_cast<bool>(seen[block]);
+    if (again) {
       walk.damage = ChainDamage::loop;
       walk.bad_link = block;
       return walk;
@@ -61,8 +68,13 @@ ChainWalk walk_chain(NotesFile& f, std::uint16_t first_block) {
       walk.bad_link = block;
       return walk;
     }
-    seen[block] = true;
     walk.blocks.push_back(block);
+    if (!seen.empty()) {
+      seen[block] = true;
+    } else if (walk.blocks.size() == kFewBlocks) {
+      seen.assign(65536, false);
+      for (const std::uint16_t b : walk.blocks) seen[b] = true;
+    }
     const std::uint16_t next = read_next_block(first.record);
     if (next == 0) return walk;
     block = next;

@@ -291,8 +291,20 @@ struct Chain {
   std::uint16_t bad_link;
 };
 
+// A chain of `length` blocks from block 2 on, its last block linked to
+// `last_next`.
+Chain long_chain(const char* what, std::uint16_t length, std::uint16_t last_next,
+                 ChainDamage damage) {
+  Chain c{what, 2, {}, 0, {}, damage, damage == ChainDamage::none ? std::uint16_t{0} : last_next};
+  for (std::uint16_t b = 2; b < 2 + length; ++b) {
+    c.links.emplace_back(b, b + 1 == 2 + length ? last_next : b + 1);
+    c.blocks.push_back(b);
+  }
+  return c;
+}
+
 TEST(WalkChain, FollowsTheLinksAndReportsDamage) {
-  const Chain cases[] = {
+  std::vector<Chain> cases = {
       {"a sound chain", 5, {{5, 9}, {9, 2}, {2, 0}}, 0, {5, 9, 2}, ChainDamage::none, 0},
       {"one block", 3, {{3, 0}}, 0, {3}, ChainDamage::none, 0},
       {"no notes", 0, {{3, 0}}, 0, {}, ChainDamage::none, 0},
@@ -308,6 +320,14 @@ TEST(WalkChain, FollowsTheLinksAndReportsDamage) {
        {5, 6},
        ChainDamage::none,
        0},
+      // Long chains: a loop is found before and after the walk has many
+      // blocks behind it.
+      long_chain("a long sound chain", 80, 0, ChainDamage::none),
+      long_chain("a long chain back to its first block", 80, 2, ChainDamage::loop),
+      long_chain("a long chain back to its 40th block", 80, 41, ChainDamage::loop),
+      long_chain("a chain of 31 back to its last block", 31, 32, ChainDamage::loop),
+      long_chain("a chain of 32 back to its last block", 32, 33, ChainDamage::loop),
+      long_chain("a chain of 33 back to its 32nd block", 33, 33, ChainDamage::loop),
   };
   for (const auto& c : cases) {
     Disk disk;
