@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
+#include <deque>
 #include <span>
 #include <utility>
 
@@ -20,24 +22,30 @@ constexpr std::size_t kFlushAt = 64 * 1024;
 // The marriage entries references can reach: a reference is 2 bytes.
 constexpr std::uint32_t kMostMarriages = 65535;
 
+// Whether every byte is printable ASCII (32 to 126), the same in code
+// page 437 and UTF-8. Eight bytes at a time, as this test reads every
+// byte of every note: a byte below 32 borrows into its top bit when 32 is
+// taken from it, one above 126 has its top bit set or gets it when 1 is
+// added.
+bool printable_ascii(std::string_view s) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101;
+  constexpr std::uint64_t kTops = 0x8080808080808080;
+  std::size_t i = 0;
+  for (; i + 8 <= s.size(); i += 8) {
+    std::uint64_t w = 0;
+    std::memcpy(&w, s.data() + i, 8);
+    if ((((w - kOnes * 32) & ~w) | (w + kOnes) | w) & kTops) return false;
+  }
+  for (; i < s.size(); ++i) {
+    if (s[i] < 32 || s[i] > 126) return false;
+  }
+  return true;
+}
+
 // UTF-8 for code page 437 bytes; printable ASCII, nearly all of any
 // note, is the same in both.
 std::string utf8_of(std::string&& cp437) {
-  for (const char c : cp437) {
-    if (c < 32 || c > 126) return console::cp437_to_utf8(cp437);
-  }
-  return std::move(cp437);
-}
-
-// The same into `out`, whose room is kept from one line to the next.
-void utf8_into(std::string& out, std::string_view cp437) {
-  for (const char c : cp437) {
-    if (c < 32 || c > 126) {
-      out = console::cp437_to_utf8(cp437);
-      return;
-    }
-  }
-  out.assign(cp437);
+  return printable_ascii(cp437) ? std::move(cp437) : console::cp437_to_utf8(cp437);
 }
 
 std::string rin_text(std::uint32_t rin) { return "RIN " + std::to_string(rin) + ": "; }
@@ -190,10 +198,11 @@ class Exporter {
     children_.emplace_back(parents, rin);
   }
 
-  // The notes as lines in UTF-8, the first of lines_; none when there are
-  // none or they are left out. The buffers are kept from one individual
-  // to the next, so that a line costs no allocation of its own.
-  std::span<const std::string> notes_of(std::uint32_t rin, std::uint16_t first) {
+  // The notes as lines in UTF-8; none when there are none or they are
+  // left out. A line of printable ASCII is a view of the stream as read,
+  // any other one of its UTF-8 in converted_; the buffers are kept from
+  // one individual to the next, so that a line costs no allocation.
+  std::span<const std::string_view> notes_of(std::uint32_t rin, std::uint16_t first) {
     if (first == 0) return {};
     if (db_.survey.is_refused(rin) || paf::read_note_stream(db_.notes, first, stream_)) {
       leave_out(rin_text(rin) +
@@ -202,9 +211,14 @@ class Exporter {
       return {};
     }
     paf::stream_line_views(stream_, views_);
-    if (lines_.size() < views_.size()) lines_.resize(views_.size());
-    for (std::size_t i = 0; i < views_.size(); ++i) utf8_into(lines_[i], views_[i]);
-    return {lines_.data(), views_.size()};
+    std::size_t converted = 0;
+    for (std::string_view& line : views_) {
+      if (printable_ascii(line)) continue;
+      if (converted == converted_.size()) converted_.emplace_back();
+      converted_[converted] = console::cp437_to_utf8(line);
+      line = converted_[converted++];
+    }
+    return views_;
   }
 
   void write_individual(std::uint32_t rin) {
@@ -224,7 +238,7 @@ class Exporter {
     write_date(rin, "BIRT", "the birth date", person.birth_date());
     write_date(rin, "CHR", "the christening date", person.christening_date());
     write_families_of(rin, person);
-    if (const std::span<const std::string> lines = notes_of(rin, person.notes_ref());
+    if (const std::span<const std::string_view> lines = notes_of(rin, person.notes_ref());
         !lines.empty()) {
       append_note(text_, 1, lines);
       ++report_.with_notes;
@@ -264,8 +278,10 @@ class Exporter {
   IndividualNotes who_;
   std::string name_;
   std::vector<std::uint8_t> stream_;
-  std::vector<std::string_view> views_;
-  std::vector<std::string> lines_;  // the first views_.size() hold this individual's notes
+  std::vector<std::string_view> views_;  // this individual's notes
+  // Those of its lines that are not plain ASCII; a deque, as growing it
+  // moves none of the strings that views_ may see.
+  std::deque<std::string> converted_;
   std::vector<Marriage> marriages_;  // [entry]; entry 0 holds none
   Pairs spouses_;                    // (RIN, marriage) for each husband and wife
   std::size_t spouse_at_ = 0;

@@ -113,7 +113,7 @@ void append_number(std::string& out, std::uint32_t n) {
   out.append(digits.data(), end);
 }
 
-void append_note(std::string& out, int level, std::span<const std::string> utf8_lines) {
+void append_note(std::string& out, int level, std::span<const std::string_view> utf8_lines) {
   std::string escaped;
   for (std::size_t i = 0; i < utf8_lines.size(); ++i) {
     // Most lines hold no '@' and go as they are.
@@ -131,6 +131,11 @@ void append_note(std::string& out, int level, std::span<const std::string> utf8_
       append_escaped(out, level, "NOTE", line, level + 1);
     }
   }
+}
+
+void append_note(std::string& out, int level, const std::vector<std::string>& utf8_lines) {
+  const std::vector<std::string_view> views(utf8_lines.begin(), utf8_lines.end());
+  append_note(out, level, views);
 }
 
 }  // namespace quillet::gedcom

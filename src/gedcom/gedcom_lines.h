@@ -32,10 +32,8 @@ void append_value(std::string& out, int level, std::string_view tag, std::string
 // begins with a blank goes on a CONC line after an empty NOTE, since
 // readers drop the blanks that begin a NOTE's value but keep those of a
 // CONC.
-void append_note(std::string& out, int level, std::span<const std::string> utf8_lines);
-inline void append_note(std::string& out, int level, const std::vector<std::string>& utf8_lines) {
-  append_note(out, level, std::span<const std::string>(utf8_lines));
-}
+void append_note(std::string& out, int level, std::span<const std::string_view> utf8_lines);
+void append_note(std::string& out, int level, const std::vector<std::string>& utf8_lines);
 
 // Appends the decimal digits of `n`.
 void append_number(std::string& out, std::uint32_t n);

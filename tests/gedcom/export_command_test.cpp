@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "cli/command_run.h"
+#include "console/cp437.h"
 #include "gedcom/note_text_files.h"
 #include "paf/note_block.h"
 #include "support/faulty_file_system.h"
@@ -59,6 +60,32 @@ TEST(ExportCommand, DamagedNotesAreLeftOutAndSaidAndTheRestIsExported) {
   EXPECT_TRUE(holds(ged, "1 NOTE Mary's note\n"));
   EXPECT_EQ(others_in(dir.file("t")), std::vector<std::string>{"2-JONES-Mary.txt"});
   EXPECT_EQ(read_file(dir.file("t/2-JONES-Mary.txt")), "Mary's note\n");
+}
+
+TEST(ExportCommand, EveryByteOfANoteIsWrittenInUtf8WhereverInTheLineItStands) {
+  // Each byte from 1 to 255 in a line of letters, at a place that moves
+  // from line to line, so that it falls in every place of the eight bytes
+  // tested at once and in the bytes after them.
+  std::vector<std::string> lines;
+  std::vector<std::string> expected;
+  for (int b = 1; b < 256; ++b) {
+    const std::size_t at = 1 + static_cast<std::size_t>(b) % 19;
+    std::string line(20, 'a');
+    line[at] = static_cast<char>(b);
+    lines.push_back(line);
+    const std::string utf8 = b == '@' ? "@@" : console::cp437_to_utf8(line.substr(at, 1));
+    expected.push_back(line.substr(0, at) + utf8 + line.substr(at + 1));
+  }
+  TempDir dir;
+  PafFixture db;
+  db.individual("SMITH", "John").notes(lines);
+  db.write(dir.str());
+  const CommandResult r = run_cli({"export", dir.str(), "--gedcom", "-"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    const std::string tag = i == 0 ? "\n1 NOTE " : "\n2 CONT ";
+    EXPECT_TRUE(holds(r.out, tag + expected[i] + "\n")) << "byte " << i + 1;
+  }
 }
 
 TEST(ExportCommand, ReferencesToWhatIsNotThereAreLeftOutAndSaid) {
