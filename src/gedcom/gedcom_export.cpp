@@ -17,7 +17,7 @@ namespace quillet::gedcom {
 namespace {
 
 // Bytes kept before they are handed to the output.
-constexpr std::size_t kFlushAt = 64 * 1024;
+constexpr std::size_t kFlushAt = 256 * 1024;
 
 // The marriage entries references can reach: a reference is 2 bytes.
 constexpr std::uint32_t kMostMarriages = 65535;
@@ -134,15 +134,22 @@ class Exporter {
 
   // The name entry's word in UTF-8; "" for none, and one past the end of
   // NAME2.DAT is left out and said.
-  std::string name_word(std::uint32_t rin, std::uint16_t entry, std::string_view part) {
-    if (entry == 0) return {};
+  // Names are shared by many individuals, so the words last read are kept,
+  // in a table of a fixed size whatever NAME2.DAT holds.
+  const std::string& name_word(std::uint32_t rin, std::uint16_t entry, std::string_view part) {
+    static const std::string kNone;
+    if (entry == 0) return kNone;
+    KnownName& known = known_names_[entry % known_names_.size()];
+    if (known.entry == entry) return known.word;
     const paf::RecordRead<paf::NameRecord> read = paf::read_name(db_.names, entry);
     if (read.past_end) {
       leave_out(rin_text(rin) + "the " + std::string(part) + "'s name entry " +
                 std::to_string(entry) + " lies past the end of NAME2.DAT; left out");
-      return {};
+      return kNone;
     }
-    return utf8_of(paf::trim_name(read.record.name_text()));
+    known.entry = entry;
+    known.word = utf8_of(paf::trim_name(read.record.name_text()));
+    return known.word;
   }
 
   void write_date(std::uint32_t rin, std::string_view tag, std::string_view what,
@@ -274,6 +281,11 @@ class Exporter {
   NotesReceiver* receiver_;
   ExportReport report_;
   std::string text_;
+  struct KnownName {
+    std::uint16_t entry = 0;  // 0: none yet
+    std::string word;
+  };
+  std::array<KnownName, 4096> known_names_{};
   // Kept from one individual to the next, for their room.
   IndividualNotes who_;
   std::string name_;

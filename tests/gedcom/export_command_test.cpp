@@ -88,6 +88,30 @@ TEST(ExportCommand, EveryByteOfANoteIsWrittenInUtf8WhereverInTheLineItStands) {
   }
 }
 
+TEST(ExportCommand, EachIndividualHasItsOwnNameAmongThousandsOfNamesUsedTwice) {
+  // More name entries than the export keeps at once, each named by two
+  // individuals far apart, in orders that differ.
+  constexpr int kWords = 5000;
+  const auto word = [](int i) {
+    std::string w = std::to_string(i);
+    return "S" + std::string(4 - w.size(), '0') + w;
+  };
+  TempDir dir;
+  PafFixture db;
+  for (int i = 0; i < kWords; ++i) db.individual(word(i));
+  for (int i = kWords - 1; i >= 0; --i) db.individual(word(i), word((i * 7) % kWords));
+  db.write(dir.str());
+  const CommandResult r = run_cli({"export", dir.str(), "--gedcom", "-"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  for (int i = 0; i < kWords; ++i) {
+    const std::string first = "0 @I" + std::to_string(i + 1) + "@ INDI\n1 NAME /" + word(i) + "/\n";
+    const std::string second = "0 @I" + std::to_string(2 * kWords - i) + "@ INDI\n1 NAME " +
+                               word((i * 7) % kWords) + " /" + word(i) + "/\n";
+    ASSERT_TRUE(holds(r.out, first)) << first;
+    ASSERT_TRUE(holds(r.out, second)) << second;
+  }
+}
+
 TEST(ExportCommand, ReferencesToWhatIsNotThereAreLeftOutAndSaid) {
   TempDir dir;
   two_with_notes(dir.str());
