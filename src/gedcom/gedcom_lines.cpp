@@ -65,9 +65,7 @@ void append_line(std::string& out, int level, std::string_view tag, std::string_
 }
 
 // Characters of "LEVEL TAG " before a value (a level is one digit).
-std::size_t prefix_chars(std::string_view tag) {
-  return 1 + 1 + tag.size() + 1;
-}
+std::size_t prefix_chars(std::string_view tag) { return 1 + 1 + tag.size() + 1; }
 
 // The escaped `value` on a line of `tag` and its CONC lines at `conc_level`
 // (one below the value's own line: a CONT's CONC lines stand beside it).

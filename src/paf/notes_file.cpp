@@ -54,9 +54,9 @@ ChainWalk walk_chain(NotesFile& f, std::uint16_t first_block) {
   std::vector<bool> seen;  // empty while the chain is short
   std::uint16_t block = first_block;
   for (;;) {
-    const bool again = seen.empty() ? std::find(walk.blocks.begin(), walk.blocks.end(), block) !=
-                                          walk.blocks.end()
-                                    : static_cast<bool>(seen[block]);
+    const bool again =
+        seen.empty() ? std::find(walk.blocks.begin(), walk.blocks.end(), block) != walk.blocks.end()
+                     : static_cast<bool>(seen[block]);
     if (again) {
       walk.damage = ChainDamage::loop;
       walk.bad_link = block;

@@ -19,7 +19,10 @@ TEST(StreamLines, SplitsOnTerminatorsAndGivesAnEmptyLineForEachMarkerOne) {
     std::vector<std::string> lines;
   } cases[] = {
       {"", {}},
-      {std::string("\x02" "Farmer\0", 8), {"Farmer"}},
+      {std::string("\x02"
+                   "Farmer\0",
+                   8),
+       {"Farmer"}},
       {std::string("\x02one\0\x02two\0", 10), {"one", "two"}},
       // A marker 0x01 stands for an empty line before its own.
       {std::string("\x02one\0\x01two\0", 10), {"one", "", "two"}},
