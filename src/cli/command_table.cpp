@@ -281,12 +281,14 @@ constexpr std::string_view kResumeHelp =
     "gets its own text as recorded. Nobody gets the text twice. A\n"
     "database that someone else has changed since the run is not resumed.\n"
     "--keep N keeps the N latest backups (all: every one), as quillet add.\n"
+    "--dry-run says who holds the text and who would get it, and writes\n"
+    "nothing.\n"
     "\n"
     "Exit status: as quillet add; 0 also when there is nothing to resume, 1\n"
     "when the files have changed since the run.\n";
 
-constexpr KnownOption kResumeOptions[] = {kKeepOption};
-constexpr std::string_view kResumeForms[] = {"DIR [--keep N]"};
+constexpr KnownOption kResumeOptions[] = {kKeepOption, {"--dry-run", "", ""}};
+constexpr std::string_view kResumeForms[] = {"DIR [--keep N] [--dry-run]"};
 
 constexpr std::string_view kBackupsHelp =
     "Lists the backups in DIR/quillet-backups/, oldest first, one line each:\n"
