@@ -115,6 +115,29 @@ TEST(RunRecord, ReadsBackARunOfOwnTexts) {
   }
 }
 
+// A text's name may hold a line break or another control character: the
+// record is kept line by line, so its description is written on one line
+// with '?' for them, and the start is read back whole, own texts or not.
+TEST(RunRecord, ADescriptionWithALineBreakIsReadBackOnOneLine) {
+  RunStart one = start();
+  one.run = "add A\nrins: 7\x1b[1m.TXT to RIN 1";
+  RunStart own;
+  own.run = "add the texts of A\nB.CSV to 1 individual of the map";
+  own.rins = {4};
+  own.texts = {{{"AB"}, false}};
+  own.text_of = {0};
+  OwnTextsStart streamed(own.run);
+  streamed.add(own.texts[0]);
+  const std::string streamed_bytes = streamed.take() + streamed.finish(own.rins);
+  for (const std::string& text : {format_start(one), format_start(own), streamed_bytes}) {
+    const std::optional<RunRecord> r = parse_run_record(text);
+    ASSERT_TRUE(r) << text;
+    EXPECT_EQ(r->start.run.find_first_of("\n\x1b"), std::string::npos);
+  }
+  EXPECT_EQ(parse_run_record(format_start(one))->start.run, "add A?rins: 7?[1m.TXT to RIN 1");
+  EXPECT_EQ(parse_run_record(format_start(one))->start.rins, one.rins);
+}
+
 // A crash may keep any prefix of the appended parts, or a later write
 // without an earlier one (a hole of zeros): every whole part before the
 // cut is read, nothing from it on.
