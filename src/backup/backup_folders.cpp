@@ -73,6 +73,13 @@ BackupsPlace open_backups(paf::FileSystem& fs, const std::string& data_dir, bool
   if (e.kind == paf::EntryStatus::Kind::missing) {
     if (!create) return p;
     p.data->make_directory(kBackupsFolder, kFolderMode);
+    // Root in another user's folder makes it the folder's owner's, as all
+    // it will hold (give_to below), so that the owner's runs and undo
+    // trust it as their own.
+    const paf::EntryStatus data = p.data->status();
+    if (user == 0 && data.owner != user) {
+      p.data->set_owner(kBackupsFolder, data.owner, data.group);
+    }
     // Its name is durable before anything relies on what it will hold.
     p.data->sync();
     e = p.data->status(kBackupsFolder);

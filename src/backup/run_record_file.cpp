@@ -19,6 +19,17 @@ std::string directory_of(const std::string& path) {
   return slash == std::string::npos ? "." : path.substr(0, slash + 1);
 }
 
+// Root writing a record into another user's folder gives it to that user,
+// whose own resume and undo must read it.
+void give_to_folder_owner(paf::FileSystem& fs, const std::string& path) {
+  if (fs.user_id() != 0) return;
+  auto dir = fs.open_directory(directory_of(path));
+  const paf::EntryStatus folder = dir->status();
+  if (folder.owner != 0) {
+    dir->set_owner(path.substr(path.find_last_of('/') + 1), folder.owner, folder.group);
+  }
+}
+
 // What makes the record `e` in a folder owned by `folder_owner` one this
 // program did not write, empty when nothing does: a link, no regular file,
 // a file with other names, of a user other than the one running (or root;
@@ -116,6 +127,7 @@ RunRecordWriter RunRecordWriter::create_with(paf::FileSystem& fs, const std::str
   {
     auto file = fs.open(fresh, paf::OpenMode::create_new);
     file->set_permissions(0600);
+    give_to_folder_owner(fs, fresh);
     RunRecordWriter w(std::move(file), fresh, 0);
     try {
       fill(w);
