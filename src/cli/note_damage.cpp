@@ -19,4 +19,14 @@ std::string where_it_breaks(const paf::NoteBreak& b) {
   return {};
 }
 
+std::string shared_block(const paf::NotesSurvey& survey, std::uint32_t rin) {
+  if (!survey.is_refused(rin)) return {};
+  for (const paf::ChainFinding& f : survey.findings) {
+    if (f.fault != paf::ChainFault::shared || (f.rin != rin && f.other_rin != rin)) continue;
+    return "block " + std::to_string(f.block) + " is also in the notes of RIN " +
+           std::to_string(f.rin == rin ? f.other_rin : f.rin);
+  }
+  return {};
+}
+
 }  // namespace quillet::cli

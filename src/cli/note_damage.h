@@ -5,9 +5,16 @@
 #include <string>
 
 #include "paf/note_text.h"
+#include "paf/notes_survey.h"
 
 namespace quillet::cli {
 
 std::string where_it_breaks(const paf::NoteBreak& b);
+
+// A chain that reads whole may still not be the individual's own: the
+// block it shares with another individual's chain, in words ("block 12 is
+// also in the notes of RIN 24"), from the survey; empty when it shares
+// none.
+std::string shared_block(const paf::NotesSurvey& survey, std::uint32_t rin);
 
 }  // namespace quillet::cli

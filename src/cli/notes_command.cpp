@@ -22,6 +22,7 @@
 #include "paf/file_error.h"
 #include "paf/individual_file.h"
 #include "paf/note_text.h"
+#include "paf/notes_survey.h"
 #include "select/name_line.h"
 
 namespace quillet::cli {
@@ -41,8 +42,9 @@ constexpr std::string_view kHelp =
     "separated by tabs: the RIN, the name, the line's number within the\n"
     "notes (the first is 1) and the line; with --json one JSON object per\n"
     "note line (see quillet(1)). A damaged chain shows the lines that can be\n"
-    "read and a line saying where it breaks (on standard error only with\n"
-    "--tsv and --json). The database is only read, under a read lock: while\n"
+    "read and a line saying where it breaks; a chain that reaches a block\n"
+    "of another individual's is shown and said to be damaged (on standard\n"
+    "error only with --tsv and --json). The database is only read, under a read lock: while\n"
     "another program writes it, nothing is read.\n"
     "\n"
     "Exit status: 0 when every note named was printed whole, 1 when a chain\n"
@@ -57,6 +59,8 @@ struct Listing {
   CommandIo& io;
   ReadSnapshot& db;
   Form form = Form::text;
+  // Which chains share a block, which no chain read alone shows.
+  paf::NotesSurvey survey = paf::survey_notes(db.indiv, db.notes);
   int status = kExitSound;
 
   void line(std::uint32_t rin, const std::string& name, std::size_t number,
@@ -91,6 +95,10 @@ struct Listing {
       const std::string where = where_it_breaks(*text.damage);
       if (form == Form::text) io.out << "  *** The notes break here: " << where << ".\n";
       complain(io, kWord, "the notes of RIN " + std::to_string(rin) + " are damaged: " + where);
+      status = kExitProblems;
+    } else if (const std::string shared = shared_block(survey, rin); !shared.empty()) {
+      if (form == Form::text) io.out << "  *** These notes are damaged: " << shared << ".\n";
+      complain(io, kWord, "the notes of RIN " + std::to_string(rin) + " are damaged: " + shared);
       status = kExitProblems;
     }
   }

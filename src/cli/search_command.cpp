@@ -21,6 +21,7 @@
 #include "paf/data_files.h"
 #include "paf/file_error.h"
 #include "paf/note_text.h"
+#include "paf/notes_survey.h"
 #include "search/text_pattern.h"
 #include "select/name_line.h"
 #include "unicode/printable.h"
@@ -112,6 +113,8 @@ struct Search {
   const SearchArgs& a;
   const search::TextPattern& pattern;
   ReadSnapshot& db;
+  // Which chains share a block, which no chain read alone shows.
+  paf::NotesSurvey survey = paf::survey_notes(db.indiv, db.notes);
   std::size_t found = 0;
   bool damaged = false;
 
@@ -155,6 +158,11 @@ struct Search {
       complain(io, kWord,
                "the notes of RIN " + std::to_string(rin) + " are damaged: " +
                    where_it_breaks(*text.damage) + "; the lines before it were searched");
+      damaged = true;
+    } else if (const std::string shared = shared_block(survey, rin); !shared.empty()) {
+      complain(io, kWord,
+               "the notes of RIN " + std::to_string(rin) + " are damaged: " + shared +
+                   "; its lines were searched");
       damaged = true;
     }
   }

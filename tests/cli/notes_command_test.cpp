@@ -57,6 +57,11 @@ void damaged_database(const std::string& dir) {
   db.individual("AFTER").notes_ref(13);
   db.raw_block(13, ended_block(14));
   db.raw_block(14, full_block(0, 'd'));
+  // Two chains that meet: RIN 6's second block is RIN 5's whole chain.
+  db.individual("FIRST").notes_ref(15);
+  db.raw_block(15, ended_block(0));
+  db.individual("SECOND").notes_ref(16);
+  db.raw_block(16, full_block(15, 'e'));
   db.write(dir);
 }
 
@@ -112,6 +117,15 @@ TEST(NotesCommand, PrintsHeadingsAndLines) {
        "RIN 4  AFTER,\n  end\n  *** The notes break here: the chain goes on from block 13 to "
        "block 14 after its text ended.\n",
        "RIN 4"},
+      {"a chain that reaches another individual's block, and that other individual",
+       damaged,
+       {"5", "6"},
+       1,
+       "RIN 5  FIRST,\n  end\n  *** These notes are damaged: block 15 is also in the notes of "
+       "RIN 6.\nRIN 6  SECOND,\n" +
+           line_of('e') +
+           "  end\n  *** These notes are damaged: block 15 is also in the notes of RIN 5.\n",
+       "the notes of RIN 6 are damaged: block 15 is also in the notes of RIN 5"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> args = {"notes", c.dir.str()};
