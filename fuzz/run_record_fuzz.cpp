@@ -1,7 +1,9 @@
 // Fuzzes the reader of a run's record, which a damaged disk or anyone who
 // could write the record's folder may have left as any bytes. A record
 // that reads formats to bytes that read back as the same record, and each
-// of its texts read from the file as a text file is its lines.
+// of its texts read from the file as a text file is its lines; one refused
+// as damaged (parts numbered otherwise than they stand) is refused read
+// from a file too.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -20,8 +22,10 @@ namespace backup = quillet::backup;
 std::string formatted(const backup::RunRecord& r) {
   std::string text = backup::format_start(r.start);
   for (const backup::RecordedGroup& g : r.groups) text += backup::format_group(g);
-  if (r.end != backup::RunEnd::open) text += backup::format_end(r.end, r.stopped_at);
-  return text;
+  if (r.end == backup::RunEnd::open) return text;
+  const auto groups = static_cast<std::uint32_t>(r.groups.size());
+  return text + (r.numbered ? backup::format_end(r.end, r.stopped_at, groups)
+                            : backup::format_end(r.end, r.stopped_at));
 }
 
 std::string dos_text(const std::vector<std::string>& lines, bool past_limit) {
@@ -43,12 +47,27 @@ std::string read_whole(backup::RecordedTextBytes& text) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
-  const std::optional<backup::RunRecord> r = backup::parse_run_record(text);
+  std::optional<backup::RunRecord> r;
+  try {
+    r = backup::parse_run_record(text);
+  } catch (const backup::DamagedRunRecord&) {
+    // Refused whole, read from a file as well.
+    quillet::paf::MemoryFile file(std::vector<std::uint8_t>(data, data + size));
+    bool refused = false;
+    try {
+      backup::read_run_outline(file);
+    } catch (const backup::DamagedRunRecord&) {
+      refused = true;
+    }
+    check(refused, "a record refused as damaged is read from its file");
+    return 0;
+  }
   if (!r) return 0;
   const std::string again = formatted(*r);
   const std::optional<backup::RunRecord> back = backup::parse_run_record(again);
   check(back && back->start == r->start && back->groups == r->groups && back->end == r->end &&
-            back->stopped_at == r->stopped_at && back->whole_bytes == again.size(),
+            back->stopped_at == r->stopped_at && back->numbered == r->numbered &&
+            back->whole_bytes == again.size(),
         "a record read does not format to itself");
 
   quillet::paf::MemoryFile file(std::vector<std::uint8_t>(data, data + size));

@@ -22,6 +22,7 @@
 #include <cstring>
 #include <exception>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -97,8 +98,17 @@ int run_interactive(bool backups) {
   using namespace quillet;
   const auto fs = paf::make_posix_file_system(".");
   cli::RunBackups guard(*fs, "interactive run", backups);
+  // Without a terminal nothing could be done: 2, as a command that could
+  // not start exits.
+  std::unique_ptr<console::TtyTerminal> tty;
   try {
-    console::TtyTerminal terminal;
+    tty = std::make_unique<console::TtyTerminal>();
+  } catch (const std::exception& e) {
+    tell_failure(e.what());
+    return 2;
+  }
+  try {
+    console::TtyTerminal& terminal = *tty;
     console::Console con(terminal);
     state::Session session(con, *fs);
     session.guard = &guard;
@@ -142,7 +152,7 @@ constexpr const char* kUsage =
     "                   [--encoding ENC] [--yes] [--no-backup] [--dry-run]\n"
     "       quillet add DIR --map FILE [--encoding ENC] [--yes] [--no-backup]\n"
     "                   [--dry-run]\n"
-    "       quillet undo DIR\n"
+    "       quillet undo DIR [--run ID [--dry-run]]\n"
     "       quillet resume DIR\n"
     "\n"
     "Adds the lines of a text file to the notes of individuals in a PAF 2.x\n"

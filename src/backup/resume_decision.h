@@ -65,6 +65,7 @@ struct ResumeDecision {
     header_above,  // the header reserves blocks above any the record accounts for
     block_above,   // the chain of changed_rin reaches a block above the recorded point
     no_commits,    // the record holds no commit, though a run records its first before it writes
+    text_held,     // the notes of changed_rin, still to do, already end with the run's text
   };
   Outcome outcome = Outcome::nothing_to_do;
   Change change = Change::none;

@@ -126,10 +126,13 @@ std::string OwnTextsStart::finish(const std::vector<std::uint32_t>& rins) {
   return rest;
 }
 
-std::string format_group(const RecordedGroup& g) {
+std::string format_group(const RecordedGroup& g) { return format_group(g, g.number); }
+
+std::string format_group(const RecordedGroup& g, std::uint32_t number) {
   const std::string_view header(reinterpret_cast<const char*>(g.header_before.data()),
                                 g.header_before.size());
-  std::string part = "group: " + hex_of(header) + " " + std::to_string(g.next_free_before) + " " +
+  std::string part = "group: " + (number ? std::to_string(number) + " " : "") + hex_of(header) +
+                     " " + std::to_string(g.next_free_before) + " " +
                      std::to_string(g.length_before) + "\n";
   for (const RecordedTurn& t : g.turns) {
     part += "turn: " + std::to_string(t.position) + " " + std::to_string(t.rin) + " " +
@@ -153,6 +156,11 @@ std::string format_group(const RecordedGroup& g) {
 std::string format_end(RunEnd end, std::uint32_t stopped_at) {
   if (end == RunEnd::finished) return sealed("finished\n");
   return sealed("stopped: " + std::to_string(stopped_at) + "\n");
+}
+
+std::string format_end(RunEnd end, std::uint32_t stopped_at, std::uint32_t groups) {
+  if (end == RunEnd::finished) return sealed("finished: " + std::to_string(groups) + "\n");
+  return sealed("stopped: " + std::to_string(stopped_at) + " " + std::to_string(groups) + "\n");
 }
 
 std::string link_digest(const std::vector<std::uint8_t>& bytes) {

@@ -35,12 +35,18 @@
 //   texts: 0 1 0
 //   sum: <32 hex digits>
 //
-//   group: <header, 256 hex digits> <next free block> <NOTES2.DAT length>
+//   group: 1 <header, 256 hex digits> <next free block> <NOTES2.DAT length>
 //   turn: 0 1 9 10 pointer 2 0 9          (position rin blocks-from blocks-to
 //   turn: 1 2 10 10 chain 15 2 <d> <d> 13  kind, then the link: see below)
 //   sum: <32 hex digits>
-//   finished                     (or "stopped: <position>": the next to do)
+//   finished: 1                  (or "stopped: <position> 1": the next to do)
 //   sum: <32 hex digits>
+//
+// Each group names its number among the record's groups (1, 2, ...) and
+// the end how many there are, so that a record that lost some of its
+// groups while keeping later parts is seen. A record of an older version
+// names neither ("group: <header> ..." and "finished"), and reads as it
+// always did.
 //
 // The link of a first note is the individual's notes pointer in record
 // `record` of INDIV2.DAT, before and after; that of a chain is the last
@@ -94,6 +100,9 @@ struct RecordedGroup {
   std::uint64_t next_free_before = 0;
   std::uint64_t length_before = 0;  // NOTES2.DAT's length before the group
   std::vector<RecordedTurn> turns;
+  // Its place among the record's groups, from 1; 0 in a record of an older
+  // version, whose groups name none.
+  std::uint32_t number = 0;
   bool operator==(const RecordedGroup&) const = default;
 };
 
@@ -129,15 +138,24 @@ struct RunRecord {
   std::vector<RecordedGroup> groups;
   RunEnd end = RunEnd::open;
   std::uint32_t stopped_at = 0;  // RunEnd::stopped: the next position to do
+  // Whether its groups and end name their numbers (false: a record of an
+  // older version).
+  bool numbered = false;
   // The bytes of the text up to the end of the last whole part: where a
   // part appended later goes, over whatever a crash left after it.
   std::size_t whole_bytes = 0;
 };
 
-// The parts of a record, each ending in its digest line.
+// The parts of a record, each ending in its digest line. A group of
+// number 0, and an end without the count of groups, are written as an
+// older version wrote them.
 std::string format_start(const RunStart& s);
 std::string format_group(const RecordedGroup& g);
 std::string format_end(RunEnd end, std::uint32_t stopped_at);
+// The group as the record's group number `number` (from 1).
+std::string format_group(const RecordedGroup& g, std::uint32_t number);
+// The end of a record of `groups` groups.
+std::string format_end(RunEnd end, std::uint32_t stopped_at, std::uint32_t groups);
 
 // The start of a run of own texts made as its texts are read, one
 // position at a time, so that no more than one text is held: each distinct

@@ -124,6 +124,7 @@ RunRecordWriter RunRecordWriter::create_with(paf::FileSystem& fs, const std::str
   const std::string fresh = path + ".new";
   fs.remove(fresh);  // left by a run that was stopped while writing it
   std::uint64_t length = 0;
+  std::uint32_t groups = 0;
   {
     auto file = fs.open(fresh, paf::OpenMode::create_new);
     file->set_permissions(0600);
@@ -144,17 +145,23 @@ RunRecordWriter RunRecordWriter::create_with(paf::FileSystem& fs, const std::str
       throw;
     }
     length = w.length_;
+    groups = w.groups_;
   }
   fs.rename(fresh, path);
   if (name == RecordName::synced) fs.sync_directory(directory_of(path));
-  return reopen(fs, path, length);
+  RunOutline written;
+  written.whole_bytes = length;
+  written.numbered = true;
+  written.group_at.assign(groups, 0);
+  return reopen(fs, path, written);
 }
 
 RunRecordWriter RunRecordWriter::create(paf::FileSystem& fs, const std::string& data_dir,
                                         const std::string& path, const RunStart& s,
                                         const RecordedGroup* first, RecordName name) {
   return create_with(fs, data_dir, path, name, [&](RunRecordWriter& w) {
-    w.append(format_start(s) + (first ? format_group(*first) : std::string()), false);
+    w.append(format_start(s) + (first ? format_group(*first, 1) : std::string()), false);
+    w.groups_ = first ? 1 : 0;
   });
 }
 
@@ -174,7 +181,8 @@ RunRecordWriter RunRecordWriter::create_own(paf::FileSystem& fs, const std::stri
       // Small texts go out many at a time, not in a write each.
       if (start.pending_bytes() >= kStartWriteBytes) w.append(start.take(), false);
     });
-    w.append(start.finish(rins) + (first ? format_group(*first) : std::string()), false);
+    w.append(start.finish(rins) + (first ? format_group(*first, 1) : std::string()), false);
+    w.groups_ = first ? 1 : 0;
     if (outline) {
       outline->run = run;
       outline->rins = rins;
@@ -186,18 +194,40 @@ RunRecordWriter RunRecordWriter::create_own(paf::FileSystem& fs, const std::stri
 }
 
 RunRecordWriter RunRecordWriter::reopen(paf::FileSystem& fs, const std::string& path,
-                                        std::size_t whole_bytes) {
+                                        const RunOutline& outline) {
   auto file = fs.open(path, paf::OpenMode::read_write);
   // What a crash left after the last whole part goes, so that a part
   // appended now is read.
-  if (file->length() > whole_bytes) file->truncate(whole_bytes);
-  return {std::move(file), path, whole_bytes};
+  if (file->length() > outline.whole_bytes) file->truncate(outline.whole_bytes);
+  RunRecordWriter w(std::move(file), path, outline.whole_bytes);
+  w.groups_ = static_cast<std::uint32_t>(outline.groups());
+  // A record of an older version goes on as it began: a reader takes
+  // parts numbered all or none.
+  w.numbered_ = outline.numbered || outline.groups() == 0;
+  return w;
 }
 
-void RunRecordWriter::add_group(const RecordedGroup& g) { append(format_group(g)); }
+RunRecordWriter RunRecordWriter::reopen(paf::FileSystem& fs, const std::string& path,
+                                        std::size_t whole_bytes) {
+  std::optional<RunOutline> outline;
+  {
+    auto file = fs.open(path, paf::OpenMode::read_only);
+    outline = read_run_outline(*file);
+    file->close();
+  }
+  if (!outline || outline->whole_bytes != whole_bytes) {
+    throw paf::FileError(paf::FileOp::read, path, EIO, "the run record changed while it was read");
+  }
+  return reopen(fs, path, *outline);
+}
+
+void RunRecordWriter::add_group(const RecordedGroup& g) {
+  append(format_group(g, numbered_ ? groups_ + 1 : 0));
+  groups_ += 1;
+}
 
 void RunRecordWriter::end(RunEnd how, std::uint32_t stopped_at) {
-  append(format_end(how, stopped_at), false);
+  append(numbered_ ? format_end(how, stopped_at, groups_) : format_end(how, stopped_at), false);
 }
 
 void RunRecordWriter::close() {

@@ -93,8 +93,14 @@ class RunRecordWriter {
                                     RunOutline* start = nullptr,
                                     RecordName name = RecordName::synced);
 
-  // Goes on with the record at `path`, whose whole parts end at byte
-  // `whole_bytes` (RunRecord::whole_bytes): the next part goes there.
+  // Goes on with the record at `path` that read_run_outline read as
+  // `outline`: the next part goes where its whole parts end, numbered
+  // after its groups (or, in a record of an older version, unnumbered).
+  static RunRecordWriter reopen(paf::FileSystem& fs, const std::string& path,
+                                const RunOutline& outline);
+  // The same for the record whose whole parts end at byte `whole_bytes`
+  // (RunRecord::whole_bytes), read again for its groups. Throws FileError,
+  // also when its whole parts no longer end there.
   static RunRecordWriter reopen(paf::FileSystem& fs, const std::string& path,
                                 std::size_t whole_bytes);
 
@@ -125,6 +131,8 @@ class RunRecordWriter {
   std::shared_ptr<paf::File> file_;
   std::string path_;
   std::uint64_t length_ = 0;
+  std::uint32_t groups_ = 0;  // written so far
+  bool numbered_ = true;      // false: going on with a record of an older version
 };
 
 }  // namespace quillet::backup

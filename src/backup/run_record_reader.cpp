@@ -236,12 +236,19 @@ class GroupReader {
 
   bool whole() const { return begun_; }
   RecordedGroup& group() { return g_; }
+  std::uint32_t group_number() const { return g_.number; }
   // The position of the last turn of the groups so far.
   std::optional<std::uint32_t> last() const { return last_; }
 
  private:
+  // "<number> <header> <next free> <length>", or without the number in a
+  // record of an older version.
   bool take_head(std::string_view rest) {
-    const std::vector<std::string_view> w = words(rest);
+    std::vector<std::string_view> w = words(rest);
+    if (w.size() == 4) {
+      if (!number(w[0], g_.number) || g_.number == 0) return false;
+      w.erase(w.begin());
+    }
     if (w.size() != 3 || !is_hex(w[0]) || w[0].size() != 2 * g_.header_before.size() ||
         !number(w[1], g_.next_free_before) || !number(w[2], g_.length_before)) {
       return false;
@@ -285,11 +292,23 @@ struct LaterPart {
   Kind kind = Kind::unknown;
   std::optional<GroupReader> group;
   std::uint32_t stopped_at = 0;
+  std::optional<std::uint32_t> groups;  // an end: the count of groups it names
 
   void reset() {
     kind = Kind::unknown;
     group.reset();
     stopped_at = 0;
+    groups.reset();
+  }
+
+  // "stopped: <position>", and the count of groups unless of an older
+  // version.
+  bool take_stopped(std::string_view rest, const RunOutline& o) {
+    const std::vector<std::string_view> w = words(rest);
+    if (w.empty() || w.size() > 2 || !number(w[0], stopped_at) || stopped_at > o.rins.size()) {
+      return false;
+    }
+    return w.size() == 1 || number(w[1], groups.emplace());
   }
 
   bool take(std::string_view line, const RunOutline& o, std::optional<std::uint32_t> last) {
@@ -300,9 +319,13 @@ struct LaterPart {
           kind = Kind::finished;
           return true;
         }
+        if (starts(line, "finished: ", rest)) {
+          kind = Kind::finished;
+          return number(rest, groups.emplace());
+        }
         if (starts(line, "stopped: ", rest)) {
           kind = Kind::stopped;
-          return number(rest, stopped_at) && stopped_at <= o.rins.size();
+          return take_stopped(rest, o);
         }
         kind = Kind::group;
         group.emplace(o.rins, last, false);
@@ -348,23 +371,57 @@ class OutlineReader {
   }
 
   std::optional<RunOutline> outline() { return std::move(r_); }
+  // What shows that parts were lost (empty: nothing).
+  const std::string& damage() const { return damage_; }
 
  private:
   bool close_part(std::uint64_t next_at) {
     if (!r_) return start_ && (r_ = start_->finish());
     switch (later_.kind) {
       case LaterPart::Kind::group:
+        if (!numbered_as_it_stands(later_.group->group_number())) return false;
         r_->group_at.push_back(part_from_);
         r_->groups_end = next_at;
         last_ = later_.group->last();
         return true;
-      case LaterPart::Kind::finished: r_->end = RunEnd::finished; return true;
+      case LaterPart::Kind::finished:
       case LaterPart::Kind::stopped:
-        r_->end = RunEnd::stopped;
+        if (!counts_the_groups(later_.groups)) return false;
+        r_->end = later_.kind == LaterPart::Kind::finished ? RunEnd::finished : RunEnd::stopped;
         r_->stopped_at = later_.stopped_at;
         return true;
       default: return false;  // a part without lines
     }
+  }
+
+  // Whether the parts name their numbers as the first one after the start
+  // does: all, or (a record of an older version) none.
+  bool alike(bool numbered) {
+    if (!numbering_) {
+      numbering_ = numbered;
+      r_->numbered = numbered;
+    }
+    if (*numbering_ == numbered) return true;
+    damage_ = "some of its parts are numbered and some are not";
+    return false;
+  }
+
+  bool numbered_as_it_stands(std::uint32_t number) {
+    if (!alike(number != 0)) return false;
+    const std::size_t before = r_->groups();
+    if (number == 0 || number == before + 1) return true;
+    damage_ = before == 0 ? "its first group is numbered " + std::to_string(number)
+                          : "its group " + std::to_string(number) + " comes after group " +
+                                std::to_string(before);
+    return false;
+  }
+
+  bool counts_the_groups(std::optional<std::uint32_t> named) {
+    if (!alike(named.has_value())) return false;
+    if (!named || *named == r_->groups()) return true;
+    damage_ = "its end says that the run recorded " + std::to_string(*named) +
+              " groups, and it holds " + std::to_string(r_->groups());
+    return false;
   }
 
   std::optional<RunOutline> r_;
@@ -373,6 +430,8 @@ class OutlineReader {
   std::optional<std::uint32_t> last_;  // the position of the last turn so far
   PartSum sum_;
   std::uint64_t part_from_ = 0;
+  std::optional<bool> numbering_;  // whether the parts name their numbers
+  std::string damage_;
 };
 
 }  // namespace
@@ -387,8 +446,13 @@ std::optional<RunOutline> read_run_outline(paf::File& file) {
         starts(*line, kSum, sum) ? reader.seal(sum, lines.at()) : reader.take(*line, lines.at());
     if (!on) break;
   }
+  if (!reader.damage().empty()) throw DamagedRunRecord(file.path(), reader.damage());
   return reader.outline();
 }
+
+DamagedRunRecord::DamagedRunRecord(const std::string& path, const std::string& what)
+    : paf::FileError(paf::FileOp::read, path, 0, "the run record is damaged: " + what),
+      message_(path + " is damaged: " + what + ", so parts of it were lost") {}
 
 RecordedGroup read_recorded_group(paf::File& file, const RunOutline& o, std::size_t g) {
   const std::uint64_t to = g + 1 < o.groups() ? o.group_at[g + 1] : o.groups_end;
@@ -488,6 +552,7 @@ std::optional<RunRecord> parse_run_record(const std::string& text) {
     r.groups.push_back(read_recorded_group(file, *o, g));
   r.end = o->end;
   r.stopped_at = o->stopped_at;
+  r.numbered = o->numbered;
   r.whole_bytes = o->whole_bytes;
   return r;
 }

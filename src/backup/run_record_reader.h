@@ -18,6 +18,7 @@
 
 #include "backup/record_lines.h"
 #include "backup/run_record.h"
+#include "paf/file_error.h"
 #include "paf/file_system.h"
 
 namespace quillet::backup {
@@ -34,15 +35,32 @@ struct RunOutline {
   std::uint64_t groups_end = 0;
   RunEnd end = RunEnd::open;
   std::uint32_t stopped_at = 0;  // RunEnd::stopped: the next position to do
+  // Whether its groups and end name their numbers (RunRecord::numbered).
+  bool numbered = false;
   // The bytes up to the end of the last whole part (RunRecord::whole_bytes).
   std::size_t whole_bytes = 0;
   bool own_texts() const { return !text_of.empty(); }
   std::size_t groups() const { return group_at.size(); }
 };
 
+// A record whose whole parts say that some of its parts were lost: a
+// group numbered otherwise than it stands, or an end naming another count
+// of groups. Nothing in it is relied on.
+class DamagedRunRecord : public paf::FileError {
+ public:
+  DamagedRunRecord(const std::string& path, const std::string& what);
+  // "<path> is damaged: <what>, so parts of it were lost".
+  const std::string& message() const { return message_; }
+
+ private:
+  std::string message_;
+};
+
 // The record in `file` up to its first part that is cut short, damaged or
 // not in order, as parse_run_record reads it; nothing when its start is
-// not whole. Throws FileError when a read fails.
+// not whole. Throws DamagedRunRecord when its whole parts are not
+// numbered 1, 2, ... or its end names another count, and FileError when a
+// read fails.
 std::optional<RunOutline> read_run_outline(paf::File& file);
 
 // A group or a text of a record that read_run_outline read from `file`.

@@ -86,7 +86,12 @@ bool stop_explains(paf::FileSystem& fs, paf::Directory& folder, const std::strin
   if (!made_by_us(status, trust, false, kFileMode)) return false;
   // Read a part at a time from the file opened here, never all at once.
   auto file = folder.open(kRunRecordName, paf::OpenMode::read_only);
-  const std::optional<RunOutline> outline = read_run_outline(*file);
+  std::optional<RunOutline> outline;
+  try {
+    outline = read_run_outline(*file);
+  } catch (const DamagedRunRecord&) {
+    return false;  // a record that lost parts accounts for nothing
+  }
   if (!outline) return !unexplained_change(fs, files, static_cast<const RecordedRun*>(nullptr));
   const GroupsInFile groups(*file, *outline);
   const RecordedRun run{groups, outline->rins, outline->end, outline->stopped_at};

@@ -568,6 +568,9 @@ void tell_cut_short(CommandIo& io, const DatabasePaths& paths, const std::string
     // Nothing is read from it; this run's own record takes its place.
     complain(io, kWord, "warning: " + e.message() + "; this run's record takes its place");
     return;
+  } catch (const backup::DamagedRunRecord& e) {
+    complain(io, kWord, "warning: " + e.message() + "; this run's record takes its place");
+    return;
   }
   const std::string quoted = unicode::shell_path(dir);
   complain(io, kWord,

@@ -344,7 +344,8 @@ int check_command(std::span<const std::string> given, CommandIo& io) {
   if (s.blocks_unreached > 0) {
     out.notice("blocks_unreached", s.blocks_unreached,
                std::to_string(s.blocks_unreached) + " blocks reserved but reached by no chain (" +
-                   (cut_short ? "the run cut short left them" : "an interrupted run leaves such") +
+                   (cut_short ? "the run cut short left them"
+                              : "an interrupted run, or an undo of a run's lines, leaves such") +
                    "; no error)");
   }
   if (cut_short) {

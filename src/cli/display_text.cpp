@@ -1,6 +1,7 @@
 #include "cli/display_text.h"
 
 #include "backup/backup_folders.h"
+#include "backup/run_record_reader.h"
 #include "console/cp437.h"
 
 namespace quillet::cli {
@@ -18,6 +19,10 @@ std::string failure_text(const paf::FileError& e) {
   // remedy.
   if (const auto* untrusted = dynamic_cast<const backup::UntrustedBackups*>(&e)) {
     return untrusted->message();
+  }
+  // So does a run record that lost some of its parts.
+  if (const auto* damaged = dynamic_cast<const backup::DamagedRunRecord*>(&e)) {
+    return damaged->message();
   }
   // An open refused without a system code refused what the name is.
   if (e.op() == paf::FileOp::open && e.code() == 0 && !e.detail().empty()) {

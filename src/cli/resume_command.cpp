@@ -10,9 +10,11 @@
 #include <ostream>
 #include <vector>
 
+#include "backup/named_run.h"
 #include "backup/resume_decision.h"
 #include "backup/run_files.h"
 #include "backup/run_record_file.h"
+#include "backup/to_do_check.h"
 #include "cli/add_request.h"
 #include "cli/arguments.h"
 #include "cli/commands.h"
@@ -86,6 +88,9 @@ std::string change_text(const backup::ResumeDecision& d) {
     case Change::no_commits:
       return "the run's record holds none of its commits, so the files cannot be checked "
              "against it";
+    case Change::text_held:
+      return "RIN " + std::to_string(d.changed_rin) +
+             "'s notes already end with this run's text, which its record does not account for";
     case Change::header:
     case Change::none: break;
   }
@@ -138,6 +143,17 @@ int resume_command(std::span<const std::string> args, CommandIo& io) {
       return kExitSound;
     }
     const backup::RunOutline& record = *found->record;
+    // An undo of a run's lines (quillet undo --run) is not taken up again:
+    // each individual holds its lines or not, and the undo of the whole
+    // run, which its backup allows, puts every one back.
+    if (const std::optional<std::string> of = backup::undone_folder(record.run)) {
+      complain(io, kWord,
+               "the latest run in " + dir + ", the undo of the lines of run " + *of +
+                   ", was cut short; it is not resumed: quillet undo " + dir +
+                   " puts the files back as they were before it, then quillet undo " + dir +
+                   " --run " + *of + " takes the lines out again; nothing was resumed");
+      return kExitProblems;
+    }
     auto indiv_file = paf::open_found(io.fs, paths.indiv, paf::OpenMode::read_only);
     auto notes_file = paf::open_found(io.fs, paths.notes, paf::OpenMode::read_write);
     paf::IndividualFile indiv{paf::borrow_records(*indiv_file, paf::IndividualRecord::kSize)};
@@ -152,10 +168,20 @@ int resume_command(std::span<const std::string> args, CommandIo& io) {
     // Every chain the survey under the locks walked is checked against
     // the record: a block in use that the run does not account for is
     // someone else's, or a commit the record lost.
-    d = backup::decide_resume({groups, record.rins, record.end, record.stopped_at},
-                              backup::notes_now(notes, *gate.survey()),
+    const backup::RecordedRun run{groups, record.rins, record.end, record.stopped_at};
+    d = backup::decide_resume(run, backup::notes_now(notes, *gate.survey()),
                               backup::link_probe(indiv, notes));
     using Outcome = backup::ResumeDecision::Outcome;
+    // Those still to do must be as the run left them: a commit the record
+    // lost that took no new block shows only in their notes.
+    const std::vector<std::size_t> positions = still_to_do(record, d);
+    if (d.outcome == Outcome::resumable) {
+      if (auto refusal =
+              backup::check_to_do(run, d, positions, backup::link_probe(indiv, notes),
+                                  backup::text_end_probe(indiv, notes, *found->file, record))) {
+        d = *refusal;
+      }
+    }
     if (d.outcome == Outcome::changed) {
       complain(io, kWord,
                "the files in " + dir + " have changed since " + run_of(record) +
@@ -165,7 +191,7 @@ int resume_command(std::span<const std::string> args, CommandIo& io) {
     backup::take_back_unreached(notes, d);
     notes_file->close();
     indiv_file->close();
-    for (const std::size_t i : still_to_do(record, d)) {
+    for (const std::size_t i : positions) {
       to_do.push_back(record.rins[i]);
       if (record.own_texts()) text_of.push_back(record.text_of[i]);
     }
@@ -174,13 +200,18 @@ int resume_command(std::span<const std::string> args, CommandIo& io) {
            << " the text already";
     if (to_do.empty()) {
       io.out << ", and nobody is left to do.\n";
-      backup::RunRecordWriter w =
-          backup::RunRecordWriter::reopen(io.fs, found->path, record.whole_bytes);
+      backup::RunRecordWriter w = backup::RunRecordWriter::reopen(io.fs, found->path, record);
       w.end(backup::RunEnd::finished);
       w.close();
       return kExitSound;
     }
     io.out << "; " << to_do.size() << " more to do, from RIN " << to_do.front() << ".\n";
+  } catch (const backup::DamagedRunRecord& e) {
+    complain(io, kWord,
+             e.message() + "; nothing was resumed. quillet notes " + dir +
+                 " RIN shows who holds the run's text, and quillet add --rins gives it to the "
+                 "others");
+    return kExitFailed;
   } catch (const paf::FileError& e) {
     complain(io, kWord, failure_text(e) + "; nothing was resumed");
     return kExitFailed;

@@ -3,6 +3,8 @@
 // left them, writing into the files themselves; finishes an undo that was
 // cut short; otherwise refuses, names the file that changed and says how
 // to restore by hand.
+#include <array>
+#include <optional>
 #include <ostream>
 
 #include "backup/backup_folders.h"
@@ -12,6 +14,7 @@
 #include "cli/commands.h"
 #include "cli/database_files.h"
 #include "cli/display_text.h"
+#include "cli/run_removal.h"
 #include "paf/data_files.h"
 #include "paf/dos_path.h"
 #include "paf/file_error.h"
@@ -25,6 +28,7 @@ constexpr std::string_view kWord = "undo";
 
 constexpr std::string_view kHelp =
     "Usage: quillet undo DIR\n"
+    "       quillet undo DIR --run ID [--dry-run]\n"
     "\n"
     "Puts back INDIV2.DAT and NOTES2.DAT of the database in DIR as they were\n"
     "before the latest run that wrote to them, from the backup that run made\n"
@@ -37,8 +41,19 @@ constexpr std::string_view kHelp =
     "undo is run again, which finishes it. A further undo goes back to the\n"
     "backup before.\n"
     "\n"
-    "Exit status: 0 when the files were put back, 1 when the undo was\n"
-    "refused, 2 when there is no backup or the files cannot be read.\n";
+    "With --run ID, takes out exactly the lines that the run ID added to the\n"
+    "notes of each individual, even after later runs, whose lines stay as\n"
+    "they are. ID is the run's backup folder in DIR/quillet-backups/\n"
+    "(000042_2026-12-25_10-41-33Z) or its number (42), as quillet log shows\n"
+    "them. An individual whose notes no longer hold those lines as the run\n"
+    "wrote them (edited since) is named and left unchanged; the others are\n"
+    "reverted. It is a run of its own, with a backup first, so quillet undo\n"
+    "DIR puts it back, also after a kill. --dry-run shows what it would take\n"
+    "out and writes nothing.\n"
+    "\n"
+    "Exit status: 0 when the files were put back (every individual\n"
+    "reverted), 1 when the undo was refused (or an individual was left\n"
+    "unchanged), 2 when there is no backup or the files cannot be read.\n";
 
 std::string joined(const std::vector<std::string>& names) {
   std::string s;
@@ -86,6 +101,86 @@ void tell_restored(CommandIo& io, const backup::UndoReport& r, const std::string
   }
 }
 
+const char* why_left(RunRemoval::Individual::What w) {
+  using What = RunRemoval::Individual::What;
+  switch (w) {
+    case What::reverted: break;
+    case What::edited:
+      return "its notes no longer hold the run's lines as it wrote them (edited since)";
+    case What::emptied: return "it has no notes now (emptied since)";
+    case What::not_ours: return "the lines after the run's are not as this program stores lines";
+    case What::notes_full: return "the lines after the run's would need a block above 65,535";
+    case What::damaged: return "its notes are damaged";
+    case What::stopped: return "not reached: the undo stopped before it";
+  }
+  return "";
+}
+
+std::string lines_count(std::size_t n) { return std::to_string(n) + (n == 1 ? " line" : " lines"); }
+
+// quillet undo DIR --run ID [--dry-run]: parses nothing more, runs the
+// removal and prints what it did.
+int undo_one_run(CommandIo& io, const std::string& dir, const std::string& id, bool dry_run) {
+  std::optional<DatabasePaths> paths;
+  try {
+    paths = find_database(io, kWord, dir, {paf::kIndivFileName, paf::kNotesFileName});
+  } catch (const paf::FileError& e) {
+    complain(io, kWord, failure_text(e));
+    return kExitFailed;
+  }
+  if (!paths) return kExitFailed;
+  const RunRemoval r = remove_run(io.fs, *paths, dir, id, dry_run);
+  if (r.outcome == RunRemoval::Outcome::refused) {
+    complain(io, kWord, r.message);
+    return kExitProblems;
+  }
+  const std::string shown = unicode::shell_path(dir);
+  using What = RunRemoval::Individual::What;
+  std::size_t reverted = 0;
+  for (const RunRemoval::Individual& i : r.individuals) {
+    const std::string rin = "RIN " + std::to_string(i.rin);
+    if (i.what != What::reverted) {
+      complain(io, kWord, rin + " left unchanged: " + why_left(i.what));
+      continue;
+    }
+    ++reverted;
+    io.out << rin << ": " << (dry_run ? "would take out " : "took out ") << lines_count(i.lines)
+           << (dry_run ? ":" : ".") << "\n";
+    if (!dry_run) continue;
+    // Read from the notes: printed with their control characters escaped.
+    for (const std::string& l : i.removed) io.out << "  | " << unicode::printable(l) << "\n";
+  }
+  const std::string run =
+      "run " + unicode::printable(r.folder) + " (" + unicode::printable(r.run) + ")";
+  if (r.outcome == RunRemoval::Outcome::failed) {
+    complain(io, kWord,
+             r.backup_folder.empty()
+                 ? r.message + "; nothing was taken out"
+                 : r.message + "; the lines of " + run +
+                       " are out of the individuals listed above, the others are unchanged; "
+                       "quillet undo " +
+                       shown + " puts the files back as they were before this undo");
+    if (!r.end_failure.empty()) complain(io, kWord, r.end_failure);
+    return kExitFailed;
+  }
+  if (dry_run) {
+    io.out << "Dry run: would take out the lines of " << run << " in " << shown << " from "
+           << reverted << " of " << r.individuals.size() << " individuals; nothing was written.\n";
+  } else {
+    io.out << "Took out the lines of " << run << " in " << shown << " from " << reverted << " of "
+           << r.individuals.size() << " individuals.\n";
+    if (!r.backup_folder.empty()) {
+      io.out << "Backup of the files before: " << unicode::printable(r.backup_folder)
+             << " (quillet undo " << shown << " puts them back).\n";
+    }
+  }
+  if (!r.end_failure.empty()) {
+    complain(io, kWord, r.end_failure);
+    return kExitProblems;
+  }
+  return reverted == r.individuals.size() ? kExitSound : kExitProblems;
+}
+
 }  // namespace
 
 int undo_command(std::span<const std::string> given, CommandIo& io) {
@@ -93,13 +188,25 @@ int undo_command(std::span<const std::string> given, CommandIo& io) {
     io.out << kHelp;
     return kExitSound;
   }
-  const std::optional<std::vector<std::string>> operands = operands_of(given, io, kWord);
-  if (!operands) return kExitFailed;
-  const std::span<const std::string> args = *operands;
+  static constexpr std::array<KnownOption, 2> kOptions = {KnownOption{"--run", "", "a run's ID"},
+                                                          KnownOption{"--dry-run", "", ""}};
+  std::string why;
+  const std::optional<CommandLine> line = split_command_line(given, kOptions, why);
+  if (!line) {
+    complain(io, kWord, why + "; see quillet undo --help");
+    return kExitFailed;
+  }
+  const std::span<const std::string> args = line->operands;
   if (args.size() != 1) {
     complain(io, kWord, "one database directory is needed; see quillet undo --help");
     return kExitFailed;
   }
+  if (line->has("--dry-run") && !line->has("--run")) {
+    complain(io, kWord, "--dry-run goes with --run ID; see quillet undo --help");
+    return kExitFailed;
+  }
+  if (line->has("--run"))
+    return undo_one_run(io, args[0], line->options.at("--run"), line->has("--dry-run"));
   const std::string data_dir = database_paths(args[0]).data_dir;
   using Outcome = backup::UndoReport::Outcome;
   try {

@@ -15,6 +15,7 @@
 #include "backup/backup_folders.h"
 #include "backup/database_backup.h"
 #include "backup/run_record_file.h"
+#include "backup/run_record_reader.h"
 #include "paf/file_error.h"
 #include "support/faulty_file_system.h"
 #include "support/temp_dir.h"
@@ -65,11 +66,17 @@ const std::vector<RecordedGroup> kGroups = {
     group(12, {chain_turn(3, 3, 12, 13)}),
 };
 
-std::string whole(RunEnd end) {
+void ends_at_the_cut(const std::string& text, std::size_t start_end, std::size_t first_end,
+                     std::size_t second_end);
+
+// The record of kGroups, as this version writes it (numbered) or as an
+// older one did.
+std::string whole(RunEnd end, bool numbered = false) {
   std::string text = format_start(start());
-  for (const RecordedGroup& g : kGroups) text += format_group(g);
-  if (end != RunEnd::open) text += format_end(end, 4);
-  return text;
+  std::uint32_t n = 0;
+  for (const RecordedGroup& g : kGroups) text += format_group(g, numbered ? ++n : 0);
+  if (end == RunEnd::open) return text;
+  return text + (numbered ? format_end(end, 4, n) : format_end(end, 4));
 }
 
 TEST(RunRecord, ReadsBackWhatWasWritten) {
@@ -166,10 +173,20 @@ TEST(RunRecord, AStartOfOwnTextsMadeAsItsTextsAreReadIsTheSame) {
 }
 
 TEST(RunRecord, EndsAtThePartThatIsCutShortOrDamaged) {
-  const std::string text = whole(RunEnd::finished);
-  const std::size_t start_end = format_start(start()).size();
-  const std::size_t first_end = start_end + format_group(kGroups[0]).size();
-  const std::size_t second_end = first_end + format_group(kGroups[1]).size();
+  for (const bool numbered : {false, true}) {
+    SCOPED_TRACE(numbered ? "numbered" : "of an older version");
+    const std::string text = whole(RunEnd::finished, numbered);
+    const std::size_t start_end = format_start(start()).size();
+    const std::size_t first_end = start_end + format_group(kGroups[0], numbered ? 1 : 0).size();
+    const std::size_t second_end = first_end + format_group(kGroups[1], numbered ? 2 : 0).size();
+    ends_at_the_cut(text, start_end, first_end, second_end);
+  }
+}
+
+// Every part of `text` that a cut at byte n, or a hole there, leaves whole
+// is read, nothing from it on.
+void ends_at_the_cut(const std::string& text, std::size_t start_end, std::size_t first_end,
+                     std::size_t second_end) {
   for (std::size_t n = 0; n <= text.size(); ++n) {
     SCOPED_TRACE(n);
     for (const bool hole : {false, true}) {
@@ -190,6 +207,61 @@ TEST(RunRecord, EndsAtThePartThatIsCutShortOrDamaged) {
       EXPECT_EQ(r->end, n >= text.size() ? RunEnd::finished : RunEnd::open);
     }
   }
+}
+
+// Numbered parts read back with their numbers, and parts numbered
+// otherwise than they stand are refused whole: some were lost, and what
+// is left reads as a record that is whole.
+TEST(RunRecord, APartLostBetweenWholeOnesIsRefused) {
+  const std::optional<RunRecord> r = parse_run_record(whole(RunEnd::finished, true));
+  ASSERT_TRUE(r);
+  EXPECT_TRUE(r->numbered);
+  ASSERT_EQ(r->groups.size(), 2u);
+  EXPECT_EQ(r->groups[0].number, 1u);
+  EXPECT_EQ(r->groups[1].number, 2u);
+  const std::optional<RunRecord> older = parse_run_record(whole(RunEnd::finished, false));
+  ASSERT_TRUE(older);
+  EXPECT_FALSE(older->numbered);
+  EXPECT_EQ(older->groups, kGroups);
+  EXPECT_EQ(older->end, RunEnd::finished);
+
+  const std::string head = format_start(start());
+  const std::string one = format_group(kGroups[0], 1);
+  struct Case {
+    const char* name;
+    std::string parts;  // after the start
+    const char* says;
+  };
+  const Case cases[] = {
+      {"the second group lost", one + format_group(kGroups[1], 3),
+       "its group 3 comes after group 1"},
+      {"the first group lost", format_group(kGroups[0], 2), "its first group is numbered 2"},
+      {"the end counts more", one + format_end(RunEnd::finished, 0, 2),
+       "its end says that the run recorded 2 groups, and it holds 1"},
+      {"a stop counts fewer", one + format_group(kGroups[1], 2) + format_end(RunEnd::stopped, 4, 1),
+       "its end says that the run recorded 1 groups, and it holds 2"},
+      {"a group without its number", one + format_group(kGroups[1], 0),
+       "some of its parts are numbered and some are not"},
+      {"an end without the count", one + format_end(RunEnd::finished, 0),
+       "some of its parts are numbered and some are not"},
+      {"a count after groups without numbers",
+       format_group(kGroups[0], 0) + format_end(RunEnd::finished, 0, 1),
+       "some of its parts are numbered and some are not"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    try {
+      parse_run_record(head + c.parts);
+      ADD_FAILURE() << "read";
+    } catch (const DamagedRunRecord& e) {
+      EXPECT_EQ(e.message(),
+                std::string("the run record is damaged: ") + c.says + ", so parts of it were lost");
+    }
+  }
+  // A part misnumbered but cut short is where a crash cut the record.
+  std::string torn = format_group(kGroups[1], 3);
+  torn.resize(torn.size() - 5);
+  EXPECT_EQ(parse_run_record(head + one + torn)->groups.size(), 1u);
 }
 
 TEST(RunRecord, APartOutOfOrderEndsTheRecord) {
@@ -273,7 +345,9 @@ TEST_F(RunRecordFile, AStartOfOwnTextsIsSyncedWholeOrLeavesNoRecord) {
   ASSERT_TRUE(found);
   EXPECT_EQ(found->start.texts, (std::vector<RecordedText>{texts[0], texts[1]}));
   EXPECT_EQ(found->start.text_of, (std::vector<std::uint32_t>{0, 1, 0}));
-  EXPECT_EQ(found->groups, std::vector<RecordedGroup>{first});
+  RecordedGroup first_numbered = first;
+  first_numbered.number = 1;
+  EXPECT_EQ(found->groups, std::vector<RecordedGroup>{first_numbered});
 
   EXPECT_THROW(RunRecordWriter::create_own(fs, dir(), path, "add the texts of MAP.CSV", rins,
                                            [&](const RunRecordWriter::EachText& each) {
@@ -494,6 +568,31 @@ TEST_F(RunRecordFile, AnEndAppendedAfterACrashIsReadOverWhatTheCrashLeft) {
   w.end(RunEnd::finished);
   w.close();
   EXPECT_FALSE(cut_short(latest_run_record(fs, dir())));
+}
+
+// The writer numbers each group and counts them at the end, going on
+// after a reopen from where the record's whole groups end; a record of an
+// older version goes on unnumbered, as it began.
+TEST_F(RunRecordFile, GroupsAreNumberedAndCountedAcrossAReopen) {
+  const std::string path = run_record_path(dir(), "");
+  for (const bool older : {false, true}) {
+    SCOPED_TRACE(older ? "of an older version" : "numbered");
+    if (older) {
+      testing::write_file(path, format_start(start()) + format_group(kGroups[0]));
+    } else {
+      RunRecordWriter::create(fs, dir(), path, start(), &kGroups[0]).close();
+    }
+    const std::optional<RunOutline> o = latest_run_record(fs, dir())->record;
+    ASSERT_TRUE(o);
+    RunRecordWriter w = RunRecordWriter::reopen(fs, path, *o);
+    w.add_group(kGroups[1]);
+    w.end(RunEnd::finished);
+    w.close();
+    const std::string text = testing::read_file(path);
+    EXPECT_EQ(text, whole(RunEnd::finished, !older));
+    EXPECT_NE(text.find(older ? "\nfinished\n" : "\nfinished: 2\n"), std::string::npos);
+    EXPECT_FALSE(cut_short(latest_run_record(fs, dir())));
+  }
 }
 
 TEST_F(RunRecordFile, GoesWithItsBackupWhenThatIsPruned) {

@@ -92,7 +92,8 @@ TEST(CheckCommand, PrintsEveryFindingAndASummary) {
        "RIN 3: the chain loops back to block 2\n"
        "RIN 4: the chain links to block 900, past the end of NOTES2.DAT\n"
        "RIN 5: the notes pointer leads to block 800, past the end of NOTES2.DAT\n"
-       "996 blocks reserved but reached by no chain (an interrupted run leaves such; no error)\n"
+       "996 blocks reserved but reached by no chain (an interrupted run, or an undo of a run's "
+       "lines, leaves such; no error)\n"
        "Individuals: 5; with notes: 5; blocks in use: 4; free blocks: 64535\n"
        "5 problems found.\n"},
       {"stray bytes and blocks nobody reaches",
@@ -108,7 +109,8 @@ TEST(CheckCommand, PrintsEveryFindingAndASummary) {
        nullptr, 0,
        "Stray bytes behind the end marker in 1 records (the note file check clears them "
        "before a run; no error)\n"
-       "2 blocks reserved but reached by no chain (an interrupted run leaves such; no error)\n"
+       "2 blocks reserved but reached by no chain (an interrupted run, or an undo of a run's "
+       "lines, leaves such; no error)\n"
        "Individuals: 1; with notes: 1; blocks in use: 1; free blocks: 65532\n"
        "The database is sound.\n"},
   };

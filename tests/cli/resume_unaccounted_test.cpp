@@ -164,5 +164,59 @@ TEST(ResumeUnaccounted, ARecordThatLostItsLatestPartsIsRefused) {
   }
 }
 
+// A record that lost a part between whole ones, or whose end counts
+// other groups than it holds: its groups are numbered and its end counts
+// them, so the loss is seen, and nothing is resumed from it.
+TEST(ResumeUnaccounted, ARecordMissingAPartBetweenWholeOnesIsRefusedAsDamaged) {
+  TempDir dir;
+  killed_run(dir, {"--all"}, 3);
+  if (HasFatalFailure()) return;
+  const std::string record = read_file(record_of(dir));
+  const std::vector<std::size_t> ends = part_ends(record);
+  // Without its second group.
+  write_file(record_of(dir), record.substr(0, ends[1]) + record.substr(ends[2], ends[3] - ends[2]));
+  const Files before = files_in(dir);
+  const CommandResult r = run_cli({"resume", dir.str()});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_TRUE(r.out.empty()) << r.out.substr(0, 300);
+  EXPECT_EQ(r.err, "quillet resume: " + record_of(dir) +
+                       " is damaged: its group 3 comes after group 1, so parts of it were lost; "
+                       "nothing was resumed. quillet notes " +
+                       dir.str() +
+                       " RIN shows who holds the run's text, and quillet add --rins gives it to "
+                       "the others\n");
+  EXPECT_TRUE(files_in(dir) == before) << "resume wrote";
+}
+
+// A run's last commit whose individuals took no new blocks (each text
+// fitted in the room left in the last block) changes neither the header
+// nor the blocks in use: a record that lost it shows only in the notes of
+// those individuals, which already end with the text.
+TEST(ResumeUnaccounted, ALostCommitThatTookNoBlocksIsRefused) {
+  // A group commits at most 1000 individuals: the run's second holds the
+  // last two.
+  constexpr int kMany = 1002;
+  TempDir dir;
+  PafFixture db;
+  for (int i = 1; i <= kMany; ++i) db.individual("PERSON" + std::to_string(i)).notes({"OLD"});
+  db.write(dir.str());
+  write_file(dir.file("TEXT.TXT"), "\r\nNEW LINE\r\n\r\n\r\nAND ANOTHER\r\n");
+  const std::string length_before = read_file(dir.file("NOTES2.DAT"));
+  ASSERT_EQ(
+      run_cli({"add", dir.str(), dir.file("TEXT.TXT"), "--all", "--yes", "--no-backup"}).status, 0);
+  ASSERT_EQ(read_file(dir.file("NOTES2.DAT")).size(), length_before.size()) << "blocks taken";
+  const Lines held{"OLD", "", "NEW LINE", "", "AND ANOTHER"};
+  ASSERT_EQ(notes_of(dir.str(), kMany), held);
+  // The record keeps its start and first commit: the second and the
+  // run's end are lost.
+  const std::string record = read_file(record_of(dir));
+  const std::vector<std::size_t> ends = part_ends(record);
+  ASSERT_EQ(ends.size(), 4u);
+  write_file(record_of(dir), record.substr(0, ends[1]));
+  expect_refused(dir, {"(RIN 1001's notes already end with this run's text, which its record "
+                       "does not account for)"});
+  EXPECT_EQ(notes_of(dir.str(), kMany), held);
+}
+
 }  // namespace
 }  // namespace quillet::testing

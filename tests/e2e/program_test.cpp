@@ -171,6 +171,8 @@ TEST_F(Program, OptionsPrintTheUsageOrTheVersion) {
       {"--frobnicate", 2, "", "unknown option \"--frobnicate\""},
       {"-x", 2, "", "quillet: unknown option \"-x\"; see quillet --help\n"},
       {"--help extra", 2, "", "--help takes no arguments"},
+      // Without a terminal the screens cannot start: nothing was done.
+      {"", 2, "", "quillet: needs a terminal: input and output must not be redirected\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args);

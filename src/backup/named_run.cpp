@@ -1,0 +1,97 @@
+#include "backup/named_run.h"
+
+#include <algorithm>
+#include <charconv>
+#include <vector>
+
+#include "backup/backup_folders.h"
+
+namespace quillet::backup {
+namespace {
+
+std::optional<std::uint64_t> sequence_of(std::string_view id) {
+  std::uint64_t n = 0;
+  if (id.empty() || !std::all_of(id.begin(), id.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    return std::nullopt;
+  const auto [end, ec] = std::from_chars(id.data(), id.data() + id.size(), n);
+  if (ec != std::errc{} || end != id.data() + id.size()) return std::nullopt;
+  return n;
+}
+
+bool named(const BackupFolder& f, std::string_view id) {
+  if (const std::optional<std::uint64_t> n = sequence_of(id)) return f.parsed.sequence == *n;
+  return f.name == id;
+}
+
+std::optional<FoundRunRecord> record_in(paf::FileSystem& fs, const BackupsPlace& place,
+                                        const std::string& data_dir, const std::string& name) {
+  auto folder = place.top->open_directory(name);
+  return read_run_record_in(*folder, kRunRecordName,
+                            run_record_path(data_dir, backups_dir(data_dir) + name + "/"),
+                            fs.user_id());
+}
+
+}  // namespace
+
+std::string undo_run_description(const std::string& folder, const std::string& run) {
+  return std::string(kUndoRunPrefix) + folder + ": " + run;
+}
+
+std::optional<std::string> undone_folder(std::string_view run) {
+  if (!run.starts_with(kUndoRunPrefix)) return std::nullopt;
+  run.remove_prefix(kUndoRunPrefix.size());
+  const std::size_t colon = run.find(':');
+  if (colon == std::string_view::npos || !parse_folder_name(run.substr(0, colon))) {
+    return std::nullopt;
+  }
+  return std::string(run.substr(0, colon));
+}
+
+NamedRun find_named_run(paf::FileSystem& fs, const std::string& data_dir, std::string_view id) {
+  NamedRun r;
+  if (fs.find(data_dir + kBackupsFolder).kind != paf::Found::Kind::file) return r;
+  const BackupsPlace place = open_backups(fs, data_dir, false);
+  if (!place.top) return r;
+  const std::vector<BackupFolder> folders = backup_folders(*place.top, place.trust);
+  const auto it = std::find_if(folders.begin(), folders.end(),
+                               [&](const BackupFolder& f) { return named(f, id); });
+  if (it == folders.end() || it->state == BackupFolder::State::foreign) return r;
+  r.folder = it->name;
+  using Outcome = NamedRun::Outcome;
+  if (it->parsed.undone) {
+    r.outcome = Outcome::undone;
+    return r;
+  }
+  if (it->state == BackupFolder::State::half_made) {
+    r.outcome = Outcome::half_made;
+    return r;
+  }
+  r.record = record_in(fs, place, data_dir, it->name);
+  if (!r.record || !r.record->record) {
+    r.outcome = Outcome::no_record;
+    return r;
+  }
+  if (undone_folder(r.record->record->run)) {
+    r.outcome = Outcome::an_undo;
+    return r;
+  }
+  if (r.record->record->end == RunEnd::open) {
+    r.outcome = Outcome::cut_short;
+    return r;
+  }
+  // An undo of its lines is a later run, and it outlives the run's own
+  // folder: backups are pruned oldest first.
+  for (auto later = it + 1; later != folders.end(); ++later) {
+    if (later->parsed.undone || later->state != BackupFolder::State::complete) continue;
+    const std::optional<FoundRunRecord> other = record_in(fs, place, data_dir, later->name);
+    if (other && other->record && undone_folder(other->record->run) == it->name) {
+      r.outcome = Outcome::taken_out;
+      r.by = later->name;
+      return r;
+    }
+  }
+  r.outcome = Outcome::found;
+  return r;
+}
+
+}  // namespace quillet::backup

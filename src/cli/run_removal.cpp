@@ -1,0 +1,349 @@
+// One run's lines taken out, individual by individual: each one planned on
+// the files as they are now and committed by the engine's commit, after
+// the backup and with the record of what it is about to write, so that a
+// kill or a failure at any point leaves each individual as before or as
+// after and `quillet undo DIR` can put the whole run back.
+#include "cli/run_removal.h"
+
+#include <cerrno>
+#include <map>
+#include <optional>
+
+#include "backup/named_run.h"
+#include "backup/run_record_file.h"
+#include "backup/run_record_reader.h"
+#include "cli/display_text.h"
+#include "cli/run_backups.h"
+#include "cli/write_refusal.h"
+#include "notes/database.h"
+#include "notes/database_gate.h"
+#include "notes/lines_removal.h"
+#include "notes/note_commit.h"
+#include "notes/run_files.h"
+#include "paf/file_error.h"
+#include "paf/individual_file.h"
+#include "paf/notes_file.h"
+#include "paf/record_file.h"
+#include "unicode/printable.h"
+
+namespace quillet::cli {
+namespace {
+
+using What = RunRemoval::Individual::What;
+
+// An individual that the run gave lines to: the link of its first turn,
+// and the text of each of its turns in the run's order (by its place
+// among the record's texts: one text is held once, not per individual).
+struct Target {
+  std::uint32_t rin = 0;
+  backup::RecordedLink link;
+  std::uint64_t next_free = 0;  // of its first turn: the first block it could take
+  std::vector<std::uint32_t> texts;
+};
+
+// The turns whose lines the run left in the files: every one of a run
+// that finished, those before where it stopped cleanly.
+std::vector<Target> targets_of(paf::File& file, const backup::RunOutline& o) {
+  std::vector<Target> out;
+  std::map<std::uint32_t, std::size_t> at;
+  for (std::size_t g = 0; g < o.groups(); ++g) {
+    const backup::RecordedGroup group = backup::read_recorded_group(file, o, g);
+    for (const backup::RecordedTurn& t : group.turns) {
+      if (o.end == backup::RunEnd::stopped && t.position >= o.stopped_at) continue;
+      const auto [it, fresh] = at.emplace(t.rin, out.size());
+      if (fresh) out.push_back({t.rin, t.link, t.next_free_before, {}});
+      out[it->second].texts.push_back(o.own_texts() ? o.text_of[t.position] : 0);
+    }
+  }
+  return out;
+}
+
+// The record's texts, each read when first wanted; a run of own texts
+// keeps only the latest one read.
+class RecordTexts {
+ public:
+  RecordTexts(paf::File& file, const backup::RunOutline& o) : file_(file), outline_(o) {}
+  std::vector<std::vector<std::string>> of(const Target& t) {
+    std::vector<std::vector<std::string>> texts;
+    for (const std::uint32_t i : t.texts) {
+      if (!held_ || held_index_ != i) {
+        held_ = backup::read_recorded_text(file_, outline_, i).lines;
+        held_index_ = i;
+      }
+      texts.push_back(*held_);
+    }
+    return texts;
+  }
+
+ private:
+  paf::File& file_;
+  const backup::RunOutline& outline_;
+  std::optional<std::vector<std::string>> held_;
+  std::uint32_t held_index_ = 0;
+};
+
+notes::AdditionStart start_of(const backup::RecordedLink& l, std::uint64_t next_free) {
+  notes::AdditionStart s;
+  s.next_free = next_free;
+  if (l.kind == backup::RecordedLink::Kind::notes_pointer) {
+    s.new_chain = true;
+    s.pointer_before = static_cast<std::uint16_t>(std::stoul(l.before));
+    s.first_block = static_cast<std::uint16_t>(std::stoul(l.after));
+  } else {
+    s.link_record = l.record;
+    s.link_count = l.count;
+  }
+  return s;
+}
+
+What what_of(notes::Removal::Outcome o) {
+  using O = notes::Removal::Outcome;
+  switch (o) {
+    case O::planned: return What::reverted;
+    case O::not_as_written: return What::edited;
+    case O::emptied: return What::emptied;
+    case O::tail_unsound: return What::not_ours;
+    case O::notes_full: return What::notes_full;
+  }
+  return What::edited;
+}
+
+std::string named_refusal(const backup::NamedRun& n, const std::string& id,
+                          const std::string& dir) {
+  using O = backup::NamedRun::Outcome;
+  const std::string run = "run " + unicode::printable(n.folder.empty() ? id : n.folder);
+  const std::string end = "; nothing was taken out";
+  switch (n.outcome) {
+    case O::found: break;
+    case O::not_found:
+      return "there is no run " + unicode::printable(id) + " among the backups of " + dir +
+             " (give a backup folder's name or its number, as quillet log shows them)" + end;
+    case O::undone: return run + " was undone already (quillet undo put its backup back)" + end;
+    case O::half_made: return run + " wrote nothing: its backup was cut short" + end;
+    case O::no_record: return run + " wrote no notes, or its record cannot be read" + end;
+    case O::cut_short:
+      return run + " was cut short: its record cannot tell which individuals kept its lines" + end;
+    case O::an_undo:
+      return run + " is itself an undo of another run's lines; while it is the latest run, " +
+             "quillet undo " + dir + " puts it back" + end;
+    case O::taken_out:
+      return run + "'s lines were taken out already, by run " + unicode::printable(n.by) + end;
+  }
+  return {};
+}
+
+// The removals, planned one after another on the files as those before
+// them leave them, and committed in groups as the engine commits a run's
+// individuals: a group's new blocks and header with one sync, then each
+// one's link, which waits for the next group's sync or the one at the end.
+class Removing {
+ public:
+  Removing(paf::NotesFile& notes, paf::IndividualFile& indiv, RecordTexts& texts)
+      : notes_(notes), indiv_(indiv), texts_(texts) {}
+
+  notes::Removal plan(const Target& t) {
+    const auto before_matches = [&](std::span<const paf::NoteRecord> records) {
+      std::vector<std::uint8_t> bytes;
+      for (const paf::NoteRecord& rec : records) bytes.insert(bytes.end(), rec.begin(), rec.end());
+      return backup::link_digest(bytes) == t.link.before;
+    };
+    notes::Removal r = notes::plan_removal(notes_, indiv_, t.rin, start_of(t.link, t.next_free),
+                                           before_matches, texts_.of(t), ahead_);
+    if (r.outcome == notes::Removal::Outcome::planned) ahead_ = notes::notes_after(r.turn);
+    return r;
+  }
+
+ private:
+  paf::NotesFile& notes_;
+  paf::IndividualFile& indiv_;
+  RecordTexts& texts_;
+  std::optional<notes::NotesAhead> ahead_;
+};
+
+// As the engine: up to 1,000 individuals and 512 KiB of new blocks a group.
+constexpr std::size_t kGroupTurns = 1000;
+constexpr std::size_t kGroupBytes = 512 * 1024;
+
+class GroupWriter {
+ public:
+  GroupWriter(paf::NotesFile& notes, paf::IndividualFile& indiv, notes::RunFiles& files,
+              RunBackups& guard, std::string data_dir, std::vector<notes::Rin> rins)
+      : notes_(notes),
+        indiv_(indiv),
+        files_(files),
+        guard_(guard),
+        data_dir_(std::move(data_dir)),
+        rins_(std::move(rins)) {}
+
+  // Commits the turns held when `turn` would make the group too big.
+  void add(notes::PlannedTurn turn) {
+    const std::size_t bytes = turn.plan.new_blocks.size() * paf::kNoteBlockSize;
+    if (!turns_.empty() && (turns_.size() == kGroupTurns || bytes_ + bytes > kGroupBytes)) {
+      flush();
+    }
+    bytes_ += bytes;
+    turns_.push_back(std::move(turn));
+  }
+
+  void flush() {
+    if (turns_.empty()) return;
+    if (!written_) guard_.before_write(data_dir_);
+    written_ = true;
+    const std::span<notes::PlannedTurn> ahead = std::span(turns_).subspan(1);
+    notes::commit(notes_, indiv_, turns_.front(), ahead, files_.unsynced, files_.reserved,
+                  [&] { guard_.before_commit(turns_.front(), ahead, [&] { return rins_; }); });
+    ++done_;
+    while (!files_.reserved.empty()) {
+      notes::commit_reserved(notes_, indiv_, files_.unsynced, files_.reserved, false);
+      ++done_;
+    }
+    turns_.clear();
+    bytes_ = 0;
+  }
+
+  bool written() const { return written_; }
+  // How many individuals' links went out and stay.
+  std::size_t done() const { return done_; }
+  // The last link went out but its sync failed: it was put back.
+  void last_put_back() { done_ -= done_ > 0 ? 1 : 0; }
+
+ private:
+  paf::NotesFile& notes_;
+  paf::IndividualFile& indiv_;
+  notes::RunFiles& files_;
+  RunBackups& guard_;
+  std::string data_dir_;
+  std::vector<notes::Rin> rins_;
+  std::vector<notes::PlannedTurn> turns_;
+  std::size_t bytes_ = 0;
+  bool written_ = false;
+  std::size_t done_ = 0;
+};
+
+// What taking out the lines of each target will do, planned on the files
+// as those before it leave them; nothing is written.
+void plan_all(const std::vector<Target>& targets, const notes::DatabaseGate& gate,
+              Removing removing, bool keep_lines, RunRemoval& r) {
+  for (const Target& t : targets) {
+    RunRemoval::Individual out;
+    out.rin = t.rin;
+    if (!gate.notes_writable(t.rin)) {
+      out.what = What::damaged;
+    } else {
+      notes::Removal plan = removing.plan(t);
+      out.what = what_of(plan.outcome);
+      out.lines = plan.removed.size();
+      if (keep_lines) out.removed = std::move(plan.removed);
+    }
+    r.individuals.push_back(std::move(out));
+  }
+}
+
+// Plans each target to revert again, as plan_all did, and writes it.
+void write_all(const std::vector<Target>& targets, Removing removing, GroupWriter& writer,
+               const RunRemoval& r) {
+  for (std::size_t i = 0; i < targets.size(); ++i) {
+    if (r.individuals[i].what != What::reverted) continue;
+    notes::Removal plan = removing.plan(targets[i]);
+    if (plan.outcome != notes::Removal::Outcome::planned) {
+      // The locks are held: only another program that ignores them did it.
+      throw paf::FileError(
+          paf::FileOp::read, "NOTES2.DAT", EAGAIN,
+          "the notes of RIN " + std::to_string(targets[i].rin) + " changed during the undo");
+    }
+    writer.add(std::move(plan.turn));
+  }
+  writer.flush();
+}
+
+// Those planned to be reverted that were not: the failure came first.
+void mark_stopped(RunRemoval& r, std::size_t done) {
+  std::size_t n = 0;
+  for (RunRemoval::Individual& i : r.individuals) {
+    if (i.what != What::reverted) continue;
+    if (n++ >= done) i.what = What::stopped;
+  }
+}
+
+}  // namespace
+
+RunRemoval remove_run(paf::FileSystem& fs, const DatabasePaths& paths, const std::string& shown_dir,
+                      const std::string& id, bool dry_run) {
+  RunRemoval r;
+  const std::string dir = unicode::shell_path(shown_dir);
+  const notes::Database db = notes::Database::in(paths.data_dir);
+  notes::DatabaseGate gate(fs);
+  std::optional<RunBackups> guard;
+  notes::RunFiles files;
+  std::optional<GroupWriter> writer;
+  try {
+    if (std::string why = why_not_written(fs, gate, db, shown_dir, "nothing was taken out");
+        !why.empty()) {
+      r.message = std::move(why);
+      return r;
+    }
+    // A run cut short is finished or put back first: a run after it would
+    // take the place of its record, and it could no longer be resumed.
+    if (backup::cut_short(backup::latest_run_record(fs, paths.data_dir))) {
+      r.message = "the latest run on the database in " + dir +
+                  " was cut short: finish it (quillet resume " + dir +
+                  ") or put it back (quillet undo " + dir + ") first; nothing was taken out";
+      return r;
+    }
+    const backup::NamedRun named = backup::find_named_run(fs, paths.data_dir, id);
+    if (named.outcome != backup::NamedRun::Outcome::found) {
+      r.message = named_refusal(named, id, dir);
+      return r;
+    }
+    r.folder = named.folder;
+    r.run = named.record->record->run;
+    const std::vector<Target> targets = targets_of(*named.record->file, *named.record->record);
+    RecordTexts texts(*named.record->file, *named.record->record);
+
+    files.indiv = gate.names().open(fs, db.indiv, paf::OpenMode::read_write);
+    files.notes = gate.names().open(fs, db.notes, paf::OpenMode::read_write);
+    paf::NotesFile notes{paf::borrow_records(*files.notes, paf::kNoteRecordSize)};
+    paf::IndividualFile indiv{paf::borrow_records(*files.indiv, paf::IndividualRecord::kSize)};
+    plan_all(targets, gate, Removing(notes, indiv, texts), dry_run, r);
+    r.outcome = RunRemoval::Outcome::done;
+    if (dry_run) return r;
+
+    // The undo's own record names the individuals it reverts, in order.
+    std::vector<notes::Rin> rins;
+    for (std::size_t i = 0; i < targets.size(); ++i) {
+      if (r.individuals[i].what == What::reverted) rins.push_back(targets[i].rin);
+    }
+    guard.emplace(fs, backup::undo_run_description(r.folder, r.run), true);
+    guard->take_text({}, false);
+    writer.emplace(notes, indiv, files, *guard, db.data_dir, std::move(rins));
+    write_all(targets, Removing(notes, indiv, texts), *writer, r);
+    try {
+      notes::sync_unsynced(fs, gate.names(), files, db);
+    } catch (const paf::FileError&) {
+      writer->last_put_back();
+      throw;
+    }
+    if (writer->written()) guard->run_complete();
+  } catch (const paf::FileError& e) {
+    r.outcome = RunRemoval::Outcome::failed;
+    r.message = failure_text(e);
+    // The links of those reverted before the failure get their sync (a
+    // failed commit's own undo gave it already), and what is reserved for
+    // the others is taken back.
+    notes::take_back_reserved(fs, gate.names(), files, db);
+    try {
+      if (files.notes) notes::sync_unsynced(fs, gate.names(), files, db);
+    } catch (const paf::FileError&) {
+      if (writer) writer->last_put_back();
+    }
+    mark_stopped(r, writer ? writer->done() : 0);
+  }
+  if (guard) {
+    guard->run_ended();
+    r.end_failure = guard->run_end_failure();
+    r.backup_folder = guard->last_folder();
+  }
+  return r;
+}
+
+}  // namespace quillet::cli
