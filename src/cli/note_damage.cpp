@@ -1,5 +1,7 @@
 #include "cli/note_damage.h"
 
+#include <string_view>
+
 namespace quillet::cli {
 
 std::string where_it_breaks(const paf::NoteBreak& b) {
@@ -27,6 +29,15 @@ std::string shared_block(const paf::NotesSurvey& survey, std::uint32_t rin) {
            std::to_string(f.rin == rin ? f.other_rin : f.rin);
   }
   return {};
+}
+
+std::string database_damage(const paf::NotesSurvey& survey) {
+  if (survey.database_fault() == paf::DatabaseFault::none) return {};
+  std::string text = paf::database_fault_text(survey);
+  // The words for a run that refuses end in what it did not do.
+  constexpr std::string_view kRunEnd = "; nothing was added.";
+  if (text.ends_with(kRunEnd)) text.resize(text.size() - kRunEnd.size());
+  return text;
 }
 
 }  // namespace quillet::cli

@@ -17,4 +17,9 @@ std::string where_it_breaks(const paf::NoteBreak& b);
 // none.
 std::string shared_block(const paf::NotesSurvey& survey, std::uint32_t rin);
 
+// What the survey finds wrong with the files as a whole, for a command
+// that only reads ("NOTES2.DAT is damaged: blocks up to 41 are in use but
+// its header says 2"); empty when nothing is.
+std::string database_damage(const paf::NotesSurvey& survey);
+
 }  // namespace quillet::cli

@@ -44,7 +44,9 @@ constexpr std::string_view kHelp =
     "note line (see quillet(1)). A damaged chain shows the lines that can be\n"
     "read and a line saying where it breaks; a chain that reaches a block\n"
     "of another individual's is shown and said to be damaged (on standard\n"
-    "error only with --tsv and --json). The database is only read, under a read lock: while\n"
+    "error only with --tsv and --json), and so is a NOTES2.DAT damaged as a\n"
+    "whole (a header that says fewer blocks than are in use). The database is only read, under a "
+    "read lock: while\n"
     "another program writes it, nothing is read.\n"
     "\n"
     "Exit status: 0 when every note named was printed whole, 1 when a chain\n"
@@ -146,6 +148,10 @@ int list_notes(CommandIo& io, const NotesArgs& a) {
   std::optional<ReadSnapshot> db = read_snapshot(io, kWord, a.dir, *paths);
   if (!db) return kExitFailed;
   Listing listing{io, *db, a.form};
+  if (const std::string damage = database_damage(listing.survey); !damage.empty()) {
+    complain(io, kWord, damage + " (quillet check " + a.dir + " says more)");
+    listing.status = kExitProblems;
+  }
   const std::optional<std::uint32_t> individuals = individuals_in(io, kWord, a.dir, db->indiv);
   if (!individuals) return kExitFailed;
   const std::uint32_t count = *individuals;

@@ -177,6 +177,10 @@ int search_database(CommandIo& io, const SearchArgs& a, const search::TextPatter
   const std::optional<std::uint32_t> individuals = individuals_in(io, kWord, a.dir, db->indiv);
   if (!individuals) return kExitFailed;
   Search s{io, a, pattern, *db};
+  if (const std::string damage = database_damage(s.survey); !damage.empty()) {
+    complain(io, kWord, damage + " (quillet check " + a.dir + " says more)");
+    s.damaged = true;
+  }
   int status = kExitSound;
   if (a.only) {
     for (const std::uint32_t rin : *a.only) {

@@ -141,6 +141,27 @@ TEST(NotesCommand, PrintsHeadingsAndLines) {
   }
 }
 
+// A notes file damaged as a whole (its header says fewer blocks than are
+// in use): the notes are shown, and the damage is said.
+TEST(NotesCommand, SaysThatTheNotesFileIsDamagedWhileItShowsTheNotes) {
+  TempDir dir;
+  sound_database(dir.str());
+  std::string notes = read_file(dir.file("NOTES2.DAT"));
+  notes.replace(1, 10, "1         ");
+  write_file(dir.file("NOTES2.DAT"), notes);
+  for (const char* form : {"--tsv", "--json"}) {
+    const CommandResult r = run_cli({"notes", dir.str(), "1", form});
+    EXPECT_EQ(r.status, 1) << form;
+    EXPECT_NE(r.out.find("Farmer at Ashford."), std::string::npos) << r.out;
+    EXPECT_NE(r.err.find("NOTES2.DAT is damaged: blocks up to"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("nothing was added"), std::string::npos) << r.err;
+  }
+  const CommandResult s = run_cli({"search", dir.str(), "ashford"});
+  EXPECT_EQ(s.status, 2);
+  EXPECT_NE(s.out.find("Farmer at Ashford."), std::string::npos) << s.out;
+  EXPECT_NE(s.err.find("NOTES2.DAT is damaged: blocks up to"), std::string::npos) << s.err;
+}
+
 TEST(NotesCommand, RefusesWrongCommandLinesAndUnreadableDatabases) {
   TempDir sound;
   sound_database(sound.str());
