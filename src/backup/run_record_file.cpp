@@ -6,6 +6,7 @@
 
 #include "backup/database_backup.h"
 #include "backup/file_copy.h"
+#include "backup/run_record_reader.h"
 #include "paf/file_error.h"
 
 namespace quillet::backup {
@@ -64,6 +65,15 @@ std::optional<FoundRunRecord> read_record(paf::Directory& dir, const char* name,
   return FoundRunRecord{path, std::move(record), std::move(file)};
 }
 
+// A record is only ever named once its start is synced whole (its new
+// file is synced before the rename gives it its name), so a start that
+// does not read under that name was damaged since: no run is told from
+// it, and the run before it is not taken for the latest.
+FoundRunRecord whole_start(FoundRunRecord found) {
+  if (!found.record) throw DamagedRunRecord(found.path, "its start does not read whole");
+  return found;
+}
+
 }  // namespace
 
 std::optional<FoundRunRecord> read_run_record_in(paf::Directory& dir, const char* name,
@@ -81,7 +91,7 @@ std::optional<FoundRunRecord> latest_run_record(paf::FileSystem& fs, const std::
   {
     auto dir = fs.open_directory(data_dir.empty() ? "." : data_dir);
     if (auto loose = read_record(*dir, kLooseRunRecordName, run_record_path(data_dir, ""), user)) {
-      return loose;
+      return whole_start(std::move(*loose));
     }
   }
   // Most databases have no backups: one look tells.
@@ -95,13 +105,13 @@ std::optional<FoundRunRecord> latest_run_record(paf::FileSystem& fs, const std::
     // is no backup of this database.
     if (it->parsed.undone || it->state != BackupFolder::State::complete) continue;
     auto folder = place.top->open_directory(it->name);
-    // A backup without a record (or with a start cut short) is of a run
-    // that wrote no notes, only what the note file check clears: the run
-    // before it is still the one to resume.
+    // A backup without a record is of a run that wrote no notes, only
+    // what the note file check clears: the run before it is still the one
+    // to resume.
     std::optional<FoundRunRecord> found =
         read_record(*folder, kRunRecordName,
                     run_record_path(data_dir, backups_dir(data_dir) + it->name + "/"), user);
-    if (found && found->record) return found;
+    if (found) return whole_start(std::move(*found));
   }
   return std::nullopt;
 }

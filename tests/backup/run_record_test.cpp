@@ -450,6 +450,24 @@ TEST_F(RunRecordFile, TheLatestRunIsTheLooseRecordElseTheLatestBackupsThatWasNot
   EXPECT_EQ(latest_run_record(fs, dir())->path, later + kRunRecordName);
 }
 
+// A record is named only once its start is synced whole, so a start that
+// does not read under its name was damaged since: it is said, never taken
+// for a run that wrote nothing (which would leave a run cut short with
+// nothing to resume it, or name the run before it as the latest).
+TEST_F(RunRecordFile, ARecordWhoseStartWasDamagedIsSaidNotPassedOver) {
+  const std::string earlier = backup_folder(db, 1);
+  RunRecordWriter::create(fs, dir(), run_record_path(dir(), earlier), start()).close();
+  const std::string later = backup_folder(db, 2);
+  for (const std::string& path : {later + kRunRecordName, dir() + kLooseRunRecordName}) {
+    SCOPED_TRACE(path);
+    RunRecordWriter::create(fs, dir(), path, start(), &kGroups[0]).close();
+    std::string bytes = testing::read_file(path);
+    bytes[bytes.find("rins: ") + 6] ^= 1;
+    testing::write_file(path, bytes);
+    EXPECT_THROW(latest_run_record(fs, dir()), DamagedRunRecord);
+  }
+}
+
 TEST_F(RunRecordFile, ALooseRecordSomeoneElseCouldHaveWrittenIsRefused) {
   // Beside the database, where others may be able to write: a record is
   // read only when it is the user's own (or root's) and nobody else's to
