@@ -133,7 +133,13 @@ std::vector<BackupFolder> backup_folders(paf::Directory& top, const Trust& trust
       try {
         auto folder = top.open_directory(f.name);
         f.manifest = read_manifest(*folder, trust);
-        f.state = f.manifest ? BackupFolder::State::complete : BackupFolder::State::half_made;
+        // A manifest is named only once it is written whole (through a
+        // synced new file and a rename): one there that does not read
+        // was damaged since, and no backup cut short.
+        const bool named = folder->status(kManifestName).kind != paf::EntryStatus::Kind::missing;
+        f.state = f.manifest ? BackupFolder::State::complete
+                  : named    ? BackupFolder::State::damaged
+                             : BackupFolder::State::half_made;
       } catch (const paf::FileError& e) {
         // Replaced by a link or gone since it was looked at: not ours.
         if (e.code() != ELOOP && e.code() != ENOTDIR && e.code() != ENOENT) throw;

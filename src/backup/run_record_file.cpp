@@ -103,6 +103,13 @@ std::optional<FoundRunRecord> latest_run_record(paf::FileSystem& fs, const std::
     // Only a folder of this program's with its trusted manifest holds a
     // run's record: one that is a link, or half made, or someone else's
     // is no backup of this database.
+    if (!it->parsed.undone && it->state == BackupFolder::State::damaged) {
+      // Its run may be the latest, and cut short: no earlier one is.
+      const std::string path = backups_dir(data_dir) + it->name + "/";
+      throw UntrustedBackups(path, shown_dir(path) + " holds a " + kManifestName +
+                                       " that is damaged or not this program's, so the run "
+                                       "there is not known");
+    }
     if (it->parsed.undone || it->state != BackupFolder::State::complete) continue;
     auto folder = place.top->open_directory(it->name);
     // A backup without a record is of a run that wrote no notes, only

@@ -544,12 +544,20 @@ TEST_F(RunRecordFile, ARecordIsReadOnlyInABackupFolderOfThisProgramsAndNeverThro
          std::filesystem::remove(top + newest + "/" + kManifestName);
        },
        false},
+      // A manifest there that is not to be trusted leaves the run of that
+      // folder unknown: no earlier run is taken for the latest.
       {"a folder whose manifest others may write",
        [&](const std::string& top) {
          copy_theirs(top + newest);
          ::chmod((top + newest + "/" + kManifestName).c_str(), 0666);
        },
-       false},
+       true},
+      {"a folder whose manifest does not read",
+       [&](const std::string& top) {
+         copy_theirs(top + newest);
+         testing::write_file(top + newest + "/" + kManifestName, "quillet backup\nrun: x\n");
+       },
+       true},
       {"a record that is a link to another database's",
        [&](const std::string& top) {
          copy_theirs(top + newest);
