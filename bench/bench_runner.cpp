@@ -243,6 +243,16 @@ std::vector<ReadRow> read_rows() {
       {"find a prefix, 65,535 individuals", full, {"find", ".", "SMI*"}},
       {"find by Soundex, 65,535 individuals", full, {"find", ".", "Robert", "--soundex"}},
       {"log over 100 runs", "logged-1000", {"log", "."}},
+      // The export against reading the four files once, and against
+      // reading them and writing as many bytes once to a synced file.
+      {"export, 65,535 individuals, notes full",
+       full,
+       {"export", ".", "--gedcom", "OUT.GED"},
+       {"quillet_floor_read", "."}},
+      {"export, against reading and writing as much",
+       full,
+       {"export", ".", "--gedcom", "OUT.GED"},
+       {"quillet_floor_read", ".", "write"}},
   };
 }
 

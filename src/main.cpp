@@ -17,18 +17,24 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "cli/command_help.h"
+#include "cli/command_table.h"
 #include "cli/commands.h"
+#include "cli/keep_option.h"
 #include "cli/run_backups.h"
 #include "console/console.h"
 #include "console/tty_terminal.h"
@@ -72,6 +78,7 @@ int run_command_line(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
   const auto fs = paf::make_posix_file_system(".");
   cli::CommandIo io{std::cout, std::cerr, std::cin, *fs, ::isatty(0) == 1, ::isatty(1) == 1};
+  io.keep_variable = std::getenv(cli::kKeepVariable);
   winsize size{};
   if (io.out_is_terminal && ::ioctl(1, TIOCGWINSZ, &size) == 0) io.out_columns = size.ws_col;
   try {
@@ -94,10 +101,11 @@ std::string current_folder() {
   }
 }
 
-int run_interactive(bool backups) {
+int run_interactive(bool backups, quillet::backup::Keep keep) {
   using namespace quillet;
   const auto fs = paf::make_posix_file_system(".");
   cli::RunBackups guard(*fs, "interactive run", backups);
+  guard.keep(keep);
   // Without a terminal nothing could be done: 2, as a command that could
   // not start exits.
   std::unique_ptr<console::TtyTerminal> tty;
@@ -138,71 +146,62 @@ int run_interactive(bool backups) {
   return 0;
 }
 
-constexpr const char* kUsage =
-    "Usage: quillet [--no-backup]\n"
-    "       quillet --help | --version\n"
-    "       quillet check DIR [--json]\n"
-    "       quillet notes DIR [RIN | FIRST-LAST]... [--all] [--tsv | --json]\n"
-    "       quillet find DIR SURNAME [GIVEN...] [--soundex] [--born YEAR|FROM-TO]\n"
-    "                    [--tsv | --json]\n"
-    "       quillet search DIR PATTERN [--regex] [--rin N | --rins LIST] [-c]\n"
-    "                      [--tsv | --json]\n"
-    "       quillet log DIR [--run ID] [--rins] [--json]\n"
-    "       quillet add DIR TEXTFILE (--rin N | --rins LIST | --all) [--from N]\n"
-    "                   [--encoding ENC] [--yes] [--no-backup] [--dry-run]\n"
-    "       quillet add DIR --map FILE [--encoding ENC] [--yes] [--no-backup]\n"
-    "                   [--dry-run]\n"
-    "       quillet undo DIR [--run ID [--dry-run]]\n"
-    "       quillet resume DIR\n"
-    "\n"
-    "Adds the lines of a text file to the notes of individuals in a PAF 2.x\n"
-    "database (INDIV2.DAT, NAME2.DAT, MARR2.DAT and NOTES2.DAT in one\n"
-    "directory). Run it in a terminal of at least 80 x 25 characters:\n"
-    "\n"
-    "    quillet\n"
-    "\n"
-    "The screens ask for the directory of the PAF files, the text file and\n"
-    "whether the text goes to one individual, a group of RINs or everyone.\n"
-    "The commands do the same without screens: 'quillet check' reads a\n"
-    "database and reports what is wrong with its notes, 'quillet notes'\n"
-    "prints individuals' notes, 'quillet find' lists individuals by name,\n"
-    "'quillet search' finds a text in every note, 'quillet log' lists the\n"
-    "runs made on a database,\n"
-    "'quillet add' adds a text file, 'quillet undo' puts back the files as\n"
-    "they were before the latest run, and 'quillet resume' finishes a run\n"
-    "that was cut short. See 'quillet COMMAND --help'.\n"
-    "\n"
-    "  --no-backup  do not copy the files a run changes into quillet-backups/\n"
-    "  --help       show this text and exit\n"
-    "  --version    show the version and exit\n"
-    "\n"
-    "More: man quillet, and README.md in the source.\n";
+// The interactive program's settings from its options and QUILLET_KEEP.
+struct Interactive {
+  bool backups = true;
+  quillet::backup::Keep keep;
+};
+
+// --no-backup or --keep N (--keep=N), each once; nothing, after telling
+// why, for anything else.
+std::optional<Interactive> interactive_options(int argc, char** argv) {
+  using namespace quillet;
+  static constexpr cli::KnownOption kOptions[] = {{"--no-backup", "", ""}, cli::kKeepOption};
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  std::string why;
+  const std::optional<cli::CommandLine> line = cli::split_command_line(args, kOptions, why);
+  if (line && !line->operands.empty()) why = "\"" + line->operands.front() + "\" is no option";
+  if (line && why.empty() && line->has("--no-backup") && line->has("--keep")) {
+    why = "--keep goes with a backup, not with --no-backup";
+  }
+  Interactive settings;
+  std::optional<backup::Keep> keep;
+  if (line && why.empty()) keep = cli::backups_to_keep(*line, std::getenv(cli::kKeepVariable), why);
+  if (!why.empty() || !line) {
+    std::fprintf(stderr, "quillet: %s; see quillet --help\n", unicode::printable(why).c_str());
+    return std::nullopt;
+  }
+  settings.backups = !line->has("--no-backup");
+  settings.keep = *keep;
+  return settings;
+}
 
 // The program's own options, when the first argument starts with '-'.
 // Returns the exit status for --help, --version and anything unknown, or
-// nothing when the interactive program is to run (with `backups` set).
-std::optional<int> run_option(int argc, char** argv, bool& backups) {
+// nothing when the interactive program is to run (with `settings` set).
+std::optional<int> run_option(int argc, char** argv, Interactive& settings) {
   const std::string_view option = argv[1];
-  const bool known =
-      option == "--help" || option == "-h" || option == "--version" || option == "--no-backup";
+  const bool known = option == "--help" || option == "-h" || option == "--version";
   if (argc == 2 && (option == "--help" || option == "-h")) {
-    std::fputs(kUsage, stdout);
+    std::fputs(quillet::cli::program_usage().c_str(), stdout);
     return checked_output(0);
   }
   if (argc == 2 && option == "--version") {
     std::printf("quillet %s\n", QUILLET_VERSION);
     return checked_output(0);
   }
-  if (argc == 2 && option == "--no-backup") {
-    backups = false;
-    return std::nullopt;
-  }
   const std::string shown = quillet::unicode::printable(option);
   if (known) {
     std::fprintf(stderr, "quillet: %s takes no arguments; see quillet --help\n", shown.c_str());
-  } else {
-    std::fprintf(stderr, "quillet: unknown option \"%s\"; see quillet --help\n", shown.c_str());
+    return checked_output(2);
   }
+  if (option == "--no-backup" || option.starts_with("--keep")) {
+    std::optional<Interactive> chosen = interactive_options(argc, argv);
+    if (!chosen) return checked_output(2);
+    settings = *chosen;
+    return std::nullopt;
+  }
+  std::fprintf(stderr, "quillet: unknown option \"%s\"; see quillet --help\n", shown.c_str());
   return checked_output(2);
 }
 
@@ -215,9 +214,13 @@ int main(int argc, char** argv) {
   // A first argument that is not an option names a command (an unknown one
   // is refused by the tool); options are the program's own.
   if (argc > 1 && argv[1][0] != '-') return run_command_line(argc, argv);
-  bool backups = true;
+  Interactive settings;
   if (argc > 1) {
-    if (const std::optional<int> status = run_option(argc, argv, backups)) return *status;
+    if (const std::optional<int> status = run_option(argc, argv, settings)) return *status;
+  } else if (const std::optional<Interactive> chosen = interactive_options(argc, argv)) {
+    settings = *chosen;  // QUILLET_KEEP alone
+  } else {
+    return checked_output(2);
   }
-  return run_interactive(backups);
+  return run_interactive(settings.backups, settings.keep);
 }

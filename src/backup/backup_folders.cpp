@@ -175,15 +175,40 @@ void remove_folder(paf::Directory& top, const std::string& name) {
   }
 }
 
-void prune(paf::Directory& top, const Trust& trust, const std::string& own) {
+std::optional<Keep> parse_keep(std::string_view text) {
+  if (text == "all") return Keep{0, true};
+  constexpr std::size_t kMostDigits = 6;
+  if (text.empty() || text.size() > kMostDigits) return std::nullopt;
+  std::size_t n = 0;
+  for (const char c : text) {
+    if (!is_digit(c)) return std::nullopt;
+    n = n * 10 + static_cast<std::size_t>(c - '0');
+  }
+  if (n == 0) return std::nullopt;
+  return Keep{n, false};
+}
+
+std::uint64_t bytes_held(paf::Directory& top, const BackupFolder& f) {
+  if (f.state == BackupFolder::State::foreign) return 0;
+  auto folder = top.open_directory(f.name);
+  std::uint64_t bytes = 0;
+  for (const std::string& entry : folder->list()) {
+    const paf::EntryStatus e = folder->status(entry);
+    if (e.kind == paf::EntryStatus::Kind::file) bytes += e.size;
+  }
+  return bytes;
+}
+
+void prune(paf::Directory& top, const Trust& trust, const std::string& own, Keep keep) {
   std::vector<std::string> complete;
   for (const BackupFolder& f : backup_folders(top, trust)) {
     if (f.name == own) continue;
     if (f.state == BackupFolder::State::half_made) remove_folder(top, f.name);
     if (f.state == BackupFolder::State::complete) complete.push_back(f.name);
   }
-  // The run's own is one of the five kept.
-  for (std::size_t i = 0; i + kKeptBackups < complete.size() + 1; ++i) {
+  if (keep.all) return;
+  // The run's own is one of those kept.
+  for (std::size_t i = 0; i + keep.count < complete.size() + 1; ++i) {
     remove_folder(top, complete[i]);
   }
 }

@@ -110,9 +110,24 @@ std::optional<Manifest> read_manifest(paf::Directory& folder, const Trust& trust
 // directory, then the folder itself (which stays when something is left).
 void remove_folder(paf::Directory& top, const std::string& name);
 
+// How many complete backups a run leaves: the latest `count`, its own
+// among them, or every one when `all`.
+struct Keep {
+  std::size_t count = kKeptBackups;
+  bool all = false;
+  bool operator==(const Keep&) const = default;
+};
+// "all", or a whole number from 1 to 999999 written with digits only;
+// nothing for anything else ("0", "-1", "3x", "").
+std::optional<Keep> parse_keep(std::string_view text);
+
 // Removes every half-made folder but `own`, then the oldest complete
-// backups beyond the five latest, never `own`.
-void prune(paf::Directory& top, const Trust& trust, const std::string& own);
+// backups beyond the `keep` latest, never `own`.
+void prune(paf::Directory& top, const Trust& trust, const std::string& own, Keep keep = {});
+
+// The bytes the files of a folder of ours hold (its copies, manifest and
+// record): what the backup costs on disk, near enough.
+std::uint64_t bytes_held(paf::Directory& top, const BackupFolder& f);
 
 // "quillet-backups/" under `data_dir`.
 std::string backups_dir(const std::string& data_dir);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "backup/backup_proof.h"
 #include "backup/one_line.h"
 #include "backup/run_record_file.h"
 #include "paf/file_error.h"
@@ -19,6 +20,24 @@ std::uint64_t next_sequence(paf::Directory& top) {
     if (const auto f = parse_folder_name(name)) last = std::max(last, f->sequence);
   }
   return last + 1;
+}
+
+// Reads the new backup back as undo and verify will, through its folder's
+// name: its manifest must be the one written and its copies must prove
+// sound, or no older backup may give way to it.
+void prove_made(paf::Directory& top, const std::string& name, const Trust& trust,
+                const Manifest& m) {
+  auto folder = top.open_directory(name);
+  const std::optional<Manifest> read = read_manifest(*folder, trust);
+  if (!read || format_manifest(*read) != format_manifest(m)) {
+    throw paf::FileError(paf::FileOp::read, folder->path() + kManifestName, EIO,
+                         "the backup's manifest does not read back as written");
+  }
+  const BackupProof proof = prove_copies(*folder, trust, m);
+  if (proof.verdict != BackupProof::Verdict::sound) {
+    throw paf::FileError(paf::FileOp::read, folder->path(), EIO,
+                         "the backup's copies do not read back as made");
+  }
 }
 
 }  // namespace
@@ -64,14 +83,16 @@ struct RunBackup::Pending {
   BackupsPlace place;
   std::unique_ptr<paf::Directory> folder;
   std::string name;
+  Keep keep;
 };
 
 RunBackup RunBackup::make(paf::FileSystem& fs, const std::string& data_dir, const std::string& run,
-                          std::time_t now, Durable durable) {
+                          std::time_t now, Durable durable, Keep keep) {
   std::string sources[2];
   for (int i = 0; i < 2; ++i) sources[i] = database_file(fs, data_dir, kBackedUpFiles[i]);
 
   auto pending = std::make_shared<Pending>();
+  pending->keep = keep;
   pending->place = open_backups(fs, data_dir, true);
   const BackupsPlace& place = pending->place;
   paf::Directory& top = *place.top;
@@ -115,11 +136,12 @@ RunBackup RunBackup::make(paf::FileSystem& fs, const std::string& data_dir, cons
 void RunBackup::make_durable() {
   if (!pending_) return;
   // The names in the folder are durable, then the folder's own: with it
-  // the backup. Only then are older ones pruned.
+  // the backup. Only once it reads back as made are older ones pruned.
   paf::Directory& top = *pending_->place.top;
   try {
     pending_->folder->sync();
     top.sync();
+    prove_made(top, pending_->name, pending_->place.trust, manifest_);
   } catch (const paf::FileError&) {
     // No backup: nothing of it is left to be taken for one.
     pending_->folder.reset();
@@ -131,7 +153,7 @@ void RunBackup::make_durable() {
   }
   const std::shared_ptr<Pending> done = std::move(pending_);
   done->folder.reset();
-  prune(top, done->place.trust, done->name);
+  prune(top, done->place.trust, done->name, done->keep);
 }
 
 void RunBackup::finish(paf::FileSystem& fs, std::time_t now) {

@@ -3,7 +3,9 @@
 // data directory (backup_folders.h), with a manifest of the run and of
 // both files before it and, once it has ended, after it. The folders and
 // copies are their owner's only (a family's data). The five latest
-// complete backups are kept; older ones and half-made ones are removed.
+// complete backups are kept (or as many as the run is told to keep), once
+// the new one is complete and proved; older ones and half-made ones are
+// removed.
 // PAF's own .BAK files are never touched.
 //
 // A backup that cannot be made throws FileError before the run writes
@@ -40,15 +42,18 @@ class RunBackup {
   enum class Durable { now, at_make_durable };
 
   // Makes the backup of the database in `data_dir` for the run described
-  // by `run`, at `now`, then (once durable) prunes the others.
+  // by `run`, at `now`, then, once it is durable, reads it back and
+  // proves it (backup_proof.h), and only then prunes the others to `keep`.
+  // A backup that does not prove sound is removed and throws FileError, and
+  // nothing is pruned.
   static RunBackup make(paf::FileSystem& fs, const std::string& data_dir, const std::string& run,
-                        std::time_t now, Durable durable = Durable::now);
+                        std::time_t now, Durable durable = Durable::now, Keep keep = {});
 
   // Syncs the folder, and with it the names of the copies, the manifest
   // and whatever else was put there, then the folder's own name in
-  // quillet-backups; then prunes. Does nothing once durable. A failure
-  // removes the folder as far as it can and throws FileError: there is
-  // no backup, and the database must not be written.
+  // quillet-backups; proves the backup; then prunes. Does nothing once
+  // durable. A failure removes the folder as far as it can and throws
+  // FileError: there is no backup, and the database must not be written.
   void make_durable();
   bool durable() const { return pending_ == nullptr; }
 

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "backup/backup_folders.h"
+#include "backup/backup_proof.h"
 #include "backup/database_backup.h"
 #include "backup/file_copy.h"
 #include "backup/run_record.h"
@@ -41,21 +42,14 @@ const BackupFolder* choose(paf::Directory& top, const std::vector<BackupFolder>&
   return nullptr;
 }
 
-// Every copy must be this program's and hold what the manifest says
+// Every copy must be this program's and give back what the manifest says
 // before anything is put back.
 bool copies_sound(paf::Directory& folder, const Trust& trust, UndoReport& r) {
-  for (const auto& [name, state] : r.manifest.before) {
-    if (!made_by_us(folder.status(name), trust, false, kFileMode)) {
-      r.files.push_back(name);
-      r.outcome = Outcome::untrusted;
-    }
-  }
-  if (!r.files.empty()) return false;
-  for (const auto& [name, state] : r.manifest.before) {
-    if (!(measure(folder, name) == state)) r.files.push_back(name);
-  }
-  if (r.files.empty()) return true;
-  r.outcome = Outcome::damaged;
+  BackupProof proof = prove_copies(folder, trust, r.manifest);
+  if (proof.verdict == BackupProof::Verdict::sound) return true;
+  r.outcome =
+      proof.verdict == BackupProof::Verdict::damaged ? Outcome::damaged : Outcome::untrusted;
+  r.files = std::move(proof.files);
   return false;
 }
 

@@ -29,6 +29,7 @@
 #include "cli/database_files.h"
 #include "cli/display_text.h"
 #include "cli/interrupt_flag.h"
+#include "cli/keep_option.h"
 #include "cli/map_texts.h"
 #include "cli/run_backups.h"
 #include "cli/standard_input_text.h"
@@ -57,63 +58,7 @@ namespace {
 constexpr std::string_view kWord = "add";
 // The word of the messages of a run that finishes one cut short.
 constexpr std::string_view kResumeWord = "resume";
-constexpr std::string_view kHelp =
-    "Usage: quillet add DIR TEXTFILE (--rin N | --rins LIST | --all) [--from N]\n"
-    "                   [--encoding ENC] [--yes] [--no-backup] [--dry-run]\n"
-    "       quillet add DIR --map FILE [--encoding ENC] [--yes] [--no-backup]\n"
-    "                   [--dry-run]\n"
-    "\n"
-    "Adds the lines of TEXTFILE to the end of the notes of individuals in the\n"
-    "PAF database in DIR, as the interactive program does:\n"
-    "  --rin N      the individual with RIN N\n"
-    "  --rins LIST  the RINs of LIST, written as on the screen (2,4,6,12-20),\n"
-    "               without its limit of 200: each RIN once, in the order\n"
-    "               first named (a RIN named again is skipped, and said so);\n"
-    "               a range runs upwards (5-3 is refused)\n"
-    "  --all        every individual; --from N starts at RIN N (to resume)\n"
-    "  --map FILE   a text of its own for each individual: each line of FILE\n"
-    "               is a RIN and the path of its text, separated by a comma or\n"
-    "               a tab, the path relative to FILE's folder; blank lines and\n"
-    "               lines starting with # are skipped, a first line rin,file\n"
-    "               is a header. The individuals are taken in FILE's order, in\n"
-    "               one run; every RIN and text is checked before anything is\n"
-    "               written, and a RIN named twice is refused\n"
-    "  --dry-run    write nothing: print, for each individual, the lines as\n"
-    "               they would be stored, and what would be refused and why;\n"
-    "               the exit status is the one the run would have\n"
-    "  --encoding ENC  read TEXTFILE (each text of --map) as utf-8, utf-16, windows-1252 or cp437\n"
-    "               (DOS text) instead of telling by its contents\n"
-    "  --yes        do not ask for confirmation (nor is it asked when\n"
-    "               standard input is not a terminal)\n"
-    "  --no-backup  make no backup in DIR/quillet-backups/ before writing\n"
-    "\n"
-    "Before the first write, INDIV2.DAT and NOTES2.DAT are copied into a new\n"
-    "folder under DIR/quillet-backups/ (the five latest are kept); quillet\n"
-    "undo DIR puts them back. One line is printed per individual extended or\n"
-    "refused; on a terminal, a progress bar with the time left. Ctrl-C stops\n"
-    "the run between two individuals and says where to go on. Each option is\n"
-    "given once; after --, every argument is DIR or TEXTFILE.\n"
-    "\n"
-    "Exit status: 0 when every individual named received the whole text, 1\n"
-    "when some were refused or the text was cut at the limit of 704 note\n"
-    "lines for some, 2 when nothing was done (a wrong command line, a\n"
-    "database or text that cannot be used, the answer no) or a failure\n"
-    "stopped the run; 128 plus the signal's number when a signal stopped it\n"
-    "(130 for Ctrl-C).\n";
-
 using AddArgs = AddRequest;
-
-constexpr KnownOption kOptions[] = {
-    {"--rin", "", "a RIN"},
-    {"--rins", "", "a list"},
-    {"--all", "", ""},
-    {"--from", "", "a RIN"},
-    {"--yes", "-y", ""},
-    {"--no-backup", "", ""},
-    {"--encoding", "", "an encoding"},
-    {"--map", "", "a file"},
-    {"--dry-run", "", ""},
-};
 
 constexpr std::string_view kOneTarget = "name one of --rin, --rins, --all and --map";
 
@@ -137,7 +82,8 @@ std::optional<notes::TextEncoding> encoding_option(const CommandLine& line, std:
 }
 
 // The command line's meaning; nothing, with `why` set, when it has none.
-std::optional<AddArgs> read_args(const CommandLine& line, std::string& why) {
+std::optional<AddArgs> read_args(const CommandLine& line, const char* keep_variable,
+                                 std::string& why) {
   AddArgs a;
   const int targets = int{line.has("--rin")} + int{line.has("--rins")} + int{line.has("--all")} +
                       int{line.has("--map")};
@@ -155,6 +101,14 @@ std::optional<AddArgs> read_args(const CommandLine& line, std::string& why) {
   if (operands == 2) a.text = line.operands[1];
   a.yes = line.has("--yes");
   a.backup = !line.has("--no-backup");
+  if (a.backup) {
+    const std::optional<backup::Keep> keep = backups_to_keep(line, keep_variable, why);
+    if (!keep) return std::nullopt;
+    a.keep = *keep;
+  } else if (line.has(kKeepOption.name)) {
+    why = "--keep goes with a backup, not with --no-backup";
+    return std::nullopt;
+  }
   a.dry_run = line.has("--dry-run");
   if (line.has("--map")) {
     a.target = AddArgs::Target::map;
@@ -185,11 +139,10 @@ std::optional<AddArgs> read_args(const CommandLine& line, std::string& why) {
   return a;
 }
 
-std::optional<AddArgs> parse_args(std::span<const std::string> args, CommandIo& io) {
+std::optional<AddArgs> parse_args(const CommandLine& line, CommandIo& io) {
   std::string why;
-  std::optional<AddArgs> a;
-  if (const auto line = split_command_line(args, kOptions, why)) a = read_args(*line, why);
-  if (!a) complain(io, kWord, why + "; see quillet add --help");
+  std::optional<AddArgs> a = read_args(line, io.keep_variable, why);
+  if (!a) refuse_command_line(io, kWord, why);
   return a;
 }
 
@@ -700,12 +653,8 @@ std::optional<notes::AppendOutcome> take_turn(CommandIo& io, const AddArgs& a,
 
 }  // namespace
 
-int add_command(std::span<const std::string> args, CommandIo& io) {
-  if (wants_help(args)) {
-    io.out << kHelp;
-    return kExitSound;
-  }
-  const std::optional<AddArgs> a = parse_args(args, io);
+int add_command(const CommandLine& line, CommandIo& io) {
+  const std::optional<AddArgs> a = parse_args(line, io);
   if (!a) return kExitFailed;
   return run_add(*a, io, nullptr);
 }
@@ -716,6 +665,7 @@ int run_add(const AddRequest& a, CommandIo& io, const ResumedRun* resumed) {
 
   // Described once the run's individuals are known.
   RunBackups guard(io.fs, "", a.backup);
+  guard.keep(a.keep);
   RunTally tally;
   try {
     const std::optional<DatabasePaths> found = find_database(

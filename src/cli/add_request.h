@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "backup/backup_folders.h"
 #include "cli/arguments.h"
 #include "cli/command_io.h"
 #include "notes/database_gate.h"
@@ -30,6 +31,7 @@ struct AddRequest {
   std::optional<std::uint32_t> from;
   bool yes = false;
   bool backup = true;
+  backup::Keep keep;  // how many backups the run's own leaves
   bool dry_run = false;
   notes::TextEncoding encoding = notes::TextEncoding::automatic;
 };

@@ -158,17 +158,6 @@ std::optional<CommandLine> split_command_line(std::span<const std::string> args,
   return line;
 }
 
-std::optional<std::vector<std::string>> operands_of(std::span<const std::string> args,
-                                                    CommandIo& io, std::string_view word) {
-  std::string why;
-  std::optional<CommandLine> line = split_command_line(args, {}, why);
-  if (!line) {
-    complain(io, word, why + "; see quillet " + std::string(word) + " --help");
-    return std::nullopt;
-  }
-  return std::move(line->operands);
-}
-
 DatabasePaths database_paths(const std::string& dir) {
   DatabasePaths p;
   // As a host path, as the files are opened: the backups and the run's
@@ -186,6 +175,11 @@ DatabasePaths database_paths(const std::string& dir) {
 
 void complain(CommandIo& io, std::string_view word, std::string_view message) {
   io.err << "quillet " << word << ": " << unicode::printable(message) << '\n';
+}
+
+int refuse_command_line(CommandIo& io, std::string_view word, std::string_view why) {
+  complain(io, word, std::string(why) + "; see quillet " + std::string(word) + " --help");
+  return kExitFailed;
 }
 
 }  // namespace quillet::cli

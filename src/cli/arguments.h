@@ -46,12 +46,23 @@ std::optional<RinList> parse_rin_list_strictly(std::string_view text, std::strin
 // range: "5-10, 12, 3" (with `separator` ", ").
 std::string rin_ranges_text(std::span<const std::uint32_t> rins, std::string_view separator = ", ");
 
+// What an option's value or an operand is: what a shell may offer to
+// complete it with. `text` is anything (a surname); `number` is digits (a
+// RIN, a range or a list of them); `choice` one of a few words.
+enum class ValueKind { none, file, folder, number, choice, text };
+
 // An option a command takes: "--name" (or its short `alias`, "-y"), with a
 // value ("--name VALUE" or "--name=VALUE") when `value` names it.
 struct KnownOption {
+  constexpr KnownOption(std::string_view option, std::string_view short_alias,
+                        std::string_view value_is, ValueKind value_kind = ValueKind::none,
+                        std::span<const std::string_view> words = {})
+      : name(option), alias(short_alias), value(value_is), kind(value_kind), choices(words) {}
   std::string_view name;
   std::string_view alias;
-  std::string_view value;  // "a RIN": what the value is; empty: no value
+  std::string_view value;                     // "a RIN": what the value is; empty: no value
+  ValueKind kind;                             // none exactly when `value` is empty
+  std::span<const std::string_view> choices;  // the words a `choice` takes
 };
 
 // The options given, by name (a value-less option holds ""), and the
@@ -82,13 +93,13 @@ struct DatabasePaths {
 };
 DatabasePaths database_paths(const std::string& dir);
 
-// The operands of a command that takes no options but --help: nothing,
-// after telling why, when `args` hold any other option ("--" ends them).
-std::optional<std::vector<std::string>> operands_of(std::span<const std::string> args,
-                                                    CommandIo& io, std::string_view word);
-
 // Writes "quillet WORD: " and the message on standard error, its control
 // characters escaped (a path in it may hold any).
 void complain(CommandIo& io, std::string_view word, std::string_view message);
+
+// A command line that means nothing: complains with `why` and where the
+// command's usage is ("; see quillet WORD --help"), and returns the exit
+// status of a wrong command line.
+int refuse_command_line(CommandIo& io, std::string_view word, std::string_view why);
 
 }  // namespace quillet::cli

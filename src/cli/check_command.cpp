@@ -35,30 +35,6 @@ namespace {
 
 constexpr std::string_view kWord = "check";
 
-constexpr std::string_view kHelp =
-    "Usage: quillet check DIR [--json]\n"
-    "\n"
-    "Reads the PAF database in DIR and changes nothing. Prints one line per\n"
-    "finding: first the files' sizes, with their figures (an INDIV2.DAT or\n"
-    "NOTES2.DAT whose length is not a whole number of records, an INDIV2.DAT\n"
-    "without its header record or with more individuals than RINs can\n"
-    "number, a NOTES2.DAT shorter than its first block or longer than block\n"
-    "numbers reach, 16 MiB, which no run writes to), an individual count in\n"
-    "INDIV2.DAT's header that is no whole number or not the number of\n"
-    "records the file holds (the lookup by RIN takes RINs up to it); then,\n"
-    "with the RIN and block concerned, a header of NOTES2.DAT that\n"
-    "understates the blocks in use or is not a number, blocks shared by two\n"
-    "individuals, chains that loop or lead past the end of the file, notes\n"
-    "pointers past the end; then, counted and no error, the records with\n"
-    "stray bytes behind their end markers (which the note file check clears\n"
-    "before a run) and the blocks reserved but reached by no chain (what an\n"
-    "interrupted run leaves); a data file under two names that differ only\n"
-    "in case, an undo that was cut short and a quillet-backups others could\n"
-    "control, each of which keeps every run from writing; and a summary.\n"
-    "\n"
-    "Exit status: 0 when the database is sound, 1 when it has problems, 2\n"
-    "when it cannot be read.\n";
-
 std::string finding_text(const paf::ChainFinding& f) {
   std::string rin = "RIN " + std::to_string(f.rin) + ": ";
   const std::string block = "block " + std::to_string(f.block);
@@ -237,17 +213,14 @@ struct CheckOutput {
 
 // The operand and whether --json was asked; nothing, after telling why,
 // for a wrong command line.
-std::optional<std::pair<std::string, bool>> check_args(std::span<const std::string> given,
-                                                       CommandIo& io) {
-  constexpr KnownOption kOptions[] = {{"--json", "", ""}};
+std::optional<std::pair<std::string, bool>> check_args(const CommandLine& line, CommandIo& io) {
   std::string why;
-  const std::optional<CommandLine> line = split_command_line(given, kOptions, why);
-  if (line && line->operands.size() != 1) why = "one database directory is needed";
-  if (!line || !why.empty()) {
+  if (line.operands.size() != 1) why = "one database directory is needed";
+  if (!why.empty()) {
     complain(io, kWord, why + "; see quillet check --help");
     return std::nullopt;
   }
-  return std::pair{line->operands[0], line->has("--json")};
+  return std::pair{line.operands[0], line.has("--json")};
 }
 
 // Whether the database's latest run was cut short, as its run record
@@ -264,11 +237,7 @@ bool latest_run_cut_short(CommandIo& io, const std::string& dir) {
 
 }  // namespace
 
-int check_command(std::span<const std::string> given, CommandIo& io) {
-  if (wants_help(given)) {
-    io.out << kHelp;
-    return kExitSound;
-  }
+int check_command(const CommandLine& given, CommandIo& io) {
   const auto checked = check_args(given, io);
   if (!checked) return kExitFailed;
   const std::string& dir = checked->first;

@@ -19,6 +19,8 @@ struct CommandIo {
   bool out_is_terminal = false;
   // The width of the terminal on standard output, 0 when it is unknown.
   int out_columns = 0;
+  // QUILLET_KEEP as the environment holds it; null when it is not set.
+  const char* keep_variable = nullptr;
 };
 
 // The documented exit statuses of every command.

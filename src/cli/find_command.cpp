@@ -34,30 +34,6 @@ namespace {
 
 constexpr std::string_view kWord = "find";
 
-constexpr std::string_view kHelp =
-    "Usage: quillet find DIR SURNAME [GIVEN...] [--soundex] [--born YEAR|FROM-TO]\n"
-    "                    [--tsv | --json]\n"
-    "\n"
-    "Lists the individuals of the PAF database in DIR that the interactive\n"
-    "program's name search offers: every individual with the surname SURNAME\n"
-    "and, when GIVEN is named, whose first given name is GIVEN (several words\n"
-    "are one name, as typed in the screen's first-name field), in RIN order.\n"
-    "Letter case does not matter; blanks at the end of a name are dropped.\n"
-    "Then, in RIN order too, the individuals whose names are alike but not\n"
-    "the same: accents do not matter (Andre finds ANDRE and André), and ue,\n"
-    "ae, oe find ü, ä, ö (Mueller finds Müller). A name ending in * finds\n"
-    "every name that begins so (SMI*). With --soundex the surname is matched\n"
-    "by its American Soundex code (Rupert finds ROBERT). With --born only\n"
-    "those born or christened in YEAR, or from FROM to TO, are listed.\n"
-    "Each line holds the RIN, the name, the date and the relative as the\n"
-    "candidate screen shows them, two blanks apart; with --tsv, the four\n"
-    "fields are separated by tabs, an empty field where there is none; with\n"
-    "--json, one JSON object per individual (see quillet(1)).\n"
-    "The database is only read.\n"
-    "\n"
-    "Exit status: 0 when someone was found, 1 when no one was, 2 when the\n"
-    "database cannot be read or the command line is wrong.\n";
-
 struct FindArgs {
   std::string dir;
   std::string surname;  // as typed, UTF-8
@@ -68,38 +44,32 @@ struct FindArgs {
   std::optional<BirthYears> born;
 };
 
-constexpr KnownOption kOptions[] = {{"--tsv", "", ""},
-                                    {"--json", "", ""},
-                                    {"--soundex", "", ""},
-                                    {"--born", "", "a year or FROM-TO"}};
-
-std::optional<FindArgs> parse_args(std::span<const std::string> args, CommandIo& io) {
+std::optional<FindArgs> parse_args(const CommandLine& line, CommandIo& io) {
   std::string why;
-  const std::optional<CommandLine> line = split_command_line(args, kOptions, why);
-  if (line && line->operands.size() < 2) {
+  if (line.operands.size() < 2) {
     why = "a database directory and a surname are needed";
-  } else if (line && line->has("--tsv") && line->has("--json")) {
+  } else if (line.has("--tsv") && line.has("--json")) {
     why = "--tsv and --json cannot be given together";
   }
   std::optional<BirthYears> born;
-  if (line && why.empty() && line->has("--born")) {
-    born = parse_birth_years(line->options.find("--born")->second);
+  if (why.empty() && line.has("--born")) {
+    born = parse_birth_years(line.options.find("--born")->second);
     if (!born) why = "--born takes a year or FROM-TO, such as 1850 or 1840-1860";
   }
-  if (!line || !why.empty()) {
+  if (!why.empty()) {
     complain(io, kWord, why + "; see quillet find --help");
     return std::nullopt;
   }
   FindArgs a;
-  a.dir = line->operands[0];
-  a.surname = line->operands[1];
-  for (std::size_t i = 2; i < line->operands.size(); ++i) {
+  a.dir = line.operands[0];
+  a.surname = line.operands[1];
+  for (std::size_t i = 2; i < line.operands.size(); ++i) {
     if (!a.given.empty()) a.given += ' ';
-    a.given += line->operands[i];
+    a.given += line.operands[i];
   }
-  a.tsv = line->has("--tsv");
-  a.json = line->has("--json");
-  a.soundex = line->has("--soundex");
+  a.tsv = line.has("--tsv");
+  a.json = line.has("--json");
+  a.soundex = line.has("--soundex");
   a.born = born;
   return a;
 }
@@ -192,12 +162,8 @@ Found find_individuals(paf::NameFile& names, paf::IndividualFile& indiv, const F
 
 }  // namespace
 
-int find_command(std::span<const std::string> args, CommandIo& io) {
-  if (wants_help(args)) {
-    io.out << kHelp;
-    return kExitSound;
-  }
-  const std::optional<FindArgs> a = parse_args(args, io);
+int find_command(const CommandLine& line, CommandIo& io) {
+  const std::optional<FindArgs> a = parse_args(line, io);
   if (!a) return kExitFailed;
   const std::string surname_key = name_key(a->surname);
   const std::string given_key = name_key(a->given);

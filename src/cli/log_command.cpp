@@ -25,31 +25,6 @@ namespace {
 
 constexpr std::string_view kWord = "log";
 
-constexpr std::string_view kHelp =
-    "Usage: quillet log DIR [--run ID] [--rins] [--json]\n"
-    "\n"
-    "Lists the runs that added notes to the PAF database in DIR, newest\n"
-    "first, as their backups and records tell them: the run's ID (its backup\n"
-    "folder's name, or \"loose\" for the run without a backup whose record is\n"
-    "beside the database), when it started, how it was run (the screens or\n"
-    "a command, and for whom), the text's name, how many individuals it was\n"
-    "for, and how it ended: finished, cut short, resumed (cut short, then\n"
-    "finished by quillet resume) or undone. --rins adds the individuals'\n"
-    "RINs. --run ID (the folder's name or its number, 42 for\n"
-    "000042_2026-12-25_10-41-33Z) shows that one run whole: the text's\n"
-    "SHA-256 (of its lines each ended by CR LF, as recorded), its RINs\n"
-    "and its backup folder. --json prints one JSON object\n"
-    "per run (see quillet(1)). Only the latest backups are kept, so the\n"
-    "history goes back as far as they do. Nothing is written.\n"
-    "\n"
-    "Exit status: 0 when the history was read, 1 when a backup or record\n"
-    "could not be trusted and was passed over (it is named) or the run asked\n"
-    "for is not there, 2 when the database's backups cannot be read or the\n"
-    "command line is wrong.\n";
-
-constexpr KnownOption kOptions[] = {
-    {"--run", "", "a run's ID"}, {"--rins", "", ""}, {"--json", "", ""}};
-
 constexpr std::string_view kLooseId = "loose";
 constexpr std::string_view kScreensRun = "interactive run";
 constexpr std::string_view kAddPrefix = "quillet add ";
@@ -70,19 +45,18 @@ struct LogArgs {
   bool json = false;
 };
 
-std::optional<LogArgs> parse_args(std::span<const std::string> args, CommandIo& io) {
+std::optional<LogArgs> parse_args(const CommandLine& line, CommandIo& io) {
   std::string why;
-  const std::optional<CommandLine> line = split_command_line(args, kOptions, why);
-  if (line && line->operands.size() != 1) why = "one database directory is needed";
-  if (!line || !why.empty()) {
+  if (line.operands.size() != 1) why = "one database directory is needed";
+  if (!why.empty()) {
     complain(io, kWord, why + "; see quillet log --help");
     return std::nullopt;
   }
   LogArgs a;
-  a.dir = line->operands[0];
-  if (line->has("--run")) a.run = line->options.find("--run")->second;
-  a.rins = line->has("--rins");
-  a.json = line->has("--json");
+  a.dir = line.operands[0];
+  if (line.has("--run")) a.run = line.options.find("--run")->second;
+  a.rins = line.has("--rins");
+  a.json = line.has("--json");
   return a;
 }
 
@@ -266,12 +240,8 @@ int print_log(CommandIo& io, const LogArgs& a, const std::vector<RunView>& views
 
 }  // namespace
 
-int log_command(std::span<const std::string> args, CommandIo& io) {
-  if (wants_help(args)) {
-    io.out << kHelp;
-    return kExitSound;
-  }
-  const std::optional<LogArgs> a = parse_args(args, io);
+int log_command(const CommandLine& line, CommandIo& io) {
+  const std::optional<LogArgs> a = parse_args(line, io);
   if (!a) return kExitFailed;
   const std::string data_dir = database_paths(a->dir).data_dir;
   try {

@@ -30,31 +30,6 @@ namespace {
 
 constexpr std::string_view kWord = "notes";
 
-constexpr std::string_view kHelp =
-    "Usage: quillet notes DIR [RIN | FIRST-LAST]... [--all] [--tsv | --json]\n"
-    "\n"
-    "Prints the notes of the individuals named by RIN or by a range of RINs,\n"
-    "in the order given, or of every individual with notes, in RIN order,\n"
-    "with --all or when none is named.\n"
-    "Each individual's notes follow a heading with its RIN and its name; the\n"
-    "note lines are indented by two blanks, and an empty line stands where\n"
-    "PAF shows one. With --tsv each note line is one line of four fields\n"
-    "separated by tabs: the RIN, the name, the line's number within the\n"
-    "notes (the first is 1) and the line; with --json one JSON object per\n"
-    "note line (see quillet(1)). A damaged chain shows the lines that can be\n"
-    "read and a line saying where it breaks; a chain that reaches a block\n"
-    "of another individual's is shown and said to be damaged (on standard\n"
-    "error only with --tsv and --json), and so is a NOTES2.DAT damaged as a\n"
-    "whole (a header that says fewer blocks than are in use). The database is only read, under a "
-    "read lock: while\n"
-    "another program writes it, nothing is read.\n"
-    "\n"
-    "Exit status: 0 when every note named was printed whole, 1 when a chain\n"
-    "is damaged or a RIN is not in the database, 2 when the database cannot\n"
-    "be read or the command line is wrong.\n";
-
-constexpr KnownOption kOptions[] = {{"--all", "", ""}, {"--tsv", "", ""}, {"--json", "", ""}};
-
 enum class Form { text, tsv, json };
 
 struct Listing {
@@ -112,28 +87,27 @@ struct NotesArgs {
   Form form = Form::text;
 };
 
-std::optional<NotesArgs> parse_args(std::span<const std::string> args, CommandIo& io) {
+std::optional<NotesArgs> parse_args(const CommandLine& line, CommandIo& io) {
   std::string why;
-  const std::optional<CommandLine> line = split_command_line(args, kOptions, why);
-  if (line && line->operands.empty()) why = "a database directory is needed";
-  if (line && line->has("--tsv") && line->has("--json")) {
+  if (line.operands.empty()) why = "a database directory is needed";
+  if (line.has("--tsv") && line.has("--json")) {
     why = "--tsv and --json cannot be given together";
   }
-  if (line && line->has("--all") && line->operands.size() > 1) {
+  if (line.has("--all") && line.operands.size() > 1) {
     why = "--all names every individual; it takes no RINs";
   }
-  if (!line || !why.empty()) {
+  if (!why.empty()) {
     complain(io, kWord, why + "; see quillet notes --help");
     return std::nullopt;
   }
   NotesArgs a;
-  a.dir = line->operands[0];
-  if (line->has("--tsv")) a.form = Form::tsv;
-  if (line->has("--json")) a.form = Form::json;
-  for (std::size_t i = 1; i < line->operands.size(); ++i) {
-    const auto range = parse_rin_range(line->operands[i]);
+  a.dir = line.operands[0];
+  if (line.has("--tsv")) a.form = Form::tsv;
+  if (line.has("--json")) a.form = Form::json;
+  for (std::size_t i = 1; i < line.operands.size(); ++i) {
+    const auto range = parse_rin_range(line.operands[i]);
     if (!range) {
-      complain(io, kWord, "\"" + line->operands[i] + "\" is neither a RIN nor a range FIRST-LAST");
+      complain(io, kWord, "\"" + line.operands[i] + "\" is neither a RIN nor a range FIRST-LAST");
       return std::nullopt;
     }
     a.ranges.push_back(*range);
@@ -176,12 +150,8 @@ int list_notes(CommandIo& io, const NotesArgs& a) {
 
 }  // namespace
 
-int notes_command(std::span<const std::string> given, CommandIo& io) {
-  if (wants_help(given)) {
-    io.out << kHelp;
-    return kExitSound;
-  }
-  const std::optional<NotesArgs> a = parse_args(given, io);
+int notes_command(const CommandLine& line, CommandIo& io) {
+  const std::optional<NotesArgs> a = parse_args(line, io);
   if (!a) return kExitFailed;
   try {
     const int status = list_notes(io, *a);

@@ -19,6 +19,7 @@
 #include "cli/arguments.h"
 #include "cli/commands.h"
 #include "cli/display_text.h"
+#include "cli/keep_option.h"
 #include "cli/recorded_text.h"
 #include "cli/write_refusal.h"
 #include "notes/database.h"
@@ -33,23 +34,6 @@ namespace quillet::cli {
 namespace {
 
 constexpr std::string_view kWord = "resume";
-
-constexpr std::string_view kHelp =
-    "Usage: quillet resume DIR\n"
-    "\n"
-    "Finishes the latest run on the database in DIR when it was cut short (by\n"
-    "Ctrl-C, a failure, a kill or a power cut). Before it writes, every run\n"
-    "records its text, its individuals in order and what each one's notes\n"
-    "will look like; resume finds from that record and the files which\n"
-    "individuals already hold the text, takes back the note blocks the run\n"
-    "had reserved for the others, and adds the text as the run had it to\n"
-    "exactly those others, in the run's order, as quillet add does (with a\n"
-    "backup first, unless the run had none); after a run with --map, each\n"
-    "gets its own text as recorded. Nobody gets the text twice. A\n"
-    "database that someone else has changed since the run is not resumed.\n"
-    "\n"
-    "Exit status: as quillet add; 0 also when there is nothing to resume, 1\n"
-    "when the files have changed since the run.\n";
 
 // The RINs still to get the text, in the run's order: those of the group
 // cut short whose links were lost while a later one of the group was kept
@@ -109,15 +93,12 @@ std::string resumed_description(const backup::RunOutline& r, std::size_t left) {
 
 }  // namespace
 
-int resume_command(std::span<const std::string> args, CommandIo& io) {
-  if (wants_help(args)) {
-    io.out << kHelp;
-    return kExitSound;
-  }
-  if (args.size() != 1) {
-    complain(io, kWord, "one database directory is needed; see quillet resume --help");
-    return kExitFailed;
-  }
+int resume_command(const CommandLine& line, CommandIo& io) {
+  // A bad count is refused before anything is read, as by quillet add.
+  std::string bad_keep;
+  const std::optional<backup::Keep> keep = backups_to_keep(line, io.keep_variable, bad_keep);
+  if (!keep) return refuse_command_line(io, kWord, bad_keep);
+  const std::span<const std::string> args = line.operands;
   const DatabasePaths paths = database_paths(args[0]);
   const std::string dir = unicode::shell_path(args[0]);
   // The locks are held from the decision to the end of the resumed run:
@@ -226,6 +207,7 @@ int resume_command(std::span<const std::string> args, CommandIo& io) {
   request.target = AddRequest::Target::rins;
   request.yes = true;
   request.backup = found->path != backup::run_record_path(paths.data_dir, "");
+  request.keep = *keep;
   ResumedRun resumed{gate, to_do,
                      [&] {
                        return std::make_unique<RecordedTextSource>(

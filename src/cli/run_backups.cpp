@@ -70,7 +70,7 @@ void RunBackups::guard(const std::string& data_dir, backup::RunBackup::Durable d
   checked_ = data_dir;
   if (!enabled_) return;
   try {
-    current_ = backup::RunBackup::make(fs_, dir, run_, clock_(), durable);
+    current_ = backup::RunBackup::make(fs_, dir, run_, clock_(), durable, keep_);
   } catch (const paf::FileError& e) {
     throw no_backup(e);
   }

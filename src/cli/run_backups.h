@@ -54,6 +54,8 @@ class RunBackups : public notes::WriteGuard, public notes::CommitLog {
 
   // Names the run for the manifests of the backups made from now on.
   void describe(std::string run) { run_ = std::move(run); }
+  // How many complete backups each new one leaves (five unless told).
+  void keep(backup::Keep keep) { keep_ = keep; }
 
   // The run's record: the guard is the engine's commit log too. A run
   // whose individuals have texts of their own records each one's text
@@ -91,6 +93,7 @@ class RunBackups : public notes::WriteGuard, public notes::CommitLog {
   paf::FileSystem& fs_;
   std::string run_;
   bool enabled_;
+  backup::Keep keep_;
   std::function<std::time_t()> clock_;
   std::optional<backup::RunBackup> current_;
   std::string data_dir_;  // host path ending in '/', of the latest write

@@ -268,7 +268,7 @@ void mark_stopped(RunRemoval& r, std::size_t done) {
 }  // namespace
 
 RunRemoval remove_run(paf::FileSystem& fs, const DatabasePaths& paths, const std::string& shown_dir,
-                      const std::string& id, bool dry_run) {
+                      const std::string& id, bool dry_run, backup::Keep keep) {
   RunRemoval r;
   const std::string dir = unicode::shell_path(shown_dir);
   const notes::Database db = notes::Database::in(paths.data_dir);
@@ -314,6 +314,7 @@ RunRemoval remove_run(paf::FileSystem& fs, const DatabasePaths& paths, const std
       if (r.individuals[i].what == What::reverted) rins.push_back(targets[i].rin);
     }
     guard.emplace(fs, backup::undo_run_description(r.folder, r.run), true);
+    guard->keep(keep);
     guard->take_text({}, false);
     writer.emplace(notes, indiv, files, *guard, db.data_dir, std::move(rins));
     write_all(targets, Removing(notes, indiv, texts), *writer, r);

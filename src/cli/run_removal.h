@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "backup/backup_folders.h"
 #include "cli/arguments.h"
 #include "paf/file_system.h"
 
@@ -47,8 +48,8 @@ struct RunRemoval {
 
 // Takes the run `id` out of the database at `paths` (`shown_dir`: the
 // folder as the user named it); with `dry_run`, only says what it would
-// take out and writes nothing.
+// take out and writes nothing. Its own backup leaves `keep` of them.
 RunRemoval remove_run(paf::FileSystem& fs, const DatabasePaths& paths, const std::string& shown_dir,
-                      const std::string& id, bool dry_run);
+                      const std::string& id, bool dry_run, backup::Keep keep = {});
 
 }  // namespace quillet::cli

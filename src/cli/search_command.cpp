@@ -32,32 +32,6 @@ namespace {
 
 constexpr std::string_view kWord = "search";
 
-constexpr std::string_view kHelp =
-    "Usage: quillet search DIR PATTERN [--regex] [--rin RIN | --rins LIST] [-c]\n"
-    "                      [--tsv | --json]\n"
-    "\n"
-    "Finds PATTERN in the notes of every individual of the PAF database in\n"
-    "DIR, in RIN order, without regard to letter case or accents (Andre finds\n"
-    "André; ue, ae, oe find ü, ä, ö). With --regex PATTERN is an extended\n"
-    "regular expression (as grep -E takes it), matched without regard to\n"
-    "case against each line with its accents taken off. --rin or --rins\n"
-    "(a list such as 2,4,10-20) looks only in those individuals' notes.\n"
-    "Each line found is printed with the RIN, the name as the candidate\n"
-    "screen shows it and the line's number within the notes (the first is\n"
-    "1): \"RIN 12  SMITH, John  3: the line\". With -c, the number of lines\n"
-    "found for each individual in its place. --tsv separates the fields by\n"
-    "tabs; --json prints one JSON object per line found (see quillet(1)).\n"
-    "The database is only read, under a read lock: while another program\n"
-    "writes it, nothing is read.\n"
-    "\n"
-    "Exit status: 0 when a line was found, 1 when none was, 2 when the\n"
-    "database cannot be read, a chain of notes is damaged (the lines that\n"
-    "can be read are searched), or the command line is wrong.\n";
-
-constexpr KnownOption kOptions[] = {
-    {"--regex", "-E", ""}, {"--rin", "", "a RIN"}, {"--rins", "", "a RIN list"},
-    {"--count", "-c", ""}, {"--tsv", "", ""},      {"--json", "", ""}};
-
 struct SearchArgs {
   std::string dir;
   std::string pattern;  // as typed, UTF-8
@@ -84,27 +58,26 @@ std::optional<std::set<std::uint32_t>> rins_to_search(const CommandLine& line, s
   return std::set<std::uint32_t>(list->rins.begin(), list->rins.end());
 }
 
-std::optional<SearchArgs> parse_args(std::span<const std::string> args, CommandIo& io) {
+std::optional<SearchArgs> parse_args(const CommandLine& line, CommandIo& io) {
   std::string why;
-  const std::optional<CommandLine> line = split_command_line(args, kOptions, why);
   SearchArgs a;
-  if (line && line->operands.size() != 2) {
+  if (line.operands.size() != 2) {
     why = "a database directory and a pattern are needed";
-  } else if (line && line->has("--tsv") && line->has("--json")) {
+  } else if (line.has("--tsv") && line.has("--json")) {
     why = "--tsv and --json cannot be given together";
-  } else if (line && (line->has("--rin") || line->has("--rins"))) {
-    a.only = rins_to_search(*line, why);
+  } else if (line.has("--rin") || line.has("--rins")) {
+    a.only = rins_to_search(line, why);
   }
-  if (!line || !why.empty()) {
+  if (!why.empty()) {
     complain(io, kWord, why + "; see quillet search --help");
     return std::nullopt;
   }
-  a.dir = line->operands[0];
-  a.pattern = line->operands[1];
-  a.regex = line->has("--regex");
-  a.count = line->has("--count");
-  a.tsv = line->has("--tsv");
-  a.json = line->has("--json");
+  a.dir = line.operands[0];
+  a.pattern = line.operands[1];
+  a.regex = line.has("--regex");
+  a.count = line.has("--count");
+  a.tsv = line.has("--tsv");
+  a.json = line.has("--json");
   return a;
 }
 
@@ -220,12 +193,8 @@ std::string character_no_note_holds(std::string_view typed) {
 
 }  // namespace
 
-int search_command(std::span<const std::string> args, CommandIo& io) {
-  if (wants_help(args)) {
-    io.out << kHelp;
-    return kExitSound;
-  }
-  const std::optional<SearchArgs> a = parse_args(args, io);
+int search_command(const CommandLine& line, CommandIo& io) {
+  const std::optional<SearchArgs> a = parse_args(line, io);
   if (!a) return kExitFailed;
   // Such a character would become '?', which finds other text (and is an
   // operator in a regular expression): nothing can match, so say so.

@@ -3,7 +3,6 @@
 // left them, writing into the files themselves; finishes an undo that was
 // cut short; otherwise refuses, names the file that changed and says how
 // to restore by hand.
-#include <array>
 #include <optional>
 #include <ostream>
 
@@ -14,6 +13,7 @@
 #include "cli/commands.h"
 #include "cli/database_files.h"
 #include "cli/display_text.h"
+#include "cli/keep_option.h"
 #include "cli/run_removal.h"
 #include "paf/data_files.h"
 #include "paf/dos_path.h"
@@ -25,35 +25,6 @@ namespace quillet::cli {
 namespace {
 
 constexpr std::string_view kWord = "undo";
-
-constexpr std::string_view kHelp =
-    "Usage: quillet undo DIR\n"
-    "       quillet undo DIR --run ID [--dry-run]\n"
-    "\n"
-    "Puts back INDIV2.DAT and NOTES2.DAT of the database in DIR as they were\n"
-    "before the latest run that wrote to them, from the backup that run made\n"
-    "in DIR/quillet-backups/. It does so only when both files are still\n"
-    "exactly as that run left them, and only from a backup it made itself;\n"
-    "otherwise it changes nothing and says why and how to restore by hand.\n"
-    "The bytes are written into the files themselves, which keep their\n"
-    "links, owner, group and mode. An undo that is cut short (a kill, a full\n"
-    "disk, a power loss) leaves the database refused for writing until\n"
-    "undo is run again, which finishes it. A further undo goes back to the\n"
-    "backup before.\n"
-    "\n"
-    "With --run ID, takes out exactly the lines that the run ID added to the\n"
-    "notes of each individual, even after later runs, whose lines stay as\n"
-    "they are. ID is the run's backup folder in DIR/quillet-backups/\n"
-    "(000042_2026-12-25_10-41-33Z) or its number (42), as quillet log shows\n"
-    "them. An individual whose notes no longer hold those lines as the run\n"
-    "wrote them (edited since) is named and left unchanged; the others are\n"
-    "reverted. It is a run of its own, with a backup first, so quillet undo\n"
-    "DIR puts it back, also after a kill. --dry-run shows what it would take\n"
-    "out and writes nothing.\n"
-    "\n"
-    "Exit status: 0 when the files were put back (every individual\n"
-    "reverted), 1 when the undo was refused (or an individual was left\n"
-    "unchanged), 2 when there is no backup or the files cannot be read.\n";
 
 std::string joined(const std::vector<std::string>& names) {
   std::string s;
@@ -120,7 +91,8 @@ std::string lines_count(std::size_t n) { return std::to_string(n) + (n == 1 ? " 
 
 // quillet undo DIR --run ID [--dry-run]: parses nothing more, runs the
 // removal and prints what it did.
-int undo_one_run(CommandIo& io, const std::string& dir, const std::string& id, bool dry_run) {
+int undo_one_run(CommandIo& io, const std::string& dir, const std::string& id, bool dry_run,
+                 backup::Keep keep) {
   std::optional<DatabasePaths> paths;
   try {
     paths = find_database(io, kWord, dir, {paf::kIndivFileName, paf::kNotesFileName});
@@ -129,7 +101,7 @@ int undo_one_run(CommandIo& io, const std::string& dir, const std::string& id, b
     return kExitFailed;
   }
   if (!paths) return kExitFailed;
-  const RunRemoval r = remove_run(io.fs, *paths, dir, id, dry_run);
+  const RunRemoval r = remove_run(io.fs, *paths, dir, id, dry_run, keep);
   if (r.outcome == RunRemoval::Outcome::refused) {
     complain(io, kWord, r.message);
     return kExitProblems;
@@ -181,32 +153,34 @@ int undo_one_run(CommandIo& io, const std::string& dir, const std::string& id, b
   return reverted == r.individuals.size() ? kExitSound : kExitProblems;
 }
 
+// An option that only undo --run takes, given without it: --dry-run, and
+// --keep (only undo --run makes a backup of its own); empty when none is.
+std::string_view without_run(const CommandLine& line) {
+  if (line.has("--run")) return {};
+  if (line.has("--dry-run")) return "--dry-run";
+  if (line.has(kKeepOption.name)) return kKeepOption.name;
+  return {};
+}
+
+// undo DIR --run ID with its --dry-run and --keep.
+int undo_run_line(CommandIo& io, const CommandLine& line) {
+  std::string why;
+  const std::optional<backup::Keep> keep = backups_to_keep(line, io.keep_variable, why);
+  if (!keep) return refuse_command_line(io, kWord, why);
+  return undo_one_run(io, line.operands[0], line.options.at("--run"), line.has("--dry-run"), *keep);
+}
+
 }  // namespace
 
-int undo_command(std::span<const std::string> given, CommandIo& io) {
-  if (wants_help(given)) {
-    io.out << kHelp;
-    return kExitSound;
+int undo_command(const CommandLine& line, CommandIo& io) {
+  const std::span<const std::string> args = line.operands;
+  if (line.has("--dry-run") && !line.has("--run")) {
+    return refuse_command_line(io, kWord, "--dry-run goes with --run ID");
   }
-  static constexpr std::array<KnownOption, 2> kOptions = {KnownOption{"--run", "", "a run's ID"},
-                                                          KnownOption{"--dry-run", "", ""}};
-  std::string why;
-  const std::optional<CommandLine> line = split_command_line(given, kOptions, why);
-  if (!line) {
-    complain(io, kWord, why + "; see quillet undo --help");
-    return kExitFailed;
+  if (const std::string_view alone = without_run(line); !alone.empty()) {
+    return refuse_command_line(io, kWord, std::string(alone) + " goes with --run ID");
   }
-  const std::span<const std::string> args = line->operands;
-  if (args.size() != 1) {
-    complain(io, kWord, "one database directory is needed; see quillet undo --help");
-    return kExitFailed;
-  }
-  if (line->has("--dry-run") && !line->has("--run")) {
-    complain(io, kWord, "--dry-run goes with --run ID; see quillet undo --help");
-    return kExitFailed;
-  }
-  if (line->has("--run"))
-    return undo_one_run(io, args[0], line->options.at("--run"), line->has("--dry-run"));
+  if (line.has("--run")) return undo_run_line(io, line);
   const std::string data_dir = database_paths(args[0]).data_dir;
   using Outcome = backup::UndoReport::Outcome;
   try {

@@ -32,7 +32,9 @@ Step banner_screen(Session& s) {
   con.tab_to(29);
   con.put_line("QUILLET.EXE");
   con.tab_to(21);
-  con.put_line("Version 2.9A, 4 Feb 1996");
+  // The release letter and date are the banner's own; the version is the
+  // program's (project(VERSION) in CMakeLists.txt), as --version shows it.
+  con.put_line("Version " QUILLET_VERSION "A, 4 Feb 1996");
   con.tab_to(20);
   con.put_line("A VELLUMAR Importing Utility");
 

@@ -345,3 +345,78 @@ TEST_F(Backup, AKillOrCrashAtAnyPointLeavesAWholeBackupOrNone) {
 
 }  // namespace
 }  // namespace quillet::backup
+
+namespace quillet::backup {
+namespace {
+
+// A device that loses one bit of every manifest it is given to write and
+// says nothing: the write, the sync and the rename all succeed.
+class LyingFile : public paf::BorrowedFile {
+ public:
+  explicit LyingFile(std::unique_ptr<paf::File> real)
+      : BorrowedFile(*real), real_(std::move(real)) {}
+  void write_at(std::uint64_t offset, std::span<const std::uint8_t> bytes) override {
+    std::vector<std::uint8_t> lost(bytes.begin(), bytes.end());
+    if (lost.size() > 3) lost[lost.size() - 3] ^= 1;
+    paf::BorrowedFile::write_at(offset, lost);
+  }
+  void close() override { real_->close(); }
+
+ private:
+  std::unique_ptr<paf::File> real_;
+};
+
+class LyingDirectory : public paf::Directory {
+ public:
+  explicit LyingDirectory(std::unique_ptr<paf::Directory> real) : real_(std::move(real)) {}
+  const std::string& path() const override { return real_->path(); }
+  paf::EntryStatus status() override { return real_->status(); }
+  paf::EntryStatus status(const std::string& name) override { return real_->status(name); }
+  std::vector<std::string> list() override { return real_->list(); }
+  std::unique_ptr<paf::Directory> open_directory(const std::string& name) override {
+    return std::make_unique<LyingDirectory>(real_->open_directory(name));
+  }
+  std::unique_ptr<paf::File> open(const std::string& name, paf::OpenMode mode) override {
+    auto file = real_->open(name, mode);
+    if (name != std::string(kManifestName) + ".new") return file;
+    return std::make_unique<LyingFile>(std::move(file));
+  }
+  void make_directory(const std::string& name, unsigned mode) override {
+    real_->make_directory(name, mode);
+  }
+  void remove(const std::string& name) override { real_->remove(name); }
+  void remove_directory(const std::string& name) override { real_->remove_directory(name); }
+  void rename(const std::string& from, const std::string& to) override { real_->rename(from, to); }
+  void sync() override { real_->sync(); }
+  void set_owner(const std::string& name, std::uint32_t owner, std::uint32_t group) override {
+    real_->set_owner(name, owner, group);
+  }
+
+ private:
+  std::unique_ptr<paf::Directory> real_;
+};
+
+class LyingDevice : public paf::ForwardingFileSystem {
+ public:
+  using ForwardingFileSystem::ForwardingFileSystem;
+  std::unique_ptr<paf::Directory> open_directory(const std::string& path) override {
+    return std::make_unique<LyingDirectory>(ForwardingFileSystem::open_directory(path));
+  }
+};
+
+// A new backup is read back and proved before any older one gives way to
+// it: one whose manifest does not read back as written is removed, the
+// run is refused, and every older backup stays.
+TEST_F(Backup, NothingIsPrunedForABackupThatDoesNotReadBackAsMade) {
+  for (int i = 0; i < 3; ++i) RunBackup::make(*real, dir(), "run", kNow);
+  const std::vector<std::string> before = folders();
+  LyingDevice lying(*real);
+  EXPECT_THROW(RunBackup::make(lying, dir(), "run", kNow, RunBackup::Durable::now, Keep{1, false}),
+               paf::FileError);
+  EXPECT_EQ(folders(), before);
+  RunBackup::make(*real, dir(), "run", kNow, RunBackup::Durable::now, Keep{1, false});
+  EXPECT_EQ(folders().size(), 1u);
+}
+
+}  // namespace
+}  // namespace quillet::backup

@@ -7,11 +7,12 @@
 namespace quillet::testing {
 
 CommandResult run_cli(paf::FileSystem& fs, const std::vector<std::string>& args,
-                      const std::string& input, bool terminal) {
+                      const std::string& input, bool terminal, const char* keep_variable) {
   std::ostringstream out;
   std::ostringstream err;
   std::istringstream in(input);
   cli::CommandIo io{out, err, in, fs, terminal, terminal};
+  io.keep_variable = keep_variable;
   CommandResult r;
   r.status = cli::run_command(args, io);
   r.out = out.str();

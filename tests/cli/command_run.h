@@ -18,9 +18,11 @@ struct CommandResult {
 
 // `args` start with the command word. `input` is standard input; with
 // `terminal` set, standard input and output count as terminals.
+// `keep_variable` is QUILLET_KEEP (null: not set).
 CommandResult run_cli(const std::vector<std::string>& args, const std::string& input = {},
                       bool terminal = false);
 CommandResult run_cli(paf::FileSystem& fs, const std::vector<std::string>& args,
-                      const std::string& input = {}, bool terminal = false);
+                      const std::string& input = {}, bool terminal = false,
+                      const char* keep_variable = nullptr);
 
 }  // namespace quillet::testing

@@ -36,6 +36,11 @@ TEST(CommandLine, ACommandWordRunsTheToolWithoutATerminal) {
       {{"add", ".", "SAMPLE.TXT", "--rin", "2"}, 0, "RIN 2  ", "quillet undo . puts them back"},
       {{"undo", "."}, 0, "Put back INDIV2.DAT and NOTES2.DAT", ""},
       {{"notes", "--help"}, 0, "Usage: quillet notes", ""},
+      {{"resume", "--", "."}, 0, "Nothing to resume in .: ", ""},
+      {{"resume", "--bogus"},
+       2,
+       "",
+       "quillet resume: unknown option --bogus; see quillet resume --help\n"},
       {{"frobnicate"}, 2, "", "\"frobnicate\" is not a command"},
   };
   for (const Case& c : cases) {

@@ -171,6 +171,13 @@ TEST_F(Program, OptionsPrintTheUsageOrTheVersion) {
       {"--frobnicate", 2, "", "unknown option \"--frobnicate\""},
       {"-x", 2, "", "quillet: unknown option \"-x\"; see quillet --help\n"},
       {"--help extra", 2, "", "--help takes no arguments"},
+      // A count of backups to keep that is none is refused before the
+      // screens, whether given or in the environment.
+      {"--keep 0", 2, "", "quillet: --keep \"0\" is no number of backups to keep"},
+      {"--keep=x", 2, "", "--keep \"x\" is no number"},
+      {"--keep 2 --no-backup", 2, "", "--keep goes with a backup, not with --no-backup"},
+      {"--keep", 2, "", "--keep needs a number of backups or all"},
+      {"--keep 2 --keep 3", 2, "", "--keep is given twice"},
       // Without a terminal the screens cannot start: nothing was done.
       {"", 2, "", "quillet: needs a terminal: input and output must not be redirected\n"},
   };

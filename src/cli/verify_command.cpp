@@ -1,0 +1,102 @@
+// `quillet verify DIR`: proves of every complete backup in
+// DIR/quillet-backups/ that undoing it would give back, byte for byte, the
+// files its manifest says were there before its run (backup/backup_proof.h),
+// without touching the database's files. Any backup that would not is
+// named, and the exit status is 1.
+#include <ostream>
+
+#include "backup/backup_folders.h"
+#include "backup/backup_proof.h"
+#include "cli/arguments.h"
+#include "cli/commands.h"
+#include "cli/database_files.h"
+#include "cli/display_text.h"
+#include "paf/data_files.h"
+#include "paf/file_error.h"
+#include "unicode/printable.h"
+
+namespace quillet::cli {
+namespace {
+
+constexpr std::string_view kWord = "verify";
+
+std::string joined(const std::vector<std::string>& names) {
+  std::string s;
+  for (std::size_t i = 0; i < names.size(); ++i) s += (i == 0 ? "" : " and ") + names[i];
+  return s;
+}
+
+// One line about a folder; false when undoing it would not give back the
+// files.
+bool tell(CommandIo& io, const backup::BackupFolder& f, const backup::BackupProof& p) {
+  using Verdict = backup::BackupProof::Verdict;
+  const std::string name = unicode::printable(f.name);
+  const std::string files = unicode::printable(joined(p.files));
+  switch (p.verdict) {
+    case Verdict::sound: {
+      io.out << name << ": sound: undoing it gives back";
+      const char* between = " ";
+      for (const auto& [file, state] : f.manifest->before) {
+        io.out << between << unicode::printable(file) << " (" << state.size << " bytes)";
+        between = " and ";
+      }
+      io.out << " as before the run of " << unicode::printable(f.manifest->started) << '\n';
+      return true;
+    }
+    case Verdict::half_made:
+      io.out << name << ": half-made, no backup: cut short before its run wrote anything; the "
+             << "next run removes it\n";
+      return true;
+    case Verdict::damaged:
+      io.out << name << ": DAMAGED: " << files << (p.files.size() == 1 ? " does" : " do")
+             << " not hold what the manifest says; undo refuses this backup\n";
+      return false;
+    case Verdict::untrusted:
+      io.out << name
+             << ": NOT AS MADE: " << (p.files.empty() ? "the folder or its manifest" : files)
+             << " not as this program makes them (its owner's own, folder mode 700, files "
+                "mode 600); undo refuses this backup\n";
+      return false;
+  }
+  return false;
+}
+
+}  // namespace
+
+int verify_command(const CommandLine& line, CommandIo& io) {
+  std::vector<std::string> failed;
+  std::string where;
+  try {
+    const std::optional<DatabasePaths> paths =
+        find_database(io, kWord, line.operands.front(), {paf::kIndivFileName});
+    if (!paths) return kExitFailed;
+    where = backup::backups_dir(paths->data_dir);
+    const backup::BackupsPlace place = backup::open_backups(io.fs, paths->data_dir, false);
+    const std::vector<backup::BackupFolder> folders =
+        place.top ? backup::backup_folders(*place.top, place.trust)
+                  : std::vector<backup::BackupFolder>{};
+    if (folders.empty()) {
+      io.out << "No backups in " << unicode::printable(where) << " to verify.\n";
+      return kExitSound;
+    }
+    for (const backup::BackupFolder& f : folders) {
+      if (!tell(io, f, backup::prove_backup(*place.top, f, place.trust))) {
+        failed.push_back(where + f.name);
+      }
+    }
+  } catch (const backup::UntrustedBackups& e) {
+    complain(io, kWord, e.message());
+    return kExitFailed;
+  } catch (const paf::FileError& e) {
+    complain(io, kWord, failure_text(e));
+    return kExitFailed;
+  }
+  if (failed.empty()) return kExitSound;
+  complain(io, kWord,
+           std::to_string(failed.size()) + (failed.size() == 1 ? " backup" : " backups") +
+               " would not give back the files: " + joined(failed) +
+               "; keep a copy of your own of any you rely on, then remove it");
+  return kExitProblems;
+}
+
+}  // namespace quillet::cli
