@@ -103,6 +103,7 @@ int tell_preview(CommandIo& io, const backup::RunOutline& record, const backup::
     io.out << ", and nobody is left to do.\n";
   } else {
     std::vector<std::uint32_t> rins;
+    rins.reserve(positions.size());
     for (const std::size_t i : positions) rins.push_back(record.rins[i]);
     io.out << "; " << rins.size()
            << (rins.size() == 1 ? " more would get it: RIN " : " more would get it: RINs ")
