@@ -73,6 +73,13 @@ BackupsPlace open_backups(paf::FileSystem& fs, const std::string& data_dir, bool
   if (e.kind == paf::EntryStatus::Kind::missing) {
     if (!create) return p;
     p.data->make_directory(kBackupsFolder, kFolderMode);
+    // Root in another user's folder makes it the folder's owner's, as all
+    // it will hold (give_to below), so that the owner's runs and undo
+    // trust it as their own.
+    const paf::EntryStatus data = p.data->status();
+    if (user == 0 && data.owner != user) {
+      p.data->set_owner(kBackupsFolder, data.owner, data.group);
+    }
     // Its name is durable before anything relies on what it will hold.
     p.data->sync();
     e = p.data->status(kBackupsFolder);
@@ -126,7 +133,13 @@ std::vector<BackupFolder> backup_folders(paf::Directory& top, const Trust& trust
       try {
         auto folder = top.open_directory(f.name);
         f.manifest = read_manifest(*folder, trust);
-        f.state = f.manifest ? BackupFolder::State::complete : BackupFolder::State::half_made;
+        // A manifest is named only once it is written whole (through a
+        // synced new file and a rename): one there that does not read
+        // was damaged since, and no backup cut short.
+        const bool named = folder->status(kManifestName).kind != paf::EntryStatus::Kind::missing;
+        f.state = f.manifest ? BackupFolder::State::complete
+                  : named    ? BackupFolder::State::damaged
+                             : BackupFolder::State::half_made;
       } catch (const paf::FileError& e) {
         // Replaced by a link or gone since it was looked at: not ours.
         if (e.code() != ELOOP && e.code() != ENOTDIR && e.code() != ENOENT) throw;

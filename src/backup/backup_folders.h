@@ -90,9 +90,12 @@ struct BackupFolder {
   std::string name;
   FolderName parsed;
   // What it holds: a trusted manifest (complete), none yet (half-made:
-  // a backup cut short before its run wrote anything), or something this
-  // program did not make (foreign: never used, never removed).
-  enum class State { complete, half_made, foreign } state = State::foreign;
+  // a backup cut short before its run wrote anything), a manifest that
+  // does not read or is not this program's (damaged: its copies may still
+  // be all there is of the files before a run, so it is never removed,
+  // and never used), or something this program did not make (foreign:
+  // never used, never removed).
+  enum class State { complete, half_made, damaged, foreign } state = State::foreign;
   std::optional<Manifest> manifest;
 };
 // The backup folders, oldest first.

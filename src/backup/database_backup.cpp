@@ -4,19 +4,12 @@
 #include <cerrno>
 
 #include "backup/backup_proof.h"
+#include "backup/one_line.h"
 #include "backup/run_record_file.h"
 #include "paf/file_error.h"
 
 namespace quillet::backup {
 namespace {
-
-// A text for one line of the manifest: no control characters.
-std::string one_line(std::string s) {
-  for (char& c : s) {
-    if (static_cast<unsigned char>(c) < 32 || c == 127) c = '?';
-  }
-  return s;
-}
 
 std::string base_name(const std::string& path) { return path.substr(path.find_last_of('/') + 1); }
 

@@ -41,6 +41,12 @@ RunHistory run_history(paf::FileSystem& fs, const std::string& data_dir) {
       h.refused.push_back(shown_dir(path) + " is not a backup this program made, and is not read");
       continue;
     }
+    if (it->state == BackupFolder::State::damaged) {
+      h.refused.push_back(shown_dir(path) + " holds a " + kManifestName +
+                          " that is damaged or not this program's: the backup is kept, and not "
+                          "read");
+      continue;
+    }
     // A half-made folder is of a run stopped before it wrote anything.
     if (it->state != BackupFolder::State::complete) continue;
     LoggedRun run;

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <utility>
 
+#include "backup/one_line.h"
 #include "backup/run_record_format.h"
 #include "backup/sha256.h"
 
@@ -65,7 +66,7 @@ void format_text(std::string& part, const std::vector<std::string>& lines, bool 
 }
 
 std::string start_head(bool own, const std::string& run) {
-  return std::string(own ? kOwnTextsTitle : kTitle) + "\n" + "run: " + run + "\n";
+  return std::string(own ? kOwnTextsTitle : kTitle) + "\n" + "run: " + one_line(run) + "\n";
 }
 
 std::string rins_line(const std::vector<std::uint32_t>& rins) {

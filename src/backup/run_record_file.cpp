@@ -6,6 +6,7 @@
 
 #include "backup/database_backup.h"
 #include "backup/file_copy.h"
+#include "backup/run_record_reader.h"
 #include "paf/file_error.h"
 
 namespace quillet::backup {
@@ -17,6 +18,17 @@ constexpr std::size_t kStartWriteBytes = 64 * 1024;
 std::string directory_of(const std::string& path) {
   const std::size_t slash = path.find_last_of('/');
   return slash == std::string::npos ? "." : path.substr(0, slash + 1);
+}
+
+// Root writing a record into another user's folder gives it to that user,
+// whose own resume and undo must read it.
+void give_to_folder_owner(paf::FileSystem& fs, const std::string& path) {
+  if (fs.user_id() != 0) return;
+  auto dir = fs.open_directory(directory_of(path));
+  const paf::EntryStatus folder = dir->status();
+  if (folder.owner != 0) {
+    dir->set_owner(path.substr(path.find_last_of('/') + 1), folder.owner, folder.group);
+  }
 }
 
 // What makes the record `e` in a folder owned by `folder_owner` one this
@@ -53,6 +65,15 @@ std::optional<FoundRunRecord> read_record(paf::Directory& dir, const char* name,
   return FoundRunRecord{path, std::move(record), std::move(file)};
 }
 
+// A record is only ever named once its start is synced whole (its new
+// file is synced before the rename gives it its name), so a start that
+// does not read under that name was damaged since: no run is told from
+// it, and the run before it is not taken for the latest.
+FoundRunRecord whole_start(FoundRunRecord found) {
+  if (!found.record) throw DamagedRunRecord(found.path, "its start does not read whole");
+  return found;
+}
+
 }  // namespace
 
 std::optional<FoundRunRecord> read_run_record_in(paf::Directory& dir, const char* name,
@@ -70,7 +91,7 @@ std::optional<FoundRunRecord> latest_run_record(paf::FileSystem& fs, const std::
   {
     auto dir = fs.open_directory(data_dir.empty() ? "." : data_dir);
     if (auto loose = read_record(*dir, kLooseRunRecordName, run_record_path(data_dir, ""), user)) {
-      return loose;
+      return whole_start(std::move(*loose));
     }
   }
   // Most databases have no backups: one look tells.
@@ -82,15 +103,22 @@ std::optional<FoundRunRecord> latest_run_record(paf::FileSystem& fs, const std::
     // Only a folder of this program's with its trusted manifest holds a
     // run's record: one that is a link, or half made, or someone else's
     // is no backup of this database.
+    if (!it->parsed.undone && it->state == BackupFolder::State::damaged) {
+      // Its run may be the latest, and cut short: no earlier one is.
+      const std::string path = backups_dir(data_dir) + it->name + "/";
+      throw UntrustedBackups(path, shown_dir(path) + " holds a " + kManifestName +
+                                       " that is damaged or not this program's, so the run "
+                                       "there is not known");
+    }
     if (it->parsed.undone || it->state != BackupFolder::State::complete) continue;
     auto folder = place.top->open_directory(it->name);
-    // A backup without a record (or with a start cut short) is of a run
-    // that wrote no notes, only what the note file check clears: the run
-    // before it is still the one to resume.
+    // A backup without a record is of a run that wrote no notes, only
+    // what the note file check clears: the run before it is still the one
+    // to resume.
     std::optional<FoundRunRecord> found =
         read_record(*folder, kRunRecordName,
                     run_record_path(data_dir, backups_dir(data_dir) + it->name + "/"), user);
-    if (found && found->record) return found;
+    if (found) return whole_start(std::move(*found));
   }
   return std::nullopt;
 }
@@ -117,6 +145,7 @@ RunRecordWriter RunRecordWriter::create_with(paf::FileSystem& fs, const std::str
   {
     auto file = fs.open(fresh, paf::OpenMode::create_new);
     file->set_permissions(0600);
+    give_to_folder_owner(fs, fresh);
     RunRecordWriter w(std::move(file), fresh, 0);
     try {
       fill(w);

@@ -11,6 +11,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "backup/one_line.h"
 #include "backup/run_record_format.h"
 #include "backup/sha256.h"
 #include "paf/file_error.h"
@@ -120,6 +121,9 @@ class StartReader {
   bool take(std::string_view line, std::uint64_t next_at) {
     std::string_view rest;
     if (starts(line, "run: ", rest)) {
+      // Written on one line with no control character (one_line.h): one
+      // that holds any was written by no run of this program's.
+      if (rest != one_line(std::string(rest))) return false;
       s_.run = rest;
       return true;
     }

@@ -25,6 +25,7 @@ std::string state_text(const backup::BackupFolder& f) {
   switch (f.state) {
     case State::complete: return "complete";
     case State::half_made: return "half-made";
+    case State::damaged: return "damaged";
     case State::foreign: return "not ours";
   }
   return "";

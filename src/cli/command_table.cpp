@@ -58,9 +58,12 @@ constexpr std::string_view kNotesHelp =
     "separated by tabs: the RIN, the name, the line's number within the\n"
     "notes (the first is 1) and the line; with --json one JSON object per\n"
     "note line (see quillet(1)). A damaged chain shows the lines that can be\n"
-    "read and a line saying where it breaks (on standard error only with\n"
-    "--tsv and --json). The database is only read, under a read lock: while\n"
-    "another program writes it, nothing is read.\n"
+    "read and a line saying where it breaks; a chain that reaches a block\n"
+    "of another individual's is shown and said to be damaged (on standard\n"
+    "error only with --tsv and --json), and so is a NOTES2.DAT damaged as a\n"
+    "whole (a header that says fewer blocks than are in use). The database\n"
+    "is only read, under a read lock: while another program writes it,\n"
+    "nothing is read.\n"
     "\n"
     "Exit status: 0 when every note named was printed whole, 1 when a chain\n"
     "is damaged or a RIN is not in the database, 2 when the database cannot\n"
@@ -281,19 +284,22 @@ constexpr std::string_view kResumeHelp =
     "gets its own text as recorded. Nobody gets the text twice. A\n"
     "database that someone else has changed since the run is not resumed.\n"
     "--keep N keeps the N latest backups (all: every one), as quillet add.\n"
+    "--dry-run says who holds the text and who would get it, and writes\n"
+    "nothing.\n"
     "\n"
     "Exit status: as quillet add; 0 also when there is nothing to resume, 1\n"
     "when the files have changed since the run.\n";
 
-constexpr KnownOption kResumeOptions[] = {kKeepOption};
-constexpr std::string_view kResumeForms[] = {"DIR [--keep N]"};
+constexpr KnownOption kResumeOptions[] = {kKeepOption, {"--dry-run", "", ""}};
+constexpr std::string_view kResumeForms[] = {"DIR [--keep N] [--dry-run]"};
 
 constexpr std::string_view kBackupsHelp =
     "Lists the backups in DIR/quillet-backups/, oldest first, one line each:\n"
     "its ID (the folder's name, as quillet log names its run), when its run\n"
     "started, the bytes it holds (about the size of INDIV2.DAT and NOTES2.DAT\n"
     "together), whether it is complete (half-made: cut short while it was\n"
-    "made, before its run wrote; not ours: not as this program makes its\n"
+    "made, before its run wrote; damaged: its manifest no longer reads,\n"
+    "kept and never used; not ours: not as this program makes its\n"
     "backups, never used or removed), whether it has been undone, and its\n"
     "run. quillet verify DIR proves what undoing each would give back.\n"
     "Nothing is written.\n"

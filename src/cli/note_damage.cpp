@@ -1,5 +1,7 @@
 #include "cli/note_damage.h"
 
+#include <string_view>
+
 namespace quillet::cli {
 
 std::string where_it_breaks(const paf::NoteBreak& b) {
@@ -17,6 +19,25 @@ std::string where_it_breaks(const paf::NoteBreak& b) {
       return "the chain goes on from " + from + " to " + to + " after its text ended";
   }
   return {};
+}
+
+std::string shared_block(const paf::NotesSurvey& survey, std::uint32_t rin) {
+  if (!survey.is_refused(rin)) return {};
+  for (const paf::ChainFinding& f : survey.findings) {
+    if (f.fault != paf::ChainFault::shared || (f.rin != rin && f.other_rin != rin)) continue;
+    return "block " + std::to_string(f.block) + " is also in the notes of RIN " +
+           std::to_string(f.rin == rin ? f.other_rin : f.rin);
+  }
+  return {};
+}
+
+std::string database_damage(const paf::NotesSurvey& survey) {
+  if (survey.database_fault() == paf::DatabaseFault::none) return {};
+  std::string text = paf::database_fault_text(survey);
+  // The words for a run that refuses end in what it did not do.
+  constexpr std::string_view kRunEnd = "; nothing was added.";
+  if (text.ends_with(kRunEnd)) text.resize(text.size() - kRunEnd.size());
+  return text;
 }
 
 }  // namespace quillet::cli

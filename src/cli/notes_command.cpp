@@ -22,6 +22,7 @@
 #include "paf/file_error.h"
 #include "paf/individual_file.h"
 #include "paf/note_text.h"
+#include "paf/notes_survey.h"
 #include "select/name_line.h"
 
 namespace quillet::cli {
@@ -35,6 +36,8 @@ struct Listing {
   CommandIo& io;
   ReadSnapshot& db;
   Form form = Form::text;
+  // Which chains share a block, which no chain read alone shows.
+  paf::NotesSurvey survey = paf::survey_notes(db.indiv, db.notes);
   int status = kExitSound;
 
   void line(std::uint32_t rin, const std::string& name, std::size_t number,
@@ -69,6 +72,10 @@ struct Listing {
       const std::string where = where_it_breaks(*text.damage);
       if (form == Form::text) io.out << "  *** The notes break here: " << where << ".\n";
       complain(io, kWord, "the notes of RIN " + std::to_string(rin) + " are damaged: " + where);
+      status = kExitProblems;
+    } else if (const std::string shared = shared_block(survey, rin); !shared.empty()) {
+      if (form == Form::text) io.out << "  *** These notes are damaged: " << shared << ".\n";
+      complain(io, kWord, "the notes of RIN " + std::to_string(rin) + " are damaged: " + shared);
       status = kExitProblems;
     }
   }
@@ -115,6 +122,10 @@ int list_notes(CommandIo& io, const NotesArgs& a) {
   std::optional<ReadSnapshot> db = read_snapshot(io, kWord, a.dir, *paths);
   if (!db) return kExitFailed;
   Listing listing{io, *db, a.form};
+  if (const std::string damage = database_damage(listing.survey); !damage.empty()) {
+    complain(io, kWord, damage + " (quillet check " + a.dir + " says more)");
+    listing.status = kExitProblems;
+  }
   const std::optional<std::uint32_t> individuals = individuals_in(io, kWord, a.dir, db->indiv);
   if (!individuals) return kExitFailed;
   const std::uint32_t count = *individuals;

@@ -91,6 +91,28 @@ std::string resumed_description(const backup::RunOutline& r, std::size_t left) {
          (left == 1 ? " individual" : " individuals");
 }
 
+// What resume would do, for --dry-run: who holds the text already and
+// who would get it, in the run's order; nothing is written, not even the
+// take-back of the blocks reserved for nobody.
+int tell_preview(CommandIo& io, const backup::RunOutline& record, const backup::ResumeDecision& d,
+                 const std::vector<std::size_t>& positions, const std::string& dir) {
+  io.out << "Would resume " << run_of(record) << " in " << dir << ": " << d.holding.size()
+         << (d.holding.size() == 1 ? " individual holds" : " individuals hold")
+         << " the text already";
+  if (positions.empty()) {
+    io.out << ", and nobody is left to do.\n";
+  } else {
+    std::vector<std::uint32_t> rins;
+    rins.reserve(positions.size());
+    for (const std::size_t i : positions) rins.push_back(record.rins[i]);
+    io.out << "; " << rins.size()
+           << (rins.size() == 1 ? " more would get it: RIN " : " more would get it: RINs ")
+           << rin_ranges_text(rins, ",") << ".\n";
+  }
+  io.out << "Nothing was written.\n";
+  return kExitSound;
+}
+
 }  // namespace
 
 int resume_command(const CommandLine& line, CommandIo& io) {
@@ -169,6 +191,7 @@ int resume_command(const CommandLine& line, CommandIo& io) {
                    " was cut short (" + change_text(d) + "); nothing was resumed");
       return kExitProblems;
     }
+    if (line.has("--dry-run")) return tell_preview(io, record, d, positions, dir);
     backup::take_back_unreached(notes, d);
     notes_file->close();
     indiv_file->close();

@@ -21,6 +21,7 @@
 #include "paf/data_files.h"
 #include "paf/file_error.h"
 #include "paf/note_text.h"
+#include "paf/notes_survey.h"
 #include "search/text_pattern.h"
 #include "select/name_line.h"
 #include "unicode/printable.h"
@@ -85,6 +86,8 @@ struct Search {
   const SearchArgs& a;
   const search::TextPattern& pattern;
   ReadSnapshot& db;
+  // Which chains share a block, which no chain read alone shows.
+  paf::NotesSurvey survey = paf::survey_notes(db.indiv, db.notes);
   std::size_t found = 0;
   bool damaged = false;
 
@@ -129,6 +132,11 @@ struct Search {
                "the notes of RIN " + std::to_string(rin) + " are damaged: " +
                    where_it_breaks(*text.damage) + "; the lines before it were searched");
       damaged = true;
+    } else if (const std::string shared = shared_block(survey, rin); !shared.empty()) {
+      complain(io, kWord,
+               "the notes of RIN " + std::to_string(rin) + " are damaged: " + shared +
+                   "; its lines were searched");
+      damaged = true;
     }
   }
 };
@@ -142,6 +150,10 @@ int search_database(CommandIo& io, const SearchArgs& a, const search::TextPatter
   const std::optional<std::uint32_t> individuals = individuals_in(io, kWord, a.dir, db->indiv);
   if (!individuals) return kExitFailed;
   Search s{io, a, pattern, *db};
+  if (const std::string damage = database_damage(s.survey); !damage.empty()) {
+    complain(io, kWord, damage + " (quillet check " + a.dir + " says more)");
+    s.damaged = true;
+  }
   int status = kExitSound;
   if (a.only) {
     for (const std::uint32_t rin : *a.only) {

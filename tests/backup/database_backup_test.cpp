@@ -227,6 +227,18 @@ TEST_F(Backup, PruningNeverFollowsALink) {
   EXPECT_EQ(read_file(other.file("NOTES2.DAT")), "its notes");
 }
 
+// A manifest is named only once it is whole, so a folder whose manifest
+// no longer reads is no backup cut short: its copies may be all there is
+// of the files before that run. Pruning keeps it, however many runs follow.
+TEST_F(Backup, PruningKeepsABackupWhoseManifestWasDamaged) {
+  RunBackup::make(*real, dir(), "run", kNow);
+  const std::string first = top() + "/" + folders().back() + "/";
+  write_file(first + "manifest.txt", read_file(first + "manifest.txt") + "damage");
+  for (int i = 0; i < 7; ++i) RunBackup::make(*real, dir(), "run", kNow);
+  EXPECT_EQ(read_file(first + "NOTES2.DAT"), "notes before");
+  EXPECT_EQ(read_file(first + "INDIV2.DAT"), "individuals");
+}
+
 TEST_F(Backup, OneThatCannotBeMadeLeavesNothingBehind) {
   struct Case {
     paf::FileOp op;

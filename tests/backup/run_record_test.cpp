@@ -122,6 +122,29 @@ TEST(RunRecord, ReadsBackARunOfOwnTexts) {
   }
 }
 
+// A text's name may hold a line break or another control character: the
+// record is kept line by line, so its description is written on one line
+// with '?' for them, and the start is read back whole, own texts or not.
+TEST(RunRecord, ADescriptionWithALineBreakIsReadBackOnOneLine) {
+  RunStart one = start();
+  one.run = "add A\nrins: 7\x1b[1m.TXT to RIN 1";
+  RunStart own;
+  own.run = "add the texts of A\nB.CSV to 1 individual of the map";
+  own.rins = {4};
+  own.texts = {{{"AB"}, false}};
+  own.text_of = {0};
+  OwnTextsStart streamed(own.run);
+  streamed.add(own.texts[0]);
+  const std::string streamed_bytes = streamed.take() + streamed.finish(own.rins);
+  for (const std::string& text : {format_start(one), format_start(own), streamed_bytes}) {
+    const std::optional<RunRecord> r = parse_run_record(text);
+    ASSERT_TRUE(r) << text;
+    EXPECT_EQ(r->start.run.find_first_of("\n\x1b"), std::string::npos);
+  }
+  EXPECT_EQ(parse_run_record(format_start(one))->start.run, "add A?rins: 7?[1m.TXT to RIN 1");
+  EXPECT_EQ(parse_run_record(format_start(one))->start.rins, one.rins);
+}
+
 // A crash may keep any prefix of the appended parts, or a later write
 // without an earlier one (a hole of zeros): every whole part before the
 // cut is read, nothing from it on.
@@ -427,6 +450,24 @@ TEST_F(RunRecordFile, TheLatestRunIsTheLooseRecordElseTheLatestBackupsThatWasNot
   EXPECT_EQ(latest_run_record(fs, dir())->path, later + kRunRecordName);
 }
 
+// A record is named only once its start is synced whole, so a start that
+// does not read under its name was damaged since: it is said, never taken
+// for a run that wrote nothing (which would leave a run cut short with
+// nothing to resume it, or name the run before it as the latest).
+TEST_F(RunRecordFile, ARecordWhoseStartWasDamagedIsSaidNotPassedOver) {
+  const std::string earlier = backup_folder(db, 1);
+  RunRecordWriter::create(fs, dir(), run_record_path(dir(), earlier), start()).close();
+  const std::string later = backup_folder(db, 2);
+  for (const std::string& path : {later + kRunRecordName, dir() + kLooseRunRecordName}) {
+    SCOPED_TRACE(path);
+    RunRecordWriter::create(fs, dir(), path, start(), &kGroups[0]).close();
+    std::string bytes = testing::read_file(path);
+    bytes[bytes.find("rins: ") + 6] ^= 1;
+    testing::write_file(path, bytes);
+    EXPECT_THROW(latest_run_record(fs, dir()), DamagedRunRecord);
+  }
+}
+
 TEST_F(RunRecordFile, ALooseRecordSomeoneElseCouldHaveWrittenIsRefused) {
   // Beside the database, where others may be able to write: a record is
   // read only when it is the user's own (or root's) and nobody else's to
@@ -503,12 +544,20 @@ TEST_F(RunRecordFile, ARecordIsReadOnlyInABackupFolderOfThisProgramsAndNeverThro
          std::filesystem::remove(top + newest + "/" + kManifestName);
        },
        false},
+      // A manifest there that is not to be trusted leaves the run of that
+      // folder unknown: no earlier run is taken for the latest.
       {"a folder whose manifest others may write",
        [&](const std::string& top) {
          copy_theirs(top + newest);
          ::chmod((top + newest + "/" + kManifestName).c_str(), 0666);
        },
-       false},
+       true},
+      {"a folder whose manifest does not read",
+       [&](const std::string& top) {
+         copy_theirs(top + newest);
+         testing::write_file(top + newest + "/" + kManifestName, "quillet backup\nrun: x\n");
+       },
+       true},
       {"a record that is a link to another database's",
        [&](const std::string& top) {
          copy_theirs(top + newest);

@@ -411,6 +411,16 @@ TEST(AddCommand, AnInterruptedRunSaysWhereToGoOn) {
                           " finishes it, or quillet undo " + shown + " takes it back"),
             std::string::npos);
 
+  // A dry run of the resume says who would get the text and writes nothing.
+  const auto cut_files = files_in(dir.str());
+  const CommandResult preview = run_cli({"resume", dir.str(), "--dry-run"});
+  EXPECT_EQ(preview.status, 0) << preview.err;
+  EXPECT_NE(preview.out.find("2 individuals hold the text already; 4 more would get it: RINs "
+                             "3-6.\nNothing was written.\n"),
+            std::string::npos)
+      << preview.out;
+  EXPECT_EQ(files_in(dir.str()), cut_files);
+
   // The rest goes on from the run's record, with its text even when the
   // file has changed since.
   write_file(dir.file("NEW.TXT"), "another text\r\n");

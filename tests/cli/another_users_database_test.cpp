@@ -171,5 +171,29 @@ TEST(AnotherUsersDatabase, RootsAddFollowsNoLinkAndWorksWhenThereIsNone) {
   }
 }
 
+// Root's first run on the user's database makes quillet-backups there:
+// it and all it holds are the user's, so that the user's own runs trust
+// it and the user can undo root's run.
+TEST(AnotherUsersDatabase, RootsFirstBackupIsTheUsersAndTheUserCanUndoIt) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to become another user";
+  Place p;
+  const AsUser made = made_by_the_user(p, [] { return true; });
+  if (made == AsUser::cannot) GTEST_SKIP() << "this process cannot become another user here";
+  ASSERT_EQ(made, AsUser::done);
+  const std::string notes = read_file(p.file("NOTES2.DAT"));
+  const CommandResult r = run_cli({"add", p.db(), p.file("NEW.TXT"), "--rin", "2", "--yes"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  for (const auto& e : fs::recursive_directory_iterator(p.file(backup::kBackupsFolder))) {
+    struct stat st {};
+    ASSERT_EQ(::lstat(e.path().c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, kUser) << e.path();
+  }
+  struct stat top {};
+  ASSERT_EQ(::lstat(p.file(backup::kBackupsFolder).c_str(), &top), 0);
+  EXPECT_EQ(top.st_uid, kUser);
+  EXPECT_EQ(as_user([&] { return run_cli({"undo", p.db()}).status == 0; }), AsUser::done);
+  EXPECT_EQ(read_file(p.file("NOTES2.DAT")), notes);
+}
+
 }  // namespace
 }  // namespace quillet::testing

@@ -57,6 +57,11 @@ void damaged_database(const std::string& dir) {
   db.individual("AFTER").notes_ref(13);
   db.raw_block(13, ended_block(14));
   db.raw_block(14, full_block(0, 'd'));
+  // Two chains that meet: RIN 6's second block is RIN 5's whole chain.
+  db.individual("FIRST").notes_ref(15);
+  db.raw_block(15, ended_block(0));
+  db.individual("SECOND").notes_ref(16);
+  db.raw_block(16, full_block(15, 'e'));
   db.write(dir);
 }
 
@@ -112,6 +117,15 @@ TEST(NotesCommand, PrintsHeadingsAndLines) {
        "RIN 4  AFTER,\n  end\n  *** The notes break here: the chain goes on from block 13 to "
        "block 14 after its text ended.\n",
        "RIN 4"},
+      {"a chain that reaches another individual's block, and that other individual",
+       damaged,
+       {"5", "6"},
+       1,
+       "RIN 5  FIRST,\n  end\n  *** These notes are damaged: block 15 is also in the notes of "
+       "RIN 6.\nRIN 6  SECOND,\n" +
+           line_of('e') +
+           "  end\n  *** These notes are damaged: block 15 is also in the notes of RIN 5.\n",
+       "the notes of RIN 6 are damaged: block 15 is also in the notes of RIN 5"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> args = {"notes", c.dir.str()};
@@ -125,6 +139,27 @@ TEST(NotesCommand, PrintsHeadingsAndLines) {
       EXPECT_NE(r.err.find(c.err), std::string::npos) << c.what << ": " << r.err;
     }
   }
+}
+
+// A notes file damaged as a whole (its header says fewer blocks than are
+// in use): the notes are shown, and the damage is said.
+TEST(NotesCommand, SaysThatTheNotesFileIsDamagedWhileItShowsTheNotes) {
+  TempDir dir;
+  sound_database(dir.str());
+  std::string notes = read_file(dir.file("NOTES2.DAT"));
+  notes.replace(1, 10, "1         ");
+  write_file(dir.file("NOTES2.DAT"), notes);
+  for (const char* form : {"--tsv", "--json"}) {
+    const CommandResult r = run_cli({"notes", dir.str(), "1", form});
+    EXPECT_EQ(r.status, 1) << form;
+    EXPECT_NE(r.out.find("Farmer at Ashford."), std::string::npos) << r.out;
+    EXPECT_NE(r.err.find("NOTES2.DAT is damaged: blocks up to"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("nothing was added"), std::string::npos) << r.err;
+  }
+  const CommandResult s = run_cli({"search", dir.str(), "ashford"});
+  EXPECT_EQ(s.status, 2);
+  EXPECT_NE(s.out.find("Farmer at Ashford."), std::string::npos) << s.out;
+  EXPECT_NE(s.err.find("NOTES2.DAT is damaged: blocks up to"), std::string::npos) << s.err;
 }
 
 TEST(NotesCommand, RefusesWrongCommandLinesAndUnreadableDatabases) {

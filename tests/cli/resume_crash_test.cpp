@@ -32,14 +32,7 @@ void write_database(const std::string& dir) {
   db.individual("THREE").notes({std::string(200, 't')});
   db.individual("FOUR").notes({std::string(250, 'f'), "", std::string(240, 'g'), "end"});
   const WrittenDatabase w = db.write(dir);
-  for (std::uint32_t b = w.last_block + 1; b <= w.last_block + 4; ++b) {
-    paf::NoteBlock junk;
-    junk.first_half.fill(0x4a);
-    junk.second_half.fill(0x4b);
-    paf::put_next_block(junk.first_half, static_cast<std::uint16_t>(b + 1));
-    db.raw_block(static_cast<std::uint16_t>(b), junk);
-  }
-  db.last_block(w.last_block);
+  db.junk_above(w.last_block, 4);
   db.write(dir);
   write_file(dir + "/TEXT.TXT", std::string(300, 'r') + "\r\nS\r\n");
   // A map: a text of its own for each, one long enough to take new

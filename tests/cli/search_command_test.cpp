@@ -142,6 +142,20 @@ TEST(SearchCommand, RefusesWrongCommandLinesADamagedChainAndADatabaseBeingWritte
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.out, "RIN 1  SMITH, John  1: Ashford\n");
   EXPECT_NE(r.err.find("the notes of RIN 2 are damaged"), std::string::npos) << r.err;
+
+  // Two individuals whose chains share a block: each chain reads whole,
+  // and each is still damaged.
+  TempDir shared;
+  PafFixture two;
+  two.individual("SMITH", "John").notes({"Ashford"});
+  two.individual("SMITH", "Jane").notes_ref(1);
+  two.write(shared.str());
+  const CommandResult s = run_cli({"search", shared.str(), "ashford"});
+  EXPECT_EQ(s.status, 2);
+  EXPECT_EQ(s.out, "RIN 1  SMITH, John  1: Ashford\nRIN 2  SMITH, Jane  1: Ashford\n");
+  EXPECT_NE(s.err.find("the notes of RIN 2 are damaged: block 1 is also in the notes of RIN 1"),
+            std::string::npos)
+      << s.err;
 }
 
 }  // namespace

@@ -204,6 +204,17 @@ PafFixture& PafFixture::raw_block(std::uint16_t block, const paf::NoteBlock& byt
   return *this;
 }
 
+PafFixture& PafFixture::junk_above(std::uint32_t last, std::uint32_t count) {
+  for (std::uint32_t b = last + 1; b <= last + count; ++b) {
+    paf::NoteBlock junk;
+    junk.first_half.fill(0x4a);
+    junk.second_half.fill(0x4b);
+    paf::put_next_block(junk.first_half, static_cast<std::uint16_t>(b + 1));
+    raw_block(static_cast<std::uint16_t>(b), junk);
+  }
+  return last_block(last);
+}
+
 PafFixture& PafFixture::last_block(std::uint32_t n) {
   last_block_ = n;
   return *this;

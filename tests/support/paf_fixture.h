@@ -108,6 +108,10 @@ class PafFixture {
   // A block stored exactly as given; blocks for notes given as lines are
   // allocated around it.
   PafFixture& raw_block(std::uint16_t block, const paf::NoteBlock& bytes);
+  // `count` blocks of junk after block `last` (0x4a and 0x4b, each naming
+  // the next), above a header that still says `last`: what a run stopped
+  // before its header write, or by a power cut, leaves in the file.
+  PafFixture& junk_above(std::uint32_t last, std::uint32_t count);
   // Header fields: last_block as a number (default: the highest block
   // written) or as the raw 10 characters; the individual count as raw 10
   // characters (default: the number of individuals).
