@@ -153,10 +153,10 @@ std::string zsh_option_specs(const std::vector<CompletedOption>& options) {
     std::vector<std::string> names = {o.name};
     if (!o.alias.empty()) names.push_back(o.alias);
     for (const std::string& n : names) {
-      const std::string spec = o.takes_value ? n + "=:" + zsh_escaped(o.name.substr(2)) + ":" +
-                                                   zsh_action(o.value, o.words)
-                                             : n;
-      s += " \\\n        " + single_quoted(spec);
+      const std::string described = o.takes_value ? n + "=:" + zsh_escaped(o.name.substr(2)) + ":" +
+                                                        zsh_action(o.value, o.words)
+                                                  : n;
+      s += " \\\n        " + single_quoted(described);
     }
   }
   return s;
