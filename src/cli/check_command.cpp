@@ -16,6 +16,7 @@
 
 #include "backup/backup_folders.h"
 #include "backup/run_record_file.h"
+#include "backup/run_record_reader.h"
 #include "backup/undo.h"
 #include "cli/arguments.h"
 #include "cli/commands.h"
@@ -223,15 +224,23 @@ std::optional<std::pair<std::string, bool>> check_args(const CommandLine& line, 
   return std::pair{line.operands[0], line.has("--json")};
 }
 
-// Whether the database's latest run was cut short, as its run record
-// says; a record that cannot be trusted is told by the write refusal.
-bool latest_run_cut_short(CommandIo& io, const std::string& dir) {
+// The database's latest run as its record tells it: whether it was cut
+// short, and what says that its record is damaged (parts of it lost), a
+// problem since resume will not go on from it. A record that cannot be
+// trusted is told by the write refusal.
+struct LatestRun {
+  bool cut_short = false;
+  std::string damaged;
+};
+LatestRun latest_run(CommandIo& io, const std::string& dir) {
   try {
-    return backup::cut_short(backup::latest_run_record(io.fs, database_paths(dir).data_dir));
+    return {backup::cut_short(backup::latest_run_record(io.fs, database_paths(dir).data_dir)), {}};
+  } catch (const backup::DamagedRunRecord& e) {
+    return {false, e.message() + "; quillet resume will not go on from it"};
   } catch (const backup::UntrustedBackups&) {
-    return false;
+    return {};
   } catch (const paf::FileError&) {
-    return false;
+    return {};
   }
 }
 
@@ -304,12 +313,14 @@ int check_command(const CommandLine& given, CommandIo& io) {
     problem(e.message());
   }
 
+  const LatestRun latest = latest_run(io, dir);
+  if (!latest.damaged.empty()) problem(latest.damaged);
+  const bool cut_short = latest.cut_short;
   if (s.stray_records > 0) {
     out.notice("stray_records", s.stray_records,
                "Stray bytes behind the end marker in " + std::to_string(s.stray_records) +
                    " records (the note file check clears them before a run; no error)");
   }
-  const bool cut_short = latest_run_cut_short(io, dir);
   if (s.blocks_unreached > 0) {
     out.notice("blocks_unreached", s.blocks_unreached,
                std::to_string(s.blocks_unreached) + " blocks reserved but reached by no chain (" +

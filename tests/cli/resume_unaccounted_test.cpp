@@ -186,6 +186,14 @@ TEST(ResumeUnaccounted, ARecordMissingAPartBetweenWholeOnesIsRefusedAsDamaged) {
                        " RIN shows who holds the run's text, and quillet add --rins gives it to "
                        "the others\n");
   EXPECT_TRUE(files_in(dir) == before) << "resume wrote";
+  // check names it as a problem, not as a run that was never cut short.
+  const CommandResult checked = run_cli({"check", dir.str()});
+  EXPECT_EQ(checked.status, 1) << checked.out;
+  EXPECT_NE(checked.out.find(record_of(dir) + " is damaged: its group 3 comes after group 1, so "
+                                              "parts of it were lost; quillet resume will not go "
+                                              "on from it"),
+            std::string::npos)
+      << checked.out;
 }
 
 // A run's last commit whose individuals took no new blocks (each text
