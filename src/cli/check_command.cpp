@@ -212,18 +212,6 @@ struct CheckOutput {
   }
 };
 
-// The operand and whether --json was asked; nothing, after telling why,
-// for a wrong command line.
-std::optional<std::pair<std::string, bool>> check_args(const CommandLine& line, CommandIo& io) {
-  std::string why;
-  if (line.operands.size() != 1) why = "one database directory is needed";
-  if (!why.empty()) {
-    complain(io, kWord, why + "; see quillet check --help");
-    return std::nullopt;
-  }
-  return std::pair{line.operands[0], line.has("--json")};
-}
-
 // The database's latest run as its record tells it: whether it was cut
 // short, and what says that its record is damaged (parts of it lost), a
 // problem since resume will not go on from it. A record that cannot be
@@ -247,9 +235,8 @@ LatestRun latest_run(CommandIo& io, const std::string& dir) {
 }  // namespace
 
 int check_command(const CommandLine& given, CommandIo& io) {
-  const auto checked = check_args(given, io);
-  if (!checked) return kExitFailed;
-  const std::string& dir = checked->first;
+  // Its one operand, as the command table lets it through.
+  const std::string& dir = given.operands.front();
   paf::NotesSurvey s;
   std::vector<std::string> sizes;  // and what the header and the reach of the files show
   bool surveyed = false;
@@ -275,7 +262,7 @@ int check_command(const CommandLine& given, CommandIo& io) {
     return kExitFailed;
   }
 
-  CheckOutput out{io, checked->second};
+  CheckOutput out{io, given.has("--json")};
   auto problem = [&](const std::string& line) { out.problem(line); };
   for (const std::string& line : sizes) problem(line);
   if (!surveyed) return out.summary(nullptr, 0);

@@ -87,14 +87,11 @@ struct ExportArgs {
   std::optional<std::string> text_dir;
 };
 
-// The command line as its entry in the table splits it, checked: one
-// operand, and --gedcom.
+// The command line as its entry in the table splits it (one operand),
+// checked for --gedcom.
 std::optional<ExportArgs> export_args(const CommandLine& line, CommandIo& io) {
-  std::string why;
-  if (line.operands.size() != 1) why = "one database directory is needed";
-  if (why.empty() && !line.has("--gedcom")) why = "--gedcom FILE is needed";
-  if (!why.empty()) {
-    complain(io, kWord, why + "; see quillet export --help");
+  if (!line.has("--gedcom")) {
+    complain(io, kWord, "--gedcom FILE is needed; see quillet export --help");
     return std::nullopt;
   }
   ExportArgs a{line.operands[0], line.options.find("--gedcom")->second, std::nullopt};

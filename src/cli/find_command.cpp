@@ -45,12 +45,9 @@ struct FindArgs {
 };
 
 std::optional<FindArgs> parse_args(const CommandLine& line, CommandIo& io) {
+  // The table lets through a database directory and a surname at least.
   std::string why;
-  if (line.operands.size() < 2) {
-    why = "a database directory and a surname are needed";
-  } else if (line.has("--tsv") && line.has("--json")) {
-    why = "--tsv and --json cannot be given together";
-  }
+  if (line.has("--tsv") && line.has("--json")) why = "--tsv and --json cannot be given together";
   std::optional<BirthYears> born;
   if (why.empty() && line.has("--born")) {
     born = parse_birth_years(line.options.find("--born")->second);

@@ -45,13 +45,8 @@ struct LogArgs {
   bool json = false;
 };
 
-std::optional<LogArgs> parse_args(const CommandLine& line, CommandIo& io) {
-  std::string why;
-  if (line.operands.size() != 1) why = "one database directory is needed";
-  if (!why.empty()) {
-    complain(io, kWord, why + "; see quillet log --help");
-    return std::nullopt;
-  }
+// The command line as its entry in the table splits it: one operand.
+LogArgs parse_args(const CommandLine& line) {
   LogArgs a;
   a.dir = line.operands[0];
   if (line.has("--run")) a.run = line.options.find("--run")->second;
@@ -241,15 +236,14 @@ int print_log(CommandIo& io, const LogArgs& a, const std::vector<RunView>& views
 }  // namespace
 
 int log_command(const CommandLine& line, CommandIo& io) {
-  const std::optional<LogArgs> a = parse_args(line, io);
-  if (!a) return kExitFailed;
-  const std::string data_dir = database_paths(a->dir).data_dir;
+  const LogArgs a = parse_args(line);
+  const std::string data_dir = database_paths(a.dir).data_dir;
   try {
     const backup::RunHistory history = backup::run_history(io.fs, data_dir);
     std::vector<RunView> views;
     int status = kExitSound;
     for (const backup::LoggedRun& r : history.runs) {
-      views.push_back(view_of(r, a->run.has_value() || a->json));
+      views.push_back(view_of(r, a.run.has_value() || a.json));
       if (!r.refused.empty()) {
         complain(io, kWord, r.refused);
         status = kExitProblems;
@@ -260,7 +254,7 @@ int log_command(const CommandLine& line, CommandIo& io) {
       status = kExitProblems;
     }
     mark_resumed(views);
-    const int printed = print_log(io, *a, views, data_dir);
+    const int printed = print_log(io, a, views, data_dir);
     io.out.flush();
     return printed != kExitSound ? printed : status;
   } catch (const paf::FileError& e) {

@@ -88,8 +88,8 @@ struct NotesArgs {
 };
 
 std::optional<NotesArgs> parse_args(const CommandLine& line, CommandIo& io) {
+  // The table lets through a database directory at least.
   std::string why;
-  if (line.operands.empty()) why = "a database directory is needed";
   if (line.has("--tsv") && line.has("--json")) {
     why = "--tsv and --json cannot be given together";
   }

@@ -61,9 +61,8 @@ std::optional<std::set<std::uint32_t>> rins_to_search(const CommandLine& line, s
 std::optional<SearchArgs> parse_args(const CommandLine& line, CommandIo& io) {
   std::string why;
   SearchArgs a;
-  if (line.operands.size() != 2) {
-    why = "a database directory and a pattern are needed";
-  } else if (line.has("--tsv") && line.has("--json")) {
+  // The table lets through a database directory and a pattern alone.
+  if (line.has("--tsv") && line.has("--json")) {
     why = "--tsv and --json cannot be given together";
   } else if (line.has("--rin") || line.has("--rins")) {
     a.only = rins_to_search(line, why);
