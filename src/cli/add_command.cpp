@@ -30,11 +30,7 @@
 #include "cli/display_text.h"
 #include "cli/interrupt_flag.h"
 #include "cli/keep_option.h"
-#include "cli/map_texts.h"
-#include "cli/run_backups.h"
 #include "cli/standard_input_text.h"
-#include "cli/text_as_read.h"
-#include "cli/write_refusal.h"
 #include "notes/character_loss.h"
 #include "notes/database.h"
 #include "notes/database_gate.h"
@@ -49,6 +45,10 @@
 #include "paf/individual_file.h"
 #include "paf/notes_file.h"
 #include "paf/record_file.h"
+#include "run/map_texts.h"
+#include "run/run_backups.h"
+#include "run/text_as_read.h"
+#include "run/write_refusal.h"
 #include "select/name_line.h"
 #include "unicode/printable.h"
 
@@ -167,11 +167,11 @@ struct RunPlan {
   std::vector<notes::Rin> list;  // a group run's entries, in the run's order
   notes::Rin group_stop = 0;
   std::vector<notes::Rin> rins;
-  std::vector<std::string> texts;               // the text of rins[i]
-  std::vector<std::string> written;             // a map's: the text of rins[i] as it names it
-  bool own_texts = false;                       // a map's: each individual has its own
-  std::shared_ptr<const CheckedTexts> checked;  // a map's texts as its check read them
-  std::string what;                             // "RIN 12", "7 individuals of the list", ...
+  std::vector<std::string> texts;                    // the text of rins[i]
+  std::vector<std::string> written;                  // a map's: the text of rins[i] as it names it
+  bool own_texts = false;                            // a map's: each individual has its own
+  std::shared_ptr<const run::CheckedTexts> checked;  // a map's texts as its check read them
+  std::string what;                                  // "RIN 12", "7 individuals of the list", ...
 };
 
 // A map's individuals, each with its own text, checked whole, taken in
@@ -470,7 +470,7 @@ void tell_line_limit(CommandIo& io, std::string_view word, const RunTally& t) {
 
 // Where the backup is and whether undo can use it. False when the run
 // could not record how it left the files: undo will refuse that backup.
-bool tell_backup_folder(CommandIo& io, std::string_view word, const RunBackups& guard,
+bool tell_backup_folder(CommandIo& io, std::string_view word, const run::RunBackups& guard,
                         const std::string& dir) {
   if (!guard.failure().empty()) {
     // In the words the screens use.
@@ -505,11 +505,11 @@ std::optional<RunPlan> prepare_run(CommandIo& io, const AddArgs& a, std::uint32_
 std::unique_ptr<notes::TextSource> text_source(
     paf::FileSystem& fs, const AddArgs& a, const RunPlan& plan,
     const std::optional<notes::RunText>& text, const ResumedRun* resumed,
-    std::shared_ptr<const RecordedTexts> recorded = nullptr) {
+    std::shared_ptr<const run::RecordedTexts> recorded = nullptr) {
   if (resumed) return resumed->texts();
   if (plan.own_texts) {
-    return std::make_unique<MapTexts>(fs, plan.rins, plan.texts, a.encoding, plan.checked,
-                                      std::move(recorded));
+    return std::make_unique<run::MapTexts>(fs, plan.rins, plan.texts, a.encoding, plan.checked,
+                                           std::move(recorded));
   }
   return std::make_unique<notes::TextFile>(is_standard_input(a.text) ? kStandardInputName : a.text,
                                            *text);
@@ -518,7 +518,7 @@ std::unique_ptr<notes::TextSource> text_source(
 // The run's end: the links not yet durable are synced and what is still
 // reserved taken back; a run with every individual done says so in its
 // record, and nothing is left to resume.
-void finish(notes::NoteRun& run, RunBackups& guard, bool complete) {
+void finish(notes::NoteRun& run, run::RunBackups& guard, bool complete) {
   run.finish();
   if (complete) guard.run_complete();
 }
@@ -557,10 +557,10 @@ std::string asked_what(const RunPlan& plan,
 // the run's record: as the check kept it, or read afresh, as the run
 // takes each at its turn (map_texts.h). A text that is no longer text is
 // not recorded, and the run writes nothing.
-RunRecorder::OwnTexts own_texts(paf::FileSystem& fs, const AddArgs& a, const RunPlan& plan,
-                                const ResumedRun* resumed) {
+run::RunRecorder::OwnTexts own_texts(paf::FileSystem& fs, const AddArgs& a, const RunPlan& plan,
+                                     const ResumedRun* resumed) {
   std::function<std::unique_ptr<notes::TextSource>()> make = [&fs, &a, &plan] {
-    return std::make_unique<MapTexts>(fs, plan.rins, plan.texts, a.encoding, plan.checked);
+    return std::make_unique<run::MapTexts>(fs, plan.rins, plan.texts, a.encoding, plan.checked);
   };
   if (resumed) make = resumed->texts;
   return [make = std::move(make)](const std::vector<std::uint32_t>& run,
@@ -568,7 +568,7 @@ RunRecorder::OwnTexts own_texts(paf::FileSystem& fs, const AddArgs& a, const Run
     const std::unique_ptr<notes::TextSource> text = make();
     notes::TextSource& source = *text;
     for (const std::uint32_t rin : run) {
-      TextAsRead read = read_as_run(source, rin, true);
+      run::TextAsRead read = run::read_as_run(source, rin, true);
       if (!read.not_text.empty()) {
         throw paf::FileError(paf::FileOp::read, source.name(), 0,
                              "line " + std::to_string(read.bad_line) + " holds " + read.not_text +
@@ -624,7 +624,7 @@ notes::DatabaseGate& run_gate(const ResumedRun* resumed, std::optional<notes::Da
 // since its decision, or a survey that refuses the database.
 std::string why_not_run(CommandIo& io, notes::DatabaseGate& gate, const notes::Database& db,
                         const AddArgs& a, const ResumedRun* resumed) {
-  if (!resumed) return why_not_written(io.fs, gate, db, a.dir, "nothing was added");
+  if (!resumed) return run::why_not_written(io.fs, gate, db, a.dir, "nothing was added");
   const std::optional<notes::Refusal> refusal = gate.check(db, nullptr, nullptr);
   return refusal ? refusal->text : std::string();
 }
@@ -636,7 +636,7 @@ std::optional<notes::AppendOutcome> take_turn(CommandIo& io, const AddArgs& a,
                                               const ResumedRun* resumed, notes::NoteRun& run,
                                               notes::Rin rin, const std::string& who,
                                               CommandReporter& reporter, AddProgress& progress,
-                                              const RunTally& tally, const RunBackups& guard) {
+                                              const RunTally& tally, const run::RunBackups& guard) {
   const std::string_view word = run_word(resumed);
   try {
     const notes::AppendOutcome outcome = run.extend(rin, reporter);
@@ -647,7 +647,7 @@ std::optional<notes::AppendOutcome> take_turn(CommandIo& io, const AddArgs& a,
     progress.finish();
     complain(io, word,
              e.path() + " " + e.detail() + "; " + who + " is left unchanged, and the run stops");
-  } catch (const TextChanged& e) {
+  } catch (const run::TextChanged& e) {
     // Given as it is now, the text would not be the one the individuals
     // before got, nor the one the run's record holds for those after.
     run.close_files();
@@ -677,7 +677,7 @@ int run_add(const AddRequest& a, CommandIo& io, const ResumedRun* resumed) {
   const std::string text_name = run_text_name(a);
 
   // Described once the run's individuals are known.
-  RunBackups guard(io.fs, "", a.backup);
+  run::RunBackups guard(io.fs, "", a.backup);
   guard.keep(a.keep);
   RunTally tally;
   try {
@@ -717,7 +717,7 @@ int run_add(const AddRequest& a, CommandIo& io, const ResumedRun* resumed) {
     }
     tell_cut_short(io, paths, a.dir, resumed, /*dry=*/false);
     // A map run's turns take each text from the record once it is made.
-    const auto record_texts = std::make_shared<RecordedTexts>();
+    const auto record_texts = std::make_shared<run::RecordedTexts>();
     if (plan->own_texts) {
       guard.record_own_texts(own_texts(io.fs, a, *plan, resumed), record_texts);
     }

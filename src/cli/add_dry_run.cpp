@@ -6,9 +6,6 @@
 #include "backup/undo.h"
 #include "cli/add_preview.h"
 #include "cli/held_output.h"
-#include "cli/map_texts.h"
-#include "cli/text_as_read.h"
-#include "cli/write_refusal.h"
 #include "notes/database.h"
 #include "notes/database_gate.h"
 #include "notes/find_chain.h"
@@ -17,6 +14,9 @@
 #include "paf/notes_file.h"
 #include "paf/record_file.h"
 #include "paf/references.h"
+#include "run/map_texts.h"
+#include "run/text_as_read.h"
+#include "run/write_refusal.h"
 #include "unicode/printable.h"
 
 namespace quillet::cli {
@@ -31,11 +31,11 @@ class TextsRead {
   explicit TextsRead(notes::TextSource& source) : source_(source) {}
   // Nothing when a map's text changed since the map was checked, which
   // stops the run as it stops the run itself (told on `io` as `who`'s).
-  const TextAsRead* text(CommandIo& io, std::string_view word, notes::Rin rin,
-                         const std::string& who) {
+  const run::TextAsRead* text(CommandIo& io, std::string_view word, notes::Rin rin,
+                              const std::string& who) {
     try {
-      if (!text_ || !source_.one_for_all()) text_ = read_as_run(source_, rin, true);
-    } catch (const TextChanged& e) {
+      if (!text_ || !source_.one_for_all()) text_ = run::read_as_run(source_, rin, true);
+    } catch (const run::TextChanged& e) {
       complain(io, word,
                e.path() + " changed since the map was checked; " + who +
                    " would be left unchanged, and the run would stop");
@@ -46,7 +46,7 @@ class TextsRead {
 
  private:
   notes::TextSource& source_;
-  std::optional<TextAsRead> text_;
+  std::optional<run::TextAsRead> text_;
 };
 
 struct Tally {
@@ -68,7 +68,8 @@ int preview_locked(CommandIo& io, std::string_view word, const DryRun& run) {
   // another program is not read half done. The gate lets go at the end.
   const notes::Database db = notes::Database::in(run.paths.data_dir);
   notes::DatabaseGate gate(io.fs);
-  if (const std::string why = why_not_written(io.fs, gate, db, run.dir, "nothing would be added");
+  if (const std::string why =
+          run::why_not_written(io.fs, gate, db, run.dir, "nothing would be added");
       !why.empty()) {
     complain(io, word, why);
     return kExitFailed;
@@ -116,12 +117,12 @@ int preview_locked(CommandIo& io, std::string_view word, const DryRun& run) {
       io.out << who << ": would be refused, its notes are damaged; left unchanged\n";
       continue;
     }
-    const TextAsRead* read = texts.text(io, word, rin, who);
+    const run::TextAsRead* read = texts.text(io, word, rin, who);
     if (!read) {
       tally.stopped = true;
       break;
     }
-    const TextAsRead& text = *read;
+    const run::TextAsRead& text = *read;
     if (!text.not_text.empty()) {
       complain(io, word,
                run.texts.name() + " seems to be no text file (line " +

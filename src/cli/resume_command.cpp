@@ -20,14 +20,14 @@
 #include "cli/commands.h"
 #include "cli/display_text.h"
 #include "cli/keep_option.h"
-#include "cli/recorded_text.h"
-#include "cli/write_refusal.h"
 #include "notes/database.h"
 #include "notes/database_gate.h"
 #include "paf/file_error.h"
 #include "paf/individual_file.h"
 #include "paf/notes_file.h"
 #include "paf/record_file.h"
+#include "run/recorded_text.h"
+#include "run/write_refusal.h"
 #include "unicode/printable.h"
 
 namespace quillet::cli {
@@ -133,7 +133,8 @@ int resume_command(const CommandLine& line, CommandIo& io) {
   std::vector<std::uint32_t> text_of;  // of each of to_do, in a run of own texts
   try {
     const notes::Database db = notes::Database::in(paths.data_dir);
-    if (const std::string why = why_not_written(io.fs, gate, db, args[0], "nothing was resumed");
+    if (const std::string why =
+            run::why_not_written(io.fs, gate, db, args[0], "nothing was resumed");
         !why.empty()) {
       complain(io, kWord, why);
       return kExitFailed;
@@ -233,7 +234,7 @@ int resume_command(const CommandLine& line, CommandIo& io) {
   request.keep = *keep;
   ResumedRun resumed{gate, to_do,
                      [&] {
-                       return std::make_unique<RecordedTextSource>(
+                       return std::make_unique<run::RecordedTextSource>(
                            found->file, found->path, record,
                            own ? to_do : std::vector<std::uint32_t>{}, text_of);
                      },

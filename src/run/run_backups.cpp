@@ -1,4 +1,4 @@
-#include "cli/run_backups.h"
+#include "run/run_backups.h"
 
 #include "backup/run_record_file.h"
 #include "backup/undo.h"
@@ -6,7 +6,7 @@
 #include "paf/file_error.h"
 #include "unicode/printable.h"
 
-namespace quillet::cli {
+namespace quillet::run {
 
 RunBackups::RunBackups(paf::FileSystem& fs, std::string run, bool enabled,
                        std::function<std::time_t()> clock)
@@ -210,4 +210,4 @@ std::string RunBackups::resume_command(const std::string& data_dir) {
   return "quillet resume " + unicode::shell_path(data_dir.empty() ? "." : data_dir);
 }
 
-}  // namespace quillet::cli
+}  // namespace quillet::run

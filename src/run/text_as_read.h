@@ -13,7 +13,7 @@
 #include "notes/rin.h"
 #include "notes/text_source.h"
 
-namespace quillet::cli {
+namespace quillet::run {
 
 struct TextAsRead {
   std::vector<std::string> lines;  // the kept lines, when asked for
@@ -29,4 +29,4 @@ struct TextAsRead {
 // kept. Throws paf::FileError when the text cannot be read.
 TextAsRead read_as_run(notes::TextSource& text, notes::Rin rin, bool keep);
 
-}  // namespace quillet::cli
+}  // namespace quillet::run

@@ -1,9 +1,9 @@
-#include "cli/write_refusal.h"
+#include "run/write_refusal.h"
 
 #include "backup/undo.h"
 #include "unicode/printable.h"
 
-namespace quillet::cli {
+namespace quillet::run {
 
 std::string why_not_written(paf::FileSystem& fs, notes::DatabaseGate& gate,
                             const notes::Database& db, const std::string& shown_dir,
@@ -18,4 +18,4 @@ std::string why_not_written(paf::FileSystem& fs, notes::DatabaseGate& gate,
   return why.empty() ? why : why + ending;
 }
 
-}  // namespace quillet::cli
+}  // namespace quillet::run

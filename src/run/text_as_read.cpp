@@ -1,10 +1,10 @@
-#include "cli/text_as_read.h"
+#include "run/text_as_read.h"
 
 #include <optional>
 
 #include "notes/text_filter.h"
 
-namespace quillet::cli {
+namespace quillet::run {
 
 TextAsRead read_as_run(notes::TextSource& text, notes::Rin rin, bool keep) {
   TextAsRead read;
@@ -29,4 +29,4 @@ TextAsRead read_as_run(notes::TextSource& text, notes::Rin rin, bool keep) {
   return read;
 }
 
-}  // namespace quillet::cli
+}  // namespace quillet::run

@@ -10,7 +10,7 @@
 #include "notes/database_gate.h"
 #include "paf/file_system.h"
 
-namespace quillet::cli {
+namespace quillet::run {
 
 // Empty when the run may write: the gate's refusal (the locks held by
 // another program, a damaged database), then what stops every run (an
@@ -21,4 +21,4 @@ std::string why_not_written(paf::FileSystem& fs, notes::DatabaseGate& gate,
                             const notes::Database& db, const std::string& shown_dir,
                             std::string_view nothing_done);
 
-}  // namespace quillet::cli
+}  // namespace quillet::run
