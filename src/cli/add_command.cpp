@@ -46,6 +46,7 @@
 #include "paf/notes_file.h"
 #include "paf/record_file.h"
 #include "run/map_texts.h"
+#include "run/run.h"
 #include "run/run_backups.h"
 #include "run/text_as_read.h"
 #include "run/write_refusal.h"
@@ -267,16 +268,14 @@ std::optional<RunPlan> plan_run(const AddArgs& a, std::uint32_t count, CommandIo
 }
 
 // What the engine reports for one individual.
+// (the run's turn tells whether the text was cut at the line limit).
 class CommandReporter : public notes::AppendReporter {
  public:
-  void reset() { limited = false; }
   void started() override {}
   void line_read(std::uint32_t) override {}
-  void line_limit() override { limited = true; }
+  void line_limit() override {}
   void refused(notes::AppendOutcome) override {}
   void committing() override {}
-
-  bool limited = false;
 };
 
 std::string base_name(const std::string& path) {
@@ -343,13 +342,9 @@ std::optional<notes::RunText> usable_text(CommandIo& io, const AddArgs& a) {
   return text;
 }
 
-// How far a run has come, for its exit status and for the line that says
-// where to start again.
-struct RunTally {
-  std::uint64_t extended = 0;
-  std::uint64_t refused = 0;
-  std::uint64_t limited = 0;  // extended with the text cut at the line limit
-  std::optional<std::uint32_t> last_extended;
+// How far a run has come (run/tally.h), and the individual under way,
+// for the line that says where to start again.
+struct RunTally : run::Tally {
   std::optional<std::uint32_t> next_rin;  // the individual under way, if any
 };
 
@@ -408,55 +403,39 @@ std::string where_to_resume(const AddArgs& a, const RunTally& t, bool recorded, 
   return s;
 }
 
-// Counts and tells how the engine's run for `rin` (`who` on the lines)
-// went; true when the outcome stops the run.
-bool tell_outcome(CommandIo& io, std::string_view word, notes::AppendOutcome outcome,
-                  std::uint32_t rin, const std::string& who, bool limited,
-                  const std::string& refusal, RunTally& tally, AddProgress& progress) {
+// Tells how the turn of `who` went; true when it stops the run.
+bool tell_outcome(CommandIo& io, std::string_view word, const run::Turn& turn,
+                  const std::string& who, const std::string& refusal, AddProgress& progress) {
   using Outcome = notes::AppendOutcome;
-  switch (outcome) {
+  switch (turn.outcome) {
     case Outcome::extended:
-      ++tally.extended;
-      tally.limited += limited ? 1 : 0;
-      tally.last_extended = rin;
-      progress.done(who + ": added" + (limited ? ", its first 704 lines only (the limit)" : ""),
-                    limited);
+      progress.done(
+          who + ": added" + (turn.limited ? ", its first 704 lines only (the limit)" : ""),
+          turn.limited);
       return false;
     case Outcome::rin_not_in_file:
-      ++tally.refused;
       progress.done(who + ": refused, it is not in INDIV2.DAT", true);
       return false;
     case Outcome::chain_damaged:
-      ++tally.refused;
       progress.done(who + ": refused, its notes are damaged; left unchanged", true);
       return false;
     case Outcome::header_damaged:
+      progress.finish();
+      complain(io, word, "the header of NOTES2.DAT is damaged; nothing more was added");
+      return true;
     case Outcome::notes_full:
+      progress.finish();
+      complain(io, word,
+               "NOTES2.DAT is full: the notes of " + who +
+                   " are left unchanged, and the run "
+                   "stops");
+      return true;
     case Outcome::database_refused:
       progress.finish();
-      if (outcome == Outcome::notes_full) {
-        complain(io, word,
-                 "NOTES2.DAT is full: the notes of " + who +
-                     " are left unchanged, and the run "
-                     "stops");
-      } else if (outcome == Outcome::header_damaged) {
-        complain(io, word, "the header of NOTES2.DAT is damaged; nothing more was added");
-      } else {
-        complain(io, word, refusal);
-      }
+      complain(io, word, refusal);
       return true;
   }
   return false;
-}
-
-// The run's exit status: 128 plus the signal's number when a signal
-// stopped it; after another stop, 1 when some notes were extended and 2
-// when none were; else 1 when someone was refused or given the text cut
-// at the line limit, 0 when none was.
-int exit_status(int interrupted, bool stopped, const RunTally& t) {
-  if (interrupted != 0) return 128 + interrupted;
-  if (stopped) return t.extended > 0 ? kExitProblems : kExitFailed;
-  return t.refused > 0 || t.limited > 0 ? kExitProblems : kExitSound;
 }
 
 // A text cut short is told at the end too, where it cannot scroll away.
@@ -513,14 +492,6 @@ std::unique_ptr<notes::TextSource> text_source(
   }
   return std::make_unique<notes::TextFile>(is_standard_input(a.text) ? kStandardInputName : a.text,
                                            *text);
-}
-
-// The run's end: the links not yet durable are synced and what is still
-// reserved taken back; a run with every individual done says so in its
-// record, and nothing is left to resume.
-void finish(notes::NoteRun& run, run::RunBackups& guard, bool complete) {
-  run.finish();
-  if (complete) guard.run_complete();
 }
 
 // The latest run on the database was cut short: said before this run
@@ -622,9 +593,9 @@ notes::DatabaseGate& run_gate(const ResumedRun* resumed, std::optional<notes::Da
 // Why the run may not write: for a run of its own, as for any writer; for
 // a resumed one, the gate its resume holds refuses only a file replaced
 // since its decision, or a survey that refuses the database.
-std::string why_not_run(CommandIo& io, notes::DatabaseGate& gate, const notes::Database& db,
-                        const AddArgs& a, const ResumedRun* resumed) {
-  if (!resumed) return run::why_not_written(io.fs, gate, db, a.dir, "nothing was added");
+std::string why_not_run(CommandIo& io, run::Run& r, notes::DatabaseGate& gate,
+                        const notes::Database& db, const AddArgs& a, const ResumedRun* resumed) {
+  if (!resumed) return run::why_not_written(io.fs, r, db, a.dir, "nothing was added");
   const std::optional<notes::Refusal> refusal = gate.check(db, nullptr, nullptr);
   return refusal ? refusal->text : std::string();
 }
@@ -632,16 +603,15 @@ std::string why_not_run(CommandIo& io, notes::DatabaseGate& gate, const notes::D
 // The engine's turn of `rin` (`who` on the lines); nothing when its text
 // stops the run, which is told: a text that is no text, or a map's text
 // changed since the map was checked.
-std::optional<notes::AppendOutcome> take_turn(CommandIo& io, const AddArgs& a,
-                                              const ResumedRun* resumed, notes::NoteRun& run,
-                                              notes::Rin rin, const std::string& who,
-                                              CommandReporter& reporter, AddProgress& progress,
-                                              const RunTally& tally, const run::RunBackups& guard) {
+std::optional<run::Turn> take_turn(CommandIo& io, const AddArgs& a, const ResumedRun* resumed,
+                                   run::Run& run, notes::Rin rin, const std::string& who,
+                                   CommandReporter& reporter, AddProgress& progress,
+                                   const RunTally& tally, const run::RunBackups& guard) {
   const std::string_view word = run_word(resumed);
   try {
-    const notes::AppendOutcome outcome = run.extend(rin, reporter);
+    const run::Turn turn = run.turn(rin, reporter);
     run.close_files();
-    return outcome;
+    return turn;
   } catch (const notes::NotTextFile& e) {
     run.close_files();
     progress.finish();
@@ -711,7 +681,8 @@ int run_add(const AddRequest& a, CommandIo& io, const ResumedRun* resumed) {
     const notes::Database db = notes::Database::in(paths.data_dir);
     std::optional<notes::DatabaseGate> own_gate;
     notes::DatabaseGate& gate = run_gate(resumed, own_gate, io.fs);
-    if (const std::string why = why_not_run(io, gate, db, a, resumed); !why.empty()) {
+    run::Run run(io.fs, gate, &guard, tally);
+    if (const std::string why = why_not_run(io, run, gate, db, a, resumed); !why.empty()) {
       complain(io, word, why);
       return kExitFailed;
     }
@@ -732,17 +703,14 @@ int run_add(const AddRequest& a, CommandIo& io, const ResumedRun* resumed) {
     const InterruptFlag interrupts;
 
     // The note file check of a newly chosen database.
-    const std::function<void()> backup_first = [&] { guard.before_write(db.data_dir); };
-    paf::NotesFile checked = paf::open_notes_file(io.fs, db.notes);
-    notes::clear_behind_end_markers(checked, backup_first);
-    checked.records.close();
-    gate.restamp(nullptr, nullptr);  // this run's own writes
+    run.check_note_file(db);
 
     // What is reserved ahead when the run is left by a failure is taken
     // back as the run goes.
-    notes::NoteRun run(io.fs, gate, db, text_source(io.fs, a, *plan, text, resumed, record_texts),
-                       plan->target, plan->list, plan->group_stop,
-                       notes::RunPosition{plan->rins.front(), 2}, &guard, nullptr);
+    run.start(
+        db, text_source(io.fs, a, *plan, text, resumed, record_texts),
+        {plan->target, plan->list, plan->group_stop, notes::RunPosition{plan->rins.front(), 2}},
+        nullptr);
     CommandReporter reporter;
     AddProgress progress(io.out, plan->rins.size(), io.out_is_terminal, io.out_columns);
     bool stopped = false;
@@ -750,25 +718,24 @@ int run_add(const AddRequest& a, CommandIo& io, const ResumedRun* resumed) {
     for (const notes::Rin rin : plan->rins) {
       tally.next_rin = rin;
       if ((interrupted = interrupts.signal()) != 0) break;
-      reporter.reset();
       const std::string who = "RIN " + std::to_string(rin) + "  " + name_of(rin);
-      const std::optional<notes::AppendOutcome> outcome =
+      const std::optional<run::Turn> turn =
           take_turn(io, a, resumed, run, rin, who, reporter, progress, tally, guard);
-      if (!outcome) {
+      if (!turn) {
         stopped = true;
         break;
       }
-      const std::string refusal = run.refusal() ? run.refusal()->text : std::string();
-      stopped =
-          tell_outcome(io, word, *outcome, rin, who, reporter.limited, refusal, tally, progress);
+      const std::string refusal =
+          run.engine().refusal() ? run.engine().refusal()->text : std::string();
+      stopped = tell_outcome(io, word, *turn, who, refusal, progress);
       if (stopped) break;
       tally.next_rin.reset();
-      run.next();
+      run.engine().next();
     }
     // The last individual's link is not yet durable (the engine syncs it
     // with the next individual's commit): both files are synced before the
     // run is reported done.
-    finish(run, guard, !stopped && interrupted == 0);
+    run.finish(!stopped && interrupted == 0);
     if (!stopped) progress.finish();
     // On a terminal the bar stands for the lines a pipe gets: the count
     // is said in words as well.
@@ -779,9 +746,9 @@ int run_add(const AddRequest& a, CommandIo& io, const ResumedRun* resumed) {
                    where_to_resume(a, tally, guard.recorded(), resumed != nullptr));
     }
     tell_line_limit(io, word, tally);
-    guard.run_ended();
+    run.close();
     const bool recorded = tell_backup_folder(io, word, guard, a.dir);
-    const int status = exit_status(interrupted, stopped, tally);
+    const int status = run::exit_status(tally, stopped, interrupted);
     return status == kExitSound && !recorded ? kExitProblems : status;
   } catch (const paf::FileError& e) {
     io.out.flush();

@@ -15,6 +15,7 @@
 #include "paf/record_file.h"
 #include "paf/references.h"
 #include "run/map_texts.h"
+#include "run/tally.h"
 #include "run/text_as_read.h"
 #include "run/write_refusal.h"
 #include "unicode/printable.h"
@@ -49,18 +50,6 @@ class TextsRead {
   std::optional<run::TextAsRead> text_;
 };
 
-struct Tally {
-  std::uint64_t extended = 0;
-  std::uint64_t refused = 0;
-  std::uint64_t limited = 0;  // would be given the text cut at the line limit
-  bool stopped = false;
-};
-
-int status_of(const Tally& t) {
-  if (t.stopped) return t.extended > 0 ? kExitProblems : kExitFailed;
-  return t.refused > 0 || t.limited > 0 ? kExitProblems : kExitSound;
-}
-
 // The dry run itself, said to `io`, whose output is held until the
 // database is let go.
 int preview_locked(CommandIo& io, std::string_view word, const DryRun& run) {
@@ -90,7 +79,8 @@ int preview_locked(CommandIo& io, std::string_view word, const DryRun& run) {
   // first free one is none of theirs.
   std::uint64_t next_free = *first_free;
   TextsRead texts(run.texts);
-  Tally tally;
+  run::Tally tally;  // counted as the run counts, by the engine's outcomes
+  bool stopped = false;
   // Every run names each individual once (a list's repeats are skipped,
   // a map's refused), so no turn goes after lines that the files read
   // here do not hold yet.
@@ -99,7 +89,7 @@ int preview_locked(CommandIo& io, std::string_view word, const DryRun& run) {
     const paf::RecordRead<paf::IndividualRecord> person =
         paf::read_individual_at(indiv, paf::rin_record(rin));
     if (person.past_end) {
-      ++tally.refused;
+      tally.count(rin, notes::AppendOutcome::rin_not_in_file, false);
       io.out << who << ": would be refused, it is not in INDIV2.DAT\n";
       continue;
     }
@@ -113,13 +103,13 @@ int preview_locked(CommandIo& io, std::string_view word, const DryRun& run) {
       planner.emplace(next_free, header, *chain);
     }
     if (!planner) {
-      ++tally.refused;
+      tally.count(rin, notes::AppendOutcome::chain_damaged, false);
       io.out << who << ": would be refused, its notes are damaged; left unchanged\n";
       continue;
     }
     const run::TextAsRead* read = texts.text(io, word, rin, who);
     if (!read) {
-      tally.stopped = true;
+      stopped = true;
       break;
     }
     const run::TextAsRead& text = *read;
@@ -128,7 +118,7 @@ int preview_locked(CommandIo& io, std::string_view word, const DryRun& run) {
                run.texts.name() + " seems to be no text file (line " +
                    std::to_string(text.bad_line) + " holds " + text.not_text + "); " + who +
                    " would be left unchanged, and the run would stop");
-      tally.stopped = true;
+      stopped = true;
       break;
     }
     const TurnPreview turn = preview_turn(std::move(*planner), text.lines);
@@ -136,18 +126,18 @@ int preview_locked(CommandIo& io, std::string_view word, const DryRun& run) {
       complain(io, word,
                "NOTES2.DAT is full: the notes of " + who +
                    " would be left unchanged, and the run would stop");
-      tally.stopped = true;
+      tally.count(rin, notes::AppendOutcome::notes_full, false);
+      stopped = true;
       break;
     }
-    ++tally.extended;
-    tally.limited += text.cut ? 1 : 0;
+    tally.count(rin, notes::AppendOutcome::extended, text.cut);
     io.out << preview_text(who, turn.stored, text.cut);
     if (turn.plan.header) header = *turn.plan.header;
     next_free += turn.plan.new_blocks.size();
   }
   indiv_file->close();
   notes_file->close();
-  return status_of(tally);
+  return run::exit_status(tally, stopped);
 }
 
 }  // namespace

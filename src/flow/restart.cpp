@@ -28,15 +28,7 @@ void reset_state(Session& s) {
   if (first) std::rethrow_exception(first);
 }
 
-void end_note_run(Session& s) noexcept {
-  if (!s.run) return;
-  try {
-    s.run->close_files();
-  } catch (const paf::FileError&) {
-    // The run is over either way; its files are let go of all the same.
-  }
-  s.run.reset();
-}
+void end_note_run(Session& s) noexcept { s.run.reset(); }
 
 Step reset_all(Session& s) {
   // A restart ends the run that was going on: the run first, whose end may

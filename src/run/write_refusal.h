@@ -9,6 +9,7 @@
 #include "notes/database.h"
 #include "notes/database_gate.h"
 #include "paf/file_system.h"
+#include "run/run.h"
 
 namespace quillet::run {
 
@@ -20,5 +21,9 @@ namespace quillet::run {
 std::string why_not_written(paf::FileSystem& fs, notes::DatabaseGate& gate,
                             const notes::Database& db, const std::string& shown_dir,
                             std::string_view nothing_done);
+// The same for a run that holds the gate through `run`, which then knows
+// whether the note file check must read the notes file again.
+std::string why_not_written(paf::FileSystem& fs, Run& run, const notes::Database& db,
+                            const std::string& shown_dir, std::string_view nothing_done);
 
 }  // namespace quillet::run
