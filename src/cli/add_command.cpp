@@ -45,6 +45,7 @@
 #include "paf/individual_file.h"
 #include "paf/notes_file.h"
 #include "paf/record_file.h"
+#include "run/finish_line.h"
 #include "run/map_texts.h"
 #include "run/run.h"
 #include "run/run_backups.h"
@@ -251,7 +252,7 @@ std::optional<RunPlan> plan_run(const AddArgs& a, std::uint32_t count, CommandIo
       if (!a.rins.repeated.empty()) {
         complain(io, kWord,
                  "RINs named more than once are given the text once: " +
-                     rin_ranges_text(a.rins.repeated));
+                     run::rin_ranges(a.rins.repeated, ", "));
       }
       p.target = notes::Target::group;
       p.list = list;
@@ -389,12 +390,13 @@ std::string where_to_resume(const AddArgs& a, const RunTally& t, bool recorded, 
   const std::string resume =
       recorded ? "quillet resume " + unicode::shell_path(a.dir) + " goes on from there; " : "";
   if (a.target == AddArgs::Target::all) {
-    s += " (" + resume + command + " --all --from " + std::to_string(*t.next_rin) +
+    const notes::Rin next[] = {*t.next_rin};
+    s += " (" + resume + run::finish_command(command, notes::Target::all, next) +
          (recorded ? " does the rest)" : " goes on from there)");
   } else if (a.target == AddArgs::Target::rins) {
     const std::vector<std::uint32_t>& rins = a.rins.rins;
     const auto next = std::find(rins.begin(), rins.end(), *t.next_rin);
-    s += " (" + resume + command + " --rins " + rin_ranges_text({next, rins.end()}, ",") +
+    s += " (" + resume + run::finish_command(command, notes::Target::group, {next, rins.end()}) +
          " does the rest)";
   } else if (a.target == AddArgs::Target::map && recorded) {
     // Each text as this run read it: the map's files are not read anew.
@@ -542,8 +544,8 @@ run::RunRecorder::OwnTexts own_texts(paf::FileSystem& fs, const AddArgs& a, cons
       run::TextAsRead read = run::read_as_run(source, rin, true);
       if (!read.not_text.empty()) {
         throw paf::FileError(paf::FileOp::read, source.name(), 0,
-                             "line " + std::to_string(read.bad_line) + " holds " + read.not_text +
-                                 ", so the run's record could not be made");
+                             "it " + read.not_text + " (line " + std::to_string(read.bad_line) +
+                                 "), so the run's record could not be made");
       }
       each({std::move(read.lines), read.cut});
     }

@@ -115,9 +115,8 @@ int preview_locked(CommandIo& io, std::string_view word, const DryRun& run) {
     const run::TextAsRead& text = *read;
     if (!text.not_text.empty()) {
       complain(io, word,
-               run.texts.name() + " seems to be no text file (line " +
-                   std::to_string(text.bad_line) + " holds " + text.not_text + "); " + who +
-                   " would be left unchanged, and the run would stop");
+               run.texts.name() + " " + text.not_text + " (line " + std::to_string(text.bad_line) +
+                   "); " + who + " would be left unchanged, and the run would stop");
       stopped = true;
       break;
     }

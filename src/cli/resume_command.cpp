@@ -26,6 +26,7 @@
 #include "paf/individual_file.h"
 #include "paf/notes_file.h"
 #include "paf/record_file.h"
+#include "run/finish_line.h"
 #include "run/recorded_text.h"
 #include "run/write_refusal.h"
 #include "unicode/printable.h"
@@ -107,7 +108,7 @@ int tell_preview(CommandIo& io, const backup::RunOutline& record, const backup::
     for (const std::size_t i : positions) rins.push_back(record.rins[i]);
     io.out << "; " << rins.size()
            << (rins.size() == 1 ? " more would get it: RIN " : " more would get it: RINs ")
-           << rin_ranges_text(rins, ",") << ".\n";
+           << run::rin_ranges(rins) << ".\n";
   }
   io.out << "Nothing was written.\n";
   return kExitSound;

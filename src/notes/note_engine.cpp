@@ -102,10 +102,10 @@ void read_text(TextSource& text, std::uint32_t& count, AppendReporter& report,
     // Nothing is written before the whole text is read, so a refused line
     // leaves this individual's notes as they were.
     if (line->too_long) {
-      throw NotTextFile(text.name(), "holds a line longer than 32767 bytes, not text");
+      throw NotTextFile(text.name(), std::string(kLineTooLong));
     }
     std::optional<std::string> cleaned = clean_line(line->bytes);
-    if (!cleaned) throw NotTextFile(text.name(), "is a binary file, not a text file");
+    if (!cleaned) throw NotTextFile(text.name(), std::string(kBinaryText));
     planner.add_line(*cleaned);
     if (all) all->push_back(*cleaned);
     if (kept.whole) {

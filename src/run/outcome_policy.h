@@ -9,9 +9,10 @@ namespace quillet::run {
 
 enum class Verdict {
   goes_on,  // the individual received the text
-  skips,    // the individual is left unchanged and the run goes on (not in INDIV2.DAT, damaged notes)
-  stops,    // the notes file takes no text (its header damaged, or full): the run ends here
-  waits,    // the database may not be written at all (in use, damaged, replaced): nothing more is done
+  skips,  // the individual is left unchanged and the run goes on (not in INDIV2.DAT, damaged notes)
+  stops,  // the notes file takes no text (its header damaged, or full): the run ends here
+  waits,  // the database may not be written at all (in use, damaged, replaced): nothing more is
+          // done
 };
 
 Verdict verdict_of(notes::AppendOutcome outcome);

@@ -63,8 +63,8 @@ void Run::start(const notes::Database& db, std::unique_ptr<notes::TextSource> te
                 RunOrderFrom order, notes::RunHooks* hooks) {
   end_engine();
   engine_ = std::make_unique<notes::NoteRun>(fs_, gate_, db, std::move(text), order.target,
-                                             std::move(order.list), order.group_stop,
-                                             order.start, guard_, hooks);
+                                             std::move(order.list), order.group_stop, order.start,
+                                             guard_, hooks);
 }
 
 Turn Run::turn(notes::Rin rin, notes::AppendReporter& report) {

@@ -69,8 +69,8 @@ class Run {
 
   // The individuals: the text of each from `text`, in `order`, with
   // `hooks` (may be null) between them.
-  void start(const notes::Database& db, std::unique_ptr<notes::TextSource> text,
-             RunOrderFrom order, notes::RunHooks* hooks);
+  void start(const notes::Database& db, std::unique_ptr<notes::TextSource> text, RunOrderFrom order,
+             notes::RunHooks* hooks);
   bool started() const { return engine_ != nullptr; }
   // The engine's run, once started.
   notes::NoteRun& engine() { return *engine_; }

@@ -19,8 +19,7 @@ TextAsRead read_as_run(notes::TextSource& text, notes::Rin rin, bool keep) {
     if (!line->too_long) cleaned = notes::clean_line(line->bytes);
     if (!cleaned) {
       read.bad_line = count;
-      read.not_text = line->too_long ? "a line longer than 32767 bytes"
-                                     : "a control byte that no text file holds";
+      read.not_text = std::string(line->too_long ? notes::kLineTooLong : notes::kBinaryText);
       break;
     }
     if (keep) read.lines.push_back(std::move(*cleaned));

@@ -19,7 +19,8 @@ struct TextAsRead {
   std::vector<std::string> lines;  // the kept lines, when asked for
   bool cut = false;                // a line after the limit follows
   // Set when the engine would take the text for no text file: the line
-  // (from 1) and why.
+  // (from 1) and why, in the engine's words (notes::kBinaryText,
+  // notes::kLineTooLong).
   std::size_t bad_line = 0;
   std::string not_text;
 };
