@@ -11,9 +11,9 @@
 
 #include "notes/append_plan.h"
 #include "notes/commit_log.h"
-#include "notes/find_chain.h"
 #include "notes/note_commit.h"
 #include "notes/text_filter.h"
+#include "notes/turn_planner.h"
 #include "paf/individual_file.h"
 #include "paf/notes_file.h"
 #include "paf/record_file.h"
@@ -143,16 +143,9 @@ std::optional<PlannedTurn> plan_turn(paf::IndividualFile& indiv, paf::NotesFile&
   t.header_before = at.header;
   t.length_before = at.length;
   t.next_free_before = at.next_free;
-  std::optional<AppendPlanner> planner;
-  const std::uint16_t notes_ref = t.individual.notes_ref();
-  if (!gate.notes_writable(rin)) {
-    // Damaged: refused in its turn.
-  } else if (notes_ref == 0) {
-    planner.emplace(at.next_free, at.header);
-  } else if (const std::optional<ChainEnd> chain = find_chain(notes, notes_ref, chain_limit)) {
-    planner.emplace(at.next_free, at.header, *chain);
-  }
-  if (!planner) {
+  std::optional<AppendPlanner> planner = turn_planner(notes, gate, rin, t.individual.notes_ref(),
+                                                      at.next_free, at.header, chain_limit);
+  if (!planner) {  // damaged: refused in its turn
     t.refused = true;
     return t;
   }
@@ -297,15 +290,9 @@ AppendOutcome extend_notes(paf::FileSystem& fs, const Database& db, DatabaseGate
   const NoteRecord header = paf::read_note_record(notes, 1).record;
   const std::optional<std::uint64_t> next_free = paf::header_next_free_block(header);
   if (!next_free) return refuse(report, AppendOutcome::header_damaged);
-  std::optional<AppendPlanner> planner;
-  const std::uint16_t notes_ref = individual->record.notes_ref();
-  if (notes_ref == 0) {
-    planner.emplace(*next_free, header);
-  } else {
-    const std::optional<ChainEnd> chain = find_chain(notes, notes_ref, *next_free);
-    if (!chain) return refuse(report, AppendOutcome::chain_damaged);
-    planner.emplace(*next_free, header, *chain);
-  }
+  std::optional<AppendPlanner> planner = turn_planner(
+      notes, gate, turn.rin, individual->record.notes_ref(), *next_free, header, *next_free);
+  if (!planner) return refuse(report, AppendOutcome::chain_damaged);
 
   KeptText kept;
   std::vector<std::string> all_lines;

@@ -24,7 +24,8 @@ std::string finish_command(std::string_view add, notes::Target target,
                            std::span<const notes::Rin> rins_left) {
   if (rins_left.empty() || !notes::multi_rin(target)) return {};
   std::string command(add);
-  if (target == notes::Target::all) return command + " --all --from " + std::to_string(rins_left[0]);
+  if (target == notes::Target::all)
+    return command + " --all --from " + std::to_string(rins_left[0]);
   return command + " --rins " + rin_ranges(rins_left);
 }
 

@@ -21,7 +21,7 @@ TEST(FinishLine, RinRangesJoinStretchesThatRunUpwardsByOne) {
       {{7}, ",", "7"},
       {{5, 6, 7, 8, 9, 10, 12}, ",", "5-10,12"},
       {{9, 3, 4}, ", ", "9, 3-4"},
-      {{4, 3}, ",", "4,3"},  // downwards is no stretch
+      {{4, 3}, ",", "4,3"},              // downwards is no stretch
       {{kTop, 0}, ",", "4294967295,0"},  // the largest number does not run on to 0
   };
   for (const auto& c : cases) {
