@@ -4,6 +4,7 @@
 #include <cerrno>
 
 #include "backup/file_copy.h"
+#include "paf/dos_path.h"
 
 namespace quillet::backup {
 namespace {
@@ -60,8 +61,7 @@ std::string folder_name(std::uint64_t sequence, std::time_t now) {
 std::string backups_dir(const std::string& data_dir) { return data_dir + kBackupsFolder + "/"; }
 
 std::string shown_dir(const std::string& data_dir) {
-  std::string d = data_dir;
-  while (d.size() > 1 && d.back() == '/') d.pop_back();
+  const std::string d = paf::without_trailing_slashes(data_dir);
   return d.empty() ? "the current directory" : d;
 }
 

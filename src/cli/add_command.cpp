@@ -197,7 +197,7 @@ std::optional<RunPlan> plan_map(const AddArgs& a, std::uint32_t count, CommandIo
 
 // The individuals a resumed run still has to do, in the order of the run
 // it finishes.
-std::optional<RunPlan> plan_resumed(const ResumedRun& r, std::uint32_t count, CommandIo& io,
+std::optional<RunPlan> plan_resumed(const run::ResumedRun& r, std::uint32_t count, CommandIo& io,
                                     const std::string& dir) {
   for (const std::uint32_t rin : r.rins) {
     if (rin > count) {
@@ -471,7 +471,8 @@ bool tell_backup_folder(CommandIo& io, std::string_view word, const run::RunBack
 // A resumed run's texts are as recorded, told of when they were first
 // read.
 std::optional<RunPlan> prepare_run(CommandIo& io, const AddArgs& a, std::uint32_t count,
-                                   const ResumedRun* resumed, std::optional<notes::RunText>& text) {
+                                   const run::ResumedRun* resumed,
+                                   std::optional<notes::RunText>& text) {
   if (resumed) return plan_resumed(*resumed, count, io, a.dir);
   if (a.target != AddArgs::Target::map) {
     text = usable_text(io, a);
@@ -485,7 +486,7 @@ std::optional<RunPlan> prepare_run(CommandIo& io, const AddArgs& a, std::uint32_
 // a resumed run's, as recorded.
 std::unique_ptr<notes::TextSource> text_source(
     paf::FileSystem& fs, const AddArgs& a, const RunPlan& plan,
-    const std::optional<notes::RunText>& text, const ResumedRun* resumed,
+    const std::optional<notes::RunText>& text, const run::ResumedRun* resumed,
     std::shared_ptr<const run::RecordedTexts> recorded = nullptr) {
   if (resumed) return resumed->texts();
   if (plan.own_texts) {
@@ -499,7 +500,7 @@ std::unique_ptr<notes::TextSource> text_source(
 // The latest run on the database was cut short: said before this run
 // goes on, which then takes its place as the latest.
 void tell_cut_short(CommandIo& io, const DatabasePaths& paths, const std::string& dir,
-                    const ResumedRun* resumed, bool dry) {
+                    const run::ResumedRun* resumed, bool dry) {
   if (resumed) return;  // the run that finishes it
   try {
     if (!backup::cut_short(backup::latest_run_record(io.fs, paths.data_dir))) return;
@@ -531,7 +532,7 @@ std::string asked_what(const RunPlan& plan,
 // takes each at its turn (map_texts.h). A text that is no longer text is
 // not recorded, and the run writes nothing.
 run::RunRecorder::OwnTexts own_texts(paf::FileSystem& fs, const AddArgs& a, const RunPlan& plan,
-                                     const ResumedRun* resumed) {
+                                     const run::ResumedRun* resumed) {
   std::function<std::unique_ptr<notes::TextSource>()> make = [&fs, &a, &plan] {
     return std::make_unique<run::MapTexts>(fs, plan.rins, plan.texts, a.encoding, plan.checked);
   };
@@ -576,19 +577,19 @@ int preview(CommandIo& io, const AddArgs& a, const DatabasePaths& paths, const R
 }
 
 // The word of the run's messages: a resumed run speaks as resume.
-std::string_view run_word(const ResumedRun* resumed) { return resumed ? kResumeWord : kWord; }
+std::string_view run_word(const run::ResumedRun* resumed) { return resumed ? kResumeWord : kWord; }
 
 // The run as its manifest and its record name it: a resumed run as the
 // run it finishes was recorded.
-std::string run_description(const ResumedRun* resumed, const std::string& text_name,
+std::string run_description(const run::ResumedRun* resumed, const std::string& text_name,
                             const RunPlan& plan) {
   return resumed ? resumed->described : "quillet add " + text_name + " to " + plan.what;
 }
 
 // The gate of the run: a resumed run's, held since its resume's decision,
 // or a gate of its own in `own`.
-notes::DatabaseGate& run_gate(const ResumedRun* resumed, std::optional<notes::DatabaseGate>& own,
-                              paf::FileSystem& fs) {
+notes::DatabaseGate& run_gate(const run::ResumedRun* resumed,
+                              std::optional<notes::DatabaseGate>& own, paf::FileSystem& fs) {
   return resumed ? resumed->gate : own.emplace(fs);
 }
 
@@ -596,7 +597,8 @@ notes::DatabaseGate& run_gate(const ResumedRun* resumed, std::optional<notes::Da
 // a resumed one, the gate its resume holds refuses only a file replaced
 // since its decision, or a survey that refuses the database.
 std::string why_not_run(CommandIo& io, run::Run& r, notes::DatabaseGate& gate,
-                        const notes::Database& db, const AddArgs& a, const ResumedRun* resumed) {
+                        const notes::Database& db, const AddArgs& a,
+                        const run::ResumedRun* resumed) {
   if (!resumed) return run::why_not_written(io.fs, r, db, a.dir, "nothing was added");
   const std::optional<notes::Refusal> refusal = gate.check(db, nullptr, nullptr);
   return refusal ? refusal->text : std::string();
@@ -605,7 +607,7 @@ std::string why_not_run(CommandIo& io, run::Run& r, notes::DatabaseGate& gate,
 // The engine's turn of `rin` (`who` on the lines); nothing when its text
 // stops the run, which is told: a text that is no text, or a map's text
 // changed since the map was checked.
-std::optional<run::Turn> take_turn(CommandIo& io, const AddArgs& a, const ResumedRun* resumed,
+std::optional<run::Turn> take_turn(CommandIo& io, const AddArgs& a, const run::ResumedRun* resumed,
                                    run::Run& run, notes::Rin rin, const std::string& who,
                                    CommandReporter& reporter, AddProgress& progress,
                                    const RunTally& tally, const run::RunBackups& guard) {
@@ -644,7 +646,7 @@ int add_command(const CommandLine& line, CommandIo& io) {
   return run_add(*a, io, nullptr);
 }
 
-int run_add(const AddRequest& a, CommandIo& io, const ResumedRun* resumed) {
+int run_add(const AddRequest& a, CommandIo& io, const run::ResumedRun* resumed) {
   const std::string_view word = run_word(resumed);
   const std::string text_name = run_text_name(a);
 

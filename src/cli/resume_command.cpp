@@ -233,13 +233,13 @@ int resume_command(const CommandLine& line, CommandIo& io) {
   request.yes = true;
   request.backup = found->path != backup::run_record_path(paths.data_dir, "");
   request.keep = *keep;
-  ResumedRun resumed{gate, to_do,
-                     [&] {
-                       return std::make_unique<run::RecordedTextSource>(
-                           found->file, found->path, record,
-                           own ? to_do : std::vector<std::uint32_t>{}, text_of);
-                     },
-                     own, resumed_description(record, to_do.size())};
+  run::ResumedRun resumed{gate, to_do,
+                          [&] {
+                            return std::make_unique<run::RecordedTextSource>(
+                                found->file, found->path, record,
+                                own ? to_do : std::vector<std::uint32_t>{}, text_of);
+                          },
+                          own, resumed_description(record, to_do.size())};
   return run_add(request, io, &resumed);
 }
 

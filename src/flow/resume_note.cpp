@@ -10,8 +10,7 @@ namespace {
 
 // A typed location as the shell is to be given it.
 std::string host_word(std::string_view typed) {
-  std::string path = paf::host_path(typed);
-  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  const std::string path = paf::without_trailing_slashes(paf::host_path(typed));
   return unicode::shell_path(path.empty() ? "." : path);
 }
 

@@ -72,7 +72,8 @@ PlanEnd plan_only(const PlanOnly& run, Tally& tally) {
     }
     tally.count(rin, turn.outcome, turn.text != nullptr && turn.text->cut);
     run.each(turn);
-    if (verdict_of(turn.outcome) != Verdict::goes_on && verdict_of(turn.outcome) != Verdict::skips) {
+    if (verdict_of(turn.outcome) != Verdict::goes_on &&
+        verdict_of(turn.outcome) != Verdict::skips) {
       end.stopped = true;
       break;
     }

@@ -39,7 +39,7 @@ TurnPreview preview_turn(notes::AppendPlanner planner, std::span<const std::stri
 struct PlannedTurn {
   notes::Rin rin = 0;
   notes::AppendOutcome outcome = notes::AppendOutcome::extended;
-  const TextAsRead* text = nullptr;  // read for a turn that got as far as its text
+  const TextAsRead* text = nullptr;       // read for a turn that got as far as its text
   std::vector<notes::StoredLine> stored;  // with extended: the lines as they would be stored
 };
 
