@@ -7,7 +7,7 @@
 #include <string>
 
 #include "console/grid.h"
-#include "notes/engine_fixture.h"
+#include "flow/engine_fixture.h"
 
 namespace quillet::testing {
 namespace {

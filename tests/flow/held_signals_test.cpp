@@ -7,7 +7,7 @@
 #include <signal.h>
 
 #include "flow/flow_steps.h"
-#include "notes/engine_fixture.h"
+#include "flow/engine_fixture.h"
 #include "notes/held_signals.h"
 
 namespace quillet::testing {

@@ -1,6 +1,6 @@
 // The engine test vocabulary: the record notation, the byte patterns of
 // individuals and headers, and whole-file expectations.
-#include "notes/engine_fixture.h"
+#include "flow/engine_fixture.h"
 
 #include <stdexcept>
 
