@@ -53,7 +53,7 @@ TerminalHooks terminal_hooks;
 // run stands at is what ProgramState carries.
 notes::NoteRun& note_run(Session& s) {
   const auto& st = s.st;
-  const notes::Database db = notes::Database::in(st.data_dir);
+  const notes::Database db = notes::Database::in(st.db.data_dir);
   if (!s.run) s.run = std::make_unique<run::Run>(s.fs, s.database, s.guard, s.tally);
   run::Run& r = *s.run;
   if (!r.started() || r.engine().finished() || r.engine().target() != st.target ||
@@ -110,7 +110,7 @@ std::string resume_lines(const Session& s, notes::RunPosition at) {
     left.insert(left.end(), after.begin(), after.end());
   }
   return resume_note(s.tally, at.current) + "\nquillet: to finish the run: " +
-         finish_command(st.data_dir, st.text_path, st.target, left) + "\n";
+         finish_command(st.db.data_dir, st.text_path, st.target, left) + "\n";
 }
 
 // After the individual: the next RIN of an "A" or "G" run through
@@ -147,7 +147,7 @@ Step append_notes(Session& s) {
   keep_exit_lines(s);
   HeldScreens screens(s);
   notes::NoteRun& run = note_run(s);
-  s.st.notes_path = run.database().notes;
+  s.st.db.notes = run.database().notes;
   const run::Turn turn = run_engine(s, screens);
   s.st.last_rin = run.last_rin();
   s.st.text_line_count = run.lines();

@@ -14,7 +14,7 @@ void check_notes_file(Session& s) {
   con.refresh();
   // A missing notes file is refused, not created; the trap tells it.
   if (!s.run) s.run = std::make_unique<run::Run>(s.fs, s.database, s.guard, s.tally);
-  s.run->check_note_file(notes::Database::in(s.st.data_dir));
+  s.run->check_note_file(notes::Database::in(s.st.db.data_dir));
   con.erase_span(10, 14, 42);
 }
 

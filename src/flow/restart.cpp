@@ -57,11 +57,11 @@ Step start_over(Session& s) {
   s.trap_armed = true;
   end_note_run(s);
   s.database.names().forget();
-  s.st.indiv_path.clear();
-  s.st.notes_path.clear();
+  s.st.db.indiv.clear();
+  s.st.db.notes.clear();
   s.st.text_path.clear();
   s.st.target = notes::Target::none;
-  s.st.repeat_choice = 3;
+  s.st.repeat_choice = state::RepeatChoice::new_database_same_text;
   return Step::location_screen;
 }
 

@@ -29,9 +29,9 @@ Step target_choice(Session& s) {
   // The run starts here: every run passes the target choice.
   end_note_run(s);
   s.run = std::make_unique<run::Run>(s.fs, s.database, s.guard, s.tally);
-  if (s.st.repeat_choice == 3 || s.st.repeat_choice == 4) {
+  if (state::new_database(s.st.repeat_choice)) {
     FailingStep scope(s, Charge::check_notes_file);
-    const notes::Database db = notes::Database::in(s.st.data_dir);
+    const notes::Database db = notes::Database::in(s.st.db.data_dir);
     if (const auto refusal = s.run->hold(db)) {
       show_refusal(s, refusal->text);
       return Step::restart_or_quit;

@@ -118,7 +118,7 @@ using StepFunction = Step (*)(Session&);
 // The session's guard, if any: before a write to the database, and at the
 // end of a run.
 inline void before_write(Session& s) {
-  if (s.guard != nullptr) s.guard->before_write(s.st.data_dir);
+  if (s.guard != nullptr) s.guard->before_write(s.st.db.data_dir);
 }
 // What could not be recorded at the run's end is kept in its tally, for
 // the screens and the lines left in the terminal to tell.
