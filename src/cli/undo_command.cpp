@@ -99,8 +99,9 @@ int undo_one_run(CommandIo& io, const std::string& dir, const std::string& id, b
                  ? r.message + "; nothing was taken out"
                  : r.message + "; the lines of " + run +
                        " are out of the individuals listed above, the others are unchanged; "
-                       "quillet undo " +
-                       shown + " puts the files back as they were before this undo");
+                       "quillet resume " +
+                       shown + " takes them out of the others, or quillet undo " + shown +
+                       " puts the files back as they were before this undo");
     if (!r.end_failure.empty()) complain(io, kWord, r.end_failure);
     return kExitFailed;
   }

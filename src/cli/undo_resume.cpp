@@ -85,6 +85,7 @@ int resume_undo_run(CommandIo& io, const UndoResume& u) {
                  r.message + "); nothing was resumed");
     return kExitProblems;
   }
+  if (r.individuals.empty()) return tell_failure(io, r, dir);  // before any was planned
   io.out << (u.dry_run ? "Would resume " : "Resuming ") << named << " in " << dir << ": "
          << where_it_stands(u) << ".\n";
   const std::size_t reverted = tell_individuals(io, kWord, r, u.dry_run);
