@@ -181,8 +181,8 @@ int resume_command(const CommandLine& line, CommandIo& io) {
       const backup::TextEndProbe text_end =
           undone ? backup::TextEndProbe([](std::uint32_t) { return false; })
                  : backup::text_end_probe(indiv, notes, *found->file, record);
-      if (auto refusal = backup::check_to_do(run, d, positions, backup::link_probe(indiv, notes),
-                                             text_end)) {
+      if (auto refusal =
+              backup::check_to_do(run, d, positions, backup::link_probe(indiv, notes), text_end)) {
         d = *refusal;
       }
     }
@@ -198,6 +198,7 @@ int resume_command(const CommandLine& line, CommandIo& io) {
       notes_file->close();
       indiv_file->close();
       std::vector<std::uint32_t> rins;
+      rins.reserve(positions.size());
       for (const std::size_t i : positions) rins.push_back(record.rins[i]);
       return resume_undo_run(io, {gate, paths, args[0], *found, *undone, d.holding.size(),
                                   std::move(rins), line.has("--dry-run"), *keep});

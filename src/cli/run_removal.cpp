@@ -429,8 +429,8 @@ RunRemoval remove_run(paf::FileSystem& fs, const DatabasePaths& paths, const std
 }
 
 RunRemoval finish_removal(paf::FileSystem& fs, const DatabasePaths& paths,
-                          const std::string& shown_dir, const ResumedRemoval& resumed,
-                          bool dry_run, backup::Keep keep) {
+                          const std::string& shown_dir, const ResumedRemoval& resumed, bool dry_run,
+                          backup::Keep keep) {
   RunRemoval r;
   r.folder = resumed.folder;
   std::optional<backup::NamedRun> named;

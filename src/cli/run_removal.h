@@ -73,7 +73,7 @@ struct ResumedRemoval {
 // hold the run's lines as it stored them: else nothing is written and
 // the outcome is `refused`, naming the first that does not.
 RunRemoval finish_removal(paf::FileSystem& fs, const DatabasePaths& paths,
-                          const std::string& shown_dir, const ResumedRemoval& resumed,
-                          bool dry_run, backup::Keep keep = {});
+                          const std::string& shown_dir, const ResumedRemoval& resumed, bool dry_run,
+                          backup::Keep keep = {});
 
 }  // namespace quillet::cli

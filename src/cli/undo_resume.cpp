@@ -30,8 +30,8 @@ std::string undo_named(const backup::RunOutline& record) {
 
 // Who has the lines out already, and who is left.
 std::string where_it_stands(const UndoResume& u) {
-  std::string s = individuals(u.done) + (u.done == 1 ? " has" : " have") +
-                  " the run's lines out already";
+  std::string s =
+      individuals(u.done) + (u.done == 1 ? " has" : " have") + " the run's lines out already";
   if (u.rins.empty()) return s + ", and nobody is left to do";
   return s + "; " + std::to_string(u.rins.size()) + " more to do, from RIN " +
          std::to_string(u.rins.front());
@@ -47,7 +47,8 @@ int nobody_left(CommandIo& io, const UndoResume& u, const std::string& dir) {
     return kExitSound;
   }
   try {
-    backup::RunRecordWriter w = backup::RunRecordWriter::reopen(io.fs, u.record.path, *u.record.record);
+    backup::RunRecordWriter w =
+        backup::RunRecordWriter::reopen(io.fs, u.record.path, *u.record.record);
     w.end(backup::RunEnd::finished);
     w.close();
   } catch (const paf::FileError& e) {

@@ -49,9 +49,7 @@ void two_runs(const std::string& dir) {
   ASSERT_EQ(run_cli({"add", dir, dir + "/TWO.TXT", "--rins", "1,2,4", "--yes"}).status, 0);
 }
 
-std::vector<std::string> undo_args(const std::string& dir) {
-  return {"undo", dir, "--run", "1"};
-}
+std::vector<std::string> undo_args(const std::string& dir) { return {"undo", dir, "--run", "1"}; }
 
 struct Files {
   std::string indiv;
@@ -355,8 +353,8 @@ TEST(UndoRunResume, SaysWhatItWouldDoAndLeavesATruthfulHistory) {
   const CommandResult log = run_cli({"log", dir.str()});
   EXPECT_EQ(log.status, 0) << log.err;
   EXPECT_TRUE(log.out.starts_with(after[3] + "  ")) << log.out;
-  EXPECT_NE(log.out.find("command (quillet resume), RIN 2-4  3 individuals  finished\n" +
-                         after[2] + "  "),
+  EXPECT_NE(log.out.find("command (quillet resume), RIN 2-4  3 individuals  finished\n" + after[2] +
+                         "  "),
             std::string::npos)
       << log.out;
   EXPECT_NE(log.out.find("command, RIN 1-4  4 individuals  resumed (by " + after[3] + ")"),
