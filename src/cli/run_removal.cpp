@@ -289,6 +289,7 @@ bool refuse_unplanned(RunRemoval& r) {
   for (const RunRemoval::Individual& i : r.individuals) {
     if (i.what == What::reverted) continue;
     r.outcome = RunRemoval::Outcome::refused;
+    r.changed = true;
     r.message = "the notes of RIN " + std::to_string(i.rin) + ": " +
                 std::string(left_unchanged_reason(i.what));
     return true;
@@ -444,7 +445,13 @@ RunRemoval finish_removal(paf::FileSystem& fs, const DatabasePaths& paths,
   // The undo cut short is itself the later run that took its lines out.
   using O = backup::NamedRun::Outcome;
   if (named->outcome != O::found && named->outcome != O::taken_out) {
-    r.message = named_refusal(*named, resumed.folder, unicode::shell_path(shown_dir));
+    const std::string dir = unicode::shell_path(shown_dir);
+    r.message = "the record of run " + unicode::printable(resumed.folder) +
+                ", whose lines it takes out, " +
+                (named->outcome == O::not_found
+                     ? "is no longer among the backups of " + dir + " (pruned or removed)"
+                     : "can no longer be used") +
+                "; quillet undo " + dir + " puts the files back as they were before the undo";
     return r;
   }
   r.run = named->record->record->run;

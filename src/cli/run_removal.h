@@ -28,6 +28,8 @@ struct RunRemoval {
   };
   Outcome outcome = Outcome::refused;
   std::string message;
+  // refused: a resumption's, because the files changed since the stop.
+  bool changed = false;
   std::string folder;  // the run taken out: its backup folder's name
   std::string run;     // and what it was, as its record says
   struct Individual {

@@ -82,8 +82,9 @@ int resume_undo_run(CommandIo& io, const UndoResume& u) {
       finish_removal(io.fs, u.paths, u.dir, {u.gate, u.folder, u.rins}, u.dry_run, u.keep);
   if (r.outcome == RunRemoval::Outcome::refused) {
     complain(io, kWord,
-             "the files in " + dir + " have changed since " + named + " was cut short (" +
-                 r.message + "); nothing was resumed");
+             r.changed ? "the files in " + dir + " have changed since " + named +
+                             " was cut short (" + r.message + "); nothing was resumed"
+                       : r.message + "; nothing was resumed");
     return kExitProblems;
   }
   if (r.individuals.empty()) return tell_failure(io, r, dir);  // before any was planned

@@ -284,10 +284,11 @@ TEST(UndoRunResume, FilesChangedSinceTheStopAreRefusedWithNothingWritten) {
        "(the notes of RIN 1 are neither as before it nor as after it)"},
       {"a first note typed in PAF in a new block",
        [](const std::string& dir) { paf_gives_first_note(dir, 5); },
-       "and the run's record accounts for blocks up to"},
+       "(the notes of RIN 5 reach block "},
       {"the record of the run taken out gone",
        [&](const std::string& dir) { fs::remove_all(dir + "/quillet-backups/" + run_one); },
-       "there is no run " + run_one + " among the backups of"},
+       "quillet resume: the record of run " + run_one +
+           ", whose lines it takes out, is no longer among the backups of"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.change);
@@ -303,6 +304,12 @@ TEST(UndoRunResume, FilesChangedSinceTheStopAreRefusedWithNothingWritten) {
       EXPECT_EQ(r.status, 1) << r.out << r.err;
       EXPECT_EQ(r.out, "");
       EXPECT_TRUE(r.err.starts_with("quillet resume: ")) << r.err;
+      if (c.says.starts_with("(")) {
+        EXPECT_TRUE(r.err.starts_with("quillet resume: the files in " + dir.str() +
+                                      " have changed since the undo of the lines of run " +
+                                      run_one + " (quillet add ONE.TXT to "))
+            << r.err;
+      }
       EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
       EXPECT_NE(r.err.find("; nothing was resumed"), std::string::npos) << r.err;
       EXPECT_EQ(files_in(dir.str()), changed);
