@@ -18,6 +18,7 @@
 #include "cli/commands.h"
 #include "cli/display_text.h"
 #include "cli/json_lines.h"
+#include "cli/read_snapshot.h"
 #include "paf/file_error.h"
 #include "unicode/printable.h"
 
@@ -244,8 +245,11 @@ int print_log(CommandIo& io, const LogArgs& a, const std::vector<RunView>& views
 
 int log_command(const CommandLine& line, CommandIo& io) {
   const LogArgs a = parse_args(line);
-  const std::string data_dir = database_paths(a.dir).data_dir;
+  const DatabasePaths paths = database_paths(a.dir);
+  const std::string& data_dir = paths.data_dir;
   try {
+    const auto lock = backups_read_lock(io, kWord, a.dir, paths);
+    if (!lock) return kExitFailed;
     const backup::RunHistory history = backup::run_history(io.fs, data_dir);
     std::vector<RunView> views;
     int status = kExitSound;
