@@ -101,9 +101,7 @@ int resume_undo_run(CommandIo& io, const UndoResume& u) {
          << " more of " << individuals(u.done + u.rins.size()) << ": the undo is finished.\n";
   if (!r.backup_folder.empty()) {
     io.out << "Backup of the files before this resume: " << unicode::printable(r.backup_folder)
-           << " (quillet undo " << dir
-           << " puts them back; a second quillet undo then puts back the files as they were "
-              "before the undo of the lines).\n";
+           << " (quillet undo " << dir << " puts them back as the undo cut short left them).\n";
   }
   if (!r.end_failure.empty()) {
     complain(io, kWord, r.end_failure);
