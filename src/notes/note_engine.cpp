@@ -12,8 +12,8 @@
 #include "notes/append_plan.h"
 #include "notes/commit_log.h"
 #include "notes/note_commit.h"
-#include "notes/text_filter.h"
 #include "notes/turn_planner.h"
+#include "notes/turn_text.h"
 #include "paf/individual_file.h"
 #include "paf/notes_file.h"
 #include "paf/record_file.h"
@@ -51,20 +51,15 @@ struct KeptText {
 std::optional<KeptText> read_kept_text(TextSource& text, Rin rin) {
   text.open(rin);
   KeptText kept;
-  while (!text.at_end()) {
-    const std::optional<TextLine> line = text.next();
-    kept.read += 1;
-    if (kept.read == kLineLimit + 1) break;
-    std::optional<std::string> cleaned;
-    if (!line->too_long) cleaned = clean_line(line->bytes);
-    kept.bytes += cleaned ? cleaned->size() + 1 : 0;
-    if (!cleaned || kept.bytes > kAheadTextBytes) {
-      text.close();
-      return std::nullopt;
-    }
-    kept.lines.push_back(std::move(*cleaned));
+  TurnText lines(text);
+  while (std::optional<std::string> line = lines.next()) {
+    kept.bytes += line->size() + 1;
+    if (kept.bytes > kAheadTextBytes) break;
+    kept.lines.push_back(std::move(*line));
   }
+  kept.read = lines.count();
   text.close();
+  if (!lines.why_not().empty() || kept.bytes > kAheadTextBytes) return std::nullopt;
   return kept;
 }
 
@@ -91,21 +86,16 @@ std::optional<KeptText> read_own_text(TextSource& text, Rin rin) {
 // line goes there too (the run's record).
 void read_text(TextSource& text, std::uint32_t& count, AppendReporter& report,
                AppendPlanner& planner, KeptText& kept, std::vector<std::string>* all) {
-  while (!text.at_end() && !planner.full()) {
-    const std::optional<TextLine> line = text.next();
-    count += 1;
-    if (count == kLineLimit + 1) {
-      report.line_limit();
-      break;
-    }
+  TurnText lines(text);
+  while (!planner.full()) {
+    std::optional<std::string> cleaned = lines.next();
+    count = lines.count();
+    if (lines.cut()) report.line_limit();
+    if (!cleaned && lines.why_not().empty()) break;
     report.line_read(count);
     // Nothing is written before the whole text is read, so a refused line
     // leaves this individual's notes as they were.
-    if (line->too_long) {
-      throw NotTextFile(text.name(), std::string(kLineTooLong));
-    }
-    std::optional<std::string> cleaned = clean_line(line->bytes);
-    if (!cleaned) throw NotTextFile(text.name(), std::string(kBinaryText));
+    if (!cleaned) throw NotTextFile(text.name(), std::string(lines.why_not()));
     planner.add_line(*cleaned);
     if (all) all->push_back(*cleaned);
     if (kept.whole) {

@@ -2,27 +2,21 @@
 
 #include <optional>
 
-#include "notes/text_filter.h"
+#include "notes/turn_text.h"
 
 namespace quillet::run {
 
 TextAsRead read_as_run(notes::TextSource& text, notes::Rin rin, bool keep) {
   TextAsRead read;
   text.open(rin);
-  for (std::size_t count = 1; !text.at_end(); ++count) {
-    const std::optional<notes::TextLine> line = text.next();
-    if (count > notes::kLineLimit) {
-      read.cut = true;
-      break;
-    }
-    std::optional<std::string> cleaned;
-    if (!line->too_long) cleaned = notes::clean_line(line->bytes);
-    if (!cleaned) {
-      read.bad_line = count;
-      read.not_text = std::string(line->too_long ? notes::kLineTooLong : notes::kBinaryText);
-      break;
-    }
-    if (keep) read.lines.push_back(std::move(*cleaned));
+  notes::TurnText lines(text);
+  while (std::optional<std::string> line = lines.next()) {
+    if (keep) read.lines.push_back(std::move(*line));
+  }
+  read.cut = lines.cut();
+  if (!lines.why_not().empty()) {
+    read.bad_line = lines.count();
+    read.not_text = std::string(lines.why_not());
   }
   text.close();
   return read;
