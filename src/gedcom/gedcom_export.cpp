@@ -271,7 +271,10 @@ class Exporter {
     write_families_of(rin, person);
     if (const std::span<const std::string_view> lines = notes_of(rin, person.notes_ref());
         !lines.empty()) {
-      append_note(text_, 1, lines);
+      // One search of the whole stream for an '@', not one of each line:
+      // code page 437 holds no other byte that becomes one.
+      const bool at_sign = std::memchr(stream_.data(), '@', stream_.size()) != nullptr;
+      append_note(text_, 1, lines, at_sign ? AtSigns::may_hold : AtSigns::none);
       ++report_.with_notes;
       if (receiver_ != nullptr) {
         who.lines.assign(lines.begin(), lines.end());

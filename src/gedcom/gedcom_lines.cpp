@@ -111,12 +111,13 @@ void append_number(std::string& out, std::uint32_t n) {
   out.append(digits.data(), end);
 }
 
-void append_note(std::string& out, int level, std::span<const std::string_view> utf8_lines) {
+void append_note(std::string& out, int level, std::span<const std::string_view> utf8_lines,
+                 AtSigns at_signs) {
   std::string escaped;
   for (std::size_t i = 0; i < utf8_lines.size(); ++i) {
     // Most lines hold no '@' and go as they are.
     std::string_view line = utf8_lines[i];
-    if (line.find('@') != std::string_view::npos) {
+    if (at_signs == AtSigns::may_hold && line.find('@') != std::string_view::npos) {
       escaped = escape_at(line);
       line = escaped;
     }

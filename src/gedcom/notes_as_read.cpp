@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <span>
 
+#include "paf/bytes.h"
 #include "paf/end_marker.h"
 #include "paf/note_block.h"
 
@@ -11,13 +12,16 @@ namespace {
 
 constexpr std::size_t kBlockNumbers = 65536;
 constexpr std::size_t kRins = std::size_t{paf::kMostIndividuals} + 1;
+// Blocks read where a read lands somewhere new, and the most at once:
+// 4 KiB and 64 KiB.
+constexpr std::uint32_t kFirstChunk = 16;
+constexpr std::uint32_t kMostChunk = 256;
 
 // Appends the text of one block up to where it ends, as the note reader
 // takes it (paf/note_text.h); true when the text ends in this block.
-bool take_text(const paf::BlockRead& read, std::vector<std::uint8_t>& stream) {
-  const paf::NoteRecord& first = read.block.first_half;
-  const std::span<const std::uint8_t> second =
-      read.second_past_end ? std::span<const std::uint8_t>{} : read.block.second_half;
+// `second` is empty when the file does not hold the whole second half.
+bool take_text(std::span<const std::uint8_t> first, std::span<const std::uint8_t> second,
+               std::vector<std::uint8_t>& stream) {
   const paf::TextEnd end = paf::find_text_end(first, second);
   const bool in_first = end.in == paf::TextEnd::In::first_half;
   const std::size_t first_to = in_first ? end.at : first.size();
@@ -40,7 +44,24 @@ NotesAsRead::NotesAsRead(paf::NotesFile& notes, paf::NotesSurvey& files,
       inside_(paf::blocks_inside(files.notes_length)),
       owner_(kBlockNumbers, 0),
       refused_(kRins, 0),
-      handed_(kRins, 0) {}
+      handed_(kRins, 0),
+      // Not zeroed: only the bytes read from the file are used.
+      chunk_(std::make_unique_for_overwrite<std::uint8_t[]>(kMostChunk * paf::kNoteBlockSize)) {}
+
+std::span<const std::uint8_t> NotesAsRead::block_bytes(std::uint16_t block) {
+  if (chunk_blocks_ == 0 || block < chunk_first_ || block >= chunk_first_ + chunk_blocks_) {
+    const bool carries_on = chunk_blocks_ != 0 && block == chunk_first_ + chunk_blocks_;
+    const std::uint32_t wanted = carries_on ? std::min(2 * chunk_blocks_, kMostChunk) : kFirstChunk;
+    chunk_first_ = block;
+    chunk_blocks_ = std::min<std::uint32_t>(wanted, kBlockNumbers - block);
+    chunk_inside_ = notes_.records.read(
+        paf::block_record(block),
+        std::span(chunk_.get(), std::size_t{chunk_blocks_} * paf::kNoteBlockSize));
+  }
+  const std::size_t from = std::size_t{block - chunk_first_} * paf::kNoteBlockSize;
+  const std::size_t inside = chunk_inside_ > from ? chunk_inside_ - from : 0;
+  return {chunk_.get() + from, std::min(inside, paf::kNoteBlockSize)};
+}
 
 void NotesAsRead::refuse(std::uint32_t rin) { refused_[rin] = 1; }
 
@@ -82,13 +103,24 @@ NotesAsRead::Notes NotesAsRead::read(std::uint32_t rin, std::uint16_t first,
       whole = false;
       break;
     }
-    const paf::BlockRead read = paf::read_block(notes_, block);
+    const std::span<const std::uint8_t> bytes = block_bytes(block);
+    if (bytes.size() < paf::kNoteRecordSize) {
+      // Shorter than it was measured: another program cut it, which the
+      // stamps tell.
+      whole = false;
+      break;
+    }
+    const std::span<const std::uint8_t> first_half = bytes.first(paf::kNoteRecordSize);
+    const bool second_whole = bytes.size() == paf::kNoteBlockSize;
     if (whole && ended) whole = false;  // the chain goes on after its text ended
     if (whole) {
-      ended = take_text(read, stream);
-      if (!ended && read.second_past_end) whole = false;
+      ended = take_text(first_half,
+                        second_whole ? bytes.subspan(paf::kNoteRecordSize)
+                                     : std::span<const std::uint8_t>{},
+                        stream);
+      if (!ended && !second_whole) whole = false;
     }
-    const std::uint16_t next = paf::read_next_block(read.block.first_half);
+    const std::uint16_t next = paf::get_u16(first_half, 0);
     if (next == 0) break;
     if (next >= inside_) {
       refuse(rin);

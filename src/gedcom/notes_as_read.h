@@ -14,6 +14,8 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <span>
 #include <vector>
 
 #include "paf/notes_file.h"
@@ -44,6 +46,9 @@ class NotesAsRead {
   enum class Step { on, stop };
   Step claim(std::uint32_t rin, std::uint16_t block);
   void refuse(std::uint32_t rin);
+  // The bytes of `block` that the file holds (all 256 but at its end).
+  // REQUIRES: block < inside_.
+  std::span<const std::uint8_t> block_bytes(std::uint16_t block);
 
   paf::NotesFile& notes_;
   paf::NotesSurvey& files_;
@@ -53,6 +58,13 @@ class NotesAsRead {
   std::vector<std::uint8_t> refused_;  // [rin]: refused by a walk
   std::vector<std::uint8_t> handed_;   // [rin]: its notes were read whole
   bool too_late_ = false;              // the walk under way reached notes handed out
+  // The blocks read last, read into place: a read that carries on from
+  // the last one reads twice as many blocks, up to a limit, so that chains
+  // laid in order cost few reads and a scattered one reads little.
+  std::unique_ptr<std::uint8_t[]> chunk_;
+  std::uint32_t chunk_first_ = 0;   // its first block
+  std::uint32_t chunk_blocks_ = 0;  // blocks it asked for; 0: none read
+  std::size_t chunk_inside_ = 0;    // its bytes that the file holds
 };
 
 }  // namespace quillet::gedcom
