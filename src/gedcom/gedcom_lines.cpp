@@ -1,5 +1,6 @@
 #include "gedcom/gedcom_lines.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstdint>
@@ -53,15 +54,20 @@ std::size_t piece_end(std::string_view s, std::size_t room) {
 // A level is one digit: no GEDCOM line here lies deeper than 3.
 char level_digit(int level) { return static_cast<char>('0' + level); }
 
+// Made room for once and filled in place, as every line of every note
+// comes here.
 void append_line(std::string& out, int level, std::string_view tag, std::string_view value) {
-  out += level_digit(level);
-  out += ' ';
-  out += tag;
+  const std::size_t at = out.size();
+  out.resize(at + 3 + tag.size() + (value.empty() ? 0 : 1 + value.size()));
+  char* p = out.data() + at;
+  *p++ = level_digit(level);
+  *p++ = ' ';
+  p = std::copy(tag.begin(), tag.end(), p);
   if (!value.empty()) {
-    out += ' ';
-    out += value;
+    *p++ = ' ';
+    p = std::copy(value.begin(), value.end(), p);
   }
-  out += '\n';
+  *p = '\n';
 }
 
 // Characters of "LEVEL TAG " before a value (a level is one digit).
