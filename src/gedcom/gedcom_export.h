@@ -9,9 +9,9 @@
 //
 // Damage is left out and said, never guessed: the notes of an individual
 // that the survey refuses (the chains `quillet check` lists as damaged,
-// found as each chain is read: notes_as_read.h) or whose chain breaks, a name entry past the end of NAME2.DAT, a
-// reference to a marriage or an individual that is not there, a part of
-// a date that GEDCOM cannot hold. Everything else is written whole.
+// found as each chain is read: notes_as_read.h) or whose chain breaks, a name entry past the end of
+// NAME2.DAT, a reference to a marriage or an individual that is not there, a part of a date that
+// GEDCOM cannot hold. Everything else is written whole.
 #pragma once
 
 #include <cstdint>

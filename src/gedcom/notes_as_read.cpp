@@ -34,6 +34,30 @@ bool take_text(std::span<const std::uint8_t> first, std::span<const std::uint8_t
   return end.in == paf::TextEnd::In::second_half;
 }
 
+// The text of a chain as its blocks come, whole until it breaks: a block
+// after the one where the text ended, or one without its second half
+// before it ends.
+struct ChainText {
+  bool whole = true;
+  bool ended = false;
+
+  // `block`: the bytes of a block that the file holds, at least its first
+  // half.
+  void take(std::span<const std::uint8_t> block, std::vector<std::uint8_t>& stream) {
+    if (!whole) return;
+    if (ended) {
+      whole = false;
+      return;
+    }
+    const bool second_whole = block.size() == paf::kNoteBlockSize;
+    ended = take_text(
+        block.first(paf::kNoteRecordSize),
+        second_whole ? block.subspan(paf::kNoteRecordSize) : std::span<const std::uint8_t>{},
+        stream);
+    if (!ended && !second_whole) whole = false;
+  }
+};
+
 }  // namespace
 
 NotesAsRead::NotesAsRead(paf::NotesFile& notes, paf::NotesSurvey& files,
@@ -95,43 +119,33 @@ NotesAsRead::Notes NotesAsRead::read(std::uint32_t rin, std::uint16_t first,
   files_.highest_named = std::max<std::uint32_t>(files_.highest_named, first);
   // The whole chain is walked, as the survey walks it, even where its
   // text already broke: its blocks are claimed all the same.
-  bool whole = true;
-  bool ended = false;
+  ChainText text;
   std::uint16_t block = first;
   for (;;) {
     if (claim(rin, block) == Step::stop) {
-      whole = false;
+      text.whole = false;
       break;
     }
     const std::span<const std::uint8_t> bytes = block_bytes(block);
     if (bytes.size() < paf::kNoteRecordSize) {
       // Shorter than it was measured: another program cut it, which the
       // stamps tell.
-      whole = false;
+      text.whole = false;
       break;
     }
-    const std::span<const std::uint8_t> first_half = bytes.first(paf::kNoteRecordSize);
-    const bool second_whole = bytes.size() == paf::kNoteBlockSize;
-    if (whole && ended) whole = false;  // the chain goes on after its text ended
-    if (whole) {
-      ended = take_text(first_half,
-                        second_whole ? bytes.subspan(paf::kNoteRecordSize)
-                                     : std::span<const std::uint8_t>{},
-                        stream);
-      if (!ended && !second_whole) whole = false;
-    }
-    const std::uint16_t next = paf::get_u16(first_half, 0);
+    text.take(bytes, stream);
+    const std::uint16_t next = paf::get_u16(bytes, 0);
     if (next == 0) break;
     if (next >= inside_) {
       refuse(rin);
-      whole = false;
+      text.whole = false;
       break;
     }
     files_.highest_named = std::max<std::uint32_t>(files_.highest_named, next);
     block = next;
   }
   if (too_late_) return Notes::too_late;
-  if (!whole || refused_[rin] != 0 || (taken_ != nullptr && taken_->is_refused(rin))) {
+  if (!text.whole || refused_[rin] != 0 || (taken_ != nullptr && taken_->is_refused(rin))) {
     return Notes::left_out;
   }
   handed_[rin] = 1;
