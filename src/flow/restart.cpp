@@ -28,7 +28,10 @@ void reset_state(Session& s) {
   if (first) std::rethrow_exception(first);
 }
 
-void end_note_run(Session& s) noexcept { s.run.reset(); }
+void end_note_run(Session& s) noexcept {
+  if (s.run) s.run->end_engine();
+  s.run.reset();
+}
 
 Step reset_all(Session& s) {
   // A restart ends the run that was going on: the run first, whose end may

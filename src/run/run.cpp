@@ -31,7 +31,7 @@ class LimitWatch : public notes::AppendReporter {
 Run::Run(paf::FileSystem& fs, notes::DatabaseGate& gate, notes::WriteGuard* guard, Tally& tally)
     : fs_(fs), gate_(gate), guard_(guard), tally_(tally) {}
 
-Run::~Run() { end_engine(); }
+Run::~Run() = default;
 
 std::optional<notes::Refusal> Run::hold(const notes::Database& db, bool notes_required) {
   const std::uint64_t surveys = gate_.surveys();

@@ -51,8 +51,8 @@ class Run {
   // closes them at the end; each turn is counted in `tally`, which
   // outlives the run.
   Run(paf::FileSystem& fs, notes::DatabaseGate& gate, notes::WriteGuard* guard, Tally& tally);
-  // What is still reserved is taken back (the engine's end); the net is
-  // closed only by close().
+  // What is still reserved is taken back (by the engine's own end, with
+  // its files as they are); the net is closed only by close().
   ~Run();
   Run(const Run&) = delete;
   Run& operator=(const Run&) = delete;
