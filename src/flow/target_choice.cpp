@@ -3,6 +3,8 @@
 // locked, surveyed and checked first, so that the engine finds nothing but
 // zeros behind every end marker and writes only a sound database
 // (run/run.h).
+#include <memory>
+
 #include "flow/exit_lines.h"
 #include "flow/flow_steps.h"
 #include "flow/refusal_screen.h"
@@ -23,12 +25,12 @@ Step target_choice(Session& s) {
   }
   s.tally = {};
   keep_exit_lines(s);
+  // The run starts here, counted in the fresh tally.
+  end_note_run(s);
+  s.run = std::make_unique<run::Run>(s.fs, s.database, s.guard, s.tally);
   // Choices 3 and 4 (and start_over, which sets 3) take a new database:
   // it is locked and surveyed before its notes file is checked, so that a
   // database in use or damaged is not written at all.
-  // The run starts here: every run passes the target choice.
-  end_note_run(s);
-  s.run = std::make_unique<run::Run>(s.fs, s.database, s.guard, s.tally);
   if (state::new_database(s.st.repeat_choice)) {
     FailingStep scope(s, Charge::check_notes_file);
     const notes::Database db = notes::Database::in(s.st.db.data_dir);
