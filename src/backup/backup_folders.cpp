@@ -4,6 +4,8 @@
 #include <cerrno>
 
 #include "backup/file_copy.h"
+#include "backup/record_lines.h"
+#include "backup/run_record_format.h"
 
 namespace quillet::backup {
 namespace {
@@ -20,7 +22,45 @@ std::string untrusted_text(const std::string& data_dir, const char* what,
          ", then run again";
 }
 
+// The manifest's lines that head the run's record in the file `name` of
+// `folder`: those before the record's title. Nothing when no title
+// follows a manifest's worth of lines.
+std::optional<std::string> manifest_heading(paf::Directory& folder, const char* name) {
+  constexpr std::size_t kMostManifestBytes = 64 * 1024;
+  const std::unique_ptr<paf::File> file = folder.open(name, paf::OpenMode::read_only);
+  RecordLines lines(*file, 0);
+  std::string text;
+  while (const std::optional<std::string_view> line = lines.next()) {
+    if (*line == kTitle || *line == kOwnTextsTitle) return text;
+    text.append(*line);
+    text += '\n';
+    if (text.size() > kMostManifestBytes) break;
+  }
+  return std::nullopt;
+}
+
+// The manifest as the run's start left it, from either of the files that
+// may hold it.
+std::optional<Manifest> manifest_before(paf::Directory& folder, const Trust& trust) {
+  for (const char* name : {kManifestName, kManifestAndRecordName}) {
+    const paf::EntryStatus e = folder.status(name);
+    if (e.kind == paf::EntryStatus::Kind::missing) continue;
+    if (!made_by_us(e, trust, false, kFileMode)) return std::nullopt;
+    if (name == kManifestName) return parse_manifest(read_whole(folder, name));
+    const std::optional<std::string> heading = manifest_heading(folder, name);
+    return heading ? parse_manifest(*heading) : std::nullopt;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
+
+const char* manifest_name_in(paf::Directory& folder) {
+  for (const char* name : {kManifestName, kManifestAndRecordName}) {
+    if (folder.status(name).kind != paf::EntryStatus::Kind::missing) return name;
+  }
+  return nullptr;
+}
 
 std::optional<FolderName> parse_folder_name(std::string_view name) {
   FolderName f;
@@ -117,8 +157,14 @@ bool made_by_us(const paf::EntryStatus& e, const Trust& trust, bool directory, u
 }
 
 std::optional<Manifest> read_manifest(paf::Directory& folder, const Trust& trust) {
-  if (!made_by_us(folder.status(kManifestName), trust, false, kFileMode)) return std::nullopt;
-  return parse_manifest(read_whole(folder, kManifestName));
+  std::optional<Manifest> m = manifest_before(folder, trust);
+  // The after part of a backup of an earlier version is in its manifest.
+  if (!m || !m->after.empty()) return m;
+  const paf::EntryStatus e = folder.status(kManifestAfterName);
+  if (e.kind != paf::EntryStatus::Kind::missing && made_by_us(e, trust, false, kFileMode)) {
+    take_after_part(read_whole(folder, kManifestAfterName), *m);
+  }
+  return m;
 }
 
 std::vector<BackupFolder> backup_folders(paf::Directory& top, const Trust& trust) {
@@ -136,10 +182,11 @@ std::vector<BackupFolder> backup_folders(paf::Directory& top, const Trust& trust
         // A manifest is named only once it is written whole (through a
         // synced new file and a rename): one there that does not read
         // was damaged since, and no backup cut short.
-        const bool named = folder->status(kManifestName).kind != paf::EntryStatus::Kind::missing;
-        f.state = f.manifest ? BackupFolder::State::complete
-                  : named    ? BackupFolder::State::damaged
-                             : BackupFolder::State::half_made;
+        const char* named = manifest_name_in(*folder);
+        if (named != nullptr) f.manifest_file = named;
+        f.state = f.manifest         ? BackupFolder::State::complete
+                  : named != nullptr ? BackupFolder::State::damaged
+                                     : BackupFolder::State::half_made;
       } catch (const paf::FileError& e) {
         // Replaced by a link or gone since it was looked at: not ours.
         if (e.code() != ELOOP && e.code() != ENOTDIR && e.code() != ENOENT) throw;

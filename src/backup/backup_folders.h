@@ -97,14 +97,20 @@ struct BackupFolder {
   // never used, never removed).
   enum class State { complete, half_made, damaged, foreign } state = State::foreign;
   std::optional<Manifest> manifest;
+  std::string manifest_file;  // the name of the file that holds it, when named
 };
 // The backup folders, oldest first.
 std::vector<BackupFolder> backup_folders(paf::Directory& top, const Trust& trust);
 // Their names, oldest first (none without quillet-backups).
 std::vector<std::string> backup_folders(paf::FileSystem& fs, const std::string& data_dir);
 
-// The manifest in `folder`, when it is one this program made.
+// The manifest in `folder`, when it is one this program made: from
+// manifest.txt, or heading manifest-run.txt, with the after part
+// from manifest-after.txt when that reads whole (manifest.h).
 std::optional<Manifest> read_manifest(paf::Directory& folder, const Trust& trust);
+// The name of the file in `folder` that holds its manifest, whether it
+// reads or not: nothing when there is none.
+const char* manifest_name_in(paf::Directory& folder);
 
 // Removes the folder `name` in `top`: every name in it that is no
 // directory, then the folder itself (which stays when something is left).

@@ -84,6 +84,7 @@ struct RunBackup::Pending {
   std::unique_ptr<paf::Directory> folder;
   std::string name;
   Keep keep;
+  bool manifest_stored = false;  // else it waits to head the run's record
 };
 
 RunBackup RunBackup::make(paf::FileSystem& fs, const std::string& data_dir, const std::string& run,
@@ -118,7 +119,10 @@ RunBackup RunBackup::make(paf::FileSystem& fs, const std::string& data_dir, cons
           copy_file(fs, source, *pending->folder, base_name(source), kFileMode);
       place.hand_over(*pending->folder, base_name(source));
     }
-    store_manifest(place, *pending->folder, m);
+    if (durable == Durable::now) {
+      store_manifest(place, *pending->folder, m);
+      pending->manifest_stored = true;
+    }
   } catch (const paf::FileError&) {
     pending->folder.reset();
     try {
@@ -139,7 +143,15 @@ void RunBackup::make_durable() {
   // the backup. Only once it reads back as made are older ones pruned.
   paf::Directory& top = *pending_->place.top;
   try {
-    pending_->folder->sync();
+    // The manifest heads the run's record when that was written (synced
+    // with it), else it goes alone.
+    paf::Directory& folder = *pending_->folder;
+    if (!pending_->manifest_stored &&
+        folder.status(kManifestAndRecordName).kind == paf::EntryStatus::Kind::missing) {
+      store_manifest(pending_->place, folder, manifest_);
+    }
+    pending_->manifest_stored = true;
+    folder.sync();
     top.sync();
     prove_made(top, pending_->name, pending_->place.trust, manifest_);
   } catch (const paf::FileError&) {
@@ -169,8 +181,14 @@ void RunBackup::finish(paf::FileSystem& fs, std::time_t now) {
   std::string name = folder_.substr(0, folder_.size() - 1);
   name = base_name(name);
   auto folder = place.top->open_directory(name);
-  store_manifest(place, *folder, m);
+  folder->remove(kManifestAfterName);  // left by an end that failed
+  write_new_file(*folder, kManifestAfterName, format_manifest(m), kFileMode, false);
+  place.hand_over(*folder, kManifestAfterName);
   manifest_ = std::move(m);
+}
+
+std::string RunBackup::record_heading() const {
+  return pending_ && !pending_->manifest_stored ? format_manifest(manifest_) : std::string();
 }
 
 }  // namespace quillet::backup

@@ -26,8 +26,8 @@ bool named(const BackupFolder& f, std::string_view id) {
 std::optional<FoundRunRecord> record_in(paf::FileSystem& fs, const BackupsPlace& place,
                                         const std::string& data_dir, const std::string& name) {
   auto folder = place.top->open_directory(name);
-  return read_run_record_in(*folder, kRunRecordName,
-                            run_record_path(data_dir, backups_dir(data_dir) + name + "/"),
+  const char* record = record_name_in(*folder);
+  return read_run_record_in(*folder, record, backups_dir(data_dir) + name + "/" + record,
                             fs.user_id());
 }
 

@@ -42,7 +42,7 @@ RunHistory run_history(paf::FileSystem& fs, const std::string& data_dir) {
       continue;
     }
     if (it->state == BackupFolder::State::damaged) {
-      h.refused.push_back(shown_dir(path) + " holds a " + kManifestName +
+      h.refused.push_back(shown_dir(path) + " holds a " + it->manifest_file +
                           " that is damaged or not this program's: the backup is kept, and not "
                           "read");
       continue;
@@ -55,7 +55,8 @@ RunHistory run_history(paf::FileSystem& fs, const std::string& data_dir) {
     run.undone = it->parsed.undone;
     run.manifest = it->manifest;
     auto folder = place.top->open_directory(it->name);
-    read_record_of(run, *folder, kRunRecordName, run_record_path(data_dir, path), user);
+    const char* record = record_name_in(*folder);
+    read_record_of(run, *folder, record, path + record, user);
     h.runs.push_back(std::move(run));
   }
   return h;

@@ -73,13 +73,14 @@ bool stop_explains(paf::FileSystem& fs, paf::Directory& folder, const std::strin
     (indiv ? files.indiv : files.notes) = t.path;
   }
   if (files.indiv.empty() || files.notes.empty()) return false;
-  const paf::EntryStatus status = folder.status(kRunRecordName);
+  const char* record = record_name_in(folder);
+  const paf::EntryStatus status = folder.status(record);
   if (status.kind == paf::EntryStatus::Kind::missing) {
     return !unexplained_change(fs, files, static_cast<const RecordedRun*>(nullptr));
   }
   if (!made_by_us(status, trust, false, kFileMode)) return false;
   // Read a part at a time from the file opened here, never all at once.
-  auto file = folder.open(kRunRecordName, paf::OpenMode::read_only);
+  auto file = folder.open(record, paf::OpenMode::read_only);
   std::optional<RunOutline> outline;
   try {
     outline = read_run_outline(*file);

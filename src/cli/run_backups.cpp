@@ -118,11 +118,18 @@ void RunBackups::start_recorder() {
       fs_,
       [this] {
         // In a backup folder not yet durable, the backup's sync of the
-        // folder makes the record's name durable too.
+        // folder makes the record's name durable too, and the record's
+        // own sync the manifest that heads it.
+        if (current_ && !current_->durable()) {
+          return RunRecorder::Place{data_dir_, current_->folder() + backup::kManifestAndRecordName,
+                                    backup::RecordName::synced_by_caller,
+                                    current_->record_heading()};
+        }
         return RunRecorder::Place{
-            data_dir_, backup::run_record_path(data_dir_, current_ ? current_->folder() : ""),
-            current_ && !current_->durable() ? backup::RecordName::synced_by_caller
-                                             : backup::RecordName::synced};
+            data_dir_,
+            backup::run_record_path(data_dir_, current_ ? current_->folder() : ""),
+            backup::RecordName::synced,
+            {}};
       },
       run_);
   if (own_texts_) recorder_->take_own_texts(own_texts_, made_);

@@ -82,12 +82,16 @@ TEST_F(Backup, CopiesBothFilesIntoAFolderForTheOwnerOnly) {
                              "before: NOTES2.DAT 12 " + sha_of("notes before") + "\n";
   EXPECT_EQ(read_file(folder + "manifest.txt"), before);
 
+  // The after part goes into a file of its own: the manifest, which the
+  // backup relies on, is never written over.
   write_file(db.file("NOTES2.DAT"), "notes after the run");
   b.finish(*real, kNow + 3);
-  EXPECT_EQ(read_file(folder + "manifest.txt"),
+  EXPECT_EQ(read_file(folder + "manifest.txt"), before);
+  EXPECT_EQ(read_file(folder + "manifest-after.txt"),
             before + "after: INDIV2.DAT 11 " + sha_of("individuals") + "\n" +
                 "after: NOTES2.DAT 19 " + sha_of("notes after the run") + "\n" +
                 "finished: " + local_time_text(kNow + 3) + "\n");
+  EXPECT_EQ(mode_of(folder + "manifest-after.txt"), 0600u);
   EXPECT_EQ(read_file(folder + "NOTES2.DAT"), "notes before");
 }
 
@@ -313,9 +317,9 @@ bool Backup::cut_at(Loss loss, bool finishing, int nth, UndoReport::Outcome& out
 // synced: the backup is whole or is no backup at all (a half-made folder,
 // which nothing uses and the next run removes). Once made, it is whole
 // after any crash. Once finished, undo can use it; a power loss may take
-// back the rename that put the after part in place, which leaves the
-// manifest of a run that recorded no end (undo then asks the run's
-// record, which this test has none of), and never less.
+// back the after part, which is not synced, and leave the manifest of a
+// run that recorded no end (undo then asks the run's record, which this
+// test has none of), and never less.
 TEST_F(Backup, AKillOrCrashAtAnyPointLeavesAWholeBackupOrNone) {
   using Outcome = UndoReport::Outcome;
   for (const Loss loss : {Loss::writes_and_names, Loss::writes}) {
@@ -329,9 +333,7 @@ TEST_F(Backup, AKillOrCrashAtAnyPointLeavesAWholeBackupOrNone) {
         // Cut short, a backup being made is whole or none; finished, it
         // is whole, and only a power loss of names can take back its end.
         const std::vector<Outcome> allowed =
-            finishing ? (cut || loss == Loss::writes_and_names
-                             ? std::vector{Outcome::restored, Outcome::unfinished}
-                             : std::vector{Outcome::restored})
+            finishing ? std::vector{Outcome::restored, Outcome::unfinished}
                       : (cut ? std::vector{Outcome::no_backup, Outcome::restored}
                              : std::vector{Outcome::restored});  // already as the backup holds
         EXPECT_NE(std::find(allowed.begin(), allowed.end(), r), allowed.end())

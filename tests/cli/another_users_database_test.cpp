@@ -105,9 +105,14 @@ TEST(AnotherUsersDatabase, RootsUndoWritesNothingThroughALink) {
     }
     const std::string folder = only_backup(p);
     write_file(folder + "NOTES2.DAT", payload);
-    std::optional<backup::Manifest> m = backup::parse_manifest(read_file(folder + "manifest.txt"));
+    // The manifest heads the run's record; the user puts one alone in
+    // its place.
+    const std::string record = read_file(folder + backup::kManifestAndRecordName);
+    std::optional<backup::Manifest> m =
+        backup::parse_manifest(record.substr(0, record.find("quillet run record")));
     if (!m) return false;
     m->before["NOTES2.DAT"] = {payload.size(), digest(payload)};
+    fs::remove(folder + backup::kManifestAndRecordName);
     write_file(folder + "manifest.txt", backup::format_manifest(*m));
     write_file(folder + backup::kUndoJournal, "under way\n");
     fs::remove(p.file("NOTES2.DAT"));

@@ -63,7 +63,7 @@ TEST(VerifyCommand, ProvesGoodBackupsAndNamesEveryOneThatWouldNotGiveTheFilesBac
        [](Db& db) { ::chmod((db.folder(1) + "/NOTES2.DAT").c_str(), 0644); }, 1,
        ": NOT AS MADE: NOTES2.DAT not as this program makes them"},
       {"half-made: killed while copying, no manifest",
-       [](Db& db) { fs::remove(db.folder(1) + "/manifest.txt"); }, 0, ": half-made, no backup"},
+       [](Db& db) { fs::remove(db.folder(1) + "/manifest-run.txt"); }, 0, ": half-made, no backup"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -107,8 +107,8 @@ TEST(BackupsCommand, ListsEachBackupWithItsStateAndWhetherItWasUndone) {
   EXPECT_EQ(r.status, 0) << r.err;
   const std::uint64_t bytes = fs::file_size(db.folder(0) + "/INDIV2.DAT") +
                               fs::file_size(db.folder(0) + "/NOTES2.DAT") +
-                              fs::file_size(db.folder(0) + "/manifest.txt") +
-                              fs::file_size(db.folder(0) + "/run-record.txt");
+                              fs::file_size(db.folder(0) + "/manifest-run.txt") +
+                              fs::file_size(db.folder(0) + "/manifest-after.txt");
   // Each row's fields in order, after the heading.
   const std::vector<std::string> rows[] = {
       {names[0], " 20", " " + std::to_string(bytes) + " ", " complete ", " - ",

@@ -57,7 +57,7 @@ TEST(RunBackups, OneBackupPerRunCompletedAtItsEnd) {
   const std::string folder = backup::backups_dir(r.t.file("PAF") + "/") + folders[0] + "/";
   EXPECT_EQ(read_file(folder + "INDIV2.DAT"), r.indiv);
   EXPECT_EQ(read_file(folder + "NOTES2.DAT"), r.notes);
-  const std::string manifest = read_file(folder + "manifest.txt");
+  const std::string manifest = read_file(folder + "manifest-after.txt");
   EXPECT_NE(manifest.find("after: NOTES2.DAT"), std::string::npos) << manifest;
 }
 
@@ -87,8 +87,9 @@ TEST(RunBackups, OneThatCannotBeMadeStopsTheRunBeforeAnyWrite) {
 // is neither named nor left behind.
 TEST(RunBackups, OneThatCannotBeMadeDurableWithTheRecordStopsTheRunBeforeAnyWrite) {
   // The syncs of the first commit: PAF as quillet-backups is made, the
-  // two copies, the manifest, the record, then the folder and quillet-backups.
-  for (const int nth : {6, 7}) {
+  // two copies, the manifest with the record, then the folder and
+  // quillet-backups.
+  for (const int nth : {5, 6}) {
     SCOPED_TRACE("sync " + std::to_string(nth));
     BackedUpRun r;
     r.t.fs.fail(paf::FileOp::sync, nth, EIO);

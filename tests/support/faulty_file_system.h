@@ -61,6 +61,11 @@ class FaultyFileSystem : public paf::FileSystem {
   // Opening `path` (a host path as open() gets it) for writing fails with
   // EACCES, as a read-only file does for anyone but root.
   void read_only(std::string path) { read_only_.insert(std::move(path)); }
+  // The same for every file named `name` in any directory, opened at the
+  // directory's descriptor or by path.
+  void read_only_name(std::string name) { read_only_names_.insert(std::move(name)); }
+  // Whether opening `path` in `mode` is refused as read_only says.
+  bool refuses_writes(const std::string& path, paf::OpenMode mode) const;
 
   int count(paf::FileOp op) const;
   int total() const;
@@ -185,6 +190,7 @@ class FaultyFileSystem : public paf::FileSystem {
   bool stopped_ = false;
   int failing_code_ = EIO;
   std::set<std::string> read_only_;
+  std::set<std::string> read_only_names_;
 
   bool remembering_ = false;
   bool skip_device_syncs_ = false;
