@@ -425,6 +425,7 @@ void FaultyFileSystem::stop_at(FileOp op, int nth) {
 
 std::optional<std::size_t> FaultyFileSystem::tick(FileOp op, const std::string& path) {
   ++counts_[op];
+  if (op == FileOp::sync) sync_paths_.push_back(path);
   if (killed_ || (kill_countdown_ > 0 && --kill_countdown_ == 0)) {
     killed_ = true;
     throw FileError(op, path, EIO, "the program was killed");

@@ -69,7 +69,12 @@ class FaultyFileSystem : public paf::FileSystem {
 
   int count(paf::FileOp op) const;
   int total() const;
-  void reset_counts() { counts_.clear(); }
+  void reset_counts() {
+    counts_.clear();
+    sync_paths_.clear();
+  }
+  // The path of each sync asked for (of a file or a directory), in turn.
+  const std::vector<std::string>& sync_paths() const { return sync_paths_; }
 
   // Syncs are counted, may fail and are remembered, but do not reach the
   // device: for sweeps that make thousands of them.
@@ -186,6 +191,7 @@ class FaultyFileSystem : public paf::FileSystem {
 
   paf::FileSystem& real_;
   std::map<paf::FileOp, int> counts_;
+  std::vector<std::string> sync_paths_;
   std::optional<Failure> failure_;
   bool stopped_ = false;
   int failing_code_ = EIO;
