@@ -35,8 +35,8 @@ std::string named(const std::string& path, const std::string& dir) {
 }
 
 TEST(AddSyncs, ARunOfOneIndividualWithItsBackupMakesSevenSyncsAtMost) {
-  const std::vector<std::string> backup = {"F/INDIV2.DAT", "F/NOTES2.DAT",
-                                           "F/manifest-run.txt.new", "F/", "B"};
+  const std::vector<std::string> backup = {"F/INDIV2.DAT", "F/NOTES2.DAT", "F/manifest-run.txt.new",
+                                           "F/", "B"};
   auto with = [&](std::vector<std::string> first, std::vector<std::string> then) {
     first.insert(first.end(), backup.begin(), backup.end());
     first.insert(first.end(), then.begin(), then.end());
@@ -63,8 +63,7 @@ TEST(AddSyncs, ARunOfOneIndividualWithItsBackupMakesSevenSyncsAtMost) {
     write_file(dir.file("TEXT.TXT"), "a short line\r\n");
     if (c.backups_there) {
       std::filesystem::create_directory(dir.file("quillet-backups"));
-      std::filesystem::permissions(dir.file("quillet-backups"),
-                                   std::filesystem::perms::owner_all);
+      std::filesystem::permissions(dir.file("quillet-backups"), std::filesystem::perms::owner_all);
     }
     const auto real = paf::make_posix_file_system(".");
     FaultyFileSystem counted(*real);
