@@ -74,21 +74,26 @@ class RunBackup {
   // sync of that file makes both durable. Empty otherwise.
   std::string record_heading() const;
 
-  const std::string& folder() const { return folder_; }  // host path, ending in '/'
+  // The host path of its files, to which a file's name is appended:
+  // "…/quillet-backups/ID." (backup_path).
+  const std::string& folder() const { return folder_; }
   bool finished() const { return !manifest_.after.empty(); }
 
  private:
   // What make_durable() has still to do: the folder, and quillet-backups.
   struct Pending;
 
-  RunBackup(std::string data_dir, std::string folder, Manifest m, std::shared_ptr<Pending> p)
+  RunBackup(std::string data_dir, std::string folder, std::string id, Manifest m,
+            std::shared_ptr<Pending> p)
       : data_dir_(std::move(data_dir)),
         folder_(std::move(folder)),
+        id_(std::move(id)),
         manifest_(std::move(m)),
         pending_(std::move(p)) {}
 
   std::string data_dir_;
   std::string folder_;
+  std::string id_;
   Manifest manifest_;
   std::shared_ptr<Pending> pending_;
 };

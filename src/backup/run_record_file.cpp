@@ -111,19 +111,19 @@ std::optional<FoundRunRecord> latest_run_record(paf::FileSystem& fs, const std::
     // is no backup of this database.
     if (!it->parsed.undone && it->state == BackupFolder::State::damaged) {
       // Its run may be the latest, and cut short: no earlier one is.
-      const std::string path = backups_dir(data_dir) + it->name + "/";
-      throw UntrustedBackups(path, shown_dir(path) + " holds a " + it->manifest_file +
+      const std::string path = backup_path(data_dir, *it);
+      throw UntrustedBackups(path, shown_backup(path) + " holds a " + it->manifest_file +
                                        " that is damaged or not this program's, so the run "
                                        "there is not known");
     }
     if (it->parsed.undone || it->state != BackupFolder::State::complete) continue;
-    auto folder = place.top->open_directory(it->name);
+    auto folder = open_backup(*place.top, *it);
     // A backup without a record is of a run that wrote no notes, only
     // what the note file check clears: the run before it is still the one
     // to resume.
     const char* name = record_name_in(*folder);
     std::optional<FoundRunRecord> found =
-        read_record(*folder, name, backups_dir(data_dir) + it->name + "/" + name, user);
+        read_record(*folder, name, backup_path(data_dir, *it) + name, user);
     if (found) return whole_start(std::move(*found));
   }
   return std::nullopt;

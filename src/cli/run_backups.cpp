@@ -74,7 +74,7 @@ void RunBackups::guard(const std::string& data_dir, backup::RunBackup::Durable d
   } catch (const paf::FileError& e) {
     throw no_backup(e);
   }
-  if (current_->durable()) last_folder_ = current_->folder();
+  if (current_->durable()) last_folder_ = backup::shown_backup(current_->folder());
 }
 
 // The backup, once its folder holds the record's start too, is durable
@@ -88,7 +88,7 @@ void RunBackups::make_durable() {
     current_.reset();
     throw no_backup(e);
   }
-  last_folder_ = current_->folder();
+  last_folder_ = backup::shown_backup(current_->folder());
 }
 
 bool RunBackups::wants_text() const {
@@ -187,13 +187,13 @@ void RunBackups::run_ended() {
       // loss, and goes.
       try {
         ending.make_durable();
-        last_folder_ = ending.folder();
+        last_folder_ = backup::shown_backup(ending.folder());
       } catch (const paf::FileError&) {
         kept = false;
       }
     }
     if (kept) {
-      folder = ending.folder();
+      folder = backup::shown_backup(ending.folder());
       try {
         ending.finish(fs_, clock_());
       } catch (const paf::FileError& e) {

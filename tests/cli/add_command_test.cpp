@@ -971,7 +971,7 @@ TEST(AddCommand, BacksUpBeforeTheFirstWriteUnlessToldNot) {
     EXPECT_NE(r.err.find("could not record how the run left the files"), std::string::npos)
         << r.err;
     const std::string said =
-        "/manifest-after.txt: Permission denied: read-only file; "
+        ".manifest-after.txt: Permission denied: read-only file; "
         "the text was added to the notes all the same; quillet undo " +
         unicode::shell_path(dir.str()) +
         " can put back the files as they were before this run only while nothing but this run "

@@ -20,7 +20,8 @@ struct Case {
   const char* what;
   const char* rin;
   bool backups_there;
-  // With "F/" for the run's backup folder and "B" for quillet-backups.
+  // With "B/" for the backup's files in quillet-backups (named after
+  // its ID) and "B" for quillet-backups itself.
   std::vector<std::string> syncs;
 };
 
@@ -31,12 +32,12 @@ std::string named(const std::string& path, const std::string& dir) {
   if (!p.starts_with(top)) return p.empty() ? "." : p;
   p = p.substr(top.size());
   if (p.empty() || p == "/") return "B";
-  return "F/" + p.substr(p.find('/', 1) + 1);
+  return "B/" + p.substr(p.find('.') + 1);
 }
 
-TEST(AddSyncs, ARunOfOneIndividualWithItsBackupMakesSevenSyncsAtMost) {
-  const std::vector<std::string> backup = {"F/INDIV2.DAT", "F/NOTES2.DAT", "F/manifest-run.txt.new",
-                                           "F/", "B"};
+TEST(AddSyncs, ARunOfOneIndividualWithItsBackupMakesSixSyncsAtMost) {
+  const std::vector<std::string> backup = {"B/INDIV2.DAT", "B/NOTES2.DAT", "B/manifest-run.txt.new",
+                                           "B"};
   auto with = [&](std::vector<std::string> first, std::vector<std::string> then) {
     first.insert(first.end(), backup.begin(), backup.end());
     first.insert(first.end(), then.begin(), then.end());

@@ -79,10 +79,12 @@ AsUser made_by_the_user(const Place& p, const std::function<bool()>& plant) {
   });
 }
 
-// The backup folder of the database's one backup.
+// The path of the database's one backup, which its files' names go on
+// from (its ID and a dot, in quillet-backups).
 std::string only_backup(const Place& p) {
   for (const auto& e : fs::directory_iterator(p.file(backup::kBackupsFolder))) {
-    return e.path().string() + "/";
+    const std::string path = e.path().string();
+    return path.substr(0, path.find('.', path.find_last_of('/')) + 1);
   }
   return {};
 }

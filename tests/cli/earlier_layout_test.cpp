@@ -1,13 +1,15 @@
 // Backups and run records on users' disks in the layout of earlier
-// versions (manifest.txt with its after part, run-record.txt beside it)
-// are listed, verified, logged, undone, taken out by undo --run and
-// resumed as ever, beside those of today's layout.
+// versions (a folder of its own for each backup, manifest.txt with its
+// after part, run-record.txt beside it) are listed, verified, logged,
+// undone, taken out by undo --run and resumed as ever, beside those of
+// today's layout.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "backup/backup_folders.h"
 #include "cli/command_run.h"
 #include "support/earlier_layout.h"
 #include "support/faulty_file_system.h"
@@ -34,14 +36,10 @@ int add(const std::string& dir, const std::string& text, const std::string& rins
   return run_cli({"add", dir, dir + "/" + text, "--rins", rins, "--yes"}).status;
 }
 
-// The backup folders, oldest first.
+// The IDs of the backups, oldest first.
 std::vector<std::string> folders(const std::string& dir) {
-  std::vector<std::string> names;
-  for (const auto& e : fs::directory_iterator(dir + "/quillet-backups")) {
-    names.push_back(e.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
+  const auto real = paf::make_posix_file_system(".");
+  return backup::backup_folders(*real, dir + "/");
 }
 
 std::string both_files(const std::string& dir) {
@@ -58,8 +56,9 @@ TEST(EarlierLayout, ItsBackupsAreListedVerifiedLoggedTakenOutAndUndone) {
   const std::string after_two = both_files(dir.str());
   const std::vector<std::string> ids = folders(dir.str());
   ASSERT_EQ(ids.size(), 2u);
-  for (const std::string& id : ids) to_earlier_layout(dir.file("quillet-backups/" + id + "/"));
-  ASSERT_FALSE(fs::exists(dir.file("quillet-backups/" + ids[0] + "/manifest-run.txt")));
+  for (const std::string& id : ids) to_earlier_layout(dir.file("quillet-backups"), id);
+  ASSERT_TRUE(fs::is_directory(dir.file("quillet-backups/" + ids[0])));
+  ASSERT_TRUE(fs::exists(dir.file("quillet-backups/" + ids[0] + "/run-record.txt")));
 
   const CommandResult listed = run_cli({"backups", dir.str()});
   EXPECT_EQ(listed.status, 0) << listed.err;
@@ -112,7 +111,7 @@ TEST(EarlierLayout, ARunCutShortIsResumed) {
     if (notes == notes_before || notes == done) continue;
     const std::vector<std::string> ids = folders(cut.str());
     ASSERT_EQ(ids.size(), 1u);
-    to_earlier_layout(cut.file("quillet-backups/" + ids[0] + "/"));
+    to_earlier_layout(cut.file("quillet-backups"), ids[0]);
     const CommandResult r = run_cli({"resume", cut.str()});
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_EQ(all_notes(cut.str()), done) << r.out;

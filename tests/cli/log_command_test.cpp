@@ -142,15 +142,16 @@ TEST(LogCommand, ARecordPlantedByAnotherIsNamedAndNotRead) {
     ASSERT_EQ(h.add("T1.TXT", "--rin=1"), 0);
     const std::string folder = run_cli({"log", h.dir.str(), "--json"}).out;
     const std::string id = json_lines(folder)[0]["id"];
-    const std::string dir = h.dir.str() + "/quillet-backups/" + id + "/";
-    if (earlier) to_earlier_layout(dir);
-    const std::string record = dir + (earlier ? "run-record.txt" : "manifest-run.txt");
+    const std::string top = h.dir.str() + "/quillet-backups";
+    if (earlier) to_earlier_layout(top, id);
+    const std::string record =
+        top + (earlier ? "/" + id + "/run-record.txt" : "/" + id + ".manifest-run.txt");
     ASSERT_EQ(::unlink(record.c_str()), 0);
     ASSERT_EQ(::symlink("/etc/passwd", record.c_str()), 0);
     const CommandResult r = run_cli({"log", h.dir.str()});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find(earlier ? "run-record.txt is a symbolic link"
-                                 : id + " holds a manifest-run.txt that is damaged or not this "
+                                 : id + ".* holds a manifest-run.txt that is damaged or not this "
                                         "program's: the backup is kept, and not read"),
               std::string::npos)
         << r.err;

@@ -8,8 +8,16 @@
 
 namespace quillet::testing {
 
-void to_earlier_layout(const std::string& folder) {
+void to_earlier_layout(const std::string& top, const std::string& id) {
   namespace fs = std::filesystem;
+  const std::string folder = top + "/" + id + "/";
+  fs::create_directory(folder);
+  ::chmod(folder.c_str(), 0700);
+  for (const auto& e : fs::directory_iterator(top)) {
+    const std::string name = e.path().filename();
+    if (name.starts_with(id + ".")) fs::rename(e.path(), folder + name.substr(id.size() + 1));
+  }
+  if (!fs::exists(folder + "manifest-run.txt")) return;  // the manifest alone
   const std::string both = read_file(folder + "manifest-run.txt");
   const std::size_t record = both.find("quillet run record");
   std::string manifest = both.substr(0, record);

@@ -454,8 +454,10 @@ std::optional<std::size_t> FaultyFileSystem::tick(FileOp op, const std::string& 
 
 bool FaultyFileSystem::refuses_writes(const std::string& path, paf::OpenMode mode) const {
   if (mode == paf::OpenMode::read_only) return false;
+  const std::string name = path.substr(path.find_last_of('/') + 1);
   return read_only_.count(path) != 0 ||
-         read_only_names_.count(path.substr(path.find_last_of('/') + 1)) != 0;
+         std::any_of(read_only_names_.begin(), read_only_names_.end(),
+                     [&](const std::string& end) { return name.ends_with(end); });
 }
 
 std::unique_ptr<paf::File> FaultyFileSystem::open(const std::string& path, paf::OpenMode mode) {

@@ -61,8 +61,8 @@ class FaultyFileSystem : public paf::FileSystem {
   // Opening `path` (a host path as open() gets it) for writing fails with
   // EACCES, as a read-only file does for anyone but root.
   void read_only(std::string path) { read_only_.insert(std::move(path)); }
-  // The same for every file named `name` in any directory, opened at the
-  // directory's descriptor or by path.
+  // The same for every file whose name ends in `name`, in any directory,
+  // opened at the directory's descriptor or by path.
   void read_only_name(std::string name) { read_only_names_.insert(std::move(name)); }
   // Whether opening `path` in `mode` is refused as read_only says.
   bool refuses_writes(const std::string& path, paf::OpenMode mode) const;
