@@ -52,6 +52,7 @@ RunHistory run_history(paf::FileSystem& fs, const std::string& data_dir) {
     if (it->state != BackupFolder::State::complete) continue;
     LoggedRun run;
     run.folder = it->name;
+    run.shown = shown_backup(path);
     run.sequence = it->parsed.sequence;
     run.undone = it->parsed.undone;
     run.manifest = it->manifest;

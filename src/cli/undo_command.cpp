@@ -68,7 +68,7 @@ void tell_restored(CommandIo& io, const backup::UndoReport& r, const std::string
   } else {
     io.out << "Put back " << unicode::printable(joined(r.files))
            << (r.files.size() == 1 ? " as it was before " : " as they were before ") << run
-           << ", from " << unicode::printable(r.folder) << ".\n";
+           << ", from " << unicode::printable(backup::shown_backup(r.folder)) << ".\n";
   }
 }
 
