@@ -1,8 +1,12 @@
-// The folder "quillet-backups" in a data directory and the backup folders
-// in it. Each backup folder is named by a sequence number and the UTC time
-// it was made ("000042_2026-12-25_10-41-33Z"), so the names sort in the
-// order the backups were made whatever the clock does, and a number is
-// never given twice while a folder holds it. Only this program's user
+// The folder "quillet-backups" in a data directory and the backups in it.
+// Each backup is named by an ID, a sequence number and the UTC time it was
+// made ("000042_2026-12-25_10-41-33Z"), so the IDs sort in the order the
+// backups were made whatever the clock does, and a number is never given
+// twice while a backup holds it. A backup's files are in quillet-backups
+// itself, each named by the ID, a dot and its own name (flat_folder.h);
+// one made by an earlier version is a folder named by the ID, holding the
+// same files under their own names; both are read alike (open_backup).
+// Only this program's user
 // controls the folder: it is created 0700, and one that is a link, belongs
 // to someone else or that others may write is refused. Every name in it is
 // reached at its directory's descriptor and never through a link, so a

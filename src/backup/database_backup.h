@@ -1,15 +1,16 @@
 // The backup a run makes before its first write to a database: copies of
-// INDIV2.DAT and NOTES2.DAT in a new folder under "quillet-backups/" in the
-// data directory (backup_folders.h), with a manifest of the run and of
-// both files before it and, once it has ended, after it. The folders and
-// copies are their owner's only (a family's data). The five latest
+// INDIV2.DAT and NOTES2.DAT in "quillet-backups/" in the data directory,
+// named by the backup's ID (backup_folders.h, flat_folder.h), with a
+// manifest of the run and of both files before it and, once it has ended,
+// after it. quillet-backups and the copies are their owner's only (a
+// family's data). The five latest
 // complete backups are kept (or as many as the run is told to keep), once
 // the new one is complete and proved; older ones and half-made ones are
 // removed.
 // PAF's own .BAK files are never touched.
 //
 // A backup that cannot be made throws FileError before the run writes
-// anything, and leaves no half-made folder behind when it can help it.
+// anything, and leaves no file of it behind when it can help it.
 #pragma once
 
 #include <ctime>

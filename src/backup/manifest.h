@@ -14,7 +14,7 @@
 // those the files have in the database directory: one for each of the
 // two files a run may write, or the text is no manifest of this program.
 //
-// Where it is kept in the backup folder: a backup made before its run's
+// Where it is kept among the backup's files: a backup made before its run's
 // first commit heads the run's record, in one file synced once
 // ("manifest-run.txt": the manifest's lines, then the record's,
 // run_record.h); one made for other writes is "manifest.txt" alone, and
