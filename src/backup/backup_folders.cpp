@@ -214,11 +214,14 @@ std::vector<BackupFolder> backup_folders(paf::Directory& top, const Trust& trust
   std::vector<BackupFolder> folders;
   std::map<std::string, bool> flat;  // by ID: whether marked undone
   for (std::string& name : top.list()) {
-    // The files of a backup kept in quillet-backups itself.
-    if (const std::optional<std::string> id = flat_backup_id(name);
-        id && top.status(name).kind != paf::EntryStatus::Kind::directory) {
-      flat[*id] = flat[*id] || name.substr(id->size() + 1) == kUndoneMark;
-      continue;
+    // The files of a backup kept in quillet-backups itself; only
+    // "ID.undone" may also be an earlier version's folder, undone.
+    if (const std::optional<std::string> id = flat_backup_id(name)) {
+      const bool mark = name.substr(id->size() + 1) == kUndoneMark;
+      if (!mark || top.status(name).kind != paf::EntryStatus::Kind::directory) {
+        flat[*id] = flat[*id] || mark;
+        continue;
+      }
     }
     const std::optional<FolderName> parsed = parse_folder_name(name);
     if (!parsed) continue;

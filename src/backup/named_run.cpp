@@ -9,6 +9,8 @@
 namespace quillet::backup {
 namespace {
 
+constexpr std::string_view kUndoResumed = ", resumed for ";
+
 std::optional<std::uint64_t> sequence_of(std::string_view id) {
   std::uint64_t n = 0;
   if (id.empty() || !std::all_of(id.begin(), id.end(), [](char c) { return c >= '0' && c <= '9'; }))
@@ -36,14 +38,35 @@ std::string undo_run_description(const std::string& folder, const std::string& r
   return std::string(kUndoRunPrefix) + folder + ": " + run;
 }
 
-std::optional<std::string> undone_folder(std::string_view run) {
-  if (!run.starts_with(kUndoRunPrefix)) return std::nullopt;
-  run.remove_prefix(kUndoRunPrefix.size());
-  const std::size_t colon = run.find(':');
-  if (colon == std::string_view::npos || !parse_folder_name(run.substr(0, colon))) {
-    return std::nullopt;
+std::string resumed_undo_description(const std::string& folder, const std::string& run,
+                                     std::size_t left) {
+  return std::string(kUndoRunPrefix) + folder + std::string(kUndoResumed) + std::to_string(left) +
+         (left == 1 ? " individual: " : " individuals: ") + run;
+}
+
+std::optional<UndoOfRun> undo_of_run(std::string_view d) {
+  if (!d.starts_with(kUndoRunPrefix)) return std::nullopt;
+  d.remove_prefix(kUndoRunPrefix.size());
+  // A folder's name holds neither a comma nor a colon.
+  const std::size_t end = d.find_first_of(",:");
+  if (end == std::string_view::npos || !parse_folder_name(d.substr(0, end))) return std::nullopt;
+  UndoOfRun u{std::string(d.substr(0, end)), {}, false};
+  d.remove_prefix(end);
+  if (d.starts_with(kUndoResumed)) {
+    const std::size_t colon = d.find(':');
+    if (colon == std::string_view::npos) return std::nullopt;
+    u.resumed = true;
+    d.remove_prefix(colon);
   }
-  return std::string(run.substr(0, colon));
+  if (!d.starts_with(": ")) return std::nullopt;
+  u.run = std::string(d.substr(2));
+  return u;
+}
+
+std::optional<std::string> undone_folder(std::string_view run) {
+  std::optional<UndoOfRun> u = undo_of_run(run);
+  if (!u) return std::nullopt;
+  return std::move(u->folder);
 }
 
 NamedRun find_named_run(paf::FileSystem& fs, const std::string& data_dir, std::string_view id) {

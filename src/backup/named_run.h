@@ -6,7 +6,11 @@
 //
 // A run whose lines were taken out by `quillet undo DIR --run ID` is
 // known by the undo's own record: its run is described as "undo run "
-// followed by the folder's name, a colon and the run it took out.
+// followed by the folder's name, a colon and the run it took out. The run
+// of `quillet resume` that finishes such an undo cut short says so before
+// the colon ("undo run FOLDER, resumed for 4 individuals: RUN"): the run
+// taken out may itself have been a resumption, whose description ends in
+// the same words.
 #pragma once
 
 #include <optional>
@@ -22,9 +26,22 @@ inline constexpr std::string_view kUndoRunPrefix = "undo run ";
 
 // How the record of the undo of the run in `folder` describes it.
 std::string undo_run_description(const std::string& folder, const std::string& run);
+// The same for the resumption of such an undo, with `left` individuals
+// still to do.
+std::string resumed_undo_description(const std::string& folder, const std::string& run,
+                                     std::size_t left);
 // The folder of the run that the run described as `run` took out, when
-// it is such an undo.
+// it is such an undo (or the resumption of one).
 std::optional<std::string> undone_folder(std::string_view run);
+
+// An undo's description read back: the folder and the run it takes out,
+// and whether it is a resumption of an undo cut short.
+struct UndoOfRun {
+  std::string folder;
+  std::string run;
+  bool resumed = false;
+};
+std::optional<UndoOfRun> undo_of_run(std::string_view description);
 
 struct NamedRun {
   enum class Outcome {

@@ -11,6 +11,7 @@
 #include "cli/commands.h"
 #include "cli/database_files.h"
 #include "cli/display_text.h"
+#include "cli/read_snapshot.h"
 #include "paf/data_files.h"
 #include "paf/file_error.h"
 #include "unicode/printable.h"
@@ -64,6 +65,8 @@ int backups_command(const CommandLine& line, CommandIo& io) {
     const std::optional<DatabasePaths> paths =
         find_database(io, kWord, line.operands.front(), {paf::kIndivFileName});
     if (!paths) return kExitFailed;
+    const auto lock = backups_read_lock(io, kWord, line.operands.front(), *paths);
+    if (!lock) return kExitFailed;
     const backup::BackupsPlace place = backup::open_backups(io.fs, paths->data_dir, false);
     const std::vector<backup::BackupFolder> folders =
         place.top ? backup::backup_folders(*place.top, place.trust)

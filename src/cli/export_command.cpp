@@ -7,6 +7,12 @@
 // are also taken before and after, and an export during which another
 // program changed one of them is thrown away, never handed over half old
 // and half new.
+//
+// A GEDCOM file alone is written as the chains are read, each surveyed as
+// it goes, so that NOTES2.DAT is read once; should a chain share a block
+// with notes written already, the file is thrown away and written again
+// after the survey. Standard output and text files cannot be taken back:
+// for them the survey comes first.
 #include <cerrno>
 #include <chrono>
 #include <memory>
@@ -157,11 +163,15 @@ class Export {
     paf::NotesFile& notes = snapshot->notes;
     const std::optional<std::uint32_t> individuals = individuals_in(io_, kWord, args_.dir, indiv);
     if (!individuals) return kExitFailed;
-    const paf::NotesSurvey survey = paf::survey_notes(indiv, notes);
-    say_database_fault(survey);
+    std::optional<paf::NotesSurvey> survey;
+    if (args_.gedcom == "-" || args_.text_dir) {
+      survey = paf::survey_notes(indiv, notes);
+      say_database_fault(survey->database_fault());
+    }
+    const bool surveyed_first = survey.has_value();
 
     gedcom::ExportDatabase db{indiv, names,        marriages ? &*marriages : nullptr,
-                              notes, *individuals, survey};
+                              notes, *individuals, survey ? &*survey : nullptr};
     std::optional<gedcom::NoteTextFiles> texts;
     if (args_.text_dir) texts.emplace(io_.fs, text_folder(io_.fs, *args_.text_dir));
     gedcom::NotesReceiver* receiver = texts ? &*texts : nullptr;
@@ -173,16 +183,25 @@ class Export {
       if (!unchanged()) return changed("the GEDCOM written to standard output is not to be used");
     } else {
       const Place place = *place_of(args_.gedcom);
-      gedcom::ReplacingFile file(io_.fs, place.folder, place.name);
-      FileOutput out(file);
-      report_ = gedcom::export_gedcom(db, header, out, receiver);
+      auto file = std::make_unique<gedcom::ReplacingFile>(io_.fs, place.folder, place.name);
+      report_ = export_to(*file, db, header, receiver);
+      if (report_.needs_survey) {
+        // A shared block: the file is written again, the survey first.
+        file->abandon();
+        file.reset();
+        survey = paf::survey_notes(indiv, notes);
+        db.survey = &*survey;
+        file = std::make_unique<gedcom::ReplacingFile>(io_.fs, place.folder, place.name);
+        report_ = export_to(*file, db, header, receiver);
+      }
+      if (!surveyed_first) say_database_fault(report_.database_fault);
       if (!unchanged()) {
         return changed("nothing was exported: " + args_.gedcom + " was left as it was");
       }
       try {
-        file.commit();
+        file->commit();
       } catch (const paf::FileError& e) {
-        if (!file.in_place()) throw;
+        if (!file->in_place()) throw;
         complain(io_, kWord,
                  failure_text(e) + "; " + args_.gedcom +
                      " was written whole, but a power loss could still take it back");
@@ -201,10 +220,17 @@ class Export {
 
   void watch(paf::File& file) { watched_.push_back({&file, file.stamp()}); }
 
+  static gedcom::ExportReport export_to(gedcom::ReplacingFile& file, gedcom::ExportDatabase& db,
+                                        const gedcom::ExportHeader& header,
+                                        gedcom::NotesReceiver* receiver) {
+    FileOutput out(file);
+    return gedcom::export_gedcom(db, header, out, receiver);
+  }
+
   // The faults that keep the database from being written do not keep its
   // notes from being read; they are said all the same.
-  void say_database_fault(const paf::NotesSurvey& survey) {
-    switch (survey.database_fault()) {
+  void say_database_fault(paf::DatabaseFault fault) {
+    switch (fault) {
       case paf::DatabaseFault::header_not_whole:
       case paf::DatabaseFault::header_understates:
         complain(io_, kWord,

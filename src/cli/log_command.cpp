@@ -12,11 +12,13 @@
 #include <vector>
 
 #include "backup/backup_folders.h"
+#include "backup/named_run.h"
 #include "backup/run_history.h"
 #include "cli/arguments.h"
 #include "cli/commands.h"
 #include "cli/display_text.h"
 #include "cli/json_lines.h"
+#include "cli/read_snapshot.h"
 #include "paf/file_error.h"
 #include "unicode/printable.h"
 
@@ -32,10 +34,15 @@ constexpr std::string_view kAddPrefix = "quillet add ";
 // ("quillet add T.TXT to RIN 1-9, resumed for 4 individuals").
 constexpr std::string_view kResumed = ", resumed for ";
 
-// A run's description without what a resume added to it.
-std::string_view original_run(std::string_view run) {
+// A run's description without what a resume added to it; an undo of a
+// run's lines says it before the run it took out, which may itself have
+// been a resumption.
+std::string original_run(std::string_view run) {
+  if (const std::optional<backup::UndoOfRun> u = backup::undo_of_run(run)) {
+    return backup::undo_run_description(u->folder, u->run);
+  }
   const std::size_t at = run.find(kResumed);
-  return at == std::string_view::npos ? run : run.substr(0, at);
+  return std::string(at == std::string_view::npos ? run : run.substr(0, at));
 }
 
 struct LogArgs {
@@ -78,7 +85,8 @@ struct RunView {
 // "quillet add TEXT to TARGET" (and what a resume adds): the text's name
 // and the target.
 void read_description(RunView& v) {
-  std::string_view d = original_run(v.run);
+  const std::string original = original_run(v.run);
+  std::string_view d = original;
   if (d.size() != v.run.size()) {
     v.how = "command (quillet resume)";
   } else {
@@ -132,7 +140,7 @@ RunView view_of(const backup::LoggedRun& r, bool whole) {
 // A run cut short that a later run of quillet resume took up: "resumed".
 void mark_resumed(std::vector<RunView>& views) {
   for (std::size_t i = views.size(); i-- > 0;) {
-    const std::string_view original = original_run(views[i].run);
+    const std::string original = original_run(views[i].run);
     if (original.size() == views[i].run.size()) continue;
     for (std::size_t j = i + 1; j < views.size(); ++j) {  // the older ones
       if (views[j].ended == "cut short" && original_run(views[j].run) == original) {
@@ -236,8 +244,11 @@ int print_log(CommandIo& io, const LogArgs& a, const std::vector<RunView>& views
 
 int log_command(const CommandLine& line, CommandIo& io) {
   const LogArgs a = parse_args(line);
-  const std::string data_dir = database_paths(a.dir).data_dir;
+  const DatabasePaths paths = database_paths(a.dir);
+  const std::string& data_dir = paths.data_dir;
   try {
+    const auto lock = backups_read_lock(io, kWord, a.dir, paths);
+    if (!lock) return kExitFailed;
     const backup::RunHistory history = backup::run_history(io.fs, data_dir);
     std::vector<RunView> views;
     int status = kExitSound;

@@ -1,19 +1,30 @@
 #include "cli/read_snapshot.h"
 
+#include <cerrno>
+
+#include "paf/file_error.h"
+
 #include "paf/found_names.h"
 #include "paf/record_file.h"
 
 namespace quillet::cli {
+namespace {
+
+void tell_in_use(CommandIo& io, std::string_view word, const std::string& dir) {
+  complain(io, word,
+           "the database in " + dir +
+               " is being written by another program; nothing was read, try again when it "
+               "has finished");
+}
+
+}  // namespace
 
 std::optional<ReadSnapshot> read_snapshot(CommandIo& io, std::string_view word,
                                           const std::string& dir, const DatabasePaths& paths) {
   auto indiv = paf::open_found(io.fs, paths.indiv, paf::OpenMode::read_only);
   auto notes = paf::open_found(io.fs, paths.notes, paf::OpenMode::read_only);
   if (!indiv->try_read_lock() || !notes->try_read_lock()) {
-    complain(io, word,
-             "the database in " + dir +
-                 " is being written by another program; nothing was read, try again when it "
-                 "has finished");
+    tell_in_use(io, word, dir);
     return std::nullopt;
   }
   paf::IndividualFile indiv_records{paf::borrow_records(*indiv, paf::IndividualRecord::kSize)};
@@ -22,6 +33,23 @@ std::optional<ReadSnapshot> read_snapshot(CommandIo& io, std::string_view word,
                                       paf::NameRecord::kSize)};
   return ReadSnapshot{std::move(indiv), std::move(notes), std::move(indiv_records),
                       std::move(names), std::move(note_records)};
+}
+
+std::optional<std::unique_ptr<paf::File>> backups_read_lock(CommandIo& io, std::string_view word,
+                                                            const std::string& dir,
+                                                            const DatabasePaths& paths) {
+  std::unique_ptr<paf::File> indiv;
+  try {
+    indiv = paf::open_found(io.fs, paths.indiv, paf::OpenMode::read_only);
+  } catch (const paf::FileError& e) {
+    if (e.code() != ENOENT) throw;
+    return std::unique_ptr<paf::File>{};
+  }
+  if (!indiv->try_read_lock()) {
+    tell_in_use(io, word, dir);
+    return std::nullopt;
+  }
+  return indiv;
 }
 
 }  // namespace quillet::cli

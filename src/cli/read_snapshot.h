@@ -32,4 +32,15 @@ struct ReadSnapshot {
 std::optional<ReadSnapshot> read_snapshot(CommandIo& io, std::string_view word,
                                           const std::string& dir, const DatabasePaths& paths);
 
+// What a command that reads only the backups and the run records
+// (`backups`, `verify`, `log`) holds while it reads: INDIV2.DAT under a
+// shared lock. Every writer takes its write lock before it makes, prunes or
+// undoes a backup or writes a record, so no backup goes or changes under
+// the reader. Holds nothing when the folder has no INDIV2.DAT (nothing
+// there writes backups); std::nullopt, after telling why, when another
+// program writes.
+std::optional<std::unique_ptr<paf::File>> backups_read_lock(CommandIo& io, std::string_view word,
+                                                            const std::string& dir,
+                                                            const DatabasePaths& paths);
+
 }  // namespace quillet::cli

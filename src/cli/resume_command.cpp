@@ -5,7 +5,9 @@
 // add` with the recorded text over exactly the individuals still to do, in
 // the run's order, with a backup (or none) as the cut-short run had it, all
 // under the locks it took before it read the record; a run of own texts
-// (quillet add --map) goes on with each individual's own recorded text.
+// (quillet add --map) goes on with each individual's own recorded text. An
+// undo of a run's lines (quillet undo --run) cut short is finished by taking
+// the lines out of those still to do (cli/undo_resume.h).
 #include <cstdint>
 #include <ostream>
 #include <vector>
@@ -21,6 +23,7 @@
 #include "cli/display_text.h"
 #include "cli/keep_option.h"
 #include "cli/recorded_text.h"
+#include "cli/undo_resume.h"
 #include "cli/write_refusal.h"
 #include "notes/database.h"
 #include "notes/database_gate.h"
@@ -50,6 +53,10 @@ std::vector<std::size_t> still_to_do(const backup::RunOutline& record,
 
 std::string run_of(const backup::RunOutline& r) {
   // Read from disk: printed with its control characters escaped.
+  if (const std::optional<backup::UndoOfRun> u = backup::undo_of_run(r.run)) {
+    return "the undo of the lines of run " + unicode::printable(u->folder) + " (" +
+           unicode::printable(u->run) + ")";
+  }
   return r.run.empty() ? std::string("the latest run")
                        : "the run \"" + unicode::printable(r.run) + "\"";
 }
@@ -146,17 +153,6 @@ int resume_command(const CommandLine& line, CommandIo& io) {
       return kExitSound;
     }
     const backup::RunOutline& record = *found->record;
-    // An undo of a run's lines (quillet undo --run) is not taken up again:
-    // each individual holds its lines or not, and the undo of the whole
-    // run, which its backup allows, puts every one back.
-    if (const std::optional<std::string> of = backup::undone_folder(record.run)) {
-      complain(io, kWord,
-               "the latest run in " + dir + ", the undo of the lines of run " + *of +
-                   ", was cut short; it is not resumed: quillet undo " + dir +
-                   " puts the files back as they were before it, then quillet undo " + dir +
-                   " --run " + *of + " takes the lines out again; nothing was resumed");
-      return kExitProblems;
-    }
     auto indiv_file = paf::open_found(io.fs, paths.indiv, paf::OpenMode::read_only);
     auto notes_file = paf::open_found(io.fs, paths.notes, paf::OpenMode::read_write);
     paf::IndividualFile indiv{paf::borrow_records(*indiv_file, paf::IndividualRecord::kSize)};
@@ -178,10 +174,15 @@ int resume_command(const CommandLine& line, CommandIo& io) {
     // Those still to do must be as the run left them: a commit the record
     // lost that took no new block shows only in their notes.
     const std::vector<std::size_t> positions = still_to_do(record, d);
+    // An undo of a run's lines gives no text: the removal checks that each
+    // one still to do holds the lines it takes out.
+    const std::optional<std::string> undone = backup::undone_folder(record.run);
     if (d.outcome == Outcome::resumable) {
+      const backup::TextEndProbe text_end =
+          undone ? backup::TextEndProbe([](std::uint32_t) { return false; })
+                 : backup::text_end_probe(indiv, notes, *found->file, record);
       if (auto refusal =
-              backup::check_to_do(run, d, positions, backup::link_probe(indiv, notes),
-                                  backup::text_end_probe(indiv, notes, *found->file, record))) {
+              backup::check_to_do(run, d, positions, backup::link_probe(indiv, notes), text_end)) {
         d = *refusal;
       }
     }
@@ -190,6 +191,17 @@ int resume_command(const CommandLine& line, CommandIo& io) {
                "the files in " + dir + " have changed since " + run_of(record) +
                    " was cut short (" + change_text(d) + "); nothing was resumed");
       return kExitProblems;
+    }
+    if (undone) {
+      // The blocks reserved for nobody stay reserved: nothing is written
+      // before the resumption's own backup.
+      notes_file->close();
+      indiv_file->close();
+      std::vector<std::uint32_t> rins;
+      rins.reserve(positions.size());
+      for (const std::size_t i : positions) rins.push_back(record.rins[i]);
+      return resume_undo_run(io, {gate, paths, args[0], *found, *undone, d.holding.size(),
+                                  std::move(rins), line.has("--dry-run"), *keep});
     }
     if (line.has("--dry-run")) return tell_preview(io, record, d, positions, dir);
     backup::take_back_unreached(notes, d);

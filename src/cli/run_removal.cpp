@@ -265,56 +265,86 @@ void mark_stopped(RunRemoval& r, std::size_t done) {
   }
 }
 
-}  // namespace
+// The targets of `only`, in its order; a RIN the run gave no lines to is
+// told in `missing`.
+std::vector<Target> restricted(std::vector<Target> targets, const std::vector<std::uint32_t>& only,
+                               std::optional<std::uint32_t>& missing) {
+  std::map<std::uint32_t, std::size_t> at;
+  for (std::size_t i = 0; i < targets.size(); ++i) at.emplace(targets[i].rin, i);
+  std::vector<Target> out;
+  for (const std::uint32_t rin : only) {
+    const auto it = at.find(rin);
+    if (it == at.end()) {
+      missing = rin;
+      return {};
+    }
+    out.push_back(std::move(targets[it->second]));
+  }
+  return out;
+}
 
-RunRemoval remove_run(paf::FileSystem& fs, const DatabasePaths& paths, const std::string& shown_dir,
-                      const std::string& id, bool dry_run, backup::Keep keep) {
-  RunRemoval r;
-  const std::string dir = unicode::shell_path(shown_dir);
-  const notes::Database db = notes::Database::in(paths.data_dir);
-  notes::DatabaseGate gate(fs);
+// Those of a resumption that would not be reverted: the files changed
+// since the undo was cut short, and nothing is written.
+bool refuse_unplanned(RunRemoval& r) {
+  for (const RunRemoval::Individual& i : r.individuals) {
+    if (i.what == What::reverted) continue;
+    r.outcome = RunRemoval::Outcome::refused;
+    r.changed = true;
+    r.message = "the notes of RIN " + std::to_string(i.rin) + ": " +
+                std::string(left_unchanged_reason(i.what));
+    return true;
+  }
+  return false;
+}
+
+// What to take out of whom, and as which run: every individual the run
+// gave lines to, or for a resumption those of `only`, in its order.
+struct TakeOut {
+  const backup::FoundRunRecord& of;
+  const std::vector<std::uint32_t>* only = nullptr;
+  bool dry_run = false;
+  backup::Keep keep;
+};
+
+// Plans every removal, then (unless a dry run) writes them as a run of
+// its own, with the gate held. A failure is told in `r`.
+void take_out(paf::FileSystem& fs, const notes::Database& db, notes::DatabaseGate& gate,
+              const TakeOut& t, RunRemoval& r) {
   std::optional<RunBackups> guard;
   notes::RunFiles files;
   std::optional<GroupWriter> writer;
   try {
-    if (std::string why = why_not_written(fs, gate, db, shown_dir, "nothing was taken out");
-        !why.empty()) {
-      r.message = std::move(why);
-      return r;
+    std::vector<Target> targets = targets_of(*t.of.file, *t.of.record);
+    if (t.only) {
+      std::optional<std::uint32_t> missing;
+      targets = restricted(std::move(targets), *t.only, missing);
+      if (missing) {
+        r.message = "RIN " + std::to_string(*missing) + ", which its record names, got no lines " +
+                    "from run " + unicode::printable(r.folder);
+        return;
+      }
     }
-    // A run cut short is finished or put back first: a run after it would
-    // take the place of its record, and it could no longer be resumed.
-    if (backup::cut_short(backup::latest_run_record(fs, paths.data_dir))) {
-      r.message = "the latest run on the database in " + dir +
-                  " was cut short: finish it (quillet resume " + dir +
-                  ") or put it back (quillet undo " + dir + ") first; nothing was taken out";
-      return r;
-    }
-    const backup::NamedRun named = backup::find_named_run(fs, paths.data_dir, id);
-    if (named.outcome != backup::NamedRun::Outcome::found) {
-      r.message = named_refusal(named, id, dir);
-      return r;
-    }
-    r.folder = named.folder;
-    r.run = named.record->record->run;
-    const std::vector<Target> targets = targets_of(*named.record->file, *named.record->record);
-    RecordTexts texts(*named.record->file, *named.record->record);
+    RecordTexts texts(*t.of.file, *t.of.record);
 
     files.indiv = gate.names().open(fs, db.indiv, paf::OpenMode::read_write);
     files.notes = gate.names().open(fs, db.notes, paf::OpenMode::read_write);
     paf::NotesFile notes{paf::borrow_records(*files.notes, paf::kNoteRecordSize)};
     paf::IndividualFile indiv{paf::borrow_records(*files.indiv, paf::IndividualRecord::kSize)};
-    plan_all(targets, gate, Removing(notes, indiv, texts), dry_run, r);
+    plan_all(targets, gate, Removing(notes, indiv, texts), t.dry_run, r);
     r.outcome = RunRemoval::Outcome::done;
-    if (dry_run) return r;
+    if (t.only && refuse_unplanned(r)) return;
+    if (t.dry_run) return;
 
     // The undo's own record names the individuals it reverts, in order.
     std::vector<notes::Rin> rins;
     for (std::size_t i = 0; i < targets.size(); ++i) {
       if (r.individuals[i].what == What::reverted) rins.push_back(targets[i].rin);
     }
-    guard.emplace(fs, backup::undo_run_description(r.folder, r.run), true);
-    guard->keep(keep);
+    const std::string described =
+        t.only ? backup::resumed_undo_description(r.folder, r.run, rins.size())
+               : backup::undo_run_description(r.folder, r.run);
+    guard.emplace(fs, described, true);
+    guard->keep(t.keep);
     guard->take_text({}, false);
     writer.emplace(notes, indiv, files, *guard, db.data_dir, std::move(rins));
     write_all(targets, Removing(notes, indiv, texts), *writer, r);
@@ -344,6 +374,89 @@ RunRemoval remove_run(paf::FileSystem& fs, const DatabasePaths& paths, const std
     r.end_failure = guard->run_end_failure();
     r.backup_folder = guard->last_folder();
   }
+}
+
+}  // namespace
+
+std::string_view left_unchanged_reason(RunRemoval::Individual::What w) {
+  switch (w) {
+    case What::reverted: break;
+    case What::edited:
+      return "its notes no longer hold the run's lines as it wrote them (edited since)";
+    case What::emptied: return "it has no notes now (emptied since)";
+    case What::not_ours: return "the lines after the run's are not as this program stores lines";
+    case What::notes_full: return "the lines after the run's would need a block above 65,535";
+    case What::damaged: return "its notes are damaged";
+    case What::stopped: return "not reached: the undo stopped before it";
+  }
+  return "";
+}
+
+RunRemoval remove_run(paf::FileSystem& fs, const DatabasePaths& paths, const std::string& shown_dir,
+                      const std::string& id, bool dry_run, backup::Keep keep) {
+  RunRemoval r;
+  const std::string dir = unicode::shell_path(shown_dir);
+  const notes::Database db = notes::Database::in(paths.data_dir);
+  notes::DatabaseGate gate(fs);
+  std::optional<backup::NamedRun> named;
+  try {
+    if (std::string why = why_not_written(fs, gate, db, shown_dir, "nothing was taken out");
+        !why.empty()) {
+      r.message = std::move(why);
+      return r;
+    }
+    // A run cut short is finished or put back first: a run after it would
+    // take the place of its record, and it could no longer be resumed.
+    if (backup::cut_short(backup::latest_run_record(fs, paths.data_dir))) {
+      r.message = "the latest run on the database in " + dir +
+                  " was cut short: finish it (quillet resume " + dir +
+                  ") or put it back (quillet undo " + dir + ") first; nothing was taken out";
+      return r;
+    }
+    named = backup::find_named_run(fs, paths.data_dir, id);
+  } catch (const paf::FileError& e) {
+    r.outcome = RunRemoval::Outcome::failed;
+    r.message = failure_text(e);
+    return r;
+  }
+  if (named->outcome != backup::NamedRun::Outcome::found) {
+    r.message = named_refusal(*named, id, dir);
+    return r;
+  }
+  r.folder = named->folder;
+  r.run = named->record->record->run;
+  take_out(fs, db, gate, {*named->record, nullptr, dry_run, keep}, r);
+  return r;
+}
+
+RunRemoval finish_removal(paf::FileSystem& fs, const DatabasePaths& paths,
+                          const std::string& shown_dir, const ResumedRemoval& resumed, bool dry_run,
+                          backup::Keep keep) {
+  RunRemoval r;
+  r.folder = resumed.folder;
+  std::optional<backup::NamedRun> named;
+  try {
+    named = backup::find_named_run(fs, paths.data_dir, resumed.folder);
+  } catch (const paf::FileError& e) {
+    r.outcome = RunRemoval::Outcome::failed;
+    r.message = failure_text(e);
+    return r;
+  }
+  // The undo cut short is itself the later run that took its lines out.
+  using O = backup::NamedRun::Outcome;
+  if (named->outcome != O::found && named->outcome != O::taken_out) {
+    const std::string dir = unicode::shell_path(shown_dir);
+    r.message = "the record of run " + unicode::printable(resumed.folder) +
+                ", whose lines it takes out, " +
+                (named->outcome == O::not_found
+                     ? "is no longer among the backups of " + dir + " (pruned or removed)"
+                     : "can no longer be used") +
+                "; quillet undo " + dir + " puts the files back as they were before the undo";
+    return r;
+  }
+  r.run = named->record->record->run;
+  take_out(fs, notes::Database::in(paths.data_dir), resumed.gate,
+           {*named->record, &resumed.rins, dry_run, keep}, r);
   return r;
 }
 

@@ -3,16 +3,19 @@
 // that run's record, leaving every later run's lines and everything else
 // as they are (notes/lines_removal.h plans it, the engine's commit writes
 // it). It is a run of its own, with a backup and a record as quillet
-// add's (RunBackups), so that `quillet undo DIR` puts it back. The
+// add's (RunBackups), so that `quillet undo DIR` puts it back, and one
+// cut short is finished by `quillet resume` (finish_removal). The
 // command's part prints what this returns.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "backup/backup_folders.h"
 #include "cli/arguments.h"
+#include "notes/database_gate.h"
 #include "paf/file_system.h"
 
 namespace quillet::cli {
@@ -25,6 +28,8 @@ struct RunRemoval {
   };
   Outcome outcome = Outcome::refused;
   std::string message;
+  // refused: a resumption's, because the files changed since the stop.
+  bool changed = false;
   std::string folder;  // the run taken out: its backup folder's name
   std::string run;     // and what it was, as its record says
   struct Individual {
@@ -51,5 +56,26 @@ struct RunRemoval {
 // take out and writes nothing. Its own backup leaves `keep` of them.
 RunRemoval remove_run(paf::FileSystem& fs, const DatabasePaths& paths, const std::string& shown_dir,
                       const std::string& id, bool dry_run, backup::Keep keep = {});
+
+// Why an individual was left unchanged, as the messages say it.
+std::string_view left_unchanged_reason(RunRemoval::Individual::What what);
+
+// What `quillet resume` hands the removal that finishes an undo of a
+// run's lines cut short: the locks it has held since its decision, the
+// run whose lines the undo takes out (its folder, as the undo's record
+// names it), and the individuals still to do, in the order it took them.
+struct ResumedRemoval {
+  notes::DatabaseGate& gate;
+  std::string folder;
+  std::vector<std::uint32_t> rins;
+};
+
+// Takes the lines of that run out of exactly those individuals, as a run
+// of its own described as the resumption of the undo. Each must still
+// hold the run's lines as it stored them: else nothing is written and
+// the outcome is `refused`, naming the first that does not.
+RunRemoval finish_removal(paf::FileSystem& fs, const DatabasePaths& paths,
+                          const std::string& shown_dir, const ResumedRemoval& resumed, bool dry_run,
+                          backup::Keep keep = {});
 
 }  // namespace quillet::cli

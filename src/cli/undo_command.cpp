@@ -14,6 +14,7 @@
 #include "cli/database_files.h"
 #include "cli/display_text.h"
 #include "cli/keep_option.h"
+#include "cli/removal_report.h"
 #include "cli/run_removal.h"
 #include "paf/data_files.h"
 #include "paf/dos_path.h"
@@ -72,23 +73,6 @@ void tell_restored(CommandIo& io, const backup::UndoReport& r, const std::string
   }
 }
 
-const char* why_left(RunRemoval::Individual::What w) {
-  using What = RunRemoval::Individual::What;
-  switch (w) {
-    case What::reverted: break;
-    case What::edited:
-      return "its notes no longer hold the run's lines as it wrote them (edited since)";
-    case What::emptied: return "it has no notes now (emptied since)";
-    case What::not_ours: return "the lines after the run's are not as this program stores lines";
-    case What::notes_full: return "the lines after the run's would need a block above 65,535";
-    case What::damaged: return "its notes are damaged";
-    case What::stopped: return "not reached: the undo stopped before it";
-  }
-  return "";
-}
-
-std::string lines_count(std::size_t n) { return std::to_string(n) + (n == 1 ? " line" : " lines"); }
-
 // quillet undo DIR --run ID [--dry-run]: parses nothing more, runs the
 // removal and prints what it did.
 int undo_one_run(CommandIo& io, const std::string& dir, const std::string& id, bool dry_run,
@@ -107,31 +91,17 @@ int undo_one_run(CommandIo& io, const std::string& dir, const std::string& id, b
     return kExitProblems;
   }
   const std::string shown = unicode::shell_path(dir);
-  using What = RunRemoval::Individual::What;
-  std::size_t reverted = 0;
-  for (const RunRemoval::Individual& i : r.individuals) {
-    const std::string rin = "RIN " + std::to_string(i.rin);
-    if (i.what != What::reverted) {
-      complain(io, kWord, rin + " left unchanged: " + why_left(i.what));
-      continue;
-    }
-    ++reverted;
-    io.out << rin << ": " << (dry_run ? "would take out " : "took out ") << lines_count(i.lines)
-           << (dry_run ? ":" : ".") << "\n";
-    if (!dry_run) continue;
-    // Read from the notes: printed with their control characters escaped.
-    for (const std::string& l : i.removed) io.out << "  | " << unicode::printable(l) << "\n";
-  }
-  const std::string run =
-      "run " + unicode::printable(r.folder) + " (" + unicode::printable(r.run) + ")";
+  const std::size_t reverted = tell_individuals(io, kWord, r, dry_run);
+  const std::string run = removed_run(r);
   if (r.outcome == RunRemoval::Outcome::failed) {
     complain(io, kWord,
              r.backup_folder.empty()
                  ? r.message + "; nothing was taken out"
                  : r.message + "; the lines of " + run +
                        " are out of the individuals listed above, the others are unchanged; "
-                       "quillet undo " +
-                       shown + " puts the files back as they were before this undo");
+                       "quillet resume " +
+                       shown + " takes them out of the others, or quillet undo " + shown +
+                       " puts the files back as they were before this undo");
     if (!r.end_failure.empty()) complain(io, kWord, r.end_failure);
     return kExitFailed;
   }

@@ -10,6 +10,7 @@
 #include "console/cp437.h"
 #include "gedcom/gedcom_date.h"
 #include "gedcom/gedcom_lines.h"
+#include "gedcom/notes_as_read.h"
 #include "paf/name_text.h"
 #include "paf/note_text.h"
 
@@ -58,21 +59,41 @@ struct Marriage {
 // (key, value) pairs sorted by key, walked in key order by a cursor.
 using Pairs = std::vector<std::pair<std::uint32_t, std::uint32_t>>;
 
+// What the walks of the chains fill in: the survey's facts of the files,
+// read here when no survey was taken before.
+paf::NotesSurvey facts_of(ExportDatabase& db) {
+  if (db.survey == nullptr) return paf::survey_files(db.indiv, db.notes);
+  paf::NotesSurvey facts;
+  facts.notes_length = db.survey->notes_length;
+  facts.individuals = db.survey->individuals;
+  return facts;
+}
+
 class Exporter {
  public:
   Exporter(ExportDatabase& db, Output& out, NotesReceiver* receiver)
-      : db_(db), out_(out), receiver_(receiver) {}
+      : db_(db),
+        out_(out),
+        receiver_(receiver),
+        facts_(facts_of(db)),
+        notes_(db.notes, facts_, db.survey) {}
 
   ExportReport run(const ExportHeader& header) {
     write_header(header);
     read_marriages();
     for (std::uint32_t rin = 1; rin <= db_.individuals; ++rin) {
       write_individual(rin);
+      if (gave_up_) {
+        report_.needs_survey = true;
+        return std::move(report_);
+      }
       if (text_.size() >= kFlushAt) flush();
     }
     write_families();
     text_ += "0 TRLR\n";
     flush();
+    report_.database_fault =
+        db_.survey != nullptr ? db_.survey->database_fault() : facts_.database_fault();
     return std::move(report_);
   }
 
@@ -210,12 +231,15 @@ class Exporter {
   // any other one of its UTF-8 in converted_; the buffers are kept from
   // one individual to the next, so that a line costs no allocation.
   std::span<const std::string_view> notes_of(std::uint32_t rin, std::uint16_t first) {
-    if (first == 0) return {};
-    if (db_.survey.is_refused(rin) || paf::read_note_stream(db_.notes, first, stream_)) {
-      leave_out(rin_text(rin) +
-                "the notes are damaged and were left out (quillet check lists "
-                "the damage; quillet notes shows what can be read)");
-      return {};
+    switch (notes_.read(rin, first, stream_)) {
+      case NotesAsRead::Notes::none: return {};
+      case NotesAsRead::Notes::too_late: gave_up_ = true; return {};
+      case NotesAsRead::Notes::left_out:
+        leave_out(rin_text(rin) +
+                  "the notes are damaged and were left out (quillet check lists "
+                  "the damage; quillet notes shows what can be read)");
+        return {};
+      case NotesAsRead::Notes::read: break;
     }
     paf::stream_line_views(stream_, views_);
     std::size_t converted = 0;
@@ -247,7 +271,10 @@ class Exporter {
     write_families_of(rin, person);
     if (const std::span<const std::string_view> lines = notes_of(rin, person.notes_ref());
         !lines.empty()) {
-      append_note(text_, 1, lines);
+      // One search of the whole stream for an '@', not one of each line:
+      // code page 437 holds no other byte that becomes one.
+      const bool at_sign = std::memchr(stream_.data(), '@', stream_.size()) != nullptr;
+      append_note(text_, 1, lines, at_sign ? AtSigns::may_hold : AtSigns::none);
       ++report_.with_notes;
       if (receiver_ != nullptr) {
         who.lines.assign(lines.begin(), lines.end());
@@ -279,6 +306,9 @@ class Exporter {
   ExportDatabase& db_;
   Output& out_;
   NotesReceiver* receiver_;
+  paf::NotesSurvey facts_;
+  NotesAsRead notes_;
+  bool gave_up_ = false;  // a chain shares a block with notes written already
   ExportReport report_;
   std::string text_;
   struct KnownName {

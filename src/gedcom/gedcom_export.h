@@ -8,10 +8,10 @@
 // individual and per marriage.
 //
 // Damage is left out and said, never guessed: the notes of an individual
-// that the survey refuses (the chains `quillet check` lists as damaged)
-// or whose chain breaks, a name entry past the end of NAME2.DAT, a
-// reference to a marriage or an individual that is not there, a part of
-// a date that GEDCOM cannot hold. Everything else is written whole.
+// that the survey refuses (the chains `quillet check` lists as damaged,
+// found as each chain is read: notes_as_read.h) or whose chain breaks, a name entry past the end of
+// NAME2.DAT, a reference to a marriage or an individual that is not there, a part of a date that
+// GEDCOM cannot hold. Everything else is written whole.
 #pragma once
 
 #include <cstdint>
@@ -56,7 +56,11 @@ struct ExportDatabase {
   paf::MarriageFile* marriages;  // nullptr: the database has no MARR2.DAT
   paf::NotesFile& notes;
   std::uint32_t individuals;  // RINs 1 to this
-  const paf::NotesSurvey& survey;
+  // The notes survey taken before the export, or nullptr: each chain is
+  // surveyed as it is read, and the export gives up
+  // (ExportReport::needs_survey) when a chain shares a block with notes
+  // it has written already.
+  const paf::NotesSurvey* survey;
 };
 
 struct ExportHeader {
@@ -69,6 +73,11 @@ struct ExportReport {
   std::uint32_t individuals = 0;
   std::uint32_t families = 0;
   std::uint32_t with_notes = 0;  // individuals whose notes were written
+  // The database's fault as the survey has it (NotesSurvey::database_fault).
+  paf::DatabaseFault database_fault = paf::DatabaseFault::none;
+  // Without a survey taken before: what was written is not to be used, and
+  // the export is to be made again with the survey taken first.
+  bool needs_survey = false;
 };
 
 // Writes the whole GEDCOM to `out`, and hands each individual's notes to

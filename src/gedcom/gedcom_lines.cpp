@@ -1,5 +1,6 @@
 #include "gedcom/gedcom_lines.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstdint>
@@ -53,15 +54,20 @@ std::size_t piece_end(std::string_view s, std::size_t room) {
 // A level is one digit: no GEDCOM line here lies deeper than 3.
 char level_digit(int level) { return static_cast<char>('0' + level); }
 
+// Made room for once and filled in place, as every line of every note
+// comes here.
 void append_line(std::string& out, int level, std::string_view tag, std::string_view value) {
-  out += level_digit(level);
-  out += ' ';
-  out += tag;
+  const std::size_t at = out.size();
+  out.resize(at + 3 + tag.size() + (value.empty() ? 0 : 1 + value.size()));
+  char* p = out.data() + at;
+  *p++ = level_digit(level);
+  *p++ = ' ';
+  p = std::copy(tag.begin(), tag.end(), p);
   if (!value.empty()) {
-    out += ' ';
-    out += value;
+    *p++ = ' ';
+    p = std::copy(value.begin(), value.end(), p);
   }
-  out += '\n';
+  *p = '\n';
 }
 
 // Characters of "LEVEL TAG " before a value (a level is one digit).
@@ -111,12 +117,13 @@ void append_number(std::string& out, std::uint32_t n) {
   out.append(digits.data(), end);
 }
 
-void append_note(std::string& out, int level, std::span<const std::string_view> utf8_lines) {
+void append_note(std::string& out, int level, std::span<const std::string_view> utf8_lines,
+                 AtSigns at_signs) {
   std::string escaped;
   for (std::size_t i = 0; i < utf8_lines.size(); ++i) {
     // Most lines hold no '@' and go as they are.
     std::string_view line = utf8_lines[i];
-    if (line.find('@') != std::string_view::npos) {
+    if (at_signs == AtSigns::may_hold && line.find('@') != std::string_view::npos) {
       escaped = escape_at(line);
       line = escaped;
     }

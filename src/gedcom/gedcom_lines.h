@@ -32,7 +32,11 @@ void append_value(std::string& out, int level, std::string_view tag, std::string
 // begins with a blank goes on a CONC line after an empty NOTE, since
 // readers drop the blanks that begin a NOTE's value but keep those of a
 // CONC.
-void append_note(std::string& out, int level, std::span<const std::string_view> utf8_lines);
+// Whether the lines of a note may hold an '@' (to be doubled here), or
+// are known to hold none, which spares a search of every line.
+enum class AtSigns { may_hold, none };
+void append_note(std::string& out, int level, std::span<const std::string_view> utf8_lines,
+                 AtSigns at_signs = AtSigns::may_hold);
 void append_note(std::string& out, int level, const std::vector<std::string>& utf8_lines);
 
 // Appends the decimal digits of `n`.

@@ -49,8 +49,7 @@ struct BlockTable {
 BlockTable read_blocks(NotesFile& notes, std::uint64_t length) {
   BlockTable t;
   const std::uint64_t halves = length / kNoteRecordSize;  // whole records
-  t.first_inside =
-      static_cast<std::uint32_t>(std::min<std::uint64_t>((halves + 1) / 2, kBlockNumbers));
+  t.first_inside = blocks_inside(length);
   t.next.assign(t.first_inside, 0);
   t.stray.assign(t.first_inside, 0);
   // Not zeroed: each read fills the part it hands on.
@@ -143,7 +142,12 @@ bool NotesSurvey::is_refused(std::uint32_t rin) const {
   return rin >= 1 && std::binary_search(refused.begin(), refused.end(), rin);
 }
 
-NotesSurvey survey_notes(IndividualFile& indiv, NotesFile& notes) {
+std::uint32_t blocks_inside(std::uint64_t length) {
+  const std::uint64_t halves = length / kNoteRecordSize;  // whole records
+  return static_cast<std::uint32_t>(std::min<std::uint64_t>((halves + 1) / 2, kBlockNumbers));
+}
+
+NotesSurvey survey_files(IndividualFile& indiv, NotesFile& notes) {
   NotesSurvey s;
   s.notes_length = notes.records.length();
   s.header_present = s.notes_length >= kNoteRecordSize;
@@ -152,18 +156,22 @@ NotesSurvey survey_notes(IndividualFile& indiv, NotesFile& notes) {
     s.header_whole = whole_in_form(header);
     s.last_block = parse_last_block(header);
   }
-  const BlockTable table = read_blocks(notes, s.notes_length);
-  s.notes_clean = table.all_clean;
   s.whole_blocks = static_cast<std::uint32_t>(
       std::min<std::uint64_t>(s.notes_length / kNoteBlockSize, kBlockNumbers));
-
-  s.owner.assign(kBlockNumbers, 0);
   s.indiv_length = indiv.records.length();
   const std::uint64_t records = s.indiv_length / IndividualRecord::kSize;
   s.individual_records = records;
   if (records > 1 && records - 1 <= kMostIndividuals) {
     s.individuals = static_cast<std::uint32_t>(records - 1);
   }
+  return s;
+}
+
+NotesSurvey survey_notes(IndividualFile& indiv, NotesFile& notes) {
+  NotesSurvey s = survey_files(indiv, notes);
+  const BlockTable table = read_blocks(notes, s.notes_length);
+  s.notes_clean = table.all_clean;
+  s.owner.assign(kBlockNumbers, 0);
 
   const std::uint32_t per_chunk = 1024;
   const auto chunk =

@@ -110,6 +110,17 @@ struct NotesSurvey {
 // a failing read throws FileError.
 NotesSurvey survey_notes(IndividualFile& indiv, NotesFile& notes);
 
+// The part of the survey that walks no chain: NOTES2.DAT's header and
+// length, INDIV2.DAT's length and its individuals. A reader that walks
+// every chain itself, in RIN order and by the survey's rules, fills in
+// the rest that database_fault() asks for (with_notes, highest_named).
+NotesSurvey survey_files(IndividualFile& indiv, NotesFile& notes);
+
+// The blocks whose first half lies wholly inside a NOTES2.DAT of `length`
+// bytes, block 0 included: a pointer or link to one of them or above
+// names a block past the end.
+std::uint32_t blocks_inside(std::uint64_t length);
+
 // The message for a database fault, ending in "; nothing was added.", e.g.
 // "NOTES2.DAT is damaged: blocks up to 41 are in use but its header says
 // 2; nothing was added." REQUIRES: survey.database_fault() != none.

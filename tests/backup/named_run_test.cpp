@@ -108,5 +108,32 @@ TEST(NamedRun, AnUndoOfLinesIsKnownByItsDescription) {
   EXPECT_EQ(backup::undone_folder("undo run 42: quillet add X"), std::nullopt);
 }
 
+// The resumption of an undo says so before the run it takes out, whose
+// own description may end as a resumption's does.
+TEST(NamedRun, TheResumptionOfAnUndoIsToldFromTheUndoOfAResumedRun) {
+  const std::string folder = "000042_2026-12-25_10-41-33Z";
+  const std::string resumed_run = "quillet add X to RIN 1-9, resumed for 4 individuals";
+  struct Case {
+    std::string description;
+    bool resumed;
+  } cases[] = {
+      {backup::undo_run_description(folder, resumed_run), false},
+      {backup::resumed_undo_description(folder, resumed_run, 1), true},
+      {backup::resumed_undo_description(folder, resumed_run, 3), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.description);
+    const std::optional<backup::UndoOfRun> u = backup::undo_of_run(c.description);
+    ASSERT_TRUE(u);
+    EXPECT_EQ(u->folder, folder);
+    EXPECT_EQ(u->run, resumed_run);
+    EXPECT_EQ(u->resumed, c.resumed);
+  }
+  EXPECT_EQ(backup::resumed_undo_description(folder, "R", 1),
+            "undo run 000042_2026-12-25_10-41-33Z, resumed for 1 individual: R");
+  EXPECT_EQ(backup::undo_of_run("undo run " + folder + ", resumed: R"), std::nullopt);
+  EXPECT_EQ(backup::undo_of_run("undo run " + folder + ":R"), std::nullopt);
+}
+
 }  // namespace
 }  // namespace quillet::testing

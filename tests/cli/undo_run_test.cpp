@@ -282,11 +282,7 @@ void expect_before_or_after(const fs::path& crashed, const std::vector<Lines>& b
     EXPECT_TRUE(now[i] == before[i] || now[i] == after[i]) << "RIN " << i + 1;
   }
   if (files_in(cut) == files_before) return;
-  // An undo of a run's lines is never taken up by resume: it changes nothing.
-  const Files crashed_files = files_in(cut);
-  const CommandResult resumed = run_cli({"resume", cut});
-  EXPECT_TRUE(resumed.status != 0 || resumed.out.starts_with("Nothing to resume")) << resumed.out;
-  EXPECT_EQ(files_in(cut), crashed_files);
+  // quillet resume finishing it instead: undo_run_resume_test.cpp.
   const CommandResult undone = run_cli({"undo", cut});
   ASSERT_EQ(undone.status, 0) << undone.out << undone.err;
   EXPECT_EQ(files_in(cut), files_before);

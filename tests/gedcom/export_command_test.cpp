@@ -62,6 +62,104 @@ TEST(ExportCommand, DamagedNotesAreLeftOutAndSaidAndTheRestIsExported) {
   EXPECT_EQ(read_file(dir.file("t/2-JONES-Mary.txt")), "Mary's note\n");
 }
 
+// The lines that say what was left out.
+std::vector<std::string> left_out_lines(const std::string& err) {
+  std::vector<std::string> lines;
+  std::size_t at = 0;
+  while (at < err.size()) {
+    const std::size_t end = std::min(err.find('\n', at), err.size());
+    const std::string line = err.substr(at, end - at);
+    if (line.starts_with("quillet export: ")) lines.push_back(line);
+    at = end + 1;
+  }
+  return lines;
+}
+
+// A GEDCOM file is written as the chains are read and surveyed; standard
+// output after the survey. Both must leave out the same notes, the ones
+// the survey refuses: here a chain that reaches notes written already (so
+// that the file is written again), one that reaches notes left out
+// already (so that it is not), and each other damage of one chain.
+TEST(ExportCommand, AGedcomFileLeavesOutWhatTheSurveyRefusesAsStandardOutputDoes) {
+  struct Case {
+    const char* name;
+    void (*build)(PafFixture&);
+    bool header_said;           // the header's damage is said
+    std::vector<int> left_out;  // RINs
+  };
+  static const auto shared_later = [](PafFixture& db) {
+    db.individual("SMITH", "John").notes_ref(1);
+    db.individual("JONES", "Mary").notes({"Mary's note"});
+    db.individual("BROWN", "Ann").notes_ref(9);
+    db.raw_block(1, linked(0, std::string("\0First", 7)));
+    db.raw_block(9, linked(1, std::string("\0Into the first", 16)));
+  };
+  const std::vector<Case> cases = {
+      {"a later chain links into an earlier one", shared_later, false, {1, 3}},
+      {"a later notes pointer names a block in an earlier chain",
+       [](PafFixture& db) {
+         db.individual("SMITH", "John").notes_ref(1);
+         db.individual("JONES", "Mary").notes_ref(2);
+         // A text of two blocks, the second a notes pointer as well.
+         db.raw_block(1, linked(2, std::string(1, '\0') + std::string(252, 'a')));
+         db.raw_block(2, linked(0, "bbb"));
+       },
+       false,
+       {1, 2}},
+      {"a later chain links into one left out already",
+       [](PafFixture& db) {
+         db.individual("SMITH", "John").notes_ref(1);
+         db.individual("JONES", "Mary").notes_ref(2);
+         db.raw_block(1, linked(1, std::string("\0Loop", 5)));
+         db.raw_block(2, linked(1, std::string("\0Into the loop", 14)));
+       },
+       false,
+       {1, 2}},
+      {"a shared block above what the header says",
+       [](PafFixture& db) {
+         shared_later(db);
+         db.last_block(2);
+       },
+       true,
+       {1, 3}},
+      {"a pointer and a link past the end, a chain on after its text",
+       [](PafFixture& db) {
+         db.individual("SMITH", "John").notes_ref(60000);
+         db.individual("JONES", "Mary").notes_ref(1);
+         db.individual("BROWN", "Ann").notes_ref(2);
+         db.individual("GREEN", "Tom").notes({"Tom's note"});
+         db.raw_block(1, linked(50000, std::string("\0Far", 4)));
+         db.raw_block(2, linked(3, std::string("\0Ends", 5)));
+         db.raw_block(3, linked(0, std::string("\0After", 6)));
+       },
+       false,
+       {1, 2, 3}},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    PafFixture db;
+    c.build(db);
+    db.write(dir.str());
+    const CommandResult file = run_cli({"export", dir.str(), "--gedcom", dir.file("out.ged")});
+    const CommandResult out = run_cli({"export", dir.str(), "--gedcom", "-"});
+    EXPECT_EQ(file.status, 1) << c.name << file.err;
+    std::vector<std::string> expected;
+    if (c.header_said) {
+      expected.push_back("quillet export: the header of NOTES2.DAT in " + dir.str() +
+                         " is damaged (quillet check tells how); the notes were read all the same");
+    }
+    for (const int rin : c.left_out) {
+      expected.push_back("quillet export: RIN " + std::to_string(rin) +
+                         ": the notes are damaged and were left out (quillet check lists the "
+                         "damage; quillet notes shows what can be read)");
+    }
+    EXPECT_EQ(left_out_lines(file.err), expected) << c.name;
+    EXPECT_EQ(left_out_lines(out.err), expected) << c.name;
+    EXPECT_EQ(read_file(dir.file("out.ged")), out.out) << c.name;
+    EXPECT_EQ(others_in(dir.str()), std::vector<std::string>{"out.ged"}) << c.name;
+  }
+}
+
 TEST(ExportCommand, EveryByteOfANoteIsWrittenInUtf8WhereverInTheLineItStands) {
   // Each byte from 1 to 255 in a line of letters, at a place that moves
   // from line to line, so that it falls in every place of the eight bytes
