@@ -102,6 +102,34 @@ TEST_F(Backup, CopiesBothFilesIntoQuilletBackupsForTheOwnerOnly) {
   EXPECT_EQ(read_file(folder + "NOTES2.DAT"), "notes before");
 }
 
+// The after part is not synced: a power cut may leave its file cut short
+// anywhere, or its length kept and its bytes lost. Only the whole of it,
+// repeating the manifest's before part, is taken; anything else counts as
+// no after part (undo then checks the files against the run's record).
+TEST_F(Backup, AnAfterPartNotWholeCountsAsNone) {
+  RunBackup b = RunBackup::make(*real, dir(), "run", kNow);
+  write_file(db.file("NOTES2.DAT"), "notes after");
+  b.finish(*real, kNow + 1);
+  const std::string after = b.folder() + "manifest-after.txt";
+  const std::string whole = read_file(after);
+  auto taken = [&](const std::string& text) {
+    write_file(after, text);
+    const auto place = open_backups(*real, dir(), false);
+    const std::vector<BackupFolder> f = backup_folders(*place.top, place.trust);
+    EXPECT_EQ(f.size(), 1u);
+    return !f.empty() && f[0].manifest && !f[0].manifest->after.empty();
+  };
+  EXPECT_TRUE(taken(whole));
+  for (std::size_t cut = 0; cut < whole.size(); ++cut) {
+    EXPECT_FALSE(taken(whole.substr(0, cut))) << cut;
+  }
+  EXPECT_FALSE(taken(std::string(whole.size(), '\0')));
+  std::string other = whole;
+  other.replace(other.find("run: run"), 8, "run: two");
+  EXPECT_FALSE(taken(other));
+  EXPECT_TRUE(taken(whole));
+}
+
 // Fourteen backups made by a script within one second, with the clock set
 // back between them, or beside folders that runs killed while copying left
 // half-made: the five latest complete ones stay, in the order they were
