@@ -77,7 +77,7 @@ void BM_AppendNotesStep(benchmark::State& state) {
   console::MemoryTerminal term;
   console::Console con(term);
   state::Session s(con, *fs);
-  s.st.indiv_path = "INDIV2.DAT";
+  s.st.db.indiv = "INDIV2.DAT";
   s.st.text_path = "TEXT.TXT";
   s.st.text_name = "TEXT.TXT";
   for (auto _ : state) {

@@ -35,12 +35,12 @@
 #include "cli/command_table.h"
 #include "cli/commands.h"
 #include "cli/keep_option.h"
-#include "cli/run_backups.h"
 #include "console/console.h"
 #include "console/tty_terminal.h"
 #include "flow/step_loop.h"
 #include "paf/file_system.h"
 #include "paf/standard_descriptors.h"
+#include "run/run_backups.h"
 #include "state/step.h"
 #include "unicode/printable.h"
 
@@ -104,7 +104,7 @@ std::string current_folder() {
 int run_interactive(bool backups, quillet::backup::Keep keep) {
   using namespace quillet;
   const auto fs = paf::make_posix_file_system(".");
-  cli::RunBackups guard(*fs, "interactive run", backups);
+  run::RunBackups guard(*fs, "interactive run", backups);
   guard.keep(keep);
   // Without a terminal nothing could be done: 2, as a command that could
   // not start exits.

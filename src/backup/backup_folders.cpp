@@ -8,6 +8,7 @@
 #include "backup/flat_folder.h"
 #include "backup/record_lines.h"
 #include "backup/run_record_format.h"
+#include "paf/dos_path.h"
 
 namespace quillet::backup {
 namespace {
@@ -112,8 +113,7 @@ std::string folder_name(std::uint64_t sequence, std::time_t now) {
 std::string backups_dir(const std::string& data_dir) { return data_dir + kBackupsFolder + "/"; }
 
 std::string shown_dir(const std::string& data_dir) {
-  std::string d = data_dir;
-  while (d.size() > 1 && d.back() == '/') d.pop_back();
+  const std::string d = paf::without_trailing_slashes(data_dir);
   return d.empty() ? "the current directory" : d;
 }
 

@@ -30,16 +30,10 @@
 #include "cli/display_text.h"
 #include "cli/interrupt_flag.h"
 #include "cli/keep_option.h"
-#include "cli/map_texts.h"
-#include "cli/run_backups.h"
 #include "cli/standard_input_text.h"
-#include "cli/text_as_read.h"
-#include "cli/write_refusal.h"
 #include "notes/character_loss.h"
 #include "notes/database.h"
 #include "notes/database_gate.h"
-#include "notes/note_file_check.h"
-#include "notes/note_run.h"
 #include "notes/read_text.h"
 #include "notes/run_order.h"
 #include "notes/text_file.h"
@@ -47,8 +41,13 @@
 #include "paf/data_files.h"
 #include "paf/file_error.h"
 #include "paf/individual_file.h"
-#include "paf/notes_file.h"
 #include "paf/record_file.h"
+#include "run/finish_line.h"
+#include "run/map_texts.h"
+#include "run/run.h"
+#include "run/run_backups.h"
+#include "run/text_as_read.h"
+#include "run/write_refusal.h"
 #include "select/name_line.h"
 #include "unicode/printable.h"
 
@@ -167,11 +166,11 @@ struct RunPlan {
   std::vector<notes::Rin> list;  // a group run's entries, in the run's order
   notes::Rin group_stop = 0;
   std::vector<notes::Rin> rins;
-  std::vector<std::string> texts;               // the text of rins[i]
-  std::vector<std::string> written;             // a map's: the text of rins[i] as it names it
-  bool own_texts = false;                       // a map's: each individual has its own
-  std::shared_ptr<const CheckedTexts> checked;  // a map's texts as its check read them
-  std::string what;                             // "RIN 12", "7 individuals of the list", ...
+  std::vector<std::string> texts;                    // the text of rins[i]
+  std::vector<std::string> written;                  // a map's: the text of rins[i] as it names it
+  bool own_texts = false;                            // a map's: each individual has its own
+  std::shared_ptr<const run::CheckedTexts> checked;  // a map's texts as its check read them
+  std::string what;                                  // "RIN 12", "7 individuals of the list", ...
 };
 
 // A map's individuals, each with its own text, checked whole, taken in
@@ -195,7 +194,7 @@ std::optional<RunPlan> plan_map(const AddArgs& a, std::uint32_t count, CommandIo
 
 // The individuals a resumed run still has to do, in the order of the run
 // it finishes.
-std::optional<RunPlan> plan_resumed(const ResumedRun& r, std::uint32_t count, CommandIo& io,
+std::optional<RunPlan> plan_resumed(const run::ResumedRun& r, std::uint32_t count, CommandIo& io,
                                     const std::string& dir) {
   for (const std::uint32_t rin : r.rins) {
     if (rin > count) {
@@ -250,7 +249,7 @@ std::optional<RunPlan> plan_run(const AddArgs& a, std::uint32_t count, CommandIo
       if (!a.rins.repeated.empty()) {
         complain(io, kWord,
                  "RINs named more than once are given the text once: " +
-                     rin_ranges_text(a.rins.repeated));
+                     run::rin_ranges(a.rins.repeated, ", "));
       }
       p.target = notes::Target::group;
       p.list = list;
@@ -267,16 +266,14 @@ std::optional<RunPlan> plan_run(const AddArgs& a, std::uint32_t count, CommandIo
 }
 
 // What the engine reports for one individual.
+// (the run's turn tells whether the text was cut at the line limit).
 class CommandReporter : public notes::AppendReporter {
  public:
-  void reset() { limited = false; }
   void started() override {}
   void line_read(std::uint32_t) override {}
-  void line_limit() override { limited = true; }
+  void line_limit() override {}
   void refused(notes::AppendOutcome) override {}
   void committing() override {}
-
-  bool limited = false;
 };
 
 std::string base_name(const std::string& path) {
@@ -343,13 +340,9 @@ std::optional<notes::RunText> usable_text(CommandIo& io, const AddArgs& a) {
   return text;
 }
 
-// How far a run has come, for its exit status and for the line that says
-// where to start again.
-struct RunTally {
-  std::uint64_t extended = 0;
-  std::uint64_t refused = 0;
-  std::uint64_t limited = 0;  // extended with the text cut at the line limit
-  std::optional<std::uint32_t> last_extended;
+// How far a run has come (run/tally.h), and the individual under way,
+// for the line that says where to start again.
+struct RunTally : run::Tally {
   std::optional<std::uint32_t> next_rin;  // the individual under way, if any
 };
 
@@ -394,12 +387,13 @@ std::string where_to_resume(const AddArgs& a, const RunTally& t, bool recorded, 
   const std::string resume =
       recorded ? "quillet resume " + unicode::shell_path(a.dir) + " goes on from there; " : "";
   if (a.target == AddArgs::Target::all) {
-    s += " (" + resume + command + " --all --from " + std::to_string(*t.next_rin) +
+    const notes::Rin next[] = {*t.next_rin};
+    s += " (" + resume + run::finish_command(command, notes::Target::all, next) +
          (recorded ? " does the rest)" : " goes on from there)");
   } else if (a.target == AddArgs::Target::rins) {
     const std::vector<std::uint32_t>& rins = a.rins.rins;
     const auto next = std::find(rins.begin(), rins.end(), *t.next_rin);
-    s += " (" + resume + command + " --rins " + rin_ranges_text({next, rins.end()}, ",") +
+    s += " (" + resume + run::finish_command(command, notes::Target::group, {next, rins.end()}) +
          " does the rest)";
   } else if (a.target == AddArgs::Target::map && recorded) {
     // Each text as this run read it: the map's files are not read anew.
@@ -408,55 +402,39 @@ std::string where_to_resume(const AddArgs& a, const RunTally& t, bool recorded, 
   return s;
 }
 
-// Counts and tells how the engine's run for `rin` (`who` on the lines)
-// went; true when the outcome stops the run.
-bool tell_outcome(CommandIo& io, std::string_view word, notes::AppendOutcome outcome,
-                  std::uint32_t rin, const std::string& who, bool limited,
-                  const std::string& refusal, RunTally& tally, AddProgress& progress) {
+// Tells how the turn of `who` went; true when it stops the run.
+bool tell_outcome(CommandIo& io, std::string_view word, const run::Turn& turn,
+                  const std::string& who, const std::string& refusal, AddProgress& progress) {
   using Outcome = notes::AppendOutcome;
-  switch (outcome) {
+  switch (turn.outcome) {
     case Outcome::extended:
-      ++tally.extended;
-      tally.limited += limited ? 1 : 0;
-      tally.last_extended = rin;
-      progress.done(who + ": added" + (limited ? ", its first 704 lines only (the limit)" : ""),
-                    limited);
+      progress.done(
+          who + ": added" + (turn.limited ? ", its first 704 lines only (the limit)" : ""),
+          turn.limited);
       return false;
     case Outcome::rin_not_in_file:
-      ++tally.refused;
       progress.done(who + ": refused, it is not in INDIV2.DAT", true);
       return false;
     case Outcome::chain_damaged:
-      ++tally.refused;
       progress.done(who + ": refused, its notes are damaged; left unchanged", true);
       return false;
     case Outcome::header_damaged:
+      progress.finish();
+      complain(io, word, "the header of NOTES2.DAT is damaged; nothing more was added");
+      return true;
     case Outcome::notes_full:
+      progress.finish();
+      complain(io, word,
+               "NOTES2.DAT is full: the notes of " + who +
+                   " are left unchanged, and the run "
+                   "stops");
+      return true;
     case Outcome::database_refused:
       progress.finish();
-      if (outcome == Outcome::notes_full) {
-        complain(io, word,
-                 "NOTES2.DAT is full: the notes of " + who +
-                     " are left unchanged, and the run "
-                     "stops");
-      } else if (outcome == Outcome::header_damaged) {
-        complain(io, word, "the header of NOTES2.DAT is damaged; nothing more was added");
-      } else {
-        complain(io, word, refusal);
-      }
+      complain(io, word, refusal);
       return true;
   }
   return false;
-}
-
-// The run's exit status: 128 plus the signal's number when a signal
-// stopped it; after another stop, 1 when some notes were extended and 2
-// when none were; else 1 when someone was refused or given the text cut
-// at the line limit, 0 when none was.
-int exit_status(int interrupted, bool stopped, const RunTally& t) {
-  if (interrupted != 0) return 128 + interrupted;
-  if (stopped) return t.extended > 0 ? kExitProblems : kExitFailed;
-  return t.refused > 0 || t.limited > 0 ? kExitProblems : kExitSound;
 }
 
 // A text cut short is told at the end too, where it cannot scroll away.
@@ -470,7 +448,7 @@ void tell_line_limit(CommandIo& io, std::string_view word, const RunTally& t) {
 
 // Where the backup is and whether undo can use it. False when the run
 // could not record how it left the files: undo will refuse that backup.
-bool tell_backup_folder(CommandIo& io, std::string_view word, const RunBackups& guard,
+bool tell_backup_folder(CommandIo& io, std::string_view word, const run::RunBackups& guard,
                         const std::string& dir) {
   if (!guard.failure().empty()) {
     // In the words the screens use.
@@ -490,7 +468,8 @@ bool tell_backup_folder(CommandIo& io, std::string_view word, const RunBackups& 
 // A resumed run's texts are as recorded, told of when they were first
 // read.
 std::optional<RunPlan> prepare_run(CommandIo& io, const AddArgs& a, std::uint32_t count,
-                                   const ResumedRun* resumed, std::optional<notes::RunText>& text) {
+                                   const run::ResumedRun* resumed,
+                                   std::optional<notes::RunText>& text) {
   if (resumed) return plan_resumed(*resumed, count, io, a.dir);
   if (a.target != AddArgs::Target::map) {
     text = usable_text(io, a);
@@ -504,29 +483,21 @@ std::optional<RunPlan> prepare_run(CommandIo& io, const AddArgs& a, std::uint32_
 // a resumed run's, as recorded.
 std::unique_ptr<notes::TextSource> text_source(
     paf::FileSystem& fs, const AddArgs& a, const RunPlan& plan,
-    const std::optional<notes::RunText>& text, const ResumedRun* resumed,
-    std::shared_ptr<const RecordedTexts> recorded = nullptr) {
+    const std::optional<notes::RunText>& text, const run::ResumedRun* resumed,
+    std::shared_ptr<const run::RecordedTexts> recorded = nullptr) {
   if (resumed) return resumed->texts();
   if (plan.own_texts) {
-    return std::make_unique<MapTexts>(fs, plan.rins, plan.texts, a.encoding, plan.checked,
-                                      std::move(recorded));
+    return std::make_unique<run::MapTexts>(fs, plan.rins, plan.texts, a.encoding, plan.checked,
+                                           std::move(recorded));
   }
   return std::make_unique<notes::TextFile>(is_standard_input(a.text) ? kStandardInputName : a.text,
                                            *text);
 }
 
-// The run's end: the links not yet durable are synced and what is still
-// reserved taken back; a run with every individual done says so in its
-// record, and nothing is left to resume.
-void finish(notes::NoteRun& run, RunBackups& guard, bool complete) {
-  run.finish();
-  if (complete) guard.run_complete();
-}
-
 // The latest run on the database was cut short: said before this run
 // goes on, which then takes its place as the latest.
 void tell_cut_short(CommandIo& io, const DatabasePaths& paths, const std::string& dir,
-                    const ResumedRun* resumed, bool dry) {
+                    const run::ResumedRun* resumed, bool dry) {
   if (resumed) return;  // the run that finishes it
   try {
     if (!backup::cut_short(backup::latest_run_record(io.fs, paths.data_dir))) return;
@@ -557,10 +528,10 @@ std::string asked_what(const RunPlan& plan,
 // the run's record: as the check kept it, or read afresh, as the run
 // takes each at its turn (map_texts.h). A text that is no longer text is
 // not recorded, and the run writes nothing.
-RunRecorder::OwnTexts own_texts(paf::FileSystem& fs, const AddArgs& a, const RunPlan& plan,
-                                const ResumedRun* resumed) {
+run::RunRecorder::OwnTexts own_texts(paf::FileSystem& fs, const AddArgs& a, const RunPlan& plan,
+                                     const run::ResumedRun* resumed) {
   std::function<std::unique_ptr<notes::TextSource>()> make = [&fs, &a, &plan] {
-    return std::make_unique<MapTexts>(fs, plan.rins, plan.texts, a.encoding, plan.checked);
+    return std::make_unique<run::MapTexts>(fs, plan.rins, plan.texts, a.encoding, plan.checked);
   };
   if (resumed) make = resumed->texts;
   return [make = std::move(make)](const std::vector<std::uint32_t>& run,
@@ -568,11 +539,11 @@ RunRecorder::OwnTexts own_texts(paf::FileSystem& fs, const AddArgs& a, const Run
     const std::unique_ptr<notes::TextSource> text = make();
     notes::TextSource& source = *text;
     for (const std::uint32_t rin : run) {
-      TextAsRead read = read_as_run(source, rin, true);
+      run::TextAsRead read = run::read_as_run(source, rin, true);
       if (!read.not_text.empty()) {
         throw paf::FileError(paf::FileOp::read, source.name(), 0,
-                             "line " + std::to_string(read.bad_line) + " holds " + read.not_text +
-                                 ", so the run's record could not be made");
+                             "it " + read.not_text + " (line " + std::to_string(read.bad_line) +
+                                 "), so the run's record could not be made");
       }
       each({std::move(read.lines), read.cut});
     }
@@ -603,28 +574,29 @@ int preview(CommandIo& io, const AddArgs& a, const DatabasePaths& paths, const R
 }
 
 // The word of the run's messages: a resumed run speaks as resume.
-std::string_view run_word(const ResumedRun* resumed) { return resumed ? kResumeWord : kWord; }
+std::string_view run_word(const run::ResumedRun* resumed) { return resumed ? kResumeWord : kWord; }
 
 // The run as its manifest and its record name it: a resumed run as the
 // run it finishes was recorded.
-std::string run_description(const ResumedRun* resumed, const std::string& text_name,
+std::string run_description(const run::ResumedRun* resumed, const std::string& text_name,
                             const RunPlan& plan) {
   return resumed ? resumed->described : "quillet add " + text_name + " to " + plan.what;
 }
 
 // The gate of the run: a resumed run's, held since its resume's decision,
 // or a gate of its own in `own`.
-notes::DatabaseGate& run_gate(const ResumedRun* resumed, std::optional<notes::DatabaseGate>& own,
-                              paf::FileSystem& fs) {
+notes::DatabaseGate& run_gate(const run::ResumedRun* resumed,
+                              std::optional<notes::DatabaseGate>& own, paf::FileSystem& fs) {
   return resumed ? resumed->gate : own.emplace(fs);
 }
 
 // Why the run may not write: for a run of its own, as for any writer; for
 // a resumed one, the gate its resume holds refuses only a file replaced
 // since its decision, or a survey that refuses the database.
-std::string why_not_run(CommandIo& io, notes::DatabaseGate& gate, const notes::Database& db,
-                        const AddArgs& a, const ResumedRun* resumed) {
-  if (!resumed) return why_not_written(io.fs, gate, db, a.dir, "nothing was added");
+std::string why_not_run(CommandIo& io, run::Run& r, notes::DatabaseGate& gate,
+                        const notes::Database& db, const AddArgs& a,
+                        const run::ResumedRun* resumed) {
+  if (!resumed) return run::why_not_written(io.fs, r, db, a.dir, "nothing was added");
   const std::optional<notes::Refusal> refusal = gate.check(db, nullptr, nullptr);
   return refusal ? refusal->text : std::string();
 }
@@ -632,22 +604,21 @@ std::string why_not_run(CommandIo& io, notes::DatabaseGate& gate, const notes::D
 // The engine's turn of `rin` (`who` on the lines); nothing when its text
 // stops the run, which is told: a text that is no text, or a map's text
 // changed since the map was checked.
-std::optional<notes::AppendOutcome> take_turn(CommandIo& io, const AddArgs& a,
-                                              const ResumedRun* resumed, notes::NoteRun& run,
-                                              notes::Rin rin, const std::string& who,
-                                              CommandReporter& reporter, AddProgress& progress,
-                                              const RunTally& tally, const RunBackups& guard) {
+std::optional<run::Turn> take_turn(CommandIo& io, const AddArgs& a, const run::ResumedRun* resumed,
+                                   run::Run& run, notes::Rin rin, const std::string& who,
+                                   CommandReporter& reporter, AddProgress& progress,
+                                   const RunTally& tally, const run::RunBackups& guard) {
   const std::string_view word = run_word(resumed);
   try {
-    const notes::AppendOutcome outcome = run.extend(rin, reporter);
+    const run::Turn turn = run.turn(rin, reporter);
     run.close_files();
-    return outcome;
+    return turn;
   } catch (const notes::NotTextFile& e) {
     run.close_files();
     progress.finish();
     complain(io, word,
              e.path() + " " + e.detail() + "; " + who + " is left unchanged, and the run stops");
-  } catch (const TextChanged& e) {
+  } catch (const run::TextChanged& e) {
     // Given as it is now, the text would not be the one the individuals
     // before got, nor the one the run's record holds for those after.
     run.close_files();
@@ -672,12 +643,12 @@ int add_command(const CommandLine& line, CommandIo& io) {
   return run_add(*a, io, nullptr);
 }
 
-int run_add(const AddRequest& a, CommandIo& io, const ResumedRun* resumed) {
+int run_add(const AddRequest& a, CommandIo& io, const run::ResumedRun* resumed) {
   const std::string_view word = run_word(resumed);
   const std::string text_name = run_text_name(a);
 
   // Described once the run's individuals are known.
-  RunBackups guard(io.fs, "", a.backup);
+  run::RunBackups guard(io.fs, "", a.backup);
   guard.keep(a.keep);
   RunTally tally;
   try {
@@ -711,13 +682,14 @@ int run_add(const AddRequest& a, CommandIo& io, const ResumedRun* resumed) {
     const notes::Database db = notes::Database::in(paths.data_dir);
     std::optional<notes::DatabaseGate> own_gate;
     notes::DatabaseGate& gate = run_gate(resumed, own_gate, io.fs);
-    if (const std::string why = why_not_run(io, gate, db, a, resumed); !why.empty()) {
+    run::Run run(io.fs, gate, &guard, tally);
+    if (const std::string why = why_not_run(io, run, gate, db, a, resumed); !why.empty()) {
       complain(io, word, why);
       return kExitFailed;
     }
     tell_cut_short(io, paths, a.dir, resumed, /*dry=*/false);
     // A map run's turns take each text from the record once it is made.
-    const auto record_texts = std::make_shared<RecordedTexts>();
+    const auto record_texts = std::make_shared<run::RecordedTexts>();
     if (plan->own_texts) {
       guard.record_own_texts(own_texts(io.fs, a, *plan, resumed), record_texts);
     }
@@ -732,17 +704,14 @@ int run_add(const AddRequest& a, CommandIo& io, const ResumedRun* resumed) {
     const InterruptFlag interrupts;
 
     // The note file check of a newly chosen database.
-    const std::function<void()> backup_first = [&] { guard.before_write(db.data_dir); };
-    paf::NotesFile checked = paf::open_notes_file(io.fs, db.notes);
-    notes::clear_behind_end_markers(checked, backup_first);
-    checked.records.close();
-    gate.restamp(nullptr, nullptr);  // this run's own writes
+    run.check_note_file(db);
 
     // What is reserved ahead when the run is left by a failure is taken
     // back as the run goes.
-    notes::NoteRun run(io.fs, gate, db, text_source(io.fs, a, *plan, text, resumed, record_texts),
-                       plan->target, plan->list, plan->group_stop,
-                       notes::RunPosition{plan->rins.front(), 2}, &guard, nullptr);
+    run.start(
+        db, text_source(io.fs, a, *plan, text, resumed, record_texts),
+        {plan->target, plan->list, plan->group_stop, notes::RunPosition{plan->rins.front(), 2}},
+        nullptr);
     CommandReporter reporter;
     AddProgress progress(io.out, plan->rins.size(), io.out_is_terminal, io.out_columns);
     bool stopped = false;
@@ -750,25 +719,24 @@ int run_add(const AddRequest& a, CommandIo& io, const ResumedRun* resumed) {
     for (const notes::Rin rin : plan->rins) {
       tally.next_rin = rin;
       if ((interrupted = interrupts.signal()) != 0) break;
-      reporter.reset();
       const std::string who = "RIN " + std::to_string(rin) + "  " + name_of(rin);
-      const std::optional<notes::AppendOutcome> outcome =
+      const std::optional<run::Turn> turn =
           take_turn(io, a, resumed, run, rin, who, reporter, progress, tally, guard);
-      if (!outcome) {
+      if (!turn) {
         stopped = true;
         break;
       }
-      const std::string refusal = run.refusal() ? run.refusal()->text : std::string();
-      stopped =
-          tell_outcome(io, word, *outcome, rin, who, reporter.limited, refusal, tally, progress);
+      const std::string refusal =
+          run.engine().refusal() ? run.engine().refusal()->text : std::string();
+      stopped = tell_outcome(io, word, *turn, who, refusal, progress);
       if (stopped) break;
       tally.next_rin.reset();
-      run.next();
+      run.engine().next();
     }
     // The last individual's link is not yet durable (the engine syncs it
     // with the next individual's commit): both files are synced before the
     // run is reported done.
-    finish(run, guard, !stopped && interrupted == 0);
+    run.finish(!stopped && interrupted == 0);
     if (!stopped) progress.finish();
     // On a terminal the bar stands for the lines a pipe gets: the count
     // is said in words as well.
@@ -779,9 +747,9 @@ int run_add(const AddRequest& a, CommandIo& io, const ResumedRun* resumed) {
                    where_to_resume(a, tally, guard.recorded(), resumed != nullptr));
     }
     tell_line_limit(io, word, tally);
-    guard.run_ended();
+    run.close();
     const bool recorded = tell_backup_folder(io, word, guard, a.dir);
-    const int status = exit_status(interrupted, stopped, tally);
+    const int status = run::exit_status(tally, stopped, interrupted);
     return status == kExitSound && !recorded ? kExitProblems : status;
   } catch (const paf::FileError& e) {
     io.out.flush();

@@ -212,7 +212,7 @@ std::optional<MapTargets> read_map_targets(CommandIo& io, std::string_view word,
     }
   };
   MapTargets targets;
-  targets.checked = std::make_shared<CheckedTexts>();
+  targets.checked = std::make_shared<run::CheckedTexts>();
   std::size_t kept_so_far = 0;
   FolderNames names(io.fs);
   for (const MapEntry& e : map.entries) {
@@ -235,9 +235,9 @@ std::optional<MapTargets> read_map_targets(CommandIo& io, std::string_view word,
     targets.written.push_back(e.path);
     // Kept while the texts kept fit; the run reads any other again, and
     // takes it only as it is now.
-    targets.checked->digests.push_back(read ? text_digest(*read) : backup::Digest{});
-    if (read && kept_so_far + kept_bytes(*read) <= kKeptTextBytes) {
-      kept_so_far += kept_bytes(*read);
+    targets.checked->digests.push_back(read ? run::text_digest(*read) : backup::Digest{});
+    if (read && kept_so_far + run::kept_bytes(*read) <= run::kKeptTextBytes) {
+      kept_so_far += run::kept_bytes(*read);
     } else {
       read.reset();
     }

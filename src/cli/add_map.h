@@ -11,16 +11,16 @@
 #include <vector>
 
 #include "cli/command_io.h"
-#include "cli/map_texts.h"
 #include "notes/text_decoder.h"
+#include "run/map_texts.h"
 
 namespace quillet::cli {
 
 struct MapTargets {
-  std::vector<std::uint32_t> rins;        // in the map's order
-  std::vector<std::string> texts;         // the text of rins[i]: the host path it was found at
-  std::vector<std::string> written;       // the text of rins[i] as the map names it
-  std::shared_ptr<CheckedTexts> checked;  // the texts as read (map_texts.h)
+  std::vector<std::uint32_t> rins;             // in the map's order
+  std::vector<std::string> texts;              // the text of rins[i]: the host path it was found at
+  std::vector<std::string> written;            // the text of rins[i] as the map names it
+  std::shared_ptr<run::CheckedTexts> checked;  // the texts as read (map_texts.h)
 };
 
 // Reads the map at `map_path` for a database of `count` individuals in

@@ -4,18 +4,6 @@
 
 namespace quillet::cli {
 
-TurnPreview preview_turn(notes::AppendPlanner planner, std::span<const std::string> lines) {
-  planner.keep_stored_lines();
-  for (const std::string& line : lines) {
-    if (planner.full()) break;
-    planner.add_line(line);
-  }
-  TurnPreview preview;
-  preview.plan = planner.finish();
-  preview.stored = planner.stored_lines();
-  return preview;
-}
-
 std::string preview_text(std::string_view who, const std::vector<notes::StoredLine>& stored,
                          bool cut) {
   std::string out(who);

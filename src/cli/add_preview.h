@@ -1,7 +1,8 @@
 // The preview of `quillet add --dry-run`: for each individual, the lines
-// as the run would store them, worked out by the engine's own planner, so
-// that the cleaning, the folding and the 80-character split of a long
-// line are those of the run itself. Nothing here reads or writes a file.
+// as the run would store them, worked out by the engine's own planner
+// (run/plan_only.h), so that the cleaning, the folding and the
+// 80-character split of a long line are those of the run itself. Nothing
+// here reads or writes a file.
 #pragma once
 
 #include <span>
@@ -12,18 +13,6 @@
 #include "notes/append_plan.h"
 
 namespace quillet::cli {
-
-// What one individual's turn would store, planned on the files as the run
-// would find them.
-struct TurnPreview {
-  notes::AppendPlan plan;  // plan.notes_full: nothing would be written
-  std::vector<notes::StoredLine> stored;
-};
-
-// Plans the text's `lines` (as the text filter leaves them, at most the
-// line limit) with `planner`, made for the individual as the engine makes
-// it.
-TurnPreview preview_turn(notes::AppendPlanner planner, std::span<const std::string> lines);
 
 // How a dry run shows a turn that would add the text: the heading `who`
 // ("RIN 12  SMITH, John") and what the run would say of it, then each

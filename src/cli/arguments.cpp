@@ -90,19 +90,6 @@ std::optional<RinList> parse_rin_list_strictly(std::string_view text, std::strin
   return list;
 }
 
-std::string rin_ranges_text(std::span<const std::uint32_t> rins, std::string_view separator) {
-  std::string s;
-  for (std::size_t i = 0; i < rins.size();) {
-    std::size_t j = i;
-    while (j + 1 < rins.size() && rins[j + 1] == rins[j] + 1) ++j;
-    if (!s.empty()) s += separator;
-    s += std::to_string(rins[i]);
-    if (j > i) s += "-" + std::to_string(rins[j]);
-    i = j + 1;
-  }
-  return s;
-}
-
 namespace {
 
 const KnownOption* find_option(std::span<const KnownOption> known, std::string_view name) {

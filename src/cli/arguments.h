@@ -42,10 +42,6 @@ struct RinList {
 };
 std::optional<RinList> parse_rin_list_strictly(std::string_view text, std::string& why);
 
-// RINs in their order, each stretch that runs upwards by one written as a
-// range: "5-10, 12, 3" (with `separator` ", ").
-std::string rin_ranges_text(std::span<const std::uint32_t> rins, std::string_view separator = ", ");
-
 // What an option's value or an operand is: what a shell may offer to
 // complete it with. `text` is anything (a surname); `number` is digits (a
 // RIN, a range or a list of them); `choice` one of a few words.

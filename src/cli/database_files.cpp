@@ -19,8 +19,7 @@ std::string upper(std::string_view name) {
 
 // Why `dir`, whose files cannot be looked for, is no folder to look in.
 std::string no_folder(CommandIo& io, const std::string& dir) {
-  std::string named = dir;
-  while (named.size() > 1 && named.back() == '/') named.pop_back();
+  const std::string named = paf::without_trailing_slashes(dir);
   try {
     io.fs.open(paf::host_path(named), paf::OpenMode::read_only)->close();
     return dir + " is a file, not a folder; name the folder that holds the PAF files";

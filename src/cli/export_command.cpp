@@ -181,37 +181,49 @@ class Export {
       report_ = gedcom::export_gedcom(db, header, out, receiver);
       io_.out.flush();
       if (!unchanged()) return changed("the GEDCOM written to standard output is not to be used");
-    } else {
-      const Place place = *place_of(args_.gedcom);
-      auto file = std::make_unique<gedcom::ReplacingFile>(io_.fs, place.folder, place.name);
-      report_ = export_to(*file, db, header, receiver);
-      if (report_.needs_survey) {
-        // A shared block: the file is written again, the survey first.
-        file->abandon();
-        file.reset();
-        survey = paf::survey_notes(indiv, notes);
-        db.survey = &*survey;
-        file = std::make_unique<gedcom::ReplacingFile>(io_.fs, place.folder, place.name);
-        report_ = export_to(*file, db, header, receiver);
-      }
-      if (!surveyed_first) say_database_fault(report_.database_fault);
-      if (!unchanged()) {
-        return changed("nothing was exported: " + args_.gedcom + " was left as it was");
-      }
-      try {
-        file->commit();
-      } catch (const paf::FileError& e) {
-        if (!file->in_place()) throw;
-        complain(io_, kWord,
-                 failure_text(e) + "; " + args_.gedcom +
-                     " was written whole, but a power loss could still take it back");
-        return kExitFailed;
-      }
+    } else if (const std::optional<int> failed =
+                   to_file(db, header, receiver, survey, surveyed_first)) {
+      return *failed;
     }
     return finish(texts ? texts->written() : 0);
   }
 
  private:
+  // Writes the GEDCOM file whole under a temporary name and puts it in
+  // place; a shared block found on the way has it written again with the
+  // survey taken first. The exit status when it failed, nothing when the
+  // file is in place.
+  std::optional<int> to_file(gedcom::ExportDatabase& db, const gedcom::ExportHeader& header,
+                             gedcom::NotesReceiver* receiver,
+                             std::optional<paf::NotesSurvey>& survey, bool surveyed_first) {
+    const Place place = *place_of(args_.gedcom);
+    auto file = std::make_unique<gedcom::ReplacingFile>(io_.fs, place.folder, place.name);
+    report_ = export_to(*file, db, header, receiver);
+    if (report_.needs_survey) {
+      // A shared block: the file is written again, the survey first.
+      file->abandon();
+      file.reset();
+      survey = paf::survey_notes(db.indiv, db.notes);
+      db.survey = &*survey;
+      file = std::make_unique<gedcom::ReplacingFile>(io_.fs, place.folder, place.name);
+      report_ = export_to(*file, db, header, receiver);
+    }
+    if (!surveyed_first) say_database_fault(report_.database_fault);
+    if (!unchanged()) {
+      return changed("nothing was exported: " + args_.gedcom + " was left as it was");
+    }
+    try {
+      file->commit();
+    } catch (const paf::FileError& e) {
+      if (!file->in_place()) throw;
+      complain(io_, kWord,
+               failure_text(e) + "; " + args_.gedcom +
+                   " was written whole, but a power loss could still take it back");
+      return kExitFailed;
+    }
+    return std::nullopt;
+  }
+
   // A data file opened read-only, kept open to the end.
   paf::File& own(paf::FileSystem& fs, const std::string& path) {
     owned_.push_back(paf::open_found(fs, path, paf::OpenMode::read_only));

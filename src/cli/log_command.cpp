@@ -20,6 +20,7 @@
 #include "cli/json_lines.h"
 #include "cli/read_snapshot.h"
 #include "paf/file_error.h"
+#include "run/finish_line.h"
 #include "unicode/printable.h"
 
 namespace quillet::cli {
@@ -133,7 +134,7 @@ RunView view_of(const backup::LoggedRun& r, bool whole) {
   }
   read_description(v);
   // The screens' runs are described by no target: their RINs tell it.
-  if (v.target.empty() && !v.rins.empty()) v.target = "RIN " + rin_ranges_text(v.rins);
+  if (v.target.empty() && !v.rins.empty()) v.target = "RIN " + run::rin_ranges(v.rins, ", ");
   return v;
 }
 
@@ -181,7 +182,7 @@ void print_line(CommandIo& io, const RunView& v, bool with_rins) {
   io.out << "  " << v.individuals << (v.individuals == 1 ? " individual" : " individuals") << "  "
          << v.ended;
   if (!v.resumed_by.empty()) io.out << " (by " << v.resumed_by << ")";
-  if (with_rins) io.out << "  RINs " << rin_ranges_text(v.rins);
+  if (with_rins) io.out << "  RINs " << run::rin_ranges(v.rins, ", ");
   io.out << '\n';
 }
 
@@ -194,7 +195,7 @@ void print_whole(CommandIo& io, const RunView& v) {
   if (!v.text.empty()) io.out << "text: " << shown(v.text) << '\n';
   if (!v.text_sha256.empty()) io.out << "text SHA-256: " << v.text_sha256 << '\n';
   io.out << "individuals: " << v.individuals << '\n';
-  io.out << "RINs: " << rin_ranges_text(v.rins) << '\n';
+  io.out << "RINs: " << run::rin_ranges(v.rins, ", ") << '\n';
   io.out << "ended: " << v.ended;
   if (!v.resumed_by.empty()) io.out << ", by run " << v.resumed_by;
   io.out << '\n';

@@ -22,15 +22,16 @@
 #include "cli/commands.h"
 #include "cli/display_text.h"
 #include "cli/keep_option.h"
-#include "cli/recorded_text.h"
 #include "cli/undo_resume.h"
-#include "cli/write_refusal.h"
 #include "notes/database.h"
 #include "notes/database_gate.h"
 #include "paf/file_error.h"
 #include "paf/individual_file.h"
 #include "paf/notes_file.h"
 #include "paf/record_file.h"
+#include "run/finish_line.h"
+#include "run/recorded_text.h"
+#include "run/write_refusal.h"
 #include "unicode/printable.h"
 
 namespace quillet::cli {
@@ -114,7 +115,7 @@ int tell_preview(CommandIo& io, const backup::RunOutline& record, const backup::
     for (const std::size_t i : positions) rins.push_back(record.rins[i]);
     io.out << "; " << rins.size()
            << (rins.size() == 1 ? " more would get it: RIN " : " more would get it: RINs ")
-           << rin_ranges_text(rins, ",") << ".\n";
+           << run::rin_ranges(rins) << ".\n";
   }
   io.out << "Nothing was written.\n";
   return kExitSound;
@@ -140,7 +141,8 @@ int resume_command(const CommandLine& line, CommandIo& io) {
   std::vector<std::uint32_t> text_of;  // of each of to_do, in a run of own texts
   try {
     const notes::Database db = notes::Database::in(paths.data_dir);
-    if (const std::string why = why_not_written(io.fs, gate, db, args[0], "nothing was resumed");
+    if (const std::string why =
+            run::why_not_written(io.fs, gate, db, args[0], "nothing was resumed");
         !why.empty()) {
       complain(io, kWord, why);
       return kExitFailed;
@@ -243,13 +245,13 @@ int resume_command(const CommandLine& line, CommandIo& io) {
   request.yes = true;
   request.backup = found->path != backup::run_record_path(paths.data_dir, "");
   request.keep = *keep;
-  ResumedRun resumed{gate, to_do,
-                     [&] {
-                       return std::make_unique<RecordedTextSource>(
-                           found->file, found->path, record,
-                           own ? to_do : std::vector<std::uint32_t>{}, text_of);
-                     },
-                     own, resumed_description(record, to_do.size())};
+  run::ResumedRun resumed{gate, to_do,
+                          [&] {
+                            return std::make_unique<run::RecordedTextSource>(
+                                found->file, found->path, record,
+                                own ? to_do : std::vector<std::uint32_t>{}, text_of);
+                          },
+                          own, resumed_description(record, to_do.size())};
   return run_add(request, io, &resumed);
 }
 

@@ -13,8 +13,6 @@
 #include "backup/run_record_file.h"
 #include "backup/run_record_reader.h"
 #include "cli/display_text.h"
-#include "cli/run_backups.h"
-#include "cli/write_refusal.h"
 #include "notes/database.h"
 #include "notes/database_gate.h"
 #include "notes/lines_removal.h"
@@ -24,6 +22,8 @@
 #include "paf/individual_file.h"
 #include "paf/notes_file.h"
 #include "paf/record_file.h"
+#include "run/run_backups.h"
+#include "run/write_refusal.h"
 #include "unicode/printable.h"
 
 namespace quillet::cli {
@@ -167,7 +167,7 @@ constexpr std::size_t kGroupBytes = 512 * 1024;
 class GroupWriter {
  public:
   GroupWriter(paf::NotesFile& notes, paf::IndividualFile& indiv, notes::RunFiles& files,
-              RunBackups& guard, std::string data_dir, std::vector<notes::Rin> rins)
+              run::RunBackups& guard, std::string data_dir, std::vector<notes::Rin> rins)
       : notes_(notes),
         indiv_(indiv),
         files_(files),
@@ -211,7 +211,7 @@ class GroupWriter {
   paf::NotesFile& notes_;
   paf::IndividualFile& indiv_;
   notes::RunFiles& files_;
-  RunBackups& guard_;
+  run::RunBackups& guard_;
   std::string data_dir_;
   std::vector<notes::Rin> rins_;
   std::vector<notes::PlannedTurn> turns_;
@@ -310,7 +310,7 @@ struct TakeOut {
 // its own, with the gate held. A failure is told in `r`.
 void take_out(paf::FileSystem& fs, const notes::Database& db, notes::DatabaseGate& gate,
               const TakeOut& t, RunRemoval& r) {
-  std::optional<RunBackups> guard;
+  std::optional<run::RunBackups> guard;
   notes::RunFiles files;
   std::optional<GroupWriter> writer;
   try {
@@ -400,7 +400,7 @@ RunRemoval remove_run(paf::FileSystem& fs, const DatabasePaths& paths, const std
   notes::DatabaseGate gate(fs);
   std::optional<backup::NamedRun> named;
   try {
-    if (std::string why = why_not_written(fs, gate, db, shown_dir, "nothing was taken out");
+    if (std::string why = run::why_not_written(fs, gate, db, shown_dir, "nothing was taken out");
         !why.empty()) {
       r.message = std::move(why);
       return r;

@@ -16,6 +16,7 @@
 #include "cli/keep_option.h"
 #include "cli/removal_report.h"
 #include "cli/run_removal.h"
+#include "notes/database_gate.h"
 #include "paf/data_files.h"
 #include "paf/dos_path.h"
 #include "paf/file_error.h"
@@ -157,10 +158,14 @@ int undo_command(const CommandLine& line, CommandIo& io) {
     const std::optional<DatabasePaths> paths =
         find_database(io, kWord, args[0], {paf::kIndivFileName, paf::kNotesFileName});
     if (!paths) return kExitFailed;
-    // No other program may write the database while its files are put back.
-    auto indiv_lock = paf::open_found(io.fs, paths->indiv, paf::OpenMode::read_write);
-    auto notes_lock = paf::open_found(io.fs, paths->notes, paf::OpenMode::read_write);
-    if (!indiv_lock->try_lock() || !notes_lock->try_lock()) {
+    // No other program may write the database while its files are put
+    // back: the locks every writer takes, without a survey (a damaged
+    // database is put back all the same).
+    paf::FoundNames names;
+    const auto indiv_lock = notes::take_write_lock(io.fs, names, paths->indiv);
+    const auto notes_lock =
+        indiv_lock ? notes::take_write_lock(io.fs, names, paths->notes) : nullptr;
+    if (!indiv_lock || !notes_lock) {
       complain(
           io, kWord,
           "the database in " + args[0] + " is in use by another program; nothing was put back");

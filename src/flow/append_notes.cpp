@@ -23,11 +23,11 @@
 #include "notes/held_signals.h"
 #include "notes/note_run.h"
 #include "notes/text_file.h"
+#include "run/run.h"
 
 namespace quillet::flow {
 namespace {
 
-using notes::AppendOutcome;
 using notes::Rin;
 
 // Between individuals, while blocks are reserved ahead, the terminal's
@@ -48,29 +48,30 @@ class TerminalHooks : public notes::RunHooks {
 
 TerminalHooks terminal_hooks;
 
-// The session's run, made at a run's first individual from what the
+// The session's run, started at a run's first individual from what the
 // target choice and the selection left in ProgramState; the position the
 // run stands at is what ProgramState carries.
 notes::NoteRun& note_run(Session& s) {
   const auto& st = s.st;
-  const notes::Database db = notes::Database::in(st.data_dir);
-  if (!s.run || s.run->finished() || s.run->target() != st.target || s.run->database() != db) {
-    end_note_run(s);
-    s.run = std::make_unique<notes::NoteRun>(
-        s.fs, s.database, db,
-        std::make_unique<notes::TextFile>(s.fs, s.database.names(), st.text_path), st.target,
-        std::vector<Rin>(st.rin_list.begin(), st.rin_list.end()), st.group_stop_rin,
-        notes::RunPosition{st.current_rin, st.group_next}, s.guard, &terminal_hooks);
+  const notes::Database db = notes::Database::in(st.db.data_dir);
+  if (!s.run) s.run = std::make_unique<run::Run>(s.fs, s.database, s.guard, s.tally);
+  run::Run& r = *s.run;
+  if (!r.started() || r.engine().finished() || r.engine().target() != st.target ||
+      r.engine().database() != db) {
+    r.start(db, std::make_unique<notes::TextFile>(s.fs, s.database.names(), st.text_path),
+            {st.target, std::vector<Rin>(st.rin_list.begin(), st.rin_list.end()), st.group_stop_rin,
+             notes::RunPosition{st.current_rin, st.group_next}},
+            &terminal_hooks);
   }
-  s.run->seek({st.current_rin, st.group_next});
-  return *s.run;
+  r.engine().seek({st.current_rin, st.group_next});
+  return r.engine();
 }
 
-// The engine, with a line that is no text charged to the line filter,
-// whose recovery says that the file seems to be no text file.
-AppendOutcome run_engine(Session& s, notes::NoteRun& run, notes::AppendReporter& report) {
+// The engine's turn, with a line that is no text charged to the line
+// filter, whose recovery says that the file seems to be no text file.
+run::Turn run_engine(Session& s, notes::AppendReporter& report) {
   try {
-    return run.extend(s.st.current_rin, report);
+    return s.run->turn(s.st.current_rin, report);
   } catch (const notes::NotTextFile&) {
     state::FailingStep filtering(s, state::Charge::filter_line);
     throw;
@@ -94,22 +95,6 @@ class HeldScreens : public EngineScreens {
   std::optional<notes::HeldSignals> held_;
 };
 
-// Counts the individual's outcome in the run's tally.
-void tally(state::RunTally& t, Rin rin, AppendOutcome outcome) {
-  t.attempted = true;
-  switch (outcome) {
-    case AppendOutcome::extended:
-      t.extended += 1;
-      t.last_extended = rin;
-      return;
-    case AppendOutcome::rin_not_in_file:
-    case AppendOutcome::chain_damaged:
-    case AppendOutcome::header_damaged:
-    case AppendOutcome::notes_full: t.unchanged.push_back(rin); return;
-    case AppendOutcome::database_refused: return;  // the run waits for restart or quit
-  }
-}
-
 // Where a multi-RIN run stands before `at.current` (not yet done), and the
 // command that gives the text to it and to every RIN after it.
 std::string resume_lines(const Session& s, notes::RunPosition at) {
@@ -125,7 +110,7 @@ std::string resume_lines(const Session& s, notes::RunPosition at) {
     left.insert(left.end(), after.begin(), after.end());
   }
   return resume_note(s.tally, at.current) + "\nquillet: to finish the run: " +
-         finish_command(st.data_dir, st.text_path, st.target, left) + "\n";
+         finish_command(st.db.data_dir, st.text_path, st.target, left) + "\n";
 }
 
 // After the individual: the next RIN of an "A" or "G" run through
@@ -140,17 +125,15 @@ Step next_individual(Session& s, notes::NoteRun& run) {
 }
 
 // Where the run goes after this individual.
-Step after_individual(Session& s, notes::NoteRun& run, AppendOutcome outcome) {
-  switch (outcome) {
+Step after_individual(Session& s, notes::NoteRun& run, run::Verdict verdict) {
+  switch (verdict) {
     // The notes file takes no text: the run ends, and its resume line
     // still names this individual as the next to do.
-    case AppendOutcome::header_damaged:
-    case AppendOutcome::notes_full: return Step::finish_run;
+    case run::Verdict::stops: return Step::finish_run;
     // The refusal and the restart-or-quit prompt stand on the screen.
-    case AppendOutcome::database_refused: return Step::restart_or_quit;
-    case AppendOutcome::extended:
-    case AppendOutcome::rin_not_in_file:
-    case AppendOutcome::chain_damaged: break;
+    case run::Verdict::waits: return Step::restart_or_quit;
+    case run::Verdict::goes_on:
+    case run::Verdict::skips: break;
   }
   return next_individual(s, run);
 }
@@ -164,26 +147,22 @@ Step append_notes(Session& s) {
   keep_exit_lines(s);
   HeldScreens screens(s);
   notes::NoteRun& run = note_run(s);
-  s.st.notes_path = run.database().notes;
-  const AppendOutcome outcome = run_engine(s, run, screens);
+  s.st.db.notes = run.database().notes;
+  const run::Turn turn = run_engine(s, screens);
   s.st.last_rin = run.last_rin();
   s.st.text_line_count = run.lines();
-  if (outcome == AppendOutcome::database_refused) show_refusal(s, run.refusal()->text);
-  tally(s.tally, rin, outcome);
+  if (turn.verdict == run::Verdict::waits) show_refusal(s, run.refusal()->text);
   if (s.guard != nullptr && s.tally.backup_folder.empty()) {
     s.tally.backup_folder = s.guard->backup_folder();
   }
-  const Step next = after_individual(s, run, outcome);
+  const Step next = after_individual(s, run, turn.verdict);
+  const bool stopped_short =
+      turn.verdict == run::Verdict::stops || turn.verdict == run::Verdict::waits;
   // At the run's end (or where it stops) the links not yet synced are
   // made durable, before the completion text can say that the text was
-  // added.
-  if (next != Step::carry_over) run.finish();
-  const bool stopped_short = (next != Step::carry_over && next != Step::finish_run) ||
-                             outcome == AppendOutcome::header_damaged ||
-                             outcome == AppendOutcome::notes_full;
-  // Every individual of the run done: its record says so, and no resume
-  // is offered for it.
-  if (!stopped_short && next == Step::finish_run && s.guard != nullptr) s.guard->run_complete();
+  // added; every individual of the run done, its record says so, and no
+  // resume is offered for it.
+  if (next != Step::carry_over) s.run->finish(!stopped_short && next == Step::finish_run);
   // A run that stopped short still names this individual as the next to
   // do; one that reached its end leaves nothing to resume.
   if (next == Step::carry_over) {

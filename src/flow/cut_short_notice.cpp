@@ -10,7 +10,7 @@ namespace quillet::flow {
 
 void show_cut_short_notice(state::Session& s) {
   if (s.guard == nullptr) return;
-  const std::string command = s.guard->resume_command(s.st.data_dir);
+  const std::string command = s.guard->resume_command(s.st.db.data_dir);
   if (command.empty()) return;
   auto& con = s.con;
   con.set_colours(console::kBrightWhite, console::kBlack);

@@ -117,7 +117,7 @@ Step data_file_refused(Session& s, const paf::FileError& e) {
                                 : e.op() == paf::FileOp::read  ? "read"
                                 : e.op() == paf::FileOp::find  ? "found"
                                                                : "written";
-  const std::string subject = std::string(file_name(e.path())) + " in " + s.st.data_dir;
+  const std::string subject = std::string(file_name(e.path())) + " in " + s.st.db.data_dir;
   const std::string rest = " cannot be " + std::string(done) + ": " + e.reason();
   // A long directory is shortened in its middle; the reason stays whole.
   const FittedMessage m =
@@ -138,7 +138,7 @@ Step path_not_found(Session& s) {
   auto& con = s.con;
   con.warning_tone();
   put_fitted(con, 10, 25,
-             fit_message("Path " + console::typed_to_cp437(s.st.data_dir), " not found"), false);
+             fit_message("Path " + console::typed_to_cp437(s.st.db.data_dir), " not found"), false);
   con.put_line();
   return Step::data_reenter;
 }
@@ -172,7 +172,7 @@ Step notes_file_missing(Session& s) {
   con.warning_tone();
   con.set_colours(kBrightWhite, kBlack);
   con.place_cursor(10, 14);
-  con.put_line("NOTES2.DAT not found at " + s.st.data_dir);
+  con.put_line("NOTES2.DAT not found at " + s.st.db.data_dir);
   show_restart_or_quit(con);
   return Step::restart_or_quit;
 }

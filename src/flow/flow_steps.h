@@ -52,10 +52,10 @@ void end_note_run(Session& s) noexcept;
 // Brings NOTES2.DAT into the state the engine relies on (called by the
 // target choice when a database has just been entered). A notes file that
 // is not there throws paf::FileError like any failure; it is not created.
-// `surveyed_clean`: a survey taken just now has read every record and
-// found none that the check would change; the check's standby line is
-// shown as always, but the file is not read a second time.
-void check_notes_file(Session& s, bool surveyed_clean = false);
+// When the gate's survey taken just now found no record that the check
+// would change, the check's standby line is shown as always, but the file
+// is not read a second time (run::Run::check_note_file).
+void check_notes_file(Session& s);
 
 // Looks at the text file once, right after its location is confirmed, and
 // warns of a file large enough to reach the note line limit and of lines

@@ -53,7 +53,7 @@ Step location_screen(Session& s) {
   auto& con = s.con;
   auto& st = s.st;
   con.set_colours(kWhite, kBlack);
-  if (st.indiv_path.empty()) {
+  if (st.db.indiv.empty()) {
     con.place_cursor(3, 14);
     con.put_text("Drive:\\path\\ of PAF Data Files : ");
     st.data_dir_field = con.record_field();
@@ -66,28 +66,25 @@ Step location_screen(Session& s) {
     con.put_text("Name.ext of input Text File    : ");
     st.text_name_field = con.record_field();
   }
-  return st.indiv_path.empty() ? Step::data_entry : Step::text_stage;
+  return st.db.indiv.empty() ? Step::data_entry : Step::text_stage;
 }
 
 Step data_entry(Session& s) {
   auto& st = s.st;
   const std::string typed = s.con.read_path_field(st.data_dir_field);
-  st.data_dir = complete_dir(typed);
-  if (st.data_dir.empty()) {
+  // The folder and its four files' paths, together.
+  st.db = notes::Database::in(complete_dir(typed));
+  if (st.db.data_dir.empty()) {
     show_in_field(s.con, st.data_dir_field, "default");
-  } else if (st.data_dir != typed) {
-    show_in_field(s.con, st.data_dir_field, st.data_dir);
+  } else if (st.db.data_dir != typed) {
+    show_in_field(s.con, st.data_dir_field, st.db.data_dir);
   }
-  const notes::Database paths = notes::Database::in(st.data_dir);
-  st.indiv_path = paths.indiv;
-  st.name_path = paths.names;
-  st.marr_path = paths.marriages;
   return Step::data_check;
 }
 
 Step data_check(Session& s) {
   s.files.close_all();
-  if (check_file(s.fs, s.st.indiv_path, paf::OpenMode::read_write) == FileCheck::present) {
+  if (check_file(s.fs, s.st.db.indiv, paf::OpenMode::read_write) == FileCheck::present) {
     show_cut_short_notice(s);
     return Step::text_stage;
   }
@@ -96,7 +93,7 @@ Step data_check(Session& s) {
   con.warning_tone();
   con.place_cursor(10, 22);
   con.set_colours(kBrightWhite, kBlack);
-  con.put_line("PAF DATA not found at " + console::typed_to_cp437(s.st.data_dir));
+  con.put_line("PAF DATA not found at " + console::typed_to_cp437(s.st.db.data_dir));
   return Step::data_reenter;
 }
 

@@ -126,12 +126,12 @@ bool whole_into(double value, T& out) {
 
 CarriedValues carried_values(const ProgramState& st) {
   CarriedValues v;
-  v.indiv_path = st.indiv_path;
-  v.notes_path = st.notes_path;
+  v.indiv_path = st.db.indiv;
+  v.notes_path = st.db.notes;
   v.text_path = st.text_path;
-  v.name_path = st.name_path;
-  v.marr_path = st.marr_path;
-  v.data_dir = st.data_dir;
+  v.name_path = st.db.names;
+  v.marr_path = st.db.marriages;
+  v.data_dir = st.db.data_dir;
   v.current_rin = st.current_rin;
   v.last_rin = st.last_rin;
   v.group_stop_rin = st.group_stop_rin;
@@ -140,7 +140,7 @@ CarriedValues carried_values(const ProgramState& st) {
   v.target_kind = target_text(st.target);
   v.text_line_count = st.text_line_count;
   v.text_name = st.text_name;
-  v.repeat_choice = st.repeat_choice;
+  v.repeat_choice = static_cast<int>(st.repeat_choice);
   return v;
 }
 
@@ -155,15 +155,15 @@ bool restore_carried(const CarriedValues& v, ProgramState& st) {
     whole = whole_into(v.rin_list[i], to.rin_list[i]);
   }
   if (!whole) return false;
-  to.indiv_path = v.indiv_path;
-  to.notes_path = v.notes_path;
+  to.db.indiv = v.indiv_path;
+  to.db.notes = v.notes_path;
   to.text_path = v.text_path;
-  to.name_path = v.name_path;
-  to.marr_path = v.marr_path;
-  to.data_dir = v.data_dir;
+  to.db.names = v.name_path;
+  to.db.marriages = v.marr_path;
+  to.db.data_dir = v.data_dir;
   to.target = *target;
   to.text_name = v.text_name;
-  to.repeat_choice = v.repeat_choice;
+  to.repeat_choice = static_cast<state::RepeatChoice>(v.repeat_choice);
   st = std::move(to);
   return true;
 }

@@ -29,9 +29,9 @@ Step repeat_menu(Session& s) {
   con.put_line("Select choice by number ");
 
   auto& st = s.st;
-  st.repeat_choice = con.choose_key("1234", st.last_key);
-  if (st.repeat_choice == 2 || st.repeat_choice == 4) st.text_path.clear();
-  if (st.repeat_choice == 3 || st.repeat_choice == 4) st.indiv_path.clear();
+  st.repeat_choice = static_cast<state::RepeatChoice>(con.choose_key("1234", st.last_key));
+  if (state::new_text(st.repeat_choice)) st.text_path.clear();
+  if (state::new_database(st.repeat_choice)) st.db.indiv.clear();
   st.target = notes::Target::none;
   return Step::carry_over;
 }

@@ -29,12 +29,7 @@ void reset_state(Session& s) {
 }
 
 void end_note_run(Session& s) noexcept {
-  if (!s.run) return;
-  try {
-    s.run->close_files();
-  } catch (const paf::FileError&) {
-    // The run is over either way; its files are let go of all the same.
-  }
+  if (s.run) s.run->end_engine();
   s.run.reset();
 }
 
@@ -65,11 +60,11 @@ Step start_over(Session& s) {
   s.trap_armed = true;
   end_note_run(s);
   s.database.names().forget();
-  s.st.indiv_path.clear();
-  s.st.notes_path.clear();
+  s.st.db.indiv.clear();
+  s.st.db.notes.clear();
   s.st.text_path.clear();
   s.st.target = notes::Target::none;
-  s.st.repeat_choice = 3;
+  s.st.repeat_choice = state::RepeatChoice::new_database_same_text;
   return Step::location_screen;
 }
 

@@ -2,6 +2,7 @@
 #include "flow/resume_note.h"
 
 #include "paf/dos_path.h"
+#include "run/finish_line.h"
 #include "unicode/printable.h"
 
 namespace quillet::flow {
@@ -9,8 +10,7 @@ namespace {
 
 // A typed location as the shell is to be given it.
 std::string host_word(std::string_view typed) {
-  std::string path = paf::host_path(typed);
-  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  const std::string path = paf::without_trailing_slashes(paf::host_path(typed));
   return unicode::shell_path(path.empty() ? "." : path);
 }
 
@@ -26,26 +26,10 @@ std::string resume_note(const state::RunTally& tally, notes::Rin next_rin) {
   return line + "next RIN to do: " + std::to_string(next_rin) + ".";
 }
 
-std::string rin_ranges(std::span<const notes::Rin> rins) {
-  std::string s;
-  for (std::size_t i = 0; i < rins.size();) {
-    std::size_t j = i;
-    while (j + 1 < rins.size() && rins[j] != notes::Rin(-1) && rins[j + 1] == rins[j] + 1) ++j;
-    if (!s.empty()) s += ',';
-    s += std::to_string(rins[i]);
-    if (j > i) s += "-" + std::to_string(rins[j]);
-    i = j + 1;
-  }
-  return s;
-}
-
 std::string finish_command(std::string_view data_dir, std::string_view text_path,
                            notes::Target target, std::span<const notes::Rin> rins_left) {
-  if (rins_left.empty() || !notes::multi_rin(target)) return {};
-  std::string command = "quillet add " + host_word(data_dir) + " " + host_word(text_path);
-  if (target == notes::Target::all)
-    return command + " --all --from " + std::to_string(rins_left[0]);
-  return command + " --rins " + rin_ranges(rins_left);
+  return run::finish_command("quillet add " + host_word(data_dir) + " " + host_word(text_path),
+                             target, rins_left);
 }
 
 }  // namespace quillet::flow

@@ -27,12 +27,8 @@ std::string resume_note(const state::RunTally& tally, notes::Rin next_rin);
 // DIR FILE --all --from N" for a run over everyone, "quillet add DIR FILE
 // --rins 3-4,9" for a group. DIR and FILE are the typed locations as host
 // paths (the current folder "." for an empty one), quoted for the shell.
-// Empty when no RIN is left.
+// Empty when no RIN is left (run/finish_line.h, as quillet add says it).
 std::string finish_command(std::string_view data_dir, std::string_view text_path,
                            notes::Target target, std::span<const notes::Rin> rins_left);
-
-// "5-10,12": RINs in their order, each stretch that runs upwards by one
-// written as a range.
-std::string rin_ranges(std::span<const notes::Rin> rins);
 
 }  // namespace quillet::flow

@@ -1,9 +1,10 @@
 // The target choice: where the text goes (one individual, a group of RINs
 // or every individual). A newly chosen database has its notes file
 // locked, surveyed and checked first, so that the engine finds nothing but
-// zeros behind every end marker and writes only a sound database. The
-// survey reads every record as the check does; when it finds none that
-// the check would change, the check does not read them again.
+// zeros behind every end marker and writes only a sound database
+// (run/run.h).
+#include <memory>
+
 #include "flow/exit_lines.h"
 #include "flow/flow_steps.h"
 #include "flow/refusal_screen.h"
@@ -24,22 +25,20 @@ Step target_choice(Session& s) {
   }
   s.tally = {};
   keep_exit_lines(s);
+  // The run starts here, counted in the fresh tally.
+  end_note_run(s);
+  s.run = std::make_unique<run::Run>(s.fs, s.database, s.guard, s.tally);
   // Choices 3 and 4 (and start_over, which sets 3) take a new database:
   // it is locked and surveyed before its notes file is checked, so that a
   // database in use or damaged is not written at all.
-  if (s.st.repeat_choice == 3 || s.st.repeat_choice == 4) {
+  if (state::new_database(s.st.repeat_choice)) {
     FailingStep scope(s, Charge::check_notes_file);
-    const std::uint64_t surveys = s.database.surveys();
-    if (const auto refusal = s.database.hold(notes::Database::in(s.st.data_dir))) {
+    const notes::Database db = notes::Database::in(s.st.db.data_dir);
+    if (const auto refusal = s.run->hold(db)) {
       show_refusal(s, refusal->text);
       return Step::restart_or_quit;
     }
-    // A survey taken just now has read every record: when it found none
-    // that the check would change, reading them again finds nothing.
-    const bool surveyed_clean =
-        s.database.surveys() != surveys && s.database.survey() && s.database.survey()->notes_clean;
-    check_notes_file(s, surveyed_clean);
-    s.database.restamp(nullptr, nullptr);  // this program's own writes
+    check_notes_file(s);
   }
 
   con.set_colours(console::kWhite, console::kBlack);

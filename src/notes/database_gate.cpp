@@ -52,12 +52,24 @@ std::optional<Refusal> DatabaseGate::fault() const {
   return Refusal{Refusal::Kind::damaged, paf::database_fault_text(*survey_)};
 }
 
+std::unique_ptr<paf::File> take_write_lock(paf::FileSystem& fs, paf::FoundNames& names,
+                                           const std::string& path) {
+  std::unique_ptr<paf::File> file = names.open(fs, path, paf::OpenMode::read_write);
+  if (file->try_lock()) return file;
+  try {
+    file->close();
+  } catch (const paf::FileError&) {
+    // Only opened: a failing close loses nothing.
+  }
+  return nullptr;
+}
+
 // Takes whatever of the locks and the survey is not held yet.
 std::optional<Refusal> DatabaseGate::take(const Database& db, bool notes_required) {
   if (held_ != db || !indiv_) {
     release();
-    indiv_ = names_.open(fs_, db.indiv, paf::OpenMode::read_write);
-    if (!indiv_->try_lock()) {
+    indiv_ = take_write_lock(fs_, names_, db.indiv);
+    if (!indiv_) {
       release();
       return in_use(db);
     }
@@ -65,14 +77,14 @@ std::optional<Refusal> DatabaseGate::take(const Database& db, bool notes_require
   }
   if (!notes_) {
     try {
-      notes_ = names_.open(fs_, db.notes, paf::OpenMode::read_write);
+      notes_ = take_write_lock(fs_, names_, db.notes);
     } catch (const paf::FileError& e) {
       // A database without a notes file is refused by the note file check
       // and the engine; there is nothing to survey or lock in it yet.
       if (notes_required || e.op() != paf::FileOp::open || e.code() != ENOENT) throw;
       return std::nullopt;
     }
-    if (!notes_->try_lock()) {
+    if (!notes_) {
       release();
       return in_use(db);
     }

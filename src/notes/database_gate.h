@@ -39,6 +39,13 @@ struct Refusal {
   std::string text;  // the message, ending in "nothing was added." or "nothing more was added."
 };
 
+// Opens `path` (INDIV2.DAT or NOTES2.DAT, found as `names` finds it) for
+// writing and takes its write lock, the lock every writer of a database
+// takes on both files; nothing when another program holds it. Throws
+// paf::FileError when the file cannot be opened.
+std::unique_ptr<paf::File> take_write_lock(paf::FileSystem& fs, paf::FoundNames& names,
+                                           const std::string& path);
+
 class DatabaseGate {
  public:
   explicit DatabaseGate(paf::FileSystem& fs) : fs_(fs) {}

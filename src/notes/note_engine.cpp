@@ -11,9 +11,9 @@
 
 #include "notes/append_plan.h"
 #include "notes/commit_log.h"
-#include "notes/find_chain.h"
 #include "notes/note_commit.h"
-#include "notes/text_filter.h"
+#include "notes/turn_planner.h"
+#include "notes/turn_text.h"
 #include "paf/individual_file.h"
 #include "paf/notes_file.h"
 #include "paf/record_file.h"
@@ -51,20 +51,15 @@ struct KeptText {
 std::optional<KeptText> read_kept_text(TextSource& text, Rin rin) {
   text.open(rin);
   KeptText kept;
-  while (!text.at_end()) {
-    const std::optional<TextLine> line = text.next();
-    kept.read += 1;
-    if (kept.read == kLineLimit + 1) break;
-    std::optional<std::string> cleaned;
-    if (!line->too_long) cleaned = clean_line(line->bytes);
-    kept.bytes += cleaned ? cleaned->size() + 1 : 0;
-    if (!cleaned || kept.bytes > kAheadTextBytes) {
-      text.close();
-      return std::nullopt;
-    }
-    kept.lines.push_back(std::move(*cleaned));
+  TurnText lines(text);
+  while (std::optional<std::string> line = lines.next()) {
+    kept.bytes += line->size() + 1;
+    if (kept.bytes > kAheadTextBytes) break;
+    kept.lines.push_back(std::move(*line));
   }
+  kept.read = lines.count();
   text.close();
+  if (!lines.why_not().empty() || kept.bytes > kAheadTextBytes) return std::nullopt;
   return kept;
 }
 
@@ -91,21 +86,16 @@ std::optional<KeptText> read_own_text(TextSource& text, Rin rin) {
 // line goes there too (the run's record).
 void read_text(TextSource& text, std::uint32_t& count, AppendReporter& report,
                AppendPlanner& planner, KeptText& kept, std::vector<std::string>* all) {
-  while (!text.at_end() && !planner.full()) {
-    const std::optional<TextLine> line = text.next();
-    count += 1;
-    if (count == kLineLimit + 1) {
-      report.line_limit();
-      break;
-    }
+  TurnText lines(text);
+  while (!planner.full()) {
+    std::optional<std::string> cleaned = lines.next();
+    count = lines.count();
+    if (lines.cut()) report.line_limit();
+    if (!cleaned && lines.why_not().empty()) break;
     report.line_read(count);
     // Nothing is written before the whole text is read, so a refused line
     // leaves this individual's notes as they were.
-    if (line->too_long) {
-      throw NotTextFile(text.name(), "holds a line longer than 32767 bytes, not text");
-    }
-    std::optional<std::string> cleaned = clean_line(line->bytes);
-    if (!cleaned) throw NotTextFile(text.name(), "is a binary file, not a text file");
+    if (!cleaned) throw NotTextFile(text.name(), std::string(lines.why_not()));
     planner.add_line(*cleaned);
     if (all) all->push_back(*cleaned);
     if (kept.whole) {
@@ -143,16 +133,9 @@ std::optional<PlannedTurn> plan_turn(paf::IndividualFile& indiv, paf::NotesFile&
   t.header_before = at.header;
   t.length_before = at.length;
   t.next_free_before = at.next_free;
-  std::optional<AppendPlanner> planner;
-  const std::uint16_t notes_ref = t.individual.notes_ref();
-  if (!gate.notes_writable(rin)) {
-    // Damaged: refused in its turn.
-  } else if (notes_ref == 0) {
-    planner.emplace(at.next_free, at.header);
-  } else if (const std::optional<ChainEnd> chain = find_chain(notes, notes_ref, chain_limit)) {
-    planner.emplace(at.next_free, at.header, *chain);
-  }
-  if (!planner) {
+  std::optional<AppendPlanner> planner = turn_planner(notes, gate, rin, t.individual.notes_ref(),
+                                                      at.next_free, at.header, chain_limit);
+  if (!planner) {  // damaged: refused in its turn
     t.refused = true;
     return t;
   }
@@ -297,15 +280,9 @@ AppendOutcome extend_notes(paf::FileSystem& fs, const Database& db, DatabaseGate
   const NoteRecord header = paf::read_note_record(notes, 1).record;
   const std::optional<std::uint64_t> next_free = paf::header_next_free_block(header);
   if (!next_free) return refuse(report, AppendOutcome::header_damaged);
-  std::optional<AppendPlanner> planner;
-  const std::uint16_t notes_ref = individual->record.notes_ref();
-  if (notes_ref == 0) {
-    planner.emplace(*next_free, header);
-  } else {
-    const std::optional<ChainEnd> chain = find_chain(notes, notes_ref, *next_free);
-    if (!chain) return refuse(report, AppendOutcome::chain_damaged);
-    planner.emplace(*next_free, header, *chain);
-  }
+  std::optional<AppendPlanner> planner = turn_planner(
+      notes, gate, turn.rin, individual->record.notes_ref(), *next_free, header, *next_free);
+  if (!planner) return refuse(report, AppendOutcome::chain_damaged);
 
   KeptText kept;
   std::vector<std::string> all_lines;

@@ -51,9 +51,9 @@ constexpr std::array<Magic, 9> kMagic{{
 void check_lines(const RunText& text, const std::string& path) {
   bool holds_text = false;
   for (const RunText::Line& line : text.lines) {
-    if (line.too_long) throw NotTextFile(path, "holds a line longer than 32767 bytes, not text");
+    if (line.too_long) throw NotTextFile(path, std::string(kLineTooLong));
     const std::optional<std::string> cleaned = clean_line(line.text);
-    if (!cleaned) throw NotTextFile(path, "is a binary file, not a text file");
+    if (!cleaned) throw NotTextFile(path, std::string(kBinaryText));
     if (cleaned->find_first_not_of(' ') != std::string::npos) holds_text = true;
   }
   if (!holds_text) throw NotTextFile(path, "holds no text");

@@ -32,6 +32,13 @@ const char* fold_to_ascii(char32_t cp);
 // 127 kept. Nothing when the line holds a foreign control byte.
 std::optional<std::string> clean_line(std::string_view line);
 
+// Why a text is no text file, after its name, in the one set of words
+// that the screens, the command line, the dry run and the run's record
+// use: for a line longer than a line may be, and for a line that
+// clean_line refuses.
+inline constexpr std::string_view kLineTooLong = "holds a line longer than 32767 bytes, not text";
+inline constexpr std::string_view kBinaryText = "is a binary file, not a text file";
+
 // The length of a decoded line as read: its characters, a tab as one,
 // and a byte that is no UTF-8 as one. The length the pre-scan measures
 // against the 80 characters PAF's note display takes.

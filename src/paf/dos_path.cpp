@@ -33,4 +33,9 @@ std::string host_path(std::string_view typed) {
   return s;
 }
 
+std::string without_trailing_slashes(std::string_view path) {
+  while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
+  return std::string(path);
+}
+
 }  // namespace quillet::paf

@@ -22,4 +22,8 @@ std::string home_directory();
 // directory and every '\\' becomes '/'.
 std::string host_path(std::string_view typed);
 
+// `path` without the slashes at its end ("db//" is "db"), as a folder is
+// named in messages and commands; "/" stays "/".
+std::string without_trailing_slashes(std::string_view path);
+
 }  // namespace quillet::paf

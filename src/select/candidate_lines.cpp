@@ -22,7 +22,7 @@ PickedDate pick_date(const paf::IndividualRecord& individual, const state::Progr
 
 std::string relative_line(state::Session& s, paf::IndividualFile& indiv, paf::NameFile& names,
                           const paf::IndividualRecord& candidate) {
-  return relative_line(s.fs, s.st.marr_path, indiv, names, candidate);
+  return relative_line(s.fs, s.st.db.marriages, indiv, names, candidate);
 }
 
 void show_date_and_relative(console::Console& con, const std::string& date_text, DateSource source,

@@ -25,7 +25,7 @@ std::string format_date(const paf::PackedDate& date, const state::ProgramState& 
 PickedDate pick_date(const paf::IndividualRecord& individual, const state::ProgramState& st);
 
 // relative_line with the session's file system and MARR2.DAT
-// (s.st.marr_path).
+// (s.st.db.marriages).
 std::string relative_line(state::Session& s, paf::IndividualFile& indiv, paf::NameFile& names,
                           const paf::IndividualRecord& candidate);
 

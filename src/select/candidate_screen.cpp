@@ -9,8 +9,8 @@
 namespace quillet::select {
 
 LookupFiles open_lookup_files(state::Session& s) {
-  s.files.indiv = paf::open_found(s.fs, s.st.indiv_path, paf::OpenMode::read_write);
-  s.files.names = paf::open_found(s.fs, s.st.name_path, paf::OpenMode::read_only);
+  s.files.indiv = paf::open_found(s.fs, s.st.db.indiv, paf::OpenMode::read_write);
+  s.files.names = paf::open_found(s.fs, s.st.db.names, paf::OpenMode::read_only);
   return {{paf::borrow_records(*s.files.indiv, paf::IndividualRecord::kSize)},
           {paf::borrow_records(*s.files.names, paf::NameRecord::kSize)}};
 }

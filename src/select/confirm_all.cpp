@@ -17,7 +17,7 @@ Step confirm_all(Session& s) {
   con.place_cursor(5, 18);
   con.put_line("to ALL INDIVIDUALS in your data base.");
 
-  if (paf::whole_individuals(s.fs, s.st.indiv_path) < 1) {
+  if (paf::whole_individuals(s.fs, s.st.db.indiv) < 1) {
     // RIN 1 does not exist: nothing to add to. The run ends as a quit,
     // since no notes were changed.
     con.place_cursor(7, 18);

@@ -101,7 +101,7 @@ Step enter_rin_list(Session& s) {
 
   std::string past_capacity;
   const std::vector<double> entries = parse_rin_list(typed, kScreenListCapacity, &past_capacity);
-  const double individuals = paf::whole_individuals(s.fs, s.st.indiv_path);
+  const double individuals = paf::whole_individuals(s.fs, s.st.db.indiv);
   const std::vector<notes::Rin> rins = runnable_rins(entries, individuals);
   st.rin_list.fill(0);
   for (std::size_t i = 0; i < rins.size(); ++i) st.rin_list[i] = rins[i];

@@ -10,23 +10,43 @@
 #include <string>
 
 #include "console/console.h"
+#include "notes/database.h"
 #include "notes/rin.h"
 
 namespace quillet::state {
 
 inline constexpr int kRinListCapacity = 200;
 
+// What the repeat menu chose for the next run: which of the database and
+// the text file it keeps. The number is the key pressed for it, and what
+// REPEAT.$$$ carries; none before any choice.
+enum class RepeatChoice : int {
+  none = 0,
+  same_database_same_text = 1,
+  same_database_new_text = 2,
+  new_database_same_text = 3,
+  new_database_new_text = 4,
+};
+
+// The choice takes a database anew (locked, surveyed and checked again).
+inline bool new_database(RepeatChoice c) {
+  return c == RepeatChoice::new_database_same_text || c == RepeatChoice::new_database_new_text;
+}
+// The choice takes a text file anew.
+inline bool new_text(RepeatChoice c) {
+  return c == RepeatChoice::same_database_new_text || c == RepeatChoice::new_database_new_text;
+}
+
 struct ProgramState {
-  std::string data_dir;
-  std::string indiv_path;  // empty: the data location must be asked
-  std::string name_path;
-  std::string marr_path;
-  std::string notes_path;
+  // The data folder as typed and its four files' paths (notes::Database::in),
+  // set together when the folder is entered; `db.indiv` empty: the data
+  // location must be asked.
+  notes::Database db;
   std::string text_dir;
   std::string text_name;
   std::string text_path;  // empty: the text location must be asked
   notes::Target target = notes::Target::none;
-  int repeat_choice = 0;
+  RepeatChoice repeat_choice = RepeatChoice::none;
 
   notes::Rin current_rin = 0;
   notes::Rin last_rin = 0;  // the last RIN the run may reach, as the engine counted

@@ -13,15 +13,14 @@
 #include <vector>
 
 #include "notes/rin.h"
+#include "run/tally.h"
 
 namespace quillet::state {
 
-struct RunTally {
-  bool attempted = false;                   // the engine ran for some RIN of this run
-  std::uint64_t extended = 0;               // individuals that received the text
-  std::vector<notes::Rin> unchanged;        // RINs left unchanged, in the order met
-  std::optional<notes::Rin> last_extended;  // the latest RIN that received the text
-  std::string backup_folder;                // host path of the run's backup, if it made one
+// The counts are the run's own (run/tally.h); the rest is what the screens
+// and the lines left in the terminal tell of it.
+struct RunTally : run::Tally {
+  std::string backup_folder;  // host path of the run's backup, if it made one
   // What could not be recorded when the run ended, with what still holds
   // (notes::WriteGuard::run_end_failure); empty when nothing failed.
   std::string end_failure;

@@ -16,6 +16,7 @@
 #include "notes/note_run.h"
 #include "notes/write_guard.h"
 #include "paf/file_system.h"
+#include "run/run.h"
 #include "state/program_state.h"
 #include "state/run_tally.h"
 
@@ -92,9 +93,10 @@ struct Session {
   // The locks and the notes survey of the database written to, and the
   // names its files were found under.
   notes::DatabaseGate database;
-  // The note run under way, from a run's first individual to its end;
-  // it lives across carry_over.
-  std::unique_ptr<notes::NoteRun> run;
+  // The run under way, from its target choice to its end: the note file
+  // check and, from its first individual on, the engine's run; it lives
+  // across carry_over.
+  std::unique_ptr<run::Run> run;
   RunTally tally;  // what the run has done, across carry_over
   // The tallies of the runs before this one since the program started,
   // for the lines left in the terminal when it ends.
@@ -116,7 +118,7 @@ using StepFunction = Step (*)(Session&);
 // The session's guard, if any: before a write to the database, and at the
 // end of a run.
 inline void before_write(Session& s) {
-  if (s.guard != nullptr) s.guard->before_write(s.st.data_dir);
+  if (s.guard != nullptr) s.guard->before_write(s.st.db.data_dir);
 }
 // What could not be recorded at the run's end is kept in its tally, for
 // the screens and the lines left in the terminal to tell.

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "cli/add_preview.h"
+#include "run/plan_only.h"
 
 namespace quillet::cli {
 namespace {
@@ -60,7 +61,7 @@ TEST(AddPreview, ShowsTheLinesAsTheyWouldBeStored) {
     const notes::AppendPlanner planner =
         c.existing_chain ? notes::AppendPlanner(2, header_at(1), chain_ending_in_text())
                          : notes::AppendPlanner(2, header_at(1));
-    const TurnPreview p = preview_turn(planner, c.lines);
+    const run::TurnPreview p = run::preview_turn(planner, c.lines);
     EXPECT_FALSE(p.plan.notes_full) << c.what;
     EXPECT_EQ(preview_text("RIN 1  SMITH, John", p.stored, c.cut), c.shown) << c.what;
   }
@@ -71,8 +72,8 @@ TEST(AddPreview, PlansTheSameWritesAsTheEngine) {
   notes::AppendPlanner engine(2, header_at(1), chain_ending_in_text());
   for (const std::string& l : lines) engine.add_line(l);
   const notes::AppendPlan expected = engine.finish();
-  const TurnPreview p =
-      preview_turn(notes::AppendPlanner(2, header_at(1), chain_ending_in_text()), lines);
+  const run::TurnPreview p =
+      run::preview_turn(notes::AppendPlanner(2, header_at(1), chain_ending_in_text()), lines);
   EXPECT_EQ(p.plan.new_blocks.size(), expected.new_blocks.size());
   EXPECT_EQ(p.plan.header, expected.header);
   ASSERT_EQ(p.plan.chain.size(), expected.chain.size());
@@ -82,8 +83,8 @@ TEST(AddPreview, PlansTheSameWritesAsTheEngine) {
 }
 
 TEST(AddPreview, TellsANotesFileThatIsFull) {
-  const TurnPreview p =
-      preview_turn(notes::AppendPlanner(65536, header_at(65535)), std::vector<std::string>{"AB"});
+  const run::TurnPreview p = run::preview_turn(notes::AppendPlanner(65536, header_at(65535)),
+                                               std::vector<std::string>{"AB"});
   EXPECT_TRUE(p.plan.notes_full);
 }
 

@@ -20,14 +20,15 @@ namespace quillet::testing {
 namespace {
 
 // Ctrl-C just before the engine opens NOTES2.DAT for the second
-// individual (opened for its lock, by the note file check, then by the
-// engine for each individual).
+// individual (opened for its lock, then by the engine for each
+// individual: the note file check does not read a file its survey found
+// clean).
 class Interrupting : public paf::ForwardingFileSystem {
  public:
   Interrupting(paf::FileSystem& real, std::string notes)
       : ForwardingFileSystem(real), notes_(std::move(notes)) {}
   std::unique_ptr<paf::File> open(const std::string& path, paf::OpenMode mode) override {
-    if (path == notes_ && ++opens_ == 4) ::raise(SIGINT);
+    if (path == notes_ && ++opens_ == 3) ::raise(SIGINT);
     return ForwardingFileSystem::open(path, mode);
   }
 

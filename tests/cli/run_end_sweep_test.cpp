@@ -16,12 +16,12 @@
 #include <vector>
 
 #include "backup/undo.h"
-#include "cli/run_backups.h"
 #include "paf/file_error.h"
 #include "paf/individual_file.h"
 #include "paf/notes_file.h"
 #include "paf/notes_survey.h"
 #include "paf/record_file.h"
+#include "run/run_backups.h"
 #include "support/paf_decoder.h"
 #include "support/paf_fixture.h"
 #include "support/screen_session.h"
@@ -49,7 +49,7 @@ const SweptRun kRuns[] = {
 // write guard.
 struct GuardedRun {
   ScreenSession t;
-  cli::RunBackups guard{t.fs, "interactive run", true, [] { return std::time_t{1766518812}; }};
+  run::RunBackups guard{t.fs, "interactive run", true, [] { return std::time_t{1766518812}; }};
   std::string indiv, notes;
 
   explicit GuardedRun(const SweptRun& run) {

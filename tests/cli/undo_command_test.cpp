@@ -17,6 +17,7 @@
 #include "backup/database_backup.h"
 #include "backup/undo.h"
 #include "cli/command_run.h"
+#include "notes/database_gate.h"
 #include "paf/file_error.h"
 #include "support/faulty_file_system.h"
 #include "support/paf_fixture.h"
@@ -278,6 +279,29 @@ TEST(UndoCommand, ACutAnywhereIsFinishedByTheNextUndo) {
   for (const Cut how : {Cut::kill, Cut::power_loss, Cut::full_disk}) {
     int nth = 1;
     while (cut_undo_at(how, nth)) ASSERT_LT(++nth, 300) << "the undo never ended";
+  }
+}
+
+// Another program writing the database holds the locks every writer
+// takes: the undo takes them too and is refused, with nothing put back.
+TEST(UndoCommand, WaitsForNoOtherWriterAndPutsNothingBackUnderOne) {
+  TempDir dir;
+  PafFixture fixture;
+  fixture.individual("SMITH", "John");
+  fixture.write(dir.str());
+  write_file(dir.file("TEXT.TXT"), "AB\r\n");
+  ASSERT_EQ(run_cli({"add", dir.str(), dir.file("TEXT.TXT"), "--rin", "1", "--yes"}).status, 0);
+  const std::string notes = read_file(dir.file("NOTES2.DAT"));
+  for (const char* held : {"INDIV2.DAT", "NOTES2.DAT"}) {
+    auto real = paf::make_posix_file_system(".");
+    paf::FoundNames names;
+    const auto lock = notes::take_write_lock(*real, names, dir.file(held));
+    ASSERT_NE(lock, nullptr);
+    const CommandResult r = run_cli({"undo", dir.str()});
+    EXPECT_EQ(r.status, 2) << held;
+    EXPECT_NE(r.err.find("is in use by another program; nothing was put back"), std::string::npos)
+        << held << ": " << r.err;
+    EXPECT_EQ(read_file(dir.file("NOTES2.DAT")), notes) << held;
   }
 }
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "notes/engine_fixture.h"
+#include "flow/engine_fixture.h"
 #include "notes/not_text_file.h"
 #include "support/paf_decoder.h"
 

@@ -63,7 +63,7 @@ TEST_F(BannerTest, COrLowerCaseCOpensTheLocationScreenAndArmsTheTrap) {
     EXPECT_TRUE(fresh.session.trap_armed);
     EXPECT_EQ(fresh.row(1), "");  // the banner is gone
     EXPECT_EQ(fresh.row(3), at_col(14, "Drive:\\path\\ of PAF Data Files :"));
-    EXPECT_EQ(fresh.state().repeat_choice, 3);
+    EXPECT_EQ(fresh.state().repeat_choice, state::RepeatChoice::new_database_same_text);
   }
 }
 

@@ -53,7 +53,7 @@ struct CarryOverTest : FlowTest {
     s.session.trap_armed = true;
     ProgramState& st = s.state();
     set_locations(st);
-    st.repeat_choice = 1;
+    st.repeat_choice = state::RepeatChoice::same_database_same_text;
     st.text_line_count = 3;
     // Not carried:
     st.last_key = "Y";
@@ -149,7 +149,7 @@ TEST_F(CarryOverTest, BetweenRunsTheRunsOwnValuesAreDroppedAndTheScreenCleared) 
   hold_group_list();
   s.state().target = notes::Target::none;  // finish_run and the repeat menu empty it
   s.state().text_path.clear();             // repeat choice 2
-  s.state().repeat_choice = 2;
+  s.state().repeat_choice = state::RepeatChoice::same_database_new_text;
   s.con.put_text("menu");
 
   EXPECT_EQ(carry_over(s.session), Step::location_screen);
@@ -160,11 +160,11 @@ TEST_F(CarryOverTest, BetweenRunsTheRunsOwnValuesAreDroppedAndTheScreenCleared) 
   EXPECT_EQ(st.text_line_count, 0);
   EXPECT_EQ(st.target, notes::Target::none);
   EXPECT_EQ(st.text_name, "");
-  EXPECT_EQ(st.indiv_path, "PAF\\indiv2.dat");
-  EXPECT_EQ(st.notes_path, "PAF\\notes2.dat");
-  EXPECT_EQ(st.data_dir, "PAF\\");
+  EXPECT_EQ(st.db.indiv, "PAF\\indiv2.dat");
+  EXPECT_EQ(st.db.notes, "PAF\\notes2.dat");
+  EXPECT_EQ(st.db.data_dir, "PAF\\");
   EXPECT_EQ(st.text_path, "");
-  EXPECT_EQ(st.repeat_choice, 2);
+  EXPECT_EQ(st.repeat_choice, state::RepeatChoice::same_database_new_text);
   // The group list survives until the next group selection replaces it.
   EXPECT_EQ(st.group_stop_rin, 3);
   EXPECT_EQ(st.group_next, 3);
@@ -177,8 +177,8 @@ TEST_F(CarryOverTest, BetweenRunsTheRunsOwnValuesAreDroppedAndTheScreenCleared) 
 TEST_F(CarryOverTest, TextsWithDoubleQuotesSurvive) {
   ProgramState& st = s.state();
   st.target = notes::Target::all;
-  st.data_dir = "my \"old\" PAF\\";
-  st.indiv_path = st.data_dir + "indiv2.dat";
+  st.db.data_dir = "my \"old\" PAF\\";
+  st.db.indiv = st.db.data_dir + "indiv2.dat";
   st.text_name = "\"quoted\".txt";
   st.text_path = "TXT\\" + st.text_name;
   const CarriedValues before = carried_values(st);

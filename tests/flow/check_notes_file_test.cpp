@@ -101,7 +101,7 @@ const Case kCases[] = {
 // named in lower case as a copy from another system may be.
 void give_notes(ScreenSession& t, const std::string& notes) {
   t.write("PAF/notes2.dat", notes);
-  t.state().data_dir = "PAF\\";
+  t.state().db.data_dir = "PAF\\";
 }
 
 TEST(CheckNotesFile, ClearsBehindEveryEndMarkerByteForByte) {
@@ -193,7 +193,7 @@ TEST(CheckNotesFile, ShowsItsStandbyLineWhileItWorksAndErasesIt) {
 TEST(CheckNotesFile, AMissingNotesFileIsRefusedNotCreated) {
   ScreenSession t;
   t.write("PAF/INDIV2.DAT", std::string(4 * 92, '\0'));
-  t.state().data_dir = "PAF\\";
+  t.state().db.data_dir = "PAF\\";
   // The trap draws the refusal (see the target choice's tests).
   EXPECT_THROW(check_notes_file(t.session), paf::FileError);
   EXPECT_FALSE(std::filesystem::exists(t.file("PAF/NOTES2.DAT")));

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "console/grid.h"
-#include "notes/engine_fixture.h"
+#include "flow/engine_fixture.h"
 
 namespace quillet::testing {
 namespace {
@@ -258,7 +258,7 @@ TEST_F(EngineScreen, AGroupRunNamesTheRinsNotYetDone) {
     run.notes("1", {});
     run.text("AB");
     auto& st = run.ss.state();
-    st.data_dir = c.data_dir;
+    st.db.data_dir = c.data_dir;
     st.text_path = c.text_path;
     std::copy(c.list.begin(), c.list.end(), st.rin_list.begin());
     st.group_stop_rin = c.list.back();

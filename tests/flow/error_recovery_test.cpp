@@ -20,7 +20,7 @@ const paf::FileError kFailure(paf::FileOp::read, "X", EIO);
 struct RecoveryTest : FlowTest {
   RecoveryTest() {
     s.session.trap_armed = true;
-    s.state().data_dir = "A:\\PAF\\";
+    s.state().db.data_dir = "A:\\PAF\\";
     s.state().data_dir_field = {3, 47};
     s.state().text_dir_field = {5, 47};
     s.state().text_name_field = {7, 47};
@@ -139,8 +139,8 @@ TEST_F(RecoveryTest, RestartOrQuitReactsOnlyToRAndQ) {
     testing::ScreenSession fresh;
     fresh.session.trap_armed = true;
     ProgramState& st = fresh.state();
-    st.data_dir = "PAF\\";
-    st.indiv_path = "PAF\\indiv2.dat";
+    st.db.data_dir = "PAF\\";
+    st.db.indiv = "PAF\\indiv2.dat";
     st.text_path = "T.TXT";
     st.target = notes::Target::group;
     st.rin_list[0] = 5;
@@ -159,15 +159,15 @@ TEST_F(RecoveryTest, RestartOrQuitReactsOnlyToRAndQ) {
       EXPECT_EQ(fresh.last_step(), Step::data_entry) << c.key;
       EXPECT_EQ(fresh.row(3), at_col(14, "Drive:\\path\\ of PAF Data Files :"));
       EXPECT_EQ(fresh.row(5), at_col(14, "Drive\\Path\\ of input Text File :"));
-      EXPECT_EQ(st.indiv_path, "");
+      EXPECT_EQ(st.db.indiv, "");
       EXPECT_EQ(st.text_path, "");
-      EXPECT_EQ(st.data_dir, "");
+      EXPECT_EQ(st.db.data_dir, "");
       EXPECT_EQ(st.target, notes::Target::none);
       EXPECT_EQ(st.rin_list[0], 0);
       EXPECT_EQ(st.group_stop_rin, 0);
       EXPECT_EQ(st.month_names[1], "");
       EXPECT_EQ(st.last_key, "");
-      EXPECT_EQ(st.repeat_choice, 3);
+      EXPECT_EQ(st.repeat_choice, state::RepeatChoice::new_database_same_text);
       EXPECT_TRUE(fresh.session.trap_armed);
     } else {
       EXPECT_EQ(stop, Stop::ended) << c.key;

@@ -32,11 +32,11 @@ struct FlowTest : ::testing::Test {
   // The locations of a run that entered PAF\ and TXT\NOTES.TXT, as the
   // location screen leaves them in ProgramState.
   static void set_locations(ProgramState& st) {
-    st.data_dir = "PAF\\";
-    st.indiv_path = "PAF\\indiv2.dat";
-    st.name_path = "PAF\\name2.dat";
-    st.marr_path = "PAF\\marr2.dat";
-    st.notes_path = "PAF\\notes2.dat";
+    st.db.data_dir = "PAF\\";
+    st.db.indiv = "PAF\\indiv2.dat";
+    st.db.names = "PAF\\name2.dat";
+    st.db.marriages = "PAF\\marr2.dat";
+    st.db.notes = "PAF\\notes2.dat";
     st.text_dir = "TXT\\";
     st.text_name = "NOTES.TXT";
     st.text_path = "TXT\\NOTES.TXT";

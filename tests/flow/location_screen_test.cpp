@@ -53,9 +53,10 @@ TEST_F(LocationTest, OnlyTheEmptyLocationsAreAsked) {
   };
   for (const Case& c : cases) {
     testing::ScreenSession fresh;
-    fresh.state().indiv_path = c.indiv_kept ? "PAF\\indiv2.dat" : "";
+    fresh.state().db.indiv = c.indiv_kept ? "PAF\\indiv2.dat" : "";
     fresh.state().text_path = c.text_kept ? "T.TXT" : "";
-    fresh.state().repeat_choice = 1;  // the same data base: no note file check
+    fresh.state().repeat_choice =
+        state::RepeatChoice::same_database_same_text;  // the same data base: no note file check
     fresh.run(Step::location_screen);
     EXPECT_EQ(fresh.last_step(), c.waits_in) << c.what;
 
@@ -77,12 +78,12 @@ TEST_F(LocationTest, OnlyTheEmptyLocationsAreAsked) {
 TEST_F(LocationTest, AKeptTextFileSkipsTheConfirmationAfterTheDataCheck) {
   make_database();
   s.state().text_path = "TXT\\NOTES.TXT";  // repeat choice 3
-  s.state().repeat_choice = 3;
+  s.state().repeat_choice = state::RepeatChoice::new_database_same_text;
   s.session.trap_armed = true;
   s.enter("PAF");
   s.run(Step::location_screen);
   EXPECT_EQ(s.last_step(), Step::target_choice) << s.screen();
-  EXPECT_EQ(s.state().indiv_path, "PAF\\indiv2.dat");
+  EXPECT_EQ(s.state().db.indiv, "PAF\\indiv2.dat");
   EXPECT_EQ(s.state().last_key, "");  // no question was asked
   EXPECT_EQ(s.row(5), "");
 }
@@ -117,10 +118,10 @@ TEST_F(LocationTest, DataDirectoryIsCompletedAndShownInTheField) {
     EXPECT_EQ(fresh.last_step(), Step::text_entry) << c.typed << "\n" << fresh.screen();
 
     const ProgramState& st = fresh.state();
-    EXPECT_EQ(st.data_dir, c.data_dir);
-    EXPECT_EQ(st.indiv_path, std::string(c.data_dir) + "indiv2.dat");
-    EXPECT_EQ(st.name_path, std::string(c.data_dir) + "name2.dat");
-    EXPECT_EQ(st.marr_path, std::string(c.data_dir) + "marr2.dat");
+    EXPECT_EQ(st.db.data_dir, c.data_dir);
+    EXPECT_EQ(st.db.indiv, std::string(c.data_dir) + "indiv2.dat");
+    EXPECT_EQ(st.db.names, std::string(c.data_dir) + "name2.dat");
+    EXPECT_EQ(st.db.marriages, std::string(c.data_dir) + "marr2.dat");
     EXPECT_EQ(fresh.row(3), at_col(14, kDataLabel) + " " + c.field) << c.typed;
     EXPECT_TRUE(fresh.all_colour(3, 47, static_cast<int>(std::string(c.field).size()), kBright));
   }
@@ -149,7 +150,7 @@ TEST_F(LocationTest, ATildeIsTheHomeDirectory) {
     fresh.enter(c.typed);
     fresh.run(Step::start_over);
     EXPECT_EQ(fresh.last_step(), Step::text_entry) << c.typed << "\n" << fresh.screen();
-    EXPECT_EQ(fresh.state().data_dir, c.data_dir);
+    EXPECT_EQ(fresh.state().db.data_dir, c.data_dir);
     EXPECT_EQ(fresh.row(3), at_col(14, kDataLabel) + " " + c.data_dir) << c.typed;
   }
   if (saved != nullptr) {
@@ -247,7 +248,7 @@ TEST_F(LocationTest, ReenteringTheDataDirectoryErasesTheMessageAndTheField) {
   s.enter("PAF");
   s.run(Step::data_entry);
   EXPECT_EQ(s.last_step(), Step::text_entry);
-  EXPECT_EQ(s.state().indiv_path, "PAF\\indiv2.dat");
+  EXPECT_EQ(s.state().db.indiv, "PAF\\indiv2.dat");
 }
 
 TEST_F(LocationTest, ADataDirectoryThatCannotBeUsedGivesThePathMessage) {
@@ -501,11 +502,11 @@ TEST_F(LocationTest, EnterOrYConfirmsAndGoesToTheTargetChoice) {
     EXPECT_EQ(fresh.last_step(), Step::target_choice) << fresh.screen();
     EXPECT_EQ(fresh.state().last_key, c.last_key);
     const ProgramState& st = fresh.state();
-    EXPECT_EQ(st.data_dir, "PAF\\");
-    EXPECT_EQ(st.indiv_path, "PAF\\indiv2.dat");
+    EXPECT_EQ(st.db.data_dir, "PAF\\");
+    EXPECT_EQ(st.db.indiv, "PAF\\indiv2.dat");
     EXPECT_EQ(st.text_path, "TXT\\NOTES.TXT");
     EXPECT_EQ(st.text_name, "NOTES.TXT");
-    EXPECT_EQ(st.repeat_choice, 3);
+    EXPECT_EQ(st.repeat_choice, state::RepeatChoice::new_database_same_text);
   }
 }
 
@@ -513,9 +514,9 @@ TEST_F(LocationTest, NoAtTheConfirmationAsksForEverythingAgain) {
   make_database();
   make_text();
   // After repeat choice 2 only the text is asked; a no asks the data too.
-  s.state().data_dir = "PAF\\";
-  s.state().indiv_path = "PAF\\indiv2.dat";
-  s.state().repeat_choice = 2;
+  s.state().db.data_dir = "PAF\\";
+  s.state().db.indiv = "PAF\\indiv2.dat";
+  s.state().repeat_choice = state::RepeatChoice::same_database_new_text;
   s.session.trap_armed = true;
   s.enter("TXT");
   s.enter("NOTES.TXT");
@@ -526,9 +527,9 @@ TEST_F(LocationTest, NoAtTheConfirmationAsksForEverythingAgain) {
   EXPECT_EQ(s.row(5), at_col(14, kTextDirLabel));
   EXPECT_EQ(s.row(7), at_col(14, kTextNameLabel));
   EXPECT_EQ(s.row(10), "");
-  EXPECT_TRUE(s.state().indiv_path.empty());
+  EXPECT_TRUE(s.state().db.indiv.empty());
   EXPECT_TRUE(s.state().text_path.empty());
-  EXPECT_EQ(s.state().repeat_choice, 3);
+  EXPECT_EQ(s.state().repeat_choice, state::RepeatChoice::new_database_same_text);
 }
 
 // Every name in the directory tree with its bytes.
@@ -587,7 +588,7 @@ TEST_F(LocationTest, ADatabaseWithARunCutShortNamesTheCommandThatFinishesIt) {
     testing::ScreenSession fresh;
     fresh.write("MY PAF/INDIV2.DAT", std::string(2 * 92, '\0'));
     fresh.write("MY PAF/NOTES2.DAT", std::string(4 * 128, '\0'));
-    fresh.state().repeat_choice = 3;
+    fresh.state().repeat_choice = state::RepeatChoice::new_database_same_text;
     CutShortGuard guard(cut_short);
     fresh.session.guard = &guard;
     fresh.enter("MY PAF");

@@ -400,7 +400,7 @@ TEST(PrescanTest, TheWholeRoadFromTheConfirmationThroughBothWarningsToTheTargetC
   EXPECT_EQ(s.state().last_key, "p");
   EXPECT_EQ(s.state().text_path, "TXT\\notes.txt");
   EXPECT_EQ(s.state().text_name, "notes.txt");
-  EXPECT_EQ(s.state().repeat_choice, 3);
+  EXPECT_EQ(s.state().repeat_choice, state::RepeatChoice::new_database_same_text);
   EXPECT_EQ(s.row(9), "");  // the warning is gone
   EXPECT_EQ(s.row(18), "");
   EXPECT_EQ(s.row(15), "");  // and so is the note

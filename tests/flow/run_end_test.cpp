@@ -244,7 +244,7 @@ TEST_F(RunEndTest, ManyRunsLeaveOutTheEarliestAndKeepTheResumeLines) {
 TEST_F(RunEndTest, ANewRunKeepsTheRunBeforeItWithoutItsResumeLines) {
   s.session.trap_armed = true;
   set_locations(s.state());
-  s.state().repeat_choice = 1;
+  s.state().repeat_choice = state::RepeatChoice::same_database_same_text;
   state::RunTally stopped = tally_of(2, {}, 2);
   stopped.resume = "quillet: resume line\n";
   s.session.tally = stopped;
@@ -437,17 +437,17 @@ TEST_F(RunEndTest, EachRepeatChoiceKeepsItsLocationsForTheNextRun) {
     st.current_rin = 7;
     st.last_rin = 7;
     st.text_line_count = 12;
-    st.repeat_choice = 3;
+    st.repeat_choice = state::RepeatChoice::new_database_same_text;
     fresh.type("50x");  // not choices
     fresh.type(std::string(1, c.choice));
     fresh.run(Step::repeat_menu);
     EXPECT_EQ(fresh.last_step(), c.next) << c.choice << "\n" << fresh.screen();
 
-    EXPECT_EQ(st.repeat_choice, c.choice - '0');
-    EXPECT_EQ(st.indiv_path, c.data_kept ? "PAF\\indiv2.dat" : "") << c.choice;
+    EXPECT_EQ(static_cast<int>(st.repeat_choice), c.choice - '0');
+    EXPECT_EQ(st.db.indiv, c.data_kept ? "PAF\\indiv2.dat" : "") << c.choice;
     EXPECT_EQ(st.text_path, c.text_kept ? "TXT\\NOTES.TXT" : "") << c.choice;
-    EXPECT_EQ(st.data_dir, "PAF\\");
-    EXPECT_EQ(st.notes_path, "PAF\\notes2.dat");
+    EXPECT_EQ(st.db.data_dir, "PAF\\");
+    EXPECT_EQ(st.db.notes, "PAF\\notes2.dat");
     EXPECT_EQ(st.target, notes::Target::none);
     EXPECT_EQ(st.text_name, c.text_kept ? "NOTES.TXT" : "") << c.choice;
     EXPECT_EQ(st.text_dir, "");

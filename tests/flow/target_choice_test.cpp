@@ -27,7 +27,7 @@ struct TargetChoiceTest : ::testing::Test {
 };
 
 TEST_F(TargetChoiceTest, AsksForTheTargetAtRowsTenAndEleven) {
-  t.state().repeat_choice = 1;
+  t.state().repeat_choice = state::RepeatChoice::same_database_same_text;
   EXPECT_EQ(t.run(Step::target_choice), testing::Stop::waiting_for_key);
   EXPECT_EQ(t.row(10), std::string(13, ' ') + "Import text to a :");
   EXPECT_EQ(t.row(11),
@@ -46,7 +46,7 @@ TEST_F(TargetChoiceTest, AsksForTheTargetAtRowsTenAndEleven) {
 // The location screen's question still stands on row 10 after a repeat
 // that kept the database: the choice is drawn over clean rows.
 TEST_F(TargetChoiceTest, NothingOfTheRowsBeforeStaysBesideThePrompt) {
-  t.state().repeat_choice = 2;
+  t.state().repeat_choice = state::RepeatChoice::same_database_new_text;
   t.con.place_cursor(10, 17);
   t.con.put_text("Is the above data correct ? [Y/N] ");
   t.con.place_cursor(11, 1);
@@ -82,7 +82,7 @@ TEST_F(TargetChoiceTest, TheKeyDecidesTheTarget) {
   };
   for (const auto& c : cases) {
     ScreenSession s;
-    s.state().repeat_choice = 1;
+    s.state().repeat_choice = state::RepeatChoice::same_database_same_text;
     s.press(c.key);
     EXPECT_EQ(target_choice(s.session), c.next) << c.what;
     EXPECT_EQ(s.state().target, c.target) << c.what;
@@ -91,7 +91,7 @@ TEST_F(TargetChoiceTest, TheKeyDecidesTheTarget) {
 }
 
 TEST_F(TargetChoiceTest, TheSpecificPathFillsTheDateTablesAndClearsTheScreen) {
-  t.state().repeat_choice = 2;
+  t.state().repeat_choice = state::RepeatChoice::same_database_new_text;
   ASSERT_EQ(choose("S"), Step::lookup_individual);
   const std::array<std::string, 13> months = {"",    "Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                               "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
@@ -106,7 +106,7 @@ TEST_F(TargetChoiceTest, TheSpecificPathFillsTheDateTablesAndClearsTheScreen) {
 TEST_F(TargetChoiceTest, TheOtherPathsLeaveTheDateTablesEmpty) {
   for (const char* key : {"A", "G"}) {
     ScreenSession s;
-    s.state().repeat_choice = 1;
+    s.state().repeat_choice = state::RepeatChoice::same_database_same_text;
     s.press(key);
     target_choice(s.session);
     EXPECT_EQ(s.state().month_names[1], "") << key;
@@ -134,9 +134,9 @@ TEST_F(TargetChoiceTest, ChecksTheNotesFileOnlyWhenTheDatabaseIsNew) {
     ScreenSession s;
     s.write("PAF/INDIV2.DAT", std::string(2 * 92, '\0'));
     s.write("PAF/NOTES2.DAT", dirty_notes());
-    s.state().data_dir = "PAF\\";
-    s.state().indiv_path = "PAF\\indiv2.dat";
-    s.state().repeat_choice = c.repeat_choice;
+    s.state().db.data_dir = "PAF\\";
+    s.state().db.indiv = "PAF\\indiv2.dat";
+    s.state().repeat_choice = static_cast<state::RepeatChoice>(c.repeat_choice);
     s.type("A");
     EXPECT_EQ(target_choice(s.session), Step::confirm_all) << c.repeat_choice;
     const bool cleared = testing::read_file(s.file("PAF/NOTES2.DAT"))[4 * 128 + 7] == '\0';
@@ -164,9 +164,9 @@ TEST_F(TargetChoiceTest, ANotesFileTheSurveyFoundCleanIsNotReadAgain) {
     ScreenSession s;
     s.write("PAF/INDIV2.DAT", std::string(2 * 92, '\0'));
     s.write("PAF/NOTES2.DAT", c.notes);
-    s.state().data_dir = "PAF\\";
-    s.state().indiv_path = "PAF\\indiv2.dat";
-    s.state().repeat_choice = 3;
+    s.state().db.data_dir = "PAF\\";
+    s.state().db.indiv = "PAF\\indiv2.dat";
+    s.state().repeat_choice = state::RepeatChoice::new_database_same_text;
     s.type("A");
     EXPECT_EQ(target_choice(s.session), Step::confirm_all) << c.opens;
     EXPECT_EQ(s.fs.count(paf::FileOp::open), c.opens);
@@ -178,9 +178,9 @@ TEST_F(TargetChoiceTest, ANotesFileTheSurveyFoundCleanIsNotReadAgain) {
 TEST_F(TargetChoiceTest, AFailingCheckIsChargedToTheCheck) {
   t.write("PAF/INDIV2.DAT", std::string(2 * 92, '\0'));
   t.write("PAF/NOTES2.DAT", dirty_notes());
-  t.state().data_dir = "PAF\\";
-  t.state().indiv_path = "PAF\\indiv2.dat";
-  t.state().repeat_choice = 3;
+  t.state().db.data_dir = "PAF\\";
+  t.state().db.indiv = "PAF\\indiv2.dat";
+  t.state().repeat_choice = state::RepeatChoice::new_database_same_text;
   t.fs.fail(paf::FileOp::write, 1);
   EXPECT_THROW(target_choice(t.session), paf::FileError);
   EXPECT_EQ(t.session.charge, state::Charge::check_notes_file);
@@ -188,9 +188,9 @@ TEST_F(TargetChoiceTest, AFailingCheckIsChargedToTheCheck) {
 
 TEST_F(TargetChoiceTest, AMissingNotesFileWaitsForRestartOrQuit) {
   t.write("PAF/INDIV2.DAT", std::string(2 * 92, '\0'));
-  t.state().data_dir = "PAF\\";
-  t.state().indiv_path = "PAF\\indiv2.dat";
-  t.state().repeat_choice = 3;
+  t.state().db.data_dir = "PAF\\";
+  t.state().db.indiv = "PAF\\indiv2.dat";
+  t.state().repeat_choice = state::RepeatChoice::new_database_same_text;
   t.session.trap_armed = true;
   EXPECT_EQ(t.run(Step::target_choice), testing::Stop::waiting_for_key);
   EXPECT_EQ(t.last_step(), Step::restart_or_quit);

@@ -21,8 +21,8 @@ constexpr int kIndivRecord = 92;
 // (contents do not matter here: only its length is measured).
 void give_database(ScreenSession& t, std::size_t bytes) {
   t.write("PAF/INDIV2.DAT", std::string(bytes, '\0'));
-  t.state().data_dir = "PAF\\";
-  t.state().indiv_path = "PAF\\indiv2.dat";
+  t.state().db.data_dir = "PAF\\";
+  t.state().db.indiv = "PAF\\indiv2.dat";
   t.state().text_name = "SAMPLE.TXT";
   t.state().target = notes::Target::all;
 }

@@ -29,8 +29,8 @@ const std::string at18(17, ' ');
 // measured here).
 void give_database(ScreenSession& t, std::size_t individuals, std::size_t tail = 0) {
   t.write("PAF/INDIV2.DAT", std::string((individuals + 1) * kIndivRecord + tail, '\0'));
-  t.state().data_dir = "PAF\\";
-  t.state().indiv_path = "PAF\\indiv2.dat";
+  t.state().db.data_dir = "PAF\\";
+  t.state().db.indiv = "PAF\\indiv2.dat";
   t.state().text_name = "SAMPLE.TXT";
   t.state().target = notes::Target::group;
 }
@@ -283,7 +283,7 @@ TEST(EnterRinList, AListWithoutAValidRinCannotBeStarted) {
 TEST(EnterRinList, ADatabaseWithoutIndividualsTakesNoRin) {
   ScreenSession t;
   t.write("PAF/INDIV2.DAT", std::string(kIndivRecord + 10, '\0'));
-  t.state().indiv_path = "PAF\\indiv2.dat";
+  t.state().db.indiv = "PAF\\indiv2.dat";
   t.state().target = notes::Target::group;
   t.enter("1");
   t.type("Y");
@@ -293,7 +293,7 @@ TEST(EnterRinList, ADatabaseWithoutIndividualsTakesNoRin) {
 
 TEST(EnterRinList, AnIndividualFileThatCannotBeOpenedEndsInTheRestartOrQuitWait) {
   ScreenSession t;
-  t.state().indiv_path = "PAF\\indiv2.dat";  // no such file
+  t.state().db.indiv = "PAF\\indiv2.dat";  // no such file
   t.state().target = notes::Target::group;
   t.session.trap_armed = true;
   t.enter("3");

@@ -31,11 +31,11 @@ inline void give_database(testing::ScreenSession& t, const testing::PafFixture& 
   std::filesystem::create_directories(t.dir.path() / "PAF");
   db.write(t.file("PAF"));
   auto& st = t.state();
-  st.data_dir = "PAF\\";
-  st.indiv_path = "PAF\\indiv2.dat";
-  st.name_path = "PAF\\name2.dat";
-  st.marr_path = "PAF\\marr2.dat";
-  st.notes_path = "PAF\\notes2.dat";
+  st.db.data_dir = "PAF\\";
+  st.db.indiv = "PAF\\indiv2.dat";
+  st.db.names = "PAF\\name2.dat";
+  st.db.marriages = "PAF\\marr2.dat";
+  st.db.notes = "PAF\\notes2.dat";
   st.target = notes::Target::single;
   fill_date_tables(st);
 }

@@ -162,8 +162,8 @@ TEST(EngineProperty, EveryIndividualGetsTheTextAfterItsOldNotes) {
     const std::string marr_before = file_bytes(ss.file("MARR2.DAT"));
 
     auto& st = ss.state();
-    st.data_dir = "";
-    st.indiv_path = "indiv2.dat";
+    st.db.data_dir = "";
+    st.db.indiv = "indiv2.dat";
     st.text_path = "text.txt";
     st.text_name = "TEXT.TXT";
     st.target = notes::Target::all;

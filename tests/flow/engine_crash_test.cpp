@@ -131,8 +131,8 @@ class EngineCrash : public ::testing::Test {
     ss.write("TEXT.TXT", sc.text);
 
     auto& st = ss.state();
-    st.data_dir = "";
-    st.indiv_path = "indiv2.dat";
+    st.db.data_dir = "";
+    st.db.indiv = "indiv2.dat";
     st.text_path = "text.txt";
     st.text_name = "TEXT.TXT";
     st.target = target_of_key(sc.kind);

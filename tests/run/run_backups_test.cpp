@@ -3,7 +3,7 @@
 // the run's end, none for a run that writes nothing, and a backup that
 // cannot be made stopping the run with its reason on the screen before
 // anything is written.
-#include "cli/run_backups.h"
+#include "run/run_backups.h"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +22,7 @@ namespace fs = std::filesystem;
 
 struct BackedUpRun {
   ScreenSession t;
-  cli::RunBackups guard;
+  run::RunBackups guard;
   std::string indiv, notes;
 
   explicit BackedUpRun(bool backups = true)

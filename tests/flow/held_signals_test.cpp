@@ -6,8 +6,8 @@
 #include <pthread.h>
 #include <signal.h>
 
+#include "flow/engine_fixture.h"
 #include "flow/flow_steps.h"
-#include "notes/engine_fixture.h"
 #include "notes/held_signals.h"
 
 namespace quillet::testing {

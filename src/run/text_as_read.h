@@ -13,13 +13,14 @@
 #include "notes/rin.h"
 #include "notes/text_source.h"
 
-namespace quillet::cli {
+namespace quillet::run {
 
 struct TextAsRead {
   std::vector<std::string> lines;  // the kept lines, when asked for
   bool cut = false;                // a line after the limit follows
   // Set when the engine would take the text for no text file: the line
-  // (from 1) and why.
+  // (from 1) and why, in the engine's words (notes::kBinaryText,
+  // notes::kLineTooLong).
   std::size_t bad_line = 0;
   std::string not_text;
 };
@@ -29,4 +30,4 @@ struct TextAsRead {
 // kept. Throws paf::FileError when the text cannot be read.
 TextAsRead read_as_run(notes::TextSource& text, notes::Rin rin, bool keep);
 
-}  // namespace quillet::cli
+}  // namespace quillet::run

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "notes/engine_fixture.h"
+#include "flow/engine_fixture.h"
 #include "paf/file_error.h"
 #include "support/paf_decoder.h"
 

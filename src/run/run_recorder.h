@@ -22,7 +22,7 @@
 #include "notes/rin.h"
 #include "paf/file_system.h"
 
-namespace quillet::cli {
+namespace quillet::run {
 
 // The group a commit of `now`, with the turns `ahead` planned after it,
 // records; `now` stands at `position` of the run, the turns ahead at the
@@ -99,4 +99,4 @@ class RunRecorder {
   bool ended_ = false;
 };
 
-}  // namespace quillet::cli
+}  // namespace quillet::run

@@ -9,8 +9,9 @@
 #include "notes/database.h"
 #include "notes/database_gate.h"
 #include "paf/file_system.h"
+#include "run/run.h"
 
-namespace quillet::cli {
+namespace quillet::run {
 
 // Empty when the run may write: the gate's refusal (the locks held by
 // another program, a damaged database), then what stops every run (an
@@ -20,5 +21,9 @@ namespace quillet::cli {
 std::string why_not_written(paf::FileSystem& fs, notes::DatabaseGate& gate,
                             const notes::Database& db, const std::string& shown_dir,
                             std::string_view nothing_done);
+// The same for a run that holds the gate through `run`, which then knows
+// whether the note file check must read the notes file again.
+std::string why_not_written(paf::FileSystem& fs, Run& run, const notes::Database& db,
+                            const std::string& shown_dir, std::string_view nothing_done);
 
-}  // namespace quillet::cli
+}  // namespace quillet::run

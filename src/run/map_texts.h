@@ -20,14 +20,14 @@
 #include <vector>
 
 #include "backup/sha256.h"
-#include "cli/run_recorder.h"
 #include "notes/run_text.h"
 #include "notes/text_decoder.h"
 #include "notes/text_source.h"
 #include "paf/file_error.h"
 #include "paf/file_system.h"
+#include "run/run_recorder.h"
 
-namespace quillet::cli {
+namespace quillet::run {
 
 // The texts of a map as its check read them, by their place in the map:
 // the digest of each (text_digest), and the text itself while the texts
@@ -97,4 +97,4 @@ class MapTexts : public notes::TextSource {
   std::size_t next_ = 0;
 };
 
-}  // namespace quillet::cli
+}  // namespace quillet::run

@@ -1,4 +1,4 @@
-#include "cli/run_backups.h"
+#include "run/run_backups.h"
 
 #include "backup/run_record_file.h"
 #include "backup/undo.h"
@@ -6,7 +6,7 @@
 #include "paf/file_error.h"
 #include "unicode/printable.h"
 
-namespace quillet::cli {
+namespace quillet::run {
 
 RunBackups::RunBackups(paf::FileSystem& fs, std::string run, bool enabled,
                        std::function<std::time_t()> clock)
@@ -27,9 +27,8 @@ std::string host_dir(const std::string& data_dir) {
 // what it means for the run, in one text (the screens show the reason
 // after the file's name).
 paf::FileError no_backup(const paf::FileError& e) {
-  std::string path = e.path();
-  while (path.size() > 1 && path.back() == '/') path.pop_back();
-  return {e.op(), path, 0, e.reason() + "; no backup could be made, so nothing was written"};
+  return {e.op(), paf::without_trailing_slashes(e.path()), 0,
+          e.reason() + "; no backup could be made, so nothing was written"};
 }
 
 }  // namespace
@@ -59,8 +58,7 @@ void RunBackups::guard(const std::string& data_dir, backup::RunBackup::Durable d
   const std::string dir = data_dir_;
   // Whatever the backups: an undo of the database cut short, or a data
   // file under two names, stops every run before its first write.
-  std::string shown = dir;
-  while (shown.size() > 1 && shown.back() == '/') shown.pop_back();
+  const std::string shown = paf::without_trailing_slashes(dir);
   const std::string why =
       backup::write_refusal(fs_, dir, unicode::shell_path(shown.empty() ? "." : shown));
   if (!why.empty()) {
@@ -143,8 +141,7 @@ std::string RunBackups::told_failure(const std::string& record, const std::strin
   if (!manifest.empty()) told += (told.empty() ? "" : "; ") + manifest;
   if (complete) told += "; the text was added to the notes all the same";
   if (folder.empty()) return told;
-  std::string dir = data_dir_;
-  while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+  const std::string dir = paf::without_trailing_slashes(data_dir_);
   const std::string undo = "quillet undo " + unicode::shell_path(dir.empty() ? "." : dir);
   if (manifest.empty()) {
     // The manifest knows how the run left the files: undo works as after
@@ -217,4 +214,4 @@ std::string RunBackups::resume_command(const std::string& data_dir) {
   return "quillet resume " + unicode::shell_path(data_dir.empty() ? "." : data_dir);
 }
 
-}  // namespace quillet::cli
+}  // namespace quillet::run

@@ -1,6 +1,6 @@
 // The engine test vocabulary: the record notation, the byte patterns of
 // individuals and headers, and whole-file expectations.
-#include "notes/engine_fixture.h"
+#include "flow/engine_fixture.h"
 
 #include <stdexcept>
 
@@ -92,10 +92,10 @@ std::string individual_bytes(int rin, std::uint16_t notes_ref) {
 
 EngineRun::EngineRun() {
   auto& st = ss.state();
-  st.data_dir = "";
-  st.indiv_path = "indiv2.dat";
-  st.name_path = "name2.dat";
-  st.marr_path = "marr2.dat";
+  st.db.data_dir = "";
+  st.db.indiv = "indiv2.dat";
+  st.db.names = "name2.dat";
+  st.db.marriages = "marr2.dat";
   st.text_name = "TEXT.TXT";
   st.text_path = "text.txt";
   text("");

@@ -27,8 +27,8 @@ using state::Step;
 
 void locate(ScreenSession& ss, notes::Target kind) {
   auto& st = ss.state();
-  st.data_dir = "";
-  st.indiv_path = "indiv2.dat";
+  st.db.data_dir = "";
+  st.db.indiv = "indiv2.dat";
   st.text_path = "text.txt";
   st.text_name = "TEXT.TXT";
   st.target = kind;
@@ -38,7 +38,7 @@ void locate(ScreenSession& ss, notes::Target kind) {
 
 // The gate's hold on the session's database, as the target choice takes it.
 std::optional<notes::Refusal> hold(ScreenSession& ss) {
-  return ss.session.database.hold(notes::Database::in(ss.state().data_dir));
+  return ss.session.database.hold(notes::Database::in(ss.state().db.data_dir));
 }
 
 TEST(DatabaseGate, ARunLeavesEveryIndividualSharingABlockAloneAndGoesOn) {
@@ -232,7 +232,7 @@ TEST(DatabaseGate, AFileReplacedBetweenTwoRunsIsRefused) {
     ss.write("TEXT.TXT", "NEW\r\n");
     const std::string copy = read_file(ss.file(name));
     locate(ss, notes::Target::none);
-    ss.state().repeat_choice = 3;
+    ss.state().repeat_choice = state::RepeatChoice::new_database_same_text;
     ASSERT_EQ(ss.run(Step::target_choice), Stop::waiting_for_key);
     ASSERT_EQ(ss.last_step(), Step::target_choice) << ss.screen();
 
@@ -240,7 +240,7 @@ TEST(DatabaseGate, AFileReplacedBetweenTwoRunsIsRefused) {
     std::filesystem::rename(ss.file("COPY.DAT"), ss.file(name));
     const std::string other = name == std::string("INDIV2.DAT") ? "NOTES2.DAT" : "INDIV2.DAT";
     const std::string other_bytes = read_file(ss.file(other));
-    ss.state().repeat_choice = 3;
+    ss.state().repeat_choice = state::RepeatChoice::new_database_same_text;
     ASSERT_EQ(ss.run(Step::target_choice), Stop::waiting_for_key);
     EXPECT_EQ(ss.last_step(), Step::restart_or_quit) << ss.screen();
     EXPECT_EQ(ss.row(10),
@@ -254,7 +254,7 @@ TEST(DatabaseGate, AFileReplacedBetweenTwoRunsIsRefused) {
     ss.type("R");
     ASSERT_EQ(ss.run(Step::restart_or_quit, Step::location_screen), Stop::ended);
     locate(ss, notes::Target::none);
-    ss.state().repeat_choice = 3;
+    ss.state().repeat_choice = state::RepeatChoice::new_database_same_text;
     ASSERT_EQ(ss.run(Step::target_choice), Stop::waiting_for_key);
     EXPECT_EQ(ss.last_step(), Step::target_choice) << ss.screen();
   }
@@ -271,9 +271,9 @@ TEST(DatabaseGate, ASecondProgramOnALockedDatabaseIsRefusedUntilTheFirstLetsGo) 
 
   // The second program works in the same directory.
   ScreenSession second;
-  second.state().data_dir = first.dir.str() + "\\";
-  second.state().indiv_path = second.state().data_dir + "indiv2.dat";
-  second.state().text_path = second.state().data_dir + "text.txt";
+  second.state().db.data_dir = first.dir.str() + "\\";
+  second.state().db.indiv = second.state().db.data_dir + "indiv2.dat";
+  second.state().text_path = second.state().db.data_dir + "text.txt";
   second.state().current_rin = 1;
   const std::string notes_before = read_file(first.file("NOTES2.DAT"));
   EXPECT_EQ(flow::append_notes(second.session), Step::restart_or_quit);

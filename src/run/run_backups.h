@@ -13,12 +13,12 @@
 #include <string>
 
 #include "backup/database_backup.h"
-#include "cli/run_recorder.h"
 #include "notes/commit_log.h"
 #include "notes/write_guard.h"
 #include "paf/file_system.h"
+#include "run/run_recorder.h"
 
-namespace quillet::cli {
+namespace quillet::run {
 
 class RunBackups : public notes::WriteGuard, public notes::CommitLog {
  public:
@@ -110,4 +110,4 @@ class RunBackups : public notes::WriteGuard, public notes::CommitLog {
   std::string ended_failure_;  // of the latest run ended
 };
 
-}  // namespace quillet::cli
+}  // namespace quillet::run

@@ -1,4 +1,4 @@
-#include "cli/run_recorder.h"
+#include "run/run_recorder.h"
 
 #include <cassert>
 #include <cerrno>
@@ -6,7 +6,7 @@
 #include "backup/run_files.h"
 #include "paf/file_error.h"
 
-namespace quillet::cli {
+namespace quillet::run {
 namespace {
 
 backup::RecordedTurn recorded_turn(const notes::PlannedTurn& t, std::uint32_t position) {
@@ -102,4 +102,4 @@ std::string RunRecorder::finished() {
   return {};
 }
 
-}  // namespace quillet::cli
+}  // namespace quillet::run

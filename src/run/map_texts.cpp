@@ -1,4 +1,4 @@
-#include "cli/map_texts.h"
+#include "run/map_texts.h"
 
 #include <cerrno>
 #include <cstdint>
@@ -9,7 +9,7 @@
 #include "notes/read_text.h"
 #include "paf/file_error.h"
 
-namespace quillet::cli {
+namespace quillet::run {
 
 std::size_t kept_bytes(const notes::RunText& text) {
   std::size_t n = sizeof text;
@@ -96,4 +96,4 @@ std::optional<notes::TextLine> MapTexts::next() {
   return notes::TextLine{line.text, line.too_long};
 }
 
-}  // namespace quillet::cli
+}  // namespace quillet::run

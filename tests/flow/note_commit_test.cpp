@@ -8,7 +8,7 @@
 
 #include <cerrno>
 
-#include "notes/engine_fixture.h"
+#include "flow/engine_fixture.h"
 #include "notes/note_commit.h"
 #include "paf/file_error.h"
 

@@ -1,11 +1,11 @@
-#include "cli/recorded_text.h"
+#include "run/recorded_text.h"
 
 #include <algorithm>
 #include <cerrno>
 
 #include "paf/file_error.h"
 
-namespace quillet::cli {
+namespace quillet::run {
 
 RecordedTextSource::RecordedTextSource(std::shared_ptr<paf::File> record, std::string path,
                                        const backup::RunOutline& outline,
@@ -55,4 +55,4 @@ std::optional<notes::TextLine> RecordedTextSource::next() {
   return notes::TextLine{};  // the line over the limit
 }
 
-}  // namespace quillet::cli
+}  // namespace quillet::run

@@ -65,13 +65,13 @@ const SweptRun kRuns[] = {
 void prepare(ScreenSession& ss, const std::string& kind, const std::vector<notes::Rin>& rins) {
   auto& st = ss.state();
   st = {};
-  st.data_dir = "";
-  st.indiv_path = "indiv2.dat";
-  st.name_path = "name2.dat";
-  st.marr_path = "marr2.dat";
+  st.db.data_dir = "";
+  st.db.indiv = "indiv2.dat";
+  st.db.names = "name2.dat";
+  st.db.marriages = "marr2.dat";
   st.text_path = "text.txt";
   st.text_name = "TEXT.TXT";
-  st.repeat_choice = 1;
+  st.repeat_choice = state::RepeatChoice::same_database_same_text;
   st.target = target_of_key(kind);
   st.current_rin = rins.front();
   if (kind == "G") {

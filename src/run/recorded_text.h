@@ -18,7 +18,7 @@
 #include "backup/run_record_reader.h"
 #include "notes/text_source.h"
 
-namespace quillet::cli {
+namespace quillet::run {
 
 class RecordedTextSource : public notes::TextSource {
  public:
@@ -50,4 +50,4 @@ class RecordedTextSource : public notes::TextSource {
   bool limit_line_ = false;           // the line over the limit is still to come
 };
 
-}  // namespace quillet::cli
+}  // namespace quillet::run
