@@ -91,8 +91,8 @@ TEST(ExportCommand, AGedcomFileLeavesOutWhatTheSurveyRefusesAsStandardOutputDoes
     db.individual("SMITH", "John").notes_ref(1);
     db.individual("JONES", "Mary").notes({"Mary's note"});
     db.individual("BROWN", "Ann").notes_ref(9);
-    db.raw_block(1, linked(0, std::string("\0First", 7)));
-    db.raw_block(9, linked(1, std::string("\0Into the first", 16)));
+    db.raw_block(1, linked(0, std::string("\0First\0", 7)));
+    db.raw_block(9, linked(1, std::string("\0Into the first\0", 16)));
   };
   const std::vector<Case> cases = {
       {"a later chain links into an earlier one", shared_later, false, {1, 3}},
