@@ -2,8 +2,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <map>
 
 #include "backup/file_copy.h"
+#include "backup/flat_folder.h"
+#include "backup/record_lines.h"
+#include "backup/run_record_format.h"
 #include "paf/dos_path.h"
 
 namespace quillet::backup {
@@ -21,7 +25,45 @@ std::string untrusted_text(const std::string& data_dir, const char* what,
          ", then run again";
 }
 
+// The manifest's lines that head the run's record in the file `name` of
+// `folder`: those before the record's title. Nothing when no title
+// follows a manifest's worth of lines.
+std::optional<std::string> manifest_heading(paf::Directory& folder, const char* name) {
+  constexpr std::size_t kMostManifestBytes = 64 * 1024;
+  const std::unique_ptr<paf::File> file = folder.open(name, paf::OpenMode::read_only);
+  RecordLines lines(*file, 0);
+  std::string text;
+  while (const std::optional<std::string_view> line = lines.next()) {
+    if (*line == kTitle || *line == kOwnTextsTitle) return text;
+    text.append(*line);
+    text += '\n';
+    if (text.size() > kMostManifestBytes) break;
+  }
+  return std::nullopt;
+}
+
+// The manifest as the run's start left it, from either of the files that
+// may hold it.
+std::optional<Manifest> manifest_before(paf::Directory& folder, const Trust& trust) {
+  for (const char* name : {kManifestName, kManifestAndRecordName}) {
+    const paf::EntryStatus e = folder.status(name);
+    if (e.kind == paf::EntryStatus::Kind::missing) continue;
+    if (!made_by_us(e, trust, false, kFileMode)) return std::nullopt;
+    if (name == kManifestName) return parse_manifest(read_whole(folder, name));
+    const std::optional<std::string> heading = manifest_heading(folder, name);
+    return heading ? parse_manifest(*heading) : std::nullopt;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
+
+const char* manifest_name_in(paf::Directory& folder) {
+  for (const char* name : {kManifestName, kManifestAndRecordName}) {
+    if (folder.status(name).kind != paf::EntryStatus::Kind::missing) return name;
+  }
+  return nullptr;
+}
 
 std::optional<FolderName> parse_folder_name(std::string_view name) {
   FolderName f;
@@ -46,6 +88,16 @@ std::optional<FolderName> parse_folder_name(std::string_view name) {
     return std::nullopt;
   }
   return f;
+}
+
+std::optional<std::string> flat_backup_id(std::string_view name) {
+  std::size_t at = 0;
+  while (at < name.size() && is_digit(name[at])) ++at;
+  const std::size_t end = at + 1 + kStampShape.size();
+  if (end >= name.size() || name[end] != '.') return std::nullopt;
+  const std::optional<FolderName> f = parse_folder_name(name.substr(0, end));
+  if (!f || f->undone) return std::nullopt;
+  return std::string(name.substr(0, end));
 }
 
 std::string folder_name(std::uint64_t sequence, std::time_t now) {
@@ -117,13 +169,60 @@ bool made_by_us(const paf::EntryStatus& e, const Trust& trust, bool directory, u
 }
 
 std::optional<Manifest> read_manifest(paf::Directory& folder, const Trust& trust) {
-  if (!made_by_us(folder.status(kManifestName), trust, false, kFileMode)) return std::nullopt;
-  return parse_manifest(read_whole(folder, kManifestName));
+  std::optional<Manifest> m = manifest_before(folder, trust);
+  // The after part of a backup of an earlier version is in its manifest.
+  if (!m || !m->after.empty()) return m;
+  const paf::EntryStatus e = folder.status(kManifestAfterName);
+  if (e.kind != paf::EntryStatus::Kind::missing && made_by_us(e, trust, false, kFileMode)) {
+    take_after_part(read_whole(folder, kManifestAfterName), *m);
+  }
+  return m;
 }
+
+std::unique_ptr<paf::Directory> open_backup(paf::Directory& top, const BackupFolder& f) {
+  if (f.flat) return std::make_unique<FlatFolder>(top, f.name);
+  return top.open_directory(f.name);
+}
+
+std::string backup_path(const std::string& data_dir, const BackupFolder& f) {
+  return backups_dir(data_dir) + f.name + (f.flat ? "." : "/");
+}
+
+std::string shown_backup(const std::string& path) {
+  return path.ends_with('.') ? path + "*" : path;
+}
+
+namespace {
+
+// What the files of one backup in `top` hold, as a folder's.
+void read_state(paf::Directory& top, BackupFolder& f, const Trust& trust) {
+  auto folder = open_backup(top, f);
+  f.manifest = read_manifest(*folder, trust);
+  // A manifest is named only once it is written whole (through a
+  // synced new file and a rename): one there that does not read
+  // was damaged since, and no backup cut short.
+  const char* named = manifest_name_in(*folder);
+  if (named != nullptr) f.manifest_file = named;
+  f.state = f.manifest         ? BackupFolder::State::complete
+            : named != nullptr ? BackupFolder::State::damaged
+                               : BackupFolder::State::half_made;
+}
+
+}  // namespace
 
 std::vector<BackupFolder> backup_folders(paf::Directory& top, const Trust& trust) {
   std::vector<BackupFolder> folders;
+  std::map<std::string, bool> flat;  // by ID: whether marked undone
   for (std::string& name : top.list()) {
+    // The files of a backup kept in quillet-backups itself; only
+    // "ID.undone" may also be an earlier version's folder, undone.
+    if (const std::optional<std::string> id = flat_backup_id(name)) {
+      const bool mark = name.substr(id->size() + 1) == kUndoneMark;
+      if (!mark || top.status(name).kind != paf::EntryStatus::Kind::directory) {
+        flat[*id] = flat[*id] || mark;
+        continue;
+      }
+    }
     const std::optional<FolderName> parsed = parse_folder_name(name);
     if (!parsed) continue;
     BackupFolder f;
@@ -131,20 +230,21 @@ std::vector<BackupFolder> backup_folders(paf::Directory& top, const Trust& trust
     f.parsed = *parsed;
     if (made_by_us(top.status(f.name), trust, true, kFolderMode)) {
       try {
-        auto folder = top.open_directory(f.name);
-        f.manifest = read_manifest(*folder, trust);
-        // A manifest is named only once it is written whole (through a
-        // synced new file and a rename): one there that does not read
-        // was damaged since, and no backup cut short.
-        const bool named = folder->status(kManifestName).kind != paf::EntryStatus::Kind::missing;
-        f.state = f.manifest ? BackupFolder::State::complete
-                  : named    ? BackupFolder::State::damaged
-                             : BackupFolder::State::half_made;
+        read_state(top, f, trust);
       } catch (const paf::FileError& e) {
         // Replaced by a link or gone since it was looked at: not ours.
         if (e.code() != ELOOP && e.code() != ENOTDIR && e.code() != ENOENT) throw;
       }
     }
+    folders.push_back(std::move(f));
+  }
+  for (const auto& [id, undone] : flat) {
+    BackupFolder f;
+    f.name = id;
+    f.parsed = *parse_folder_name(id);
+    f.parsed.undone = undone;
+    f.flat = true;
+    read_state(top, f, trust);
     folders.push_back(std::move(f));
   }
   std::sort(folders.begin(), folders.end(), [](const BackupFolder& a, const BackupFolder& b) {
@@ -162,11 +262,30 @@ std::vector<std::string> backup_folders(paf::FileSystem& fs, const std::string& 
   return names;
 }
 
+namespace {
+
+// Every name in `folder` that is no directory, the manifest first.
+void remove_files(paf::Directory& folder) {
+  for (const char* name : {kManifestName, kManifestAndRecordName}) folder.remove(name);
+  for (const std::string& entry : folder.list()) {
+    if (folder.status(entry).kind != paf::EntryStatus::Kind::directory) folder.remove(entry);
+  }
+}
+
+}  // namespace
+
+void remove_backup(paf::Directory& top, const BackupFolder& f) {
+  if (!f.flat) {
+    remove_folder(top, f.name);
+    return;
+  }
+  FlatFolder files(top, f.name);
+  remove_files(files);
+}
+
 void remove_folder(paf::Directory& top, const std::string& name) {
   auto folder = top.open_directory(name);
-  for (const std::string& entry : folder->list()) {
-    if (folder->status(entry).kind != paf::EntryStatus::Kind::directory) folder->remove(entry);
-  }
+  remove_files(*folder);
   folder.reset();
   try {
     top.remove_directory(name);
@@ -190,7 +309,7 @@ std::optional<Keep> parse_keep(std::string_view text) {
 
 std::uint64_t bytes_held(paf::Directory& top, const BackupFolder& f) {
   if (f.state == BackupFolder::State::foreign) return 0;
-  auto folder = top.open_directory(f.name);
+  auto folder = open_backup(top, f);
   std::uint64_t bytes = 0;
   for (const std::string& entry : folder->list()) {
     const paf::EntryStatus e = folder->status(entry);
@@ -200,16 +319,16 @@ std::uint64_t bytes_held(paf::Directory& top, const BackupFolder& f) {
 }
 
 void prune(paf::Directory& top, const Trust& trust, const std::string& own, Keep keep) {
-  std::vector<std::string> complete;
+  std::vector<BackupFolder> complete;
   for (const BackupFolder& f : backup_folders(top, trust)) {
     if (f.name == own) continue;
-    if (f.state == BackupFolder::State::half_made) remove_folder(top, f.name);
-    if (f.state == BackupFolder::State::complete) complete.push_back(f.name);
+    if (f.state == BackupFolder::State::half_made) remove_backup(top, f);
+    if (f.state == BackupFolder::State::complete) complete.push_back(f);
   }
   if (keep.all) return;
   // The run's own is one of those kept.
   for (std::size_t i = 0; i + keep.count < complete.size() + 1; ++i) {
-    remove_folder(top, complete[i]);
+    remove_backup(top, complete[i]);
   }
 }
 

@@ -1,8 +1,12 @@
-// The folder "quillet-backups" in a data directory and the backup folders
-// in it. Each backup folder is named by a sequence number and the UTC time
-// it was made ("000042_2026-12-25_10-41-33Z"), so the names sort in the
-// order the backups were made whatever the clock does, and a number is
-// never given twice while a folder holds it. Only this program's user
+// The folder "quillet-backups" in a data directory and the backups in it.
+// Each backup is named by an ID, a sequence number and the UTC time it was
+// made ("000042_2026-12-25_10-41-33Z"), so the IDs sort in the order the
+// backups were made whatever the clock does, and a number is never given
+// twice while a backup holds it. A backup's files are in quillet-backups
+// itself, each named by the ID, a dot and its own name (flat_folder.h);
+// one made by an earlier version is a folder named by the ID, holding the
+// same files under their own names; both are read alike (open_backup).
+// Only this program's user
 // controls the folder: it is created 0700, and one that is a link, belongs
 // to someone else or that others may write is refused. Every name in it is
 // reached at its directory's descriptor and never through a link, so a
@@ -37,6 +41,13 @@ struct FolderName {
 };
 // Nothing when `name` is no backup folder's name.
 std::optional<FolderName> parse_folder_name(std::string_view name);
+// The ID of the backup that the file `name` in quillet-backups belongs to
+// ("000042_2026-12-25_10-41-33Z" of "000042_2026-12-25_10-41-33Z.INDIV2.DAT",
+// flat_folder.h); nothing for a name of no backup's file.
+std::optional<std::string> flat_backup_id(std::string_view name);
+// The file that marks a backup of files in quillet-backups as undone
+// (a folder of its own is renamed instead).
+inline constexpr const char* kUndoneMark = "undone";
 // The name of backup number `sequence`, made at `now`.
 std::string folder_name(std::uint64_t sequence, std::time_t now);
 
@@ -87,8 +98,11 @@ BackupsPlace open_backups(paf::FileSystem& fs, const std::string& data_dir, bool
 bool made_by_us(const paf::EntryStatus& e, const Trust& trust, bool directory, unsigned mode);
 
 struct BackupFolder {
+  // A folder's name, or the ID of a backup whose files are in
+  // quillet-backups itself (`flat`).
   std::string name;
   FolderName parsed;
+  bool flat = false;
   // What it holds: a trusted manifest (complete), none yet (half-made:
   // a backup cut short before its run wrote anything), a manifest that
   // does not read or is not this program's (damaged: its copies may still
@@ -97,18 +111,38 @@ struct BackupFolder {
   // never used, never removed).
   enum class State { complete, half_made, damaged, foreign } state = State::foreign;
   std::optional<Manifest> manifest;
+  std::string manifest_file;  // the name of the file that holds it, when named
 };
 // The backup folders, oldest first.
 std::vector<BackupFolder> backup_folders(paf::Directory& top, const Trust& trust);
 // Their names, oldest first (none without quillet-backups).
 std::vector<std::string> backup_folders(paf::FileSystem& fs, const std::string& data_dir);
 
-// The manifest in `folder`, when it is one this program made.
+// The backup `f` of `top` as a folder: its own, or its files in `top`
+// (flat_folder.h), which must outlive it.
+std::unique_ptr<paf::Directory> open_backup(paf::Directory& top, const BackupFolder& f);
+// Its host path, to which a file's name is appended: "…/quillet-backups/
+// NAME/", or "…/quillet-backups/ID." for one of files in quillet-backups.
+std::string backup_path(const std::string& data_dir, const BackupFolder& f);
+// A backup's path as a message names it: a folder's as it is, the files
+// of one in quillet-backups as "…/quillet-backups/ID.*".
+std::string shown_backup(const std::string& path);
+
+// The manifest in `folder`, when it is one this program made: from
+// manifest.txt, or heading manifest-run.txt, with the after part
+// from manifest-after.txt when that reads whole (manifest.h).
 std::optional<Manifest> read_manifest(paf::Directory& folder, const Trust& trust);
+// The name of the file in `folder` that holds its manifest, whether it
+// reads or not: nothing when there is none.
+const char* manifest_name_in(paf::Directory& folder);
 
 // Removes the folder `name` in `top`: every name in it that is no
-// directory, then the folder itself (which stays when something is left).
+// directory, the manifest first (so that what a stop leaves is a
+// half-made backup), then the folder itself (which stays when something
+// is left).
 void remove_folder(paf::Directory& top, const std::string& name);
+// The same for the backup `f`, a folder or files in `top`.
+void remove_backup(paf::Directory& top, const BackupFolder& f);
 
 // How many complete backups a run leaves: the latest `count`, its own
 // among them, or every one when `all`.

@@ -75,7 +75,7 @@ BackupProof prove_backup(paf::Directory& top, const BackupFolder& f, const Trust
   } else if (f.state == BackupFolder::State::foreign || !f.manifest) {
     p.verdict = Verdict::untrusted;
   } else {
-    auto folder = top.open_directory(f.name);
+    auto folder = open_backup(top, f);
     p = prove_copies(*folder, trust, *f.manifest);
   }
   return p;

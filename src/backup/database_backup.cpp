@@ -4,6 +4,7 @@
 #include <cerrno>
 
 #include "backup/backup_proof.h"
+#include "backup/flat_folder.h"
 #include "backup/one_line.h"
 #include "backup/run_record_file.h"
 #include "paf/file_error.h"
@@ -13,13 +14,23 @@ namespace {
 
 std::string base_name(const std::string& path) { return path.substr(path.find_last_of('/') + 1); }
 
-// The number after every backup folder's there is, whatever state it is in.
+// The number after every backup's there is, a folder or files, whatever
+// state it is in.
 std::uint64_t next_sequence(paf::Directory& top) {
   std::uint64_t last = 0;
   for (const std::string& name : top.list()) {
-    if (const auto f = parse_folder_name(name)) last = std::max(last, f->sequence);
+    const std::optional<std::string> id = flat_backup_id(name);
+    if (const auto f = parse_folder_name(id ? *id : name)) last = std::max(last, f->sequence);
   }
   return last + 1;
+}
+
+// Removes what a backup that is no backup left, as far as it can.
+void remove_made(paf::Directory& folder) {
+  try {
+    for (const std::string& entry : folder.list()) folder.remove(entry);
+  } catch (const paf::FileError&) {
+  }
 }
 
 // Reads the new backup back as undo and verify will, through its folder's
@@ -27,7 +38,7 @@ std::uint64_t next_sequence(paf::Directory& top) {
 // sound, or no older backup may give way to it.
 void prove_made(paf::Directory& top, const std::string& name, const Trust& trust,
                 const Manifest& m) {
-  auto folder = top.open_directory(name);
+  const std::unique_ptr<paf::Directory> folder = std::make_unique<FlatFolder>(top, name);
   const std::optional<Manifest> read = read_manifest(*folder, trust);
   if (!read || format_manifest(*read) != format_manifest(m)) {
     throw paf::FileError(paf::FileOp::read, folder->path() + kManifestName, EIO,
@@ -84,6 +95,7 @@ struct RunBackup::Pending {
   std::unique_ptr<paf::Directory> folder;
   std::string name;
   Keep keep;
+  bool manifest_stored = false;  // else it waits to head the run's record
 };
 
 RunBackup RunBackup::make(paf::FileSystem& fs, const std::string& data_dir, const std::string& run,
@@ -97,38 +109,40 @@ RunBackup RunBackup::make(paf::FileSystem& fs, const std::string& data_dir, cons
   const BackupsPlace& place = pending->place;
   paf::Directory& top = *place.top;
   std::string& name = pending->name;
-  for (std::uint64_t n = next_sequence(top);; ++n) {
-    name = folder_name(n, now);
-    try {
-      top.make_directory(name, kFolderMode);
-      break;
-    } catch (const paf::FileError& e) {
-      if (e.code() != EEXIST) throw;
-    }
-  }
 
   Manifest m;
   m.run = one_line(run);
   m.started = local_time_text(now);
+  // The backup's files go into quillet-backups itself, named by its ID
+  // (flat_folder.h), so that one sync of it makes every name durable.
+  std::uint64_t n = next_sequence(top);
   try {
-    place.hand_over(top, name);
-    pending->folder = top.open_directory(name);
-    for (const std::string& source : sources) {
-      m.before[base_name(source)] =
-          copy_file(fs, source, *pending->folder, base_name(source), kFileMode);
-      place.hand_over(*pending->folder, base_name(source));
+    for (std::size_t i = 0; i < std::size(sources); ++i) {
+      const std::string file = base_name(sources[i]);
+      for (;;) {
+        name = folder_name(n, now);
+        pending->folder = std::make_unique<FlatFolder>(top, name);
+        try {
+          m.before[file] = copy_file(fs, sources[i], *pending->folder, file, kFileMode);
+          break;
+        } catch (const paf::FileError& e) {
+          // Only the first copy can find its name taken: by a backup made
+          // meanwhile, whose number it leaves alone.
+          if (e.code() != EEXIST || i != 0) throw;
+          ++n;
+        }
+      }
+      place.hand_over(*pending->folder, file);
     }
-    store_manifest(place, *pending->folder, m);
+    if (durable == Durable::now) {
+      store_manifest(place, *pending->folder, m);
+      pending->manifest_stored = true;
+    }
   } catch (const paf::FileError&) {
-    pending->folder.reset();
-    try {
-      remove_folder(top, name);
-    } catch (const paf::FileError&) {
-    }
+    if (pending->folder) remove_made(*pending->folder);
     throw;
   }
-  const std::string folder = backups_dir(data_dir) + name + "/";
-  RunBackup b(data_dir, folder, std::move(m), std::move(pending));
+  RunBackup b(data_dir, backups_dir(data_dir) + name + ".", name, std::move(m), std::move(pending));
   if (durable == Durable::now) b.make_durable();
   return b;
 }
@@ -139,16 +153,21 @@ void RunBackup::make_durable() {
   // the backup. Only once it reads back as made are older ones pruned.
   paf::Directory& top = *pending_->place.top;
   try {
-    pending_->folder->sync();
-    top.sync();
+    // The manifest heads the run's record when that was written (synced
+    // with it), else it goes alone.
+    paf::Directory& folder = *pending_->folder;
+    if (!pending_->manifest_stored &&
+        folder.status(kManifestAndRecordName).kind == paf::EntryStatus::Kind::missing) {
+      store_manifest(pending_->place, folder, manifest_);
+    }
+    pending_->manifest_stored = true;
+    // quillet-backups: the names of the copies, the manifest and the
+    // record, all in it, are durable with one sync.
+    folder.sync();
     prove_made(top, pending_->name, pending_->place.trust, manifest_);
   } catch (const paf::FileError&) {
     // No backup: nothing of it is left to be taken for one.
-    pending_->folder.reset();
-    try {
-      remove_folder(top, pending_->name);
-    } catch (const paf::FileError&) {
-    }
+    remove_made(*pending_->folder);
     throw;
   }
   const std::shared_ptr<Pending> done = std::move(pending_);
@@ -166,11 +185,15 @@ void RunBackup::finish(paf::FileSystem& fs, std::time_t now) {
   m.finished = local_time_text(now);
   const BackupsPlace place = open_backups(fs, data_dir_, false);
   if (!place.top) throw paf::FileError(paf::FileOp::open, backups_dir(data_dir_), ENOENT);
-  std::string name = folder_.substr(0, folder_.size() - 1);
-  name = base_name(name);
-  auto folder = place.top->open_directory(name);
-  store_manifest(place, *folder, m);
+  const std::unique_ptr<paf::Directory> folder = std::make_unique<FlatFolder>(*place.top, id_);
+  folder->remove(kManifestAfterName);  // left by an end that failed
+  write_new_file(*folder, kManifestAfterName, format_manifest(m), kFileMode, false);
+  place.hand_over(*folder, kManifestAfterName);
   manifest_ = std::move(m);
+}
+
+std::string RunBackup::record_heading() const {
+  return pending_ && !pending_->manifest_stored ? format_manifest(manifest_) : std::string();
 }
 
 }  // namespace quillet::backup

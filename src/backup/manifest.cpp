@@ -6,8 +6,6 @@
 namespace quillet::backup {
 namespace {
 
-constexpr const char* kTitle = "quillet backup";
-
 void put_states(std::string& s, const char* key, const std::map<std::string, FileState>& states) {
   for (const auto& [name, st] : states) {
     s += std::string(key) + ": " + name + " " + std::to_string(st.size) + " " + st.sha256 + "\n";
@@ -36,7 +34,7 @@ bool names_the_two_files(const std::map<std::string, FileState>& states) {
 }  // namespace
 
 std::string format_manifest(const Manifest& m) {
-  std::string s = std::string(kTitle) + "\n";
+  std::string s = std::string(kManifestTitle) + "\n";
   s += "run: " + m.run + "\n";
   s += "started: " + m.started + "\n";
   put_states(s, "before", m.before);
@@ -48,7 +46,7 @@ std::string format_manifest(const Manifest& m) {
 std::optional<Manifest> parse_manifest(const std::string& text) {
   std::istringstream in(text);
   std::string line;
-  if (!std::getline(in, line) || line != kTitle) return std::nullopt;
+  if (!std::getline(in, line) || line != kManifestTitle) return std::nullopt;
   Manifest m;
   while (std::getline(in, line)) {
     const auto colon = line.find(": ");
@@ -75,6 +73,25 @@ std::optional<Manifest> parse_manifest(const std::string& text) {
     return std::nullopt;
   }
   return m;
+}
+
+bool take_after_part(const std::string& text, Manifest& into) {
+  // Written last, the end line is whole only when everything before it
+  // is: a file cut short anywhere does not end in it.
+  constexpr std::size_t kTimeChars = 19;  // "2026-12-23 19:40:15"
+  const std::size_t last = text.rfind('\n', text.size() >= 2 ? text.size() - 2 : 0);
+  const std::string end = last == std::string::npos ? "" : text.substr(last + 1);
+  if (!end.starts_with("finished: ") || end.size() != 10 + kTimeChars + 1 || !end.ends_with('\n')) {
+    return false;
+  }
+  std::optional<Manifest> m = parse_manifest(text);
+  if (!m || m->after.empty() || m->run != into.run || m->started != into.started ||
+      m->before != into.before) {
+    return false;
+  }
+  into.after = std::move(m->after);
+  into.finished = std::move(m->finished);
+  return true;
 }
 
 }  // namespace quillet::backup

@@ -26,11 +26,10 @@ bool named(const BackupFolder& f, std::string_view id) {
 }
 
 std::optional<FoundRunRecord> record_in(paf::FileSystem& fs, const BackupsPlace& place,
-                                        const std::string& data_dir, const std::string& name) {
-  auto folder = place.top->open_directory(name);
-  return read_run_record_in(*folder, kRunRecordName,
-                            run_record_path(data_dir, backups_dir(data_dir) + name + "/"),
-                            fs.user_id());
+                                        const std::string& data_dir, const BackupFolder& f) {
+  auto folder = open_backup(*place.top, f);
+  const char* record = record_name_in(*folder);
+  return read_run_record_in(*folder, record, backup_path(data_dir, f) + record, fs.user_id());
 }
 
 }  // namespace
@@ -89,7 +88,7 @@ NamedRun find_named_run(paf::FileSystem& fs, const std::string& data_dir, std::s
     r.outcome = Outcome::half_made;
     return r;
   }
-  r.record = record_in(fs, place, data_dir, it->name);
+  r.record = record_in(fs, place, data_dir, *it);
   if (!r.record || !r.record->record) {
     r.outcome = Outcome::no_record;
     return r;
@@ -106,7 +105,7 @@ NamedRun find_named_run(paf::FileSystem& fs, const std::string& data_dir, std::s
   // folder: backups are pruned oldest first.
   for (auto later = it + 1; later != folders.end(); ++later) {
     if (later->parsed.undone || later->state != BackupFolder::State::complete) continue;
-    const std::optional<FoundRunRecord> other = record_in(fs, place, data_dir, later->name);
+    const std::optional<FoundRunRecord> other = record_in(fs, place, data_dir, *later);
     if (other && other->record && undone_folder(other->record->run) == it->name) {
       r.outcome = Outcome::taken_out;
       r.by = later->name;

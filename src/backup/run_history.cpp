@@ -36,13 +36,14 @@ RunHistory run_history(paf::FileSystem& fs, const std::string& data_dir) {
   if (!place.top) return h;
   const std::vector<BackupFolder> folders = backup_folders(*place.top, place.trust);
   for (auto it = folders.rbegin(); it != folders.rend(); ++it) {
-    const std::string path = backups_dir(data_dir) + it->name + "/";
+    const std::string path = backup_path(data_dir, *it);
     if (it->state == BackupFolder::State::foreign) {
-      h.refused.push_back(shown_dir(path) + " is not a backup this program made, and is not read");
+      h.refused.push_back(shown_backup(path) +
+                          " is not a backup this program made, and is not read");
       continue;
     }
     if (it->state == BackupFolder::State::damaged) {
-      h.refused.push_back(shown_dir(path) + " holds a " + kManifestName +
+      h.refused.push_back(shown_backup(path) + " holds a " + it->manifest_file +
                           " that is damaged or not this program's: the backup is kept, and not "
                           "read");
       continue;
@@ -51,11 +52,13 @@ RunHistory run_history(paf::FileSystem& fs, const std::string& data_dir) {
     if (it->state != BackupFolder::State::complete) continue;
     LoggedRun run;
     run.folder = it->name;
+    run.shown = shown_backup(path);
     run.sequence = it->parsed.sequence;
     run.undone = it->parsed.undone;
     run.manifest = it->manifest;
-    auto folder = place.top->open_directory(it->name);
-    read_record_of(run, *folder, kRunRecordName, run_record_path(data_dir, path), user);
+    auto folder = open_backup(*place.top, *it);
+    const char* record = record_name_in(*folder);
+    read_record_of(run, *folder, record, path + record, user);
     h.runs.push_back(std::move(run));
   }
   return h;

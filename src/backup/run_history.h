@@ -18,7 +18,8 @@
 namespace quillet::backup {
 
 struct LoggedRun {
-  std::string folder;  // the backup folder's name; empty: the record beside the database
+  std::string folder;  // the backup's ID; empty: the record beside the database
+  std::string shown;   // where its files are, as messages name it (shown_backup)
   std::uint64_t sequence = 0;
   bool undone = false;
   std::optional<Manifest> manifest;      // none for the record beside the database

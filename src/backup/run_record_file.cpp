@@ -81,6 +81,12 @@ std::optional<FoundRunRecord> read_run_record_in(paf::Directory& dir, const char
   return read_record(dir, name, path, user);
 }
 
+const char* record_name_in(paf::Directory& folder) {
+  return folder.status(kManifestAndRecordName).kind != paf::EntryStatus::Kind::missing
+             ? kManifestAndRecordName
+             : kRunRecordName;
+}
+
 std::string run_record_path(const std::string& data_dir, const std::string& backup_folder) {
   if (backup_folder.empty()) return data_dir + kLooseRunRecordName;
   return backup_folder + kRunRecordName;
@@ -105,19 +111,19 @@ std::optional<FoundRunRecord> latest_run_record(paf::FileSystem& fs, const std::
     // is no backup of this database.
     if (!it->parsed.undone && it->state == BackupFolder::State::damaged) {
       // Its run may be the latest, and cut short: no earlier one is.
-      const std::string path = backups_dir(data_dir) + it->name + "/";
-      throw UntrustedBackups(path, shown_dir(path) + " holds a " + kManifestName +
+      const std::string path = backup_path(data_dir, *it);
+      throw UntrustedBackups(path, shown_backup(path) + " holds a " + it->manifest_file +
                                        " that is damaged or not this program's, so the run "
                                        "there is not known");
     }
     if (it->parsed.undone || it->state != BackupFolder::State::complete) continue;
-    auto folder = place.top->open_directory(it->name);
+    auto folder = open_backup(*place.top, *it);
     // A backup without a record is of a run that wrote no notes, only
     // what the note file check clears: the run before it is still the one
     // to resume.
+    const char* name = record_name_in(*folder);
     std::optional<FoundRunRecord> found =
-        read_record(*folder, kRunRecordName,
-                    run_record_path(data_dir, backups_dir(data_dir) + it->name + "/"), user);
+        read_record(*folder, name, backup_path(data_dir, *it) + name, user);
     if (found) return whole_start(std::move(*found));
   }
   return std::nullopt;
@@ -129,6 +135,7 @@ bool cut_short(const std::optional<FoundRunRecord>& found) {
 
 RunRecordWriter RunRecordWriter::create_with(paf::FileSystem& fs, const std::string& data_dir,
                                              const std::string& path, RecordName name,
+                                             const std::string& heading,
                                              const std::function<void(RunRecordWriter&)>& fill) {
   const std::string loose = run_record_path(data_dir, "");
   if (path != loose && fs.find(loose).kind == paf::Found::Kind::file) {
@@ -148,6 +155,7 @@ RunRecordWriter RunRecordWriter::create_with(paf::FileSystem& fs, const std::str
     give_to_folder_owner(fs, fresh);
     RunRecordWriter w(std::move(file), fresh, 0);
     try {
+      w.append(heading, false);
       fill(w);
       w.file_->sync();
       w.file_->close();
@@ -175,8 +183,9 @@ RunRecordWriter RunRecordWriter::create_with(paf::FileSystem& fs, const std::str
 
 RunRecordWriter RunRecordWriter::create(paf::FileSystem& fs, const std::string& data_dir,
                                         const std::string& path, const RunStart& s,
-                                        const RecordedGroup* first, RecordName name) {
-  return create_with(fs, data_dir, path, name, [&](RunRecordWriter& w) {
+                                        const RecordedGroup* first, RecordName name,
+                                        const std::string& heading) {
+  return create_with(fs, data_dir, path, name, heading, [&](RunRecordWriter& w) {
     w.append(format_start(s) + (first ? format_group(*first, 1) : std::string()), false);
     w.groups_ = first ? 1 : 0;
   });
@@ -187,8 +196,8 @@ RunRecordWriter RunRecordWriter::create_own(paf::FileSystem& fs, const std::stri
                                             const std::vector<std::uint32_t>& rins,
                                             const std::function<void(const EachText&)>& texts,
                                             const RecordedGroup* first, RunOutline* outline,
-                                            RecordName name) {
-  return create_with(fs, data_dir, path, name, [&](RunRecordWriter& w) {
+                                            RecordName name, const std::string& heading) {
+  return create_with(fs, data_dir, path, name, heading, [&](RunRecordWriter& w) {
     // The new texts go out as they are read, a few at a time, so that
     // no more than a write's worth is held.
     const std::uint64_t start_at = w.length_;

@@ -26,6 +26,10 @@ inline constexpr const char* kLooseRunRecordName = "quillet-run-record.txt";
 // backup folder `backup_folder` (host paths, each empty or ending in '/'),
 // or beside the database when the folder is empty.
 std::string run_record_path(const std::string& data_dir, const std::string& backup_folder);
+// The name of the record in a backup folder: manifest-run.txt,
+// headed by the backup's manifest, when the folder holds one, else
+// run-record.txt (manifest.h).
+const char* record_name_in(paf::Directory& folder);
 
 // The record of the latest run that wrote notes to the database in
 // `data_dir`, with its path: the one beside the database when there is
@@ -72,11 +76,14 @@ class RunRecordWriter {
   // the two records is there at every point. A record in a backup folder takes
   // the place of the one beside the database in `data_dir`, which goes.
   // With RecordName::synced_by_caller the directory is not synced here.
-  // Throws FileError, and nothing of the run may be written then.
+  // A `heading` (a backup's manifest) goes before the start, in the same
+  // synced file, and is no part of the record. Throws FileError, and
+  // nothing of the run may be written then.
   static RunRecordWriter create(paf::FileSystem& fs, const std::string& data_dir,
                                 const std::string& path, const RunStart& s,
                                 const RecordedGroup* first = nullptr,
-                                RecordName name = RecordName::synced);
+                                RecordName name = RecordName::synced,
+                                const std::string& heading = {});
 
   // The same for a run of own texts, whose start is written as `texts`
   // hands the text of each position of `rins` in turn to the function it
@@ -91,7 +98,8 @@ class RunRecordWriter {
                                     const std::function<void(const EachText&)>& texts,
                                     const RecordedGroup* first = nullptr,
                                     RunOutline* start = nullptr,
-                                    RecordName name = RecordName::synced);
+                                    RecordName name = RecordName::synced,
+                                    const std::string& heading = {});
 
   // Goes on with the record at `path` that read_run_outline read as
   // `outline`: the next part goes where its whole parts end, numbered
@@ -125,6 +133,7 @@ class RunRecordWriter {
   // the place of any at `path` once it and its directory are synced.
   static RunRecordWriter create_with(paf::FileSystem& fs, const std::string& data_dir,
                                      const std::string& path, RecordName name,
+                                     const std::string& heading,
                                      const std::function<void(RunRecordWriter&)>& fill);
   void append(const std::string& part, bool sync = true);
 

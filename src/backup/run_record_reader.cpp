@@ -11,6 +11,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "backup/manifest.h"
 #include "backup/one_line.h"
 #include "backup/run_record_format.h"
 #include "backup/sha256.h"
@@ -443,8 +444,15 @@ class OutlineReader {
 std::optional<RunOutline> read_run_outline(paf::File& file) {
   RecordLines lines(file, 0);
   OutlineReader reader;
+  // A record headed by its backup's manifest (manifest.h) begins at its
+  // title; the manifest's lines are no part of it.
+  std::optional<std::string_view> line = lines.next();
+  if (line && *line == kManifestTitle) {
+    while ((line = lines.next()) && *line != kTitle && *line != kOwnTextsTitle) {
+    }
+  }
   // A line cut short ends no part: the record ends before it.
-  for (std::optional<std::string_view> line; (line = lines.next());) {
+  for (; line; line = lines.next()) {
     std::string_view sum;
     const bool on =
         starts(*line, kSum, sum) ? reader.seal(sum, lines.at()) : reader.take(*line, lines.at());

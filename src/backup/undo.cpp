@@ -21,7 +21,7 @@ using Outcome = UndoReport::Outcome;
 
 bool has_journal(paf::Directory& top, const BackupFolder& f) {
   if (f.state == BackupFolder::State::foreign) return false;
-  auto folder = top.open_directory(f.name);
+  auto folder = open_backup(top, f);
   return folder->status(kUndoJournal).kind != paf::EntryStatus::Kind::missing;
 }
 
@@ -73,13 +73,14 @@ bool stop_explains(paf::FileSystem& fs, paf::Directory& folder, const std::strin
     (indiv ? files.indiv : files.notes) = t.path;
   }
   if (files.indiv.empty() || files.notes.empty()) return false;
-  const paf::EntryStatus status = folder.status(kRunRecordName);
+  const char* record = record_name_in(folder);
+  const paf::EntryStatus status = folder.status(record);
   if (status.kind == paf::EntryStatus::Kind::missing) {
     return !unexplained_change(fs, files, static_cast<const RecordedRun*>(nullptr));
   }
   if (!made_by_us(status, trust, false, kFileMode)) return false;
   // Read a part at a time from the file opened here, never all at once.
-  auto file = folder.open(kRunRecordName, paf::OpenMode::read_only);
+  auto file = folder.open(record, paf::OpenMode::read_only);
   std::optional<RunOutline> outline;
   try {
     outline = read_run_outline(*file);
@@ -150,7 +151,7 @@ UndoReport undo_latest(paf::FileSystem& fs, const std::string& data_dir) {
   bool cut_short = false;
   const BackupFolder* chosen = choose(top, folders, cut_short);
   if (chosen == nullptr) return r;
-  r.folder = backups_dir(data_dir) + chosen->name + "/";
+  r.folder = backup_path(data_dir, *chosen);
   r.cut_short = cut_short;
   if (!chosen->manifest) {
     r.outcome = Outcome::untrusted;
@@ -158,7 +159,7 @@ UndoReport undo_latest(paf::FileSystem& fs, const std::string& data_dir) {
     return r;
   }
   r.manifest = *chosen->manifest;
-  auto folder = top.open_directory(chosen->name);
+  auto folder = open_backup(top, *chosen);
   // A journal lets the undo go on without the after part: only one this
   // program made may (another user's, or a link, is never taken for one).
   if (cut_short && !made_by_us(folder->status(kUndoJournal), place.trust, false, kFileMode)) {
@@ -183,17 +184,22 @@ UndoReport undo_latest(paf::FileSystem& fs, const std::string& data_dir) {
     put_back(fs, *folder, t, r.manifest.before.at(t.name));
     r.files.push_back(t.name);
   }
-  std::string done = chosen->name;
-  if (!chosen->parsed.undone) {
-    done += kUndoneSuffix;
+  BackupFolder done = *chosen;
+  if (!chosen->parsed.undone && chosen->flat) {
+    // Its files stay where they are; a mark says that it was undone.
+    write_new_file(*folder, kUndoneMark, "", kFileMode, false);
+    place.hand_over(*folder, kUndoneMark);
+    folder->sync();
+  } else if (!chosen->parsed.undone) {
+    done.name += kUndoneSuffix;
     folder.reset();
-    top.rename(chosen->name, done);
+    top.rename(chosen->name, done.name);
     top.sync();
-    folder = top.open_directory(done);
+    folder = top.open_directory(done.name);
   }
   folder->remove(kUndoJournal);
   folder->sync();
-  r.folder = backups_dir(data_dir) + done + "/";
+  r.folder = backup_path(data_dir, done);
   r.outcome = Outcome::restored;
   return r;
 }

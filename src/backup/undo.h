@@ -4,8 +4,8 @@
 // a power cut), when they differ from the backup only where the run's
 // record said before writing that it would write (stop_check.h); and only
 // from a backup this program made:
-// a folder and files of a trusted owner, the folder 0700, the files 0600
-// with no other link, each copy holding what the manifest says.
+// files of a trusted owner (in a folder of an earlier version, 0700),
+// 0600 with no other link, each copy holding what the manifest says.
 //
 // The backup's bytes are written into the existing files, so each keeps
 // its inode, its links, its owner, group and mode; a symbolic link is
@@ -19,7 +19,8 @@
 // the undo is under way, every run on the database refuses to write
 // (undo_cut_short), and the next undo finishes it, whatever a kill, a full
 // disk or a power loss left in the files, since the copies it writes from
-// never change. The backup is marked as undone (its folder renamed) and
+// never change. The backup is marked as undone (a file "ID.undone" made
+// durable beside its files, or an earlier version's folder renamed) and
 // then the journal removed, so a further undo reaches the one before it.
 #pragma once
 
@@ -43,7 +44,7 @@ struct UndoReport {
     untrusted,   // the latest backup is not one this program made as it makes them
   };
   Outcome outcome = Outcome::no_backup;
-  std::string folder;  // the backup's folder (host path, ending in '/')
+  std::string folder;  // the backup's path, a file's name appended (backup_path)
   Manifest manifest;
   // changed or damaged: those files; restored: those put back; untrusted:
   // the names in the folder that are not as this program makes them.

@@ -67,6 +67,7 @@ LogArgs parse_args(const CommandLine& line) {
 struct RunView {
   std::string id;
   std::string folder;  // empty: none
+  std::string shown;   // where its files are
   std::optional<std::uint64_t> sequence;
   std::string started;
   std::string finished;
@@ -112,6 +113,7 @@ std::string ended_of(const backup::LoggedRun& r) {
 RunView view_of(const backup::LoggedRun& r, bool whole) {
   RunView v;
   v.folder = r.folder;
+  v.shown = r.shown;
   v.id = r.folder.empty() ? std::string(kLooseId) : r.folder;
   if (!r.folder.empty()) v.sequence = r.sequence;
   if (r.manifest) {
@@ -184,7 +186,7 @@ void print_line(CommandIo& io, const RunView& v, bool with_rins) {
   io.out << '\n';
 }
 
-void print_whole(CommandIo& io, const RunView& v, const std::string& data_dir) {
+void print_whole(CommandIo& io, const RunView& v) {
   io.out << "run: " << v.id << '\n';
   io.out << "started: " << (v.started.empty() ? "not known" : v.started) << '\n';
   if (!v.finished.empty()) io.out << "finished: " << v.finished << '\n';
@@ -197,9 +199,7 @@ void print_whole(CommandIo& io, const RunView& v, const std::string& data_dir) {
   io.out << "ended: " << v.ended;
   if (!v.resumed_by.empty()) io.out << ", by run " << v.resumed_by;
   io.out << '\n';
-  io.out << "backup: "
-         << (v.folder.empty() ? std::string("none")
-                              : backup::shown_dir(backup::backups_dir(data_dir) + v.folder + "/"))
+  io.out << "backup: " << (v.folder.empty() ? std::string("none") : backup::shown_dir(v.shown))
          << '\n';
 }
 
@@ -215,8 +215,7 @@ const RunView* run_named(const std::vector<RunView>& views, const std::string& i
   return nullptr;
 }
 
-int print_log(CommandIo& io, const LogArgs& a, const std::vector<RunView>& views,
-              const std::string& data_dir) {
+int print_log(CommandIo& io, const LogArgs& a, const std::vector<RunView>& views) {
   if (a.run) {
     const RunView* v = run_named(views, *a.run);
     if (!v) {
@@ -228,7 +227,7 @@ int print_log(CommandIo& io, const LogArgs& a, const std::vector<RunView>& views
     if (a.json) {
       print_json_line(io.out, json_of(*v, true));
     } else {
-      print_whole(io, *v, data_dir);
+      print_whole(io, *v);
     }
     return kExitSound;
   }
@@ -266,7 +265,7 @@ int log_command(const CommandLine& line, CommandIo& io) {
       status = kExitProblems;
     }
     mark_resumed(views);
-    const int printed = print_log(io, a, views, data_dir);
+    const int printed = print_log(io, a, views);
     io.out.flush();
     return printed != kExitSound ? printed : status;
   } catch (const paf::FileError& e) {

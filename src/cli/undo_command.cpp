@@ -63,14 +63,14 @@ void tell_restored(CommandIo& io, const backup::UndoReport& r, const std::string
            << unicode::printable(joined(r.manifest_names()))
            << (r.manifest_names().size() == 1 ? " is as it was before "
                                               : " are as they were before ")
-           << run << ", from " << unicode::printable(r.folder) << ".\n";
+           << run << ", from " << unicode::printable(backup::shown_backup(r.folder)) << ".\n";
   } else if (r.files.empty()) {
-    io.out << "The files already hold what " << unicode::printable(r.folder)
+    io.out << "The files already hold what " << unicode::printable(backup::shown_backup(r.folder))
            << " holds; that backup is now marked as undone.\n";
   } else {
     io.out << "Put back " << unicode::printable(joined(r.files))
            << (r.files.size() == 1 ? " as it was before " : " as they were before ") << run
-           << ", from " << unicode::printable(r.folder) << ".\n";
+           << ", from " << unicode::printable(backup::shown_backup(r.folder)) << ".\n";
   }
 }
 
@@ -212,14 +212,15 @@ int undo_command(const CommandLine& line, CommandIo& io) {
         return kExitProblems;
       case Outcome::damaged:
         complain(io, kWord,
-                 "the backup in " + r.folder + " is damaged: " + joined(r.files) +
+                 "the backup in " + backup::shown_backup(r.folder) +
+                     " is damaged: " + joined(r.files) +
                      " does not hold what its manifest says; nothing was put back.");
         tell_stuck(io, r, data_dir);
         return kExitProblems;
       case Outcome::untrusted:
         complain(io, kWord,
-                 "the backup in " + r.folder + " is not as this program makes its backups (" +
-                     joined(r.files) +
+                 "the backup in " + backup::shown_backup(r.folder) +
+                     " is not as this program makes its backups (" + joined(r.files) +
                      " must be its owner's own files of mode 600); nothing was put back.");
         tell_stuck(io, r, data_dir);
         return kExitProblems;

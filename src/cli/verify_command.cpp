@@ -84,7 +84,8 @@ int verify_command(const CommandLine& line, CommandIo& io) {
     }
     for (const backup::BackupFolder& f : folders) {
       if (!tell(io, f, backup::prove_backup(*place.top, f, place.trust))) {
-        failed.push_back(where + f.name);
+        failed.push_back(
+            backup::shown_dir(backup::shown_backup(backup::backup_path(paths->data_dir, f))));
       }
     }
   } catch (const backup::UntrustedBackups& e) {

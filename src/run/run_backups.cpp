@@ -72,7 +72,7 @@ void RunBackups::guard(const std::string& data_dir, backup::RunBackup::Durable d
   } catch (const paf::FileError& e) {
     throw no_backup(e);
   }
-  if (current_->durable()) last_folder_ = current_->folder();
+  if (current_->durable()) last_folder_ = backup::shown_backup(current_->folder());
 }
 
 // The backup, once its folder holds the record's start too, is durable
@@ -86,7 +86,7 @@ void RunBackups::make_durable() {
     current_.reset();
     throw no_backup(e);
   }
-  last_folder_ = current_->folder();
+  last_folder_ = backup::shown_backup(current_->folder());
 }
 
 bool RunBackups::wants_text() const {
@@ -116,11 +116,18 @@ void RunBackups::start_recorder() {
       fs_,
       [this] {
         // In a backup folder not yet durable, the backup's sync of the
-        // folder makes the record's name durable too.
+        // folder makes the record's name durable too, and the record's
+        // own sync the manifest that heads it.
+        if (current_ && !current_->durable()) {
+          return RunRecorder::Place{data_dir_, current_->folder() + backup::kManifestAndRecordName,
+                                    backup::RecordName::synced_by_caller,
+                                    current_->record_heading()};
+        }
         return RunRecorder::Place{
-            data_dir_, backup::run_record_path(data_dir_, current_ ? current_->folder() : ""),
-            current_ && !current_->durable() ? backup::RecordName::synced_by_caller
-                                             : backup::RecordName::synced};
+            data_dir_,
+            backup::run_record_path(data_dir_, current_ ? current_->folder() : ""),
+            backup::RecordName::synced,
+            {}};
       },
       run_);
   if (own_texts_) recorder_->take_own_texts(own_texts_, made_);
@@ -177,13 +184,13 @@ void RunBackups::run_ended() {
       // loss, and goes.
       try {
         ending.make_durable();
-        last_folder_ = ending.folder();
+        last_folder_ = backup::shown_backup(ending.folder());
       } catch (const paf::FileError&) {
         kept = false;
       }
     }
     if (kept) {
-      folder = ending.folder();
+      folder = backup::shown_backup(ending.folder());
       try {
         ending.finish(fs_, clock_());
       } catch (const paf::FileError& e) {

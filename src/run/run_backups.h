@@ -47,9 +47,10 @@ class RunBackups : public notes::WriteGuard, public notes::CommitLog {
   // that cannot be read counts as none, as the backup before the first
   // write reads the same folder and tells its failure.
   std::string resume_command(const std::string& data_dir) override;
-  // Only a durable backup is named.
+  // Only a durable backup is named, as messages name it
+  // (backup::shown_backup).
   std::string backup_folder() const override {
-    return current_ && current_->durable() ? current_->folder() : "";
+    return current_ && current_->durable() ? backup::shown_backup(current_->folder()) : "";
   }
 
   // Names the run for the manifests of the backups made from now on.
@@ -76,7 +77,8 @@ class RunBackups : public notes::WriteGuard, public notes::CommitLog {
   // Whether the current or the last run started a record.
   bool recorded() const { return recorded_; }
 
-  // The folder of the latest backup made (host path), empty when none.
+  // The latest backup made, as messages name it (backup::shown_backup),
+  // empty when none.
   const std::string& last_folder() const { return last_folder_; }
   // What went wrong recording the end of a run, the latest since the
   // guard was made, in the words of run_end_failure(); empty when nothing

@@ -79,11 +79,11 @@ void RunRecorder::before_commit(const notes::PlannedTurn& now,
     writer_ = backup::RunRecordWriter::create_own(
         fs_, place->data_dir, place->path, start_.run, start_.rins,
         [&](const backup::RunRecordWriter::EachText& each) { own_texts_(start_.rins, each); }, &g,
-        &outline, place->name);
+        &outline, place->name, place->heading);
     if (made_) *made_ = {writer_->file(), std::move(outline)};
   } else {
-    writer_ =
-        backup::RunRecordWriter::create(fs_, place->data_dir, place->path, start_, &g, place->name);
+    writer_ = backup::RunRecordWriter::create(fs_, place->data_dir, place->path, start_, &g,
+                                              place->name, place->heading);
     start_.lines.clear();  // written; no longer held
   }
   next_position_ = position + 1 + static_cast<std::uint32_t>(ahead.size());

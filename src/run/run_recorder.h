@@ -50,6 +50,8 @@ class RunRecorder {
     // Whether the caller syncs the record's directory once the start is
     // written, before any write relies on it (backup::RecordName).
     backup::RecordName name = backup::RecordName::synced;
+    // What goes before the record in its file (a backup's manifest).
+    std::string heading;
   };
   RunRecorder(paf::FileSystem& fs, std::function<Place()> where, std::string run);
 

@@ -1,5 +1,5 @@
-// The backup before a run's first write: what the folder holds and its
-// modes, the manifest's before and after parts, names that keep the order
+// The backup before a run's first write: the files it puts into
+// quillet-backups and their modes, the manifest's before and after parts, names that keep the order
 // the backups were made in, the five latest complete ones kept, a folder
 // someone else could control refused, links planted in it never followed,
 // and a backup that cannot be made leaving nothing behind.
@@ -62,12 +62,19 @@ class Backup : public ::testing::Test {
   std::unique_ptr<paf::FileSystem> real = paf::make_posix_file_system(".");
 };
 
-TEST_F(Backup, CopiesBothFilesIntoAFolderForTheOwnerOnly) {
+// Its files are in quillet-backups itself, named by the backup's ID, so
+// that one sync of quillet-backups makes all their names durable.
+TEST_F(Backup, CopiesBothFilesIntoQuilletBackupsForTheOwnerOnly) {
   RunBackup b = RunBackup::make(*real, dir(), "add TEXT.TXT to RIN 3", kNow);
   const std::string folder = b.folder();
-  EXPECT_EQ(folder, top() + "/000001_2025-12-23_19-40-12Z/");
+  EXPECT_EQ(folder, top() + "/000001_2025-12-23_19-40-12Z.");
   EXPECT_EQ(mode_of(top()), 0700u);
-  EXPECT_EQ(mode_of(folder), 0700u);
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(top())) names.push_back(e.path().filename());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"000001_2025-12-23_19-40-12Z.INDIV2.DAT",
+                                             "000001_2025-12-23_19-40-12Z.NOTES2.DAT",
+                                             "000001_2025-12-23_19-40-12Z.manifest.txt"}));
   EXPECT_EQ(read_file(folder + "INDIV2.DAT"), "individuals");
   EXPECT_EQ(read_file(folder + "NOTES2.DAT"), "notes before");
   EXPECT_EQ(mode_of(folder + "INDIV2.DAT"), 0600u);
@@ -82,13 +89,45 @@ TEST_F(Backup, CopiesBothFilesIntoAFolderForTheOwnerOnly) {
                              "before: NOTES2.DAT 12 " + sha_of("notes before") + "\n";
   EXPECT_EQ(read_file(folder + "manifest.txt"), before);
 
+  // The after part goes into a file of its own: the manifest, which the
+  // backup relies on, is never written over.
   write_file(db.file("NOTES2.DAT"), "notes after the run");
   b.finish(*real, kNow + 3);
-  EXPECT_EQ(read_file(folder + "manifest.txt"),
+  EXPECT_EQ(read_file(folder + "manifest.txt"), before);
+  EXPECT_EQ(read_file(folder + "manifest-after.txt"),
             before + "after: INDIV2.DAT 11 " + sha_of("individuals") + "\n" +
                 "after: NOTES2.DAT 19 " + sha_of("notes after the run") + "\n" +
                 "finished: " + local_time_text(kNow + 3) + "\n");
+  EXPECT_EQ(mode_of(folder + "manifest-after.txt"), 0600u);
   EXPECT_EQ(read_file(folder + "NOTES2.DAT"), "notes before");
+}
+
+// The after part is not synced: a power cut may leave its file cut short
+// anywhere, or its length kept and its bytes lost. Only the whole of it,
+// repeating the manifest's before part, is taken; anything else counts as
+// no after part (undo then checks the files against the run's record).
+TEST_F(Backup, AnAfterPartNotWholeCountsAsNone) {
+  RunBackup b = RunBackup::make(*real, dir(), "run", kNow);
+  write_file(db.file("NOTES2.DAT"), "notes after");
+  b.finish(*real, kNow + 1);
+  const std::string after = b.folder() + "manifest-after.txt";
+  const std::string whole = read_file(after);
+  auto taken = [&](const std::string& text) {
+    write_file(after, text);
+    const auto place = open_backups(*real, dir(), false);
+    const std::vector<BackupFolder> f = backup_folders(*place.top, place.trust);
+    EXPECT_EQ(f.size(), 1u);
+    return !f.empty() && f[0].manifest && !f[0].manifest->after.empty();
+  };
+  EXPECT_TRUE(taken(whole));
+  for (std::size_t cut = 0; cut < whole.size(); ++cut) {
+    EXPECT_FALSE(taken(whole.substr(0, cut))) << cut;
+  }
+  EXPECT_FALSE(taken(std::string(whole.size(), '\0')));
+  std::string other = whole;
+  other.replace(other.find("run: run"), 8, "run: two");
+  EXPECT_FALSE(taken(other));
+  EXPECT_TRUE(taken(whole));
 }
 
 // Fourteen backups made by a script within one second, with the clock set
@@ -111,18 +150,22 @@ TEST_F(Backup, KeepsTheFiveLatestCompleteOnesWhateverTheClockDoes) {
     std::vector<std::string> made;
     for (int i = 0; i < 14; ++i) {
       if (c.half_made && i > 0) {
-        // Killed while copying: a folder with one copy and no manifest.
-        const std::string cut = top() + "/" + folder_name(100 + i, kNow) + "/";
-        fs::create_directory(cut);
-        ::chmod(cut.c_str(), 0700);
+        // Killed while copying: one copy and no manifest, in quillet-backups
+        // or (an earlier version's) in a folder of its own.
+        std::string cut = top() + "/" + folder_name(100 + i, kNow) + ".";
+        if (i % 2 == 0) {
+          cut.back() = '/';
+          fs::create_directory(cut);
+          ::chmod(cut.c_str(), 0700);
+        }
         write_file(cut + "INDIV2.DAT", "indiv");
       }
       made.push_back(RunBackup::make(*real, dir(), "run", c.clock(i)).folder());
-      ASSERT_TRUE(fs::exists(made.back())) << i;
+      ASSERT_TRUE(fs::exists(made.back() + "manifest.txt")) << i;
     }
     std::vector<std::string> left;
     for (const std::string& name : folders())
-      left.push_back(backup::backups_dir(dir()) + name + "/");
+      left.push_back(backup::backups_dir(dir()) + name + ".");
     EXPECT_EQ(left, std::vector<std::string>(made.end() - 5, made.end()));
   }
 }
@@ -196,7 +239,7 @@ TEST_F(Backup, RootUsesTheBackupsOfTheDatabasesOwner) {
   write_file(db.file("NOTES2.DAT"), "notes after");
   b.finish(*real, kNow + 1);
   // What root made there is that user's, whose own undo would trust it.
-  for (const char* name : {"", "INDIV2.DAT", "NOTES2.DAT", "manifest.txt"}) {
+  for (const char* name : {"INDIV2.DAT", "NOTES2.DAT", "manifest.txt", "manifest-after.txt"}) {
     struct stat st {};
     ASSERT_EQ(::lstat((b.folder() + name).c_str(), &st), 0) << name;
     EXPECT_EQ(st.st_uid, 4242u) << name;
@@ -210,18 +253,19 @@ TEST_F(Backup, RootUsesTheBackupsOfTheDatabasesOwner) {
 
 // Links planted among the backups lead nowhere: pruning removes a link
 // itself and never what it points to, whether the link stands for a whole
-// folder or for a file in one.
+// folder or for a backup's file.
 TEST_F(Backup, PruningNeverFollowsALink) {
   TempDir other;
   write_file(other.file("INDIV2.DAT"), "another database");
   write_file(other.file("NOTES2.DAT"), "its notes");
   RunBackup::make(*real, dir(), "run", kNow);
   fs::create_directory_symlink(other.path(), top() + "/000000_2000-01-01_00-00-00Z");
-  const std::string first = top() + "/" + folders().back() + "/";
+  const std::string first = top() + "/" + folders().back() + ".";
   fs::remove(first + "NOTES2.DAT");
   fs::create_symlink(other.file("NOTES2.DAT"), first + "NOTES2.DAT");
   for (int i = 0; i < 6; ++i) RunBackup::make(*real, dir(), "run", kNow);
-  EXPECT_FALSE(fs::exists(first));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(first + "NOTES2.DAT")));
+  EXPECT_FALSE(fs::exists(first + "manifest.txt"));
   EXPECT_TRUE(fs::is_symlink(top() + "/000000_2000-01-01_00-00-00Z"));
   EXPECT_EQ(read_file(other.file("INDIV2.DAT")), "another database");
   EXPECT_EQ(read_file(other.file("NOTES2.DAT")), "its notes");
@@ -232,7 +276,7 @@ TEST_F(Backup, PruningNeverFollowsALink) {
 // of the files before that run. Pruning keeps it, however many runs follow.
 TEST_F(Backup, PruningKeepsABackupWhoseManifestWasDamaged) {
   RunBackup::make(*real, dir(), "run", kNow);
-  const std::string first = top() + "/" + folders().back() + "/";
+  const std::string first = top() + "/" + folders().back() + ".";
   write_file(first + "manifest.txt", read_file(first + "manifest.txt") + "damage");
   for (int i = 0; i < 7; ++i) RunBackup::make(*real, dir(), "run", kNow);
   EXPECT_EQ(read_file(first + "NOTES2.DAT"), "notes before");
@@ -245,7 +289,7 @@ TEST_F(Backup, OneThatCannotBeMadeLeavesNothingBehind) {
     int nth;
   } cases[] = {
       {paf::FileOp::make_directory, 1},                            // quillet-backups itself
-      {paf::FileOp::make_directory, 2},                            // the run's folder
+      {paf::FileOp::open, 3},                                      // the first copy's file
       {paf::FileOp::write, 1},                                     // copying INDIV2.DAT
       {paf::FileOp::write, 2},                                     // copying NOTES2.DAT
       {paf::FileOp::sync, 2},           {paf::FileOp::rename, 1},  // the manifest
@@ -313,9 +357,9 @@ bool Backup::cut_at(Loss loss, bool finishing, int nth, UndoReport::Outcome& out
 // synced: the backup is whole or is no backup at all (a half-made folder,
 // which nothing uses and the next run removes). Once made, it is whole
 // after any crash. Once finished, undo can use it; a power loss may take
-// back the rename that put the after part in place, which leaves the
-// manifest of a run that recorded no end (undo then asks the run's
-// record, which this test has none of), and never less.
+// back the after part, which is not synced, and leave the manifest of a
+// run that recorded no end (undo then asks the run's record, which this
+// test has none of), and never less.
 TEST_F(Backup, AKillOrCrashAtAnyPointLeavesAWholeBackupOrNone) {
   using Outcome = UndoReport::Outcome;
   for (const Loss loss : {Loss::writes_and_names, Loss::writes}) {
@@ -329,9 +373,7 @@ TEST_F(Backup, AKillOrCrashAtAnyPointLeavesAWholeBackupOrNone) {
         // Cut short, a backup being made is whole or none; finished, it
         // is whole, and only a power loss of names can take back its end.
         const std::vector<Outcome> allowed =
-            finishing ? (cut || loss == Loss::writes_and_names
-                             ? std::vector{Outcome::restored, Outcome::unfinished}
-                             : std::vector{Outcome::restored})
+            finishing ? std::vector{Outcome::restored, Outcome::unfinished}
                       : (cut ? std::vector{Outcome::no_backup, Outcome::restored}
                              : std::vector{Outcome::restored});  // already as the backup holds
         EXPECT_NE(std::find(allowed.begin(), allowed.end(), r), allowed.end())
@@ -378,7 +420,7 @@ class LyingDirectory : public paf::Directory {
   }
   std::unique_ptr<paf::File> open(const std::string& name, paf::OpenMode mode) override {
     auto file = real_->open(name, mode);
-    if (name != std::string(kManifestName) + ".new") return file;
+    if (!name.ends_with(std::string(kManifestName) + ".new")) return file;
     return std::make_unique<LyingFile>(std::move(file));
   }
   void make_directory(const std::string& name, unsigned mode) override {

@@ -46,7 +46,9 @@ struct Db {
     if (finished) w.end(backup::RunEnd::finished);
     w.close();
     b.finish(*real, clock);
-    return fs::path(b.folder()).parent_path().filename();
+    // The ID before the dot its files' names go on from.
+    const std::string id = fs::path(b.folder()).filename();
+    return id.substr(0, id.size() - 1);
   }
   backup::NamedRun find(std::string_view id) const {
     return backup::find_named_run(*real, data_dir(), id);
@@ -94,7 +96,7 @@ TEST(NamedRun, UsesNoFolderOrRecordThatSomeoneElseCouldHaveMade) {
   EXPECT_EQ(db.find("2").outcome, Outcome::half_made);
   EXPECT_FALSE(db.find("2").record);
   // A record that others may write is refused, never read.
-  ::chmod((top + first + "/run-record.txt").c_str(), 0666);
+  ::chmod((top + first + ".run-record.txt").c_str(), 0666);
   EXPECT_THROW(db.find("1"), backup::UntrustedBackups);
 }
 

@@ -965,14 +965,13 @@ TEST(AddCommand, BacksUpBeforeTheFirstWriteUnlessToldNot) {
     write_file(dir.file("NEW.TXT"), kText);
     const auto real = paf::make_posix_file_system(".");
     FaultyFileSystem faulty(*real);
-    faulty.fail(paf::FileOp::rename, 3,
-                ENOSPC);  // the manifest at the run's end, after the record's start
+    faulty.read_only_name("manifest-after.txt");  // the manifest's after part
     const CommandResult r = run_cli(faulty, {"add", dir.str(), dir.file("NEW.TXT"), "--rin", "1"});
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_NE(r.err.find("could not record how the run left the files"), std::string::npos)
         << r.err;
     const std::string said =
-        "/manifest.txt.new: No space left on device; "
+        ".manifest-after.txt: Permission denied: read-only file; "
         "the text was added to the notes all the same; quillet undo " +
         unicode::shell_path(dir.str()) +
         " can put back the files as they were before this run only while nothing but this run "
@@ -1011,7 +1010,7 @@ TEST(AddCommand, ARunWhoseEndCannotBeRecordedPromisesNoUndo) {
   write_file(dir.file("NEW.TXT"), kText);
   const auto real = paf::make_posix_file_system(".");
   FaultyFileSystem faulty(*real);
-  faulty.fail(paf::FileOp::rename, 3);  // the manifest's end; before it, its start and the record's
+  faulty.read_only_name("manifest-after.txt");  // the manifest's after part
   const CommandResult r = run_cli(faulty, {"add", dir.str(), dir.file("NEW.TXT"), "--rin", "2"});
   EXPECT_NE(r.err.find("could not record how the run left the files"), std::string::npos) << r.err;
   EXPECT_EQ(r.err.find("puts them back"), std::string::npos) << r.err;

@@ -68,7 +68,9 @@ struct Database {
     const fs::path folder = fs::path(dir.str()) / "quillet-backups";
     if (!fs::exists(folder)) return 0;
     int n = 0;
-    for (const auto& e : fs::directory_iterator(folder)) n += e.is_directory() ? 1 : 0;
+    for (const auto& e : fs::directory_iterator(folder)) {
+      n += e.path().filename().string().ends_with(".manifest-run.txt") ? 1 : 0;
+    }
     return n;
   }
 };

@@ -79,10 +79,12 @@ AsUser made_by_the_user(const Place& p, const std::function<bool()>& plant) {
   });
 }
 
-// The backup folder of the database's one backup.
+// The path of the database's one backup, which its files' names go on
+// from (its ID and a dot, in quillet-backups).
 std::string only_backup(const Place& p) {
   for (const auto& e : fs::directory_iterator(p.file(backup::kBackupsFolder))) {
-    return e.path().string() + "/";
+    const std::string path = e.path().string();
+    return path.substr(0, path.find('.', path.find_last_of('/')) + 1);
   }
   return {};
 }
@@ -105,9 +107,14 @@ TEST(AnotherUsersDatabase, RootsUndoWritesNothingThroughALink) {
     }
     const std::string folder = only_backup(p);
     write_file(folder + "NOTES2.DAT", payload);
-    std::optional<backup::Manifest> m = backup::parse_manifest(read_file(folder + "manifest.txt"));
+    // The manifest heads the run's record; the user puts one alone in
+    // its place.
+    const std::string record = read_file(folder + backup::kManifestAndRecordName);
+    std::optional<backup::Manifest> m =
+        backup::parse_manifest(record.substr(0, record.find("quillet run record")));
     if (!m) return false;
     m->before["NOTES2.DAT"] = {payload.size(), digest(payload)};
+    fs::remove(folder + backup::kManifestAndRecordName);
     write_file(folder + "manifest.txt", backup::format_manifest(*m));
     write_file(folder + backup::kUndoJournal, "under way\n");
     fs::remove(p.file("NOTES2.DAT"));

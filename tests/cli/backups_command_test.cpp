@@ -38,7 +38,8 @@ struct Db {
     const auto real = paf::make_posix_file_system(".");
     return backup::backup_folders(*real, dir.str() + "/");
   }
-  std::string folder(std::size_t i) const { return top() + "/" + folders().at(i); }
+  // The path its files' names go on from.
+  std::string folder(std::size_t i) const { return top() + "/" + folders().at(i) + "."; }
 };
 
 TEST(VerifyCommand, ProvesGoodBackupsAndNamesEveryOneThatWouldNotGiveTheFilesBack) {
@@ -51,19 +52,19 @@ TEST(VerifyCommand, ProvesGoodBackupsAndNamesEveryOneThatWouldNotGiveTheFilesBac
       {"good", [](Db&) {}, 0, ": sound: undoing it gives back INDIV2.DAT ("},
       {"a byte of a copy changed",
        [](Db& db) {
-         const std::string copy = db.folder(1) + "/NOTES2.DAT";
+         const std::string copy = db.folder(1) + "NOTES2.DAT";
          std::string bytes = read_file(copy);
          bytes[300] = static_cast<char>(bytes[300] ^ 1);
          write_file(copy, bytes);
        },
        1, ": DAMAGED: NOTES2.DAT does not hold what the manifest says"},
-      {"a copy cut short", [](Db& db) { fs::resize_file(db.folder(1) + "/INDIV2.DAT", 100); }, 1,
+      {"a copy cut short", [](Db& db) { fs::resize_file(db.folder(1) + "INDIV2.DAT", 100); }, 1,
        ": DAMAGED: INDIV2.DAT does not hold"},
       {"a copy others may read",
-       [](Db& db) { ::chmod((db.folder(1) + "/NOTES2.DAT").c_str(), 0644); }, 1,
+       [](Db& db) { ::chmod((db.folder(1) + "NOTES2.DAT").c_str(), 0644); }, 1,
        ": NOT AS MADE: NOTES2.DAT not as this program makes them"},
       {"half-made: killed while copying, no manifest",
-       [](Db& db) { fs::remove(db.folder(1) + "/manifest.txt"); }, 0, ": half-made, no backup"},
+       [](Db& db) { fs::remove(db.folder(1) + "manifest-run.txt"); }, 0, ": half-made, no backup"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -105,10 +106,10 @@ TEST(BackupsCommand, ListsEachBackupWithItsStateAndWhetherItWasUndone) {
   ASSERT_EQ(names.size(), 3u);
   const CommandResult r = run_cli({"backups", db.dir.str()});
   EXPECT_EQ(r.status, 0) << r.err;
-  const std::uint64_t bytes = fs::file_size(db.folder(0) + "/INDIV2.DAT") +
-                              fs::file_size(db.folder(0) + "/NOTES2.DAT") +
-                              fs::file_size(db.folder(0) + "/manifest.txt") +
-                              fs::file_size(db.folder(0) + "/run-record.txt");
+  const std::uint64_t bytes = fs::file_size(db.folder(0) + "INDIV2.DAT") +
+                              fs::file_size(db.folder(0) + "NOTES2.DAT") +
+                              fs::file_size(db.folder(0) + "manifest-run.txt") +
+                              fs::file_size(db.folder(0) + "manifest-after.txt");
   // Each row's fields in order, after the heading.
   const std::vector<std::string> rows[] = {
       {names[0], " 20", " " + std::to_string(bytes) + " ", " complete ", " - ",
@@ -124,7 +125,6 @@ TEST(BackupsCommand, ListsEachBackupWithItsStateAndWhetherItWasUndone) {
       ASSERT_NE(at, std::string::npos) << field << "\n" << r.out;
     }
   }
-  EXPECT_NE(names[1].find(".undone"), std::string::npos);
   Db none;
   EXPECT_EQ(run_cli({"backups", none.dir.str()}).out,
             "No backups in " + none.dir.str() + "/quillet-backups/.\n");

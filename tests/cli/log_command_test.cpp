@@ -12,6 +12,7 @@
 #include "backup/backup_folders.h"
 #include "cli/command_run.h"
 #include "paf/file_system.h"
+#include "support/earlier_layout.h"
 #include "support/paf_fixture.h"
 #include "support/temp_dir.h"
 
@@ -132,18 +133,33 @@ TEST(LogCommand, TellsRunsThatFinishedWereCutShortResumedAndUndone) {
   EXPECT_EQ(none.out, "");
 }
 
+// In a backup of today's layout the record holds the manifest too, and a
+// link in its place leaves a backup that is not read; in one of the
+// earlier layout, the record beside the manifest is refused alone.
 TEST(LogCommand, ARecordPlantedByAnotherIsNamedAndNotRead) {
-  History h;
-  ASSERT_EQ(h.add("T1.TXT", "--rin=1"), 0);
-  const std::string folder = run_cli({"log", h.dir.str(), "--json"}).out;
-  const std::string id = json_lines(folder)[0]["id"];
-  const std::string record = h.dir.str() + "/quillet-backups/" + id + "/run-record.txt";
-  ASSERT_EQ(::unlink(record.c_str()), 0);
-  ASSERT_EQ(::symlink("/etc/passwd", record.c_str()), 0);
-  const CommandResult r = run_cli({"log", h.dir.str()});
-  EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.err.find("is a symbolic link"), std::string::npos) << r.err;
-  EXPECT_NE(r.out.find(id), std::string::npos) << r.out;
+  for (const bool earlier : {false, true}) {
+    SCOPED_TRACE(earlier ? "earlier layout" : "today's layout");
+    History h;
+    ASSERT_EQ(h.add("T1.TXT", "--rin=1"), 0);
+    const std::string folder = run_cli({"log", h.dir.str(), "--json"}).out;
+    const std::string id = json_lines(folder)[0]["id"];
+    const std::string top = h.dir.str() + "/quillet-backups";
+    if (earlier) to_earlier_layout(top, id);
+    const std::string record =
+        top + (earlier ? "/" + id + "/run-record.txt" : "/" + id + ".manifest-run.txt");
+    ASSERT_EQ(::unlink(record.c_str()), 0);
+    ASSERT_EQ(::symlink("/etc/passwd", record.c_str()), 0);
+    const CommandResult r = run_cli({"log", h.dir.str()});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find(earlier ? "run-record.txt is a symbolic link"
+                                 : id + ".* holds a manifest-run.txt that is damaged or not this "
+                                        "program's: the backup is kept, and not read"),
+              std::string::npos)
+        << r.err;
+    if (earlier) {
+      EXPECT_NE(r.out.find(id), std::string::npos) << r.out;
+    }
+  }
 }
 
 // A text's name is the user's: bytes that are no UTF-8 still make JSON.

@@ -153,7 +153,7 @@ TEST(UndoCommand, RestoresOrRefusesAsTheFilesStand) {
          write_file(folder + "undo.txt", "");
          write_file(folder + "NOTES2.DAT", "notes x");
        },
-       1, "/undo.txt.\n", "indiv 1", "notes 1 and more"},
+       1, "undo.txt.\n", "indiv 1", "notes 1 and more"},
       {"no backup", [](Db&) {}, 2, "there is no backup to undo", "indiv 0", "notes 0"},
   };
   for (const Case& c : cases) {

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "backup/backup_folders.h"
 #include "cli/command_run.h"
 #include "paf/file_error.h"
 #include "paf/individual_file.h"
@@ -217,14 +218,17 @@ TEST(UndoRunResume, AFailingCallOrAKillAnywhereInTheResumeLeavesItToBeResumedAga
   }
 }
 
-// The backup folders' names, sorted.
+// The backups' IDs, oldest first.
 std::vector<std::string> folders(const std::string& dir) {
-  std::vector<std::string> names;
+  const auto real = paf::make_posix_file_system(".");
+  return backup::backup_folders(*real, dir + "/");
+}
+
+// Removes every file of the backup `id`.
+void remove_backup(const std::string& dir, const std::string& id) {
   for (const auto& e : fs::directory_iterator(dir + "/quillet-backups")) {
-    names.push_back(e.path().filename());
+    if (e.path().filename().string().starts_with(id + ".")) fs::remove(e.path());
   }
-  std::sort(names.begin(), names.end());
-  return names;
 }
 
 // What PAF does when a note is typed: `rin`'s notes pointer to a new
@@ -286,7 +290,7 @@ TEST(UndoRunResume, FilesChangedSinceTheStopAreRefusedWithNothingWritten) {
        [](const std::string& dir) { paf_gives_first_note(dir, 5); },
        "(the notes of RIN 5 reach block "},
       {"the record of the run taken out gone",
-       [&](const std::string& dir) { fs::remove_all(dir + "/quillet-backups/" + run_one); },
+       [&](const std::string& dir) { remove_backup(dir, run_one); },
        "quillet resume: the record of run " + run_one +
            ", whose lines it takes out, is no longer among the backups of"},
   };

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "backup/backup_folders.h"
 #include "cli/command_run.h"
 #include "paf/file_error.h"
 #include "support/faulty_file_system.h"
@@ -84,9 +85,8 @@ Files files_in(const std::string& dir) {
 }
 
 std::size_t backups(const std::string& dir) {
-  std::size_t n = 0;
-  for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir + "/quillet-backups")) ++n;
-  return n;
+  const auto real = paf::make_posix_file_system(".");
+  return backup::backup_folders(*real, dir + "/").size();
 }
 
 TEST(UndoRun, TakesOutExactlyTheRunsLinesWhateverTheShape) {
@@ -97,7 +97,9 @@ TEST(UndoRun, TakesOutExactlyTheRunsLinesWhateverTheShape) {
     two_runs(d.str(), id == "map");
     std::string folder;
     for (const auto& e : fs::directory_iterator(d.str() + "/quillet-backups")) {
-      if (e.path().filename().string().starts_with("000001_")) folder = e.path().filename();
+      // The backup's ID, before the dot its files' names go on from.
+      const std::string name = e.path().filename();
+      if (name.starts_with("000001_")) folder = name.substr(0, name.find('.'));
     }
     const CommandResult r = run_cli({"undo", d.str(), "--run", id == "000001" ? folder : "1"});
     EXPECT_EQ(r.status, 0) << r.out << r.err;

@@ -276,8 +276,8 @@ TEST_F(Run, RepeatWithTheSameDatabaseAndText) {
   // Each run made a backup of its own: two undos give the files as they
   // were before the first run, and a third finds nothing left to undo.
   std::size_t backups = 0;
-  for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir.file("quillet-backups"))) {
-    ++backups;
+  for (const auto& e : fs::directory_iterator(dir.file("quillet-backups"))) {
+    backups += e.path().filename().string().ends_with(".manifest-run.txt") ? 1 : 0;
   }
   EXPECT_EQ(backups, 2u);
   EXPECT_EQ(run_quillet({"undo", "."}, dir.str()).status, 0);

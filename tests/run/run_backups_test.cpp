@@ -54,10 +54,10 @@ TEST(RunBackups, OneBackupPerRunCompletedAtItsEnd) {
   EXPECT_EQ(r.t.run(), Stop::ended) << r.t.screen();
   const std::vector<std::string> folders = r.backups();
   ASSERT_EQ(folders.size(), 1u);
-  const std::string folder = backup::backups_dir(r.t.file("PAF") + "/") + folders[0] + "/";
+  const std::string folder = backup::backups_dir(r.t.file("PAF") + "/") + folders[0] + ".";
   EXPECT_EQ(read_file(folder + "INDIV2.DAT"), r.indiv);
   EXPECT_EQ(read_file(folder + "NOTES2.DAT"), r.notes);
-  const std::string manifest = read_file(folder + "manifest.txt");
+  const std::string manifest = read_file(folder + "manifest-after.txt");
   EXPECT_NE(manifest.find("after: NOTES2.DAT"), std::string::npos) << manifest;
 }
 
@@ -82,13 +82,13 @@ TEST(RunBackups, OneThatCannotBeMadeStopsTheRunBeforeAnyWrite) {
 }
 
 // The backup made for the run's first commit is made durable with the
-// record's start, by the syncs of its folder and of quillet-backups: when
-// either fails, the run stops before any write, and the folder, no backup,
-// is neither named nor left behind.
+// record's start, by the sync of quillet-backups, which holds them: when
+// it fails, the run stops before any write, and the files, no backup, are
+// neither named nor left behind.
 TEST(RunBackups, OneThatCannotBeMadeDurableWithTheRecordStopsTheRunBeforeAnyWrite) {
   // The syncs of the first commit: PAF as quillet-backups is made, the
-  // two copies, the manifest, the record, then the folder and quillet-backups.
-  for (const int nth : {6, 7}) {
+  // two copies, the manifest with the record, then quillet-backups.
+  for (const int nth : {5}) {
     SCOPED_TRACE("sync " + std::to_string(nth));
     BackedUpRun r;
     r.t.fs.fail(paf::FileOp::sync, nth, EIO);

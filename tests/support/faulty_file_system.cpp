@@ -131,6 +131,9 @@ class FaultyDirectory : public paf::Directory {
   }
   std::unique_ptr<paf::File> open(const std::string& name, paf::OpenMode mode) override {
     fs_.tick(FileOp::open, path() + name);
+    if (fs_.refuses_writes(path() + name, mode)) {
+      throw paf::FileError(FileOp::open, path() + name, EACCES, "read-only file");
+    }
     auto file = fs_.adopt(real_->open(name, mode), mode);
     if (mode == paf::OpenMode::create_new) fs_.created(path() + name, false);
     return file;
@@ -422,6 +425,7 @@ void FaultyFileSystem::stop_at(FileOp op, int nth) {
 
 std::optional<std::size_t> FaultyFileSystem::tick(FileOp op, const std::string& path) {
   ++counts_[op];
+  if (op == FileOp::sync) sync_paths_.push_back(path);
   if (killed_ || (kill_countdown_ > 0 && --kill_countdown_ == 0)) {
     killed_ = true;
     throw FileError(op, path, EIO, "the program was killed");
@@ -448,9 +452,17 @@ std::optional<std::size_t> FaultyFileSystem::tick(FileOp op, const std::string& 
   return std::nullopt;
 }
 
+bool FaultyFileSystem::refuses_writes(const std::string& path, paf::OpenMode mode) const {
+  if (mode == paf::OpenMode::read_only) return false;
+  const std::string name = path.substr(path.find_last_of('/') + 1);
+  return read_only_.count(path) != 0 ||
+         std::any_of(read_only_names_.begin(), read_only_names_.end(),
+                     [&](const std::string& end) { return name.ends_with(end); });
+}
+
 std::unique_ptr<paf::File> FaultyFileSystem::open(const std::string& path, paf::OpenMode mode) {
   tick(FileOp::open, path);
-  if (mode != paf::OpenMode::read_only && read_only_.count(path) != 0) {
+  if (refuses_writes(path, mode)) {
     throw paf::FileError(FileOp::open, path, EACCES, "read-only file");
   }
   auto file = adopt(real_.open(path, mode), mode);

@@ -61,10 +61,20 @@ class FaultyFileSystem : public paf::FileSystem {
   // Opening `path` (a host path as open() gets it) for writing fails with
   // EACCES, as a read-only file does for anyone but root.
   void read_only(std::string path) { read_only_.insert(std::move(path)); }
+  // The same for every file whose name ends in `name`, in any directory,
+  // opened at the directory's descriptor or by path.
+  void read_only_name(std::string name) { read_only_names_.insert(std::move(name)); }
+  // Whether opening `path` in `mode` is refused as read_only says.
+  bool refuses_writes(const std::string& path, paf::OpenMode mode) const;
 
   int count(paf::FileOp op) const;
   int total() const;
-  void reset_counts() { counts_.clear(); }
+  void reset_counts() {
+    counts_.clear();
+    sync_paths_.clear();
+  }
+  // The path of each sync asked for (of a file or a directory), in turn.
+  const std::vector<std::string>& sync_paths() const { return sync_paths_; }
 
   // Syncs are counted, may fail and are remembered, but do not reach the
   // device: for sweeps that make thousands of them.
@@ -181,10 +191,12 @@ class FaultyFileSystem : public paf::FileSystem {
 
   paf::FileSystem& real_;
   std::map<paf::FileOp, int> counts_;
+  std::vector<std::string> sync_paths_;
   std::optional<Failure> failure_;
   bool stopped_ = false;
   int failing_code_ = EIO;
   std::set<std::string> read_only_;
+  std::set<std::string> read_only_names_;
 
   bool remembering_ = false;
   bool skip_device_syncs_ = false;
