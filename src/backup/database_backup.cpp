@@ -142,7 +142,8 @@ RunBackup RunBackup::make(paf::FileSystem& fs, const std::string& data_dir, cons
     if (pending->folder) remove_made(*pending->folder);
     throw;
   }
-  RunBackup b(data_dir, backups_dir(data_dir) + name + ".", name, std::move(m), std::move(pending));
+  RunBackup b(data_dir, backups_dir(data_dir) + name + ".", name, std::move(m), std::move(pending),
+              keep);
   if (durable == Durable::now) b.make_durable();
   return b;
 }
@@ -150,7 +151,8 @@ RunBackup RunBackup::make(paf::FileSystem& fs, const std::string& data_dir, cons
 void RunBackup::make_durable() {
   if (!pending_) return;
   // The names in the folder are durable, then the folder's own: with it
-  // the backup. Only once it reads back as made are older ones pruned.
+  // the backup. It must read back as made; older ones are pruned only at
+  // the run's end (finish).
   paf::Directory& top = *pending_->place.top;
   try {
     // The manifest heads the run's record when that was written (synced
@@ -170,9 +172,7 @@ void RunBackup::make_durable() {
     remove_made(*pending_->folder);
     throw;
   }
-  const std::shared_ptr<Pending> done = std::move(pending_);
-  done->folder.reset();
-  prune(top, done->place.trust, done->name, done->keep);
+  pending_.reset();
 }
 
 void RunBackup::finish(paf::FileSystem& fs, std::time_t now) {
@@ -190,6 +190,10 @@ void RunBackup::finish(paf::FileSystem& fs, std::time_t now) {
   write_new_file(*folder, kManifestAfterName, format_manifest(m), kFileMode, false);
   place.hand_over(*folder, kManifestAfterName);
   manifest_ = std::move(m);
+  // Only a run that has ended gives the older backups up: one cut short
+  // keeps them all, so that whatever it was doing (an undo of an older
+  // run's lines among them) can still be finished or undone.
+  prune(*place.top, place.trust, id_, keep_);
 }
 
 std::string RunBackup::record_heading() const {

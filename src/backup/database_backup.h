@@ -85,18 +85,20 @@ class RunBackup {
   struct Pending;
 
   RunBackup(std::string data_dir, std::string folder, std::string id, Manifest m,
-            std::shared_ptr<Pending> p)
+            std::shared_ptr<Pending> p, Keep keep)
       : data_dir_(std::move(data_dir)),
         folder_(std::move(folder)),
         id_(std::move(id)),
         manifest_(std::move(m)),
-        pending_(std::move(p)) {}
+        pending_(std::move(p)),
+        keep_(keep) {}
 
   std::string data_dir_;
   std::string folder_;
   std::string id_;
   Manifest manifest_;
   std::shared_ptr<Pending> pending_;
+  Keep keep_;
 };
 
 // Writes the manifest into `folder` through a synced new file and a rename;

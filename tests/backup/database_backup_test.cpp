@@ -160,8 +160,10 @@ TEST_F(Backup, KeepsTheFiveLatestCompleteOnesWhateverTheClockDoes) {
         }
         write_file(cut + "INDIV2.DAT", "indiv");
       }
-      made.push_back(RunBackup::make(*real, dir(), "run", c.clock(i)).folder());
+      RunBackup b = RunBackup::make(*real, dir(), "run", c.clock(i));
+      made.push_back(b.folder());
       ASSERT_TRUE(fs::exists(made.back() + "manifest.txt")) << i;
+      b.finish(*real, c.clock(i));
     }
     std::vector<std::string> left;
     for (const std::string& name : folders())
@@ -263,7 +265,7 @@ TEST_F(Backup, PruningNeverFollowsALink) {
   const std::string first = top() + "/" + folders().back() + ".";
   fs::remove(first + "NOTES2.DAT");
   fs::create_symlink(other.file("NOTES2.DAT"), first + "NOTES2.DAT");
-  for (int i = 0; i < 6; ++i) RunBackup::make(*real, dir(), "run", kNow);
+  for (int i = 0; i < 6; ++i) RunBackup::make(*real, dir(), "run", kNow).finish(*real, kNow);
   EXPECT_FALSE(fs::exists(fs::symlink_status(first + "NOTES2.DAT")));
   EXPECT_FALSE(fs::exists(first + "manifest.txt"));
   EXPECT_TRUE(fs::is_symlink(top() + "/000000_2000-01-01_00-00-00Z"));
@@ -278,7 +280,7 @@ TEST_F(Backup, PruningKeepsABackupWhoseManifestWasDamaged) {
   RunBackup::make(*real, dir(), "run", kNow);
   const std::string first = top() + "/" + folders().back() + ".";
   write_file(first + "manifest.txt", read_file(first + "manifest.txt") + "damage");
-  for (int i = 0; i < 7; ++i) RunBackup::make(*real, dir(), "run", kNow);
+  for (int i = 0; i < 7; ++i) RunBackup::make(*real, dir(), "run", kNow).finish(*real, kNow);
   EXPECT_EQ(read_file(first + "NOTES2.DAT"), "notes before");
   EXPECT_EQ(read_file(first + "INDIV2.DAT"), "individuals");
 }
@@ -456,8 +458,23 @@ TEST_F(Backup, NothingIsPrunedForABackupThatDoesNotReadBackAsMade) {
   EXPECT_THROW(RunBackup::make(lying, dir(), "run", kNow, RunBackup::Durable::now, Keep{1, false}),
                paf::FileError);
   EXPECT_EQ(folders(), before);
-  RunBackup::make(*real, dir(), "run", kNow, RunBackup::Durable::now, Keep{1, false});
+  RunBackup::make(*real, dir(), "run", kNow, RunBackup::Durable::now, Keep{1, false})
+      .finish(*real, kNow);
   EXPECT_EQ(folders().size(), 1u);
+}
+
+// Older backups go only when a run ends: one cut short (killed, or failed
+// before its end) keeps them all, so that what it was doing, an undo of an
+// older run's lines among them, can still be finished or undone.
+TEST_F(Backup, OnlyARunThatEndsPrunes) {
+  for (int i = 0; i < 5; ++i) RunBackup::make(*real, dir(), "run", kNow).finish(*real, kNow);
+  const std::vector<std::string> five = folders();
+  const RunBackup cut_short = RunBackup::make(*real, dir(), "run", kNow);
+  EXPECT_EQ(folders().size(), 6u);
+  RunBackup::make(*real, dir(), "run", kNow).finish(*real, kNow);
+  const std::vector<std::string> left = folders();
+  ASSERT_EQ(left.size(), 5u);
+  EXPECT_EQ(left.front(), five[2]);  // the two oldest went, the one cut short stayed
 }
 
 }  // namespace

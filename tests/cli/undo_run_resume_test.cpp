@@ -189,7 +189,7 @@ TEST(UndoRunResume, AFailingCallOrAKillAnywhereInTheResumeLeavesItToBeResumedAga
   for (const Cut& c : cuts) {
     for (int nth = 1;; ++nth) {
       SCOPED_TRACE(std::string(c.what) + " at " + std::to_string(nth));
-      ASSERT_LT(nth, 400) << "the resume never ended";
+      ASSERT_LT(nth, 1000) << "the resume never ended";
       TempDir cut;
       copy_dir(stopped.path(), cut.path());
       const auto real = paf::make_posix_file_system(".");
