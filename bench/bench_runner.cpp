@@ -8,7 +8,8 @@
 // and needs no such sync), the program's ratios to the three, the program with its backup, its peak
 // memory. The slow-storage rows preload libquillet_slow_sync.so into the
 // program and its floor alike (each fsync and fdatasync 5 ms slower); their
-// floor syncs once per run, and their budget is judged with the backup. Builds seeded databases
+// floor makes a backup durable (two copies and their folder) and syncs
+// each file once, and their budget is judged with the backup. Builds seeded databases
 // with quillet_bench_database, then times each workload as a whole process through the program's
 // normal screens (a pseudo-terminal, every key typed ahead) beside its floor programs, and prints
 // the medians, the ratios, the peak memory and a PASS or FAIL per budget.
@@ -73,7 +74,7 @@ struct Workload {
   // those of the run it is measured against (Budget::one_text_150).
   std::vector<std::string> args = {};
   std::vector<std::string> baseline_args = {};
-  bool slow = false;  // on slow storage: 5 ms a sync, the floor syncing once
+  bool slow = false;  // on slow storage: 5 ms a sync, the floor backed up and syncing once
 };
 
 // From the banner to the target choice, in the database's directory.
@@ -457,11 +458,13 @@ int main(int argc, char** argv) {
       std::vector<std::string> backed_up_argv = {program};
       if (w.slow) {
         // On slow storage the sync per individual of the crash-safe floor
-        // takes minutes: the floor is the one sync per run.
+        // takes minutes: the floor is the least a run with its backup
+        // does, the two copies and their folder made durable, then one
+        // sync per file.
         for (Contender& c : contenders) c.env = slow_env;
         std::vector<std::string> args = {floor_append, "."};
         args.insert(args.end(), w.floor_args.begin(), w.floor_args.end());
-        args.push_back("once");
+        args.push_back("backed-up");
         contenders.push_back({args, "", slow_env});
       } else if (!w.args.empty()) {
         // A command line: the option goes after the command's arguments.

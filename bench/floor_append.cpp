@@ -1,4 +1,4 @@
-// quillet_floor_append DIR TEXT (all | RIN,RIN,...) [sync | prefix | once]: the floor of a
+// quillet_floor_append DIR TEXT (all | RIN,RIN,...) [sync | prefix | once | backed-up]: the floor of a
 // note run, for scripts/bench. It makes only the system calls that the
 // data require, straight, with nothing around them: the note check's read
 // of NOTES2.DAT (1 MiB at a time); then for each individual the opening
@@ -19,7 +19,11 @@
 // (The program plans several individuals ahead, and then each link's
 // sync is the one sync of the next individual.) With `once` it syncs only
 // at the end, each file once: the floor of a run on slow storage, where
-// the program commits many individuals with one sync.
+// the program commits many individuals with one sync. With `backed-up`
+// it is `once` after the least a durable backup takes: INDIV2.DAT and
+// NOTES2.DAT copied into a folder of the data directory (64 KiB at a
+// time), each copy synced and then the folder once; the floor of a run on
+// slow storage with its backup.
 //
 // The bytes it stores follow the note layout closely enough for sizes and
 // offsets to be right; nothing reads them afterwards.
@@ -97,11 +101,36 @@ std::size_t used_text(const std::uint8_t* block) {
   return n - 2;
 }
 
+// Copies each file into DIR/floor-backup/, synced, then syncs the folder.
+void back_up(const std::string& dir, const std::vector<std::string>& files) {
+  const std::string folder = dir + "floor-backup/";
+  if (mkdir(folder.c_str(), 0700) != 0) fail(folder.c_str());
+  std::vector<std::uint8_t> chunk(64 * 1024);
+  for (const std::string& from : files) {
+    const int in = open_or_fail(from, O_RDONLY);
+    const int out =
+        open_or_fail(folder + from.substr(from.find_last_of('/') + 1), O_WRONLY | O_CREAT | O_EXCL);
+    for (off_t at = 0;;) {
+      const std::size_t n = read_at(in, chunk.data(), chunk.size(), at);
+      if (n == 0) break;
+      if (pwrite(out, chunk.data(), n, at) != static_cast<ssize_t>(n)) fail("pwrite");
+      at += static_cast<off_t>(n);
+    }
+    if (fsync(out) != 0) fail("fsync");
+    close(out);
+    close(in);
+  }
+  const int fd = open_or_fail(folder, O_RDONLY | O_DIRECTORY);
+  if (fsync(fd) != 0) fail("fsync");
+  close(fd);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 4) {
-    std::fprintf(stderr, "usage: %s DIR TEXT all|RIN,RIN,... [sync|prefix|once]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s DIR TEXT all|RIN,RIN,... [sync|prefix|once|backed-up]\n",
+                 argv[0]);
     return 2;
   }
   const std::string dir = std::string(argv[1]) + "/";
@@ -109,11 +138,13 @@ int main(int argc, char** argv) {
   const std::string which = argv[3];
   const bool prefix = argc > 4 && std::strcmp(argv[4], "prefix") == 0;
   const bool sync = prefix || (argc > 4 && std::strcmp(argv[4], "sync") == 0);
-  const bool once = argc > 4 && std::strcmp(argv[4], "once") == 0;
+  const bool backed_up = argc > 4 && std::strcmp(argv[4], "backed-up") == 0;
+  const bool once = backed_up || (argc > 4 && std::strcmp(argv[4], "once") == 0);
   bool indiv_link_unsynced = false;
   const std::string indiv_path = dir + "INDIV2.DAT";
   const std::string notes_path = dir + "NOTES2.DAT";
   const std::string repeat_path = "REPEAT.$$$";
+  if (backed_up) back_up(dir, {indiv_path, notes_path});
 
   // The note check of a database just entered reads the whole notes file.
   {
