@@ -10,7 +10,7 @@
 #include "console/memory_terminal.h"
 #include "flow/flow_steps.h"
 #include "notes/append_plan.h"
-#include "paf/file_system.h"
+#include "os/file_system.h"
 #include "state/step.h"
 #include "support/paf_fixture.h"
 #include "support/temp_dir.h"
@@ -73,7 +73,7 @@ void BM_AppendNotesStep(benchmark::State& state) {
   const std::string indiv = testing::read_file(dir.file("INDIV2.DAT"));
   const std::string notes = testing::read_file(dir.file("NOTES2.DAT"));
   testing::write_file(dir.file("TEXT.TXT"), text_of(lines));
-  auto fs = paf::make_posix_file_system(dir.str());
+  auto fs = os::make_posix_file_system(dir.str());
   console::MemoryTerminal term;
   console::Console con(term);
   state::Session s(con, *fs);
@@ -87,7 +87,7 @@ void BM_AppendNotesStep(benchmark::State& state) {
     // Restoring the files leaves them dirty; flushing them here keeps that
     // out of the commit's syncs.
     for (const char* name : {"INDIV2.DAT", "NOTES2.DAT"}) {
-      fs->open(name, paf::OpenMode::read_write)->sync();
+      fs->open(name, os::OpenMode::read_write)->sync();
     }
     s.st.current_rin = kIndividuals / 2;
     state.ResumeTiming();

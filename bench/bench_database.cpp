@@ -35,8 +35,8 @@
 
 #include "backup/backup_folders.h"
 #include "backup/manifest.h"
-#include "backup/run_record.h"
-#include "backup/run_record_file.h"
+#include "backup/record/run_record.h"
+#include "backup/record/run_record_file.h"
 #include "support/paf_fixture.h"
 
 namespace {

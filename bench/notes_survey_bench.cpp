@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "paf/file_system.h"
+#include "os/file_system.h"
 #include "paf/individual_file.h"
 #include "paf/notes_file.h"
 #include "paf/notes_survey.h"
@@ -23,7 +23,7 @@ void BM_SurveyFullNotes(benchmark::State& state) {
   const std::string three_blocks(600, 'n');
   for (int i = 0; i < 21845; ++i) db.individual("SMITH").notes({three_blocks});
   db.write(dir.str());
-  const auto fs = paf::make_posix_file_system();
+  const auto fs = os::make_posix_file_system();
   const std::string data_dir = dir.str() + "\\";
   for (auto _ : state) {
     paf::IndividualFile indiv = paf::open_individual_file(*fs, data_dir + "INDIV2.DAT");

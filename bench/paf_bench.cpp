@@ -44,7 +44,7 @@ const testing::TempDir& chain_database(int blocks) {
 
 void BM_NameScan(benchmark::State& state) {
   const auto& dir = individuals_database();
-  auto fs = paf::make_posix_file_system();
+  auto fs = os::make_posix_file_system();
   for (auto _ : state) {
     paf::IndividualFile f = paf::open_individual_file(*fs, dir.str() + "/indiv2.dat");
     const auto count = static_cast<std::uint32_t>(paf::individual_count(f));
@@ -60,7 +60,7 @@ BENCHMARK(BM_NameScan)->Unit(benchmark::kMillisecond);
 
 void BM_ChainWalk(benchmark::State& state) {
   const auto& dir = chain_database(static_cast<int>(state.range(0)));
-  auto fs = paf::make_posix_file_system();
+  auto fs = os::make_posix_file_system();
   for (auto _ : state) {
     paf::NotesFile f = paf::open_notes_file(*fs, dir.str() + "/notes2.dat");
     const paf::ChainWalk walk = paf::walk_chain(f, 1);

@@ -22,7 +22,7 @@
 #include "fuzz_check.h"
 #include "notes/append_plan.h"
 #include "notes/find_chain.h"
-#include "paf/memory_file.h"
+#include "os/memory_file.h"
 #include "paf/note_block.h"
 #include "paf/notes_file.h"
 #include "paf/record_file.h"
@@ -133,7 +133,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::vector<std::string>& text = input.text;
 
   quillet::paf::NotesFile notes{quillet::paf::RecordFile(
-      std::make_unique<quillet::paf::MemoryFile>(image), quillet::paf::kNoteRecordSize)};
+      std::make_unique<quillet::os::MemoryFile>(image), quillet::paf::kNoteRecordSize)};
   const NoteRecord header = quillet::paf::read_note_record(notes, 1).record;
   const auto next_free = quillet::paf::next_free_block(quillet::paf::parse_last_block(header));
   if (!next_free) return 0;  // the engine refuses a damaged header

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "fuzz_check.h"
-#include "paf/memory_file.h"
+#include "os/memory_file.h"
 #include "paf/note_block.h"
 #include "paf/notes_file.h"
 #include "paf/record_file.h"
@@ -42,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t window = std::size_t{data[2]} * quillet::paf::kNoteRecordSize;
   const std::vector<std::uint8_t> bytes(data + 3, data + size);
   quillet::paf::NotesFile notes{quillet::paf::RecordFile(
-      std::make_unique<quillet::paf::MemoryFile>(bytes), quillet::paf::kNoteRecordSize, window)};
+      std::make_unique<quillet::os::MemoryFile>(bytes), quillet::paf::kNoteRecordSize, window)};
 
   const quillet::paf::ChainWalk walk = quillet::paf::walk_chain(notes, first);
   const Image image{bytes};

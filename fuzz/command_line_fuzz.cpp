@@ -19,7 +19,7 @@
 #include "cli/command_table.h"
 #include "cli/commands.h"
 #include "fuzz_check.h"
-#include "paf/file_system.h"
+#include "os/file_system.h"
 #include "unicode/printable.h"
 
 namespace {
@@ -84,7 +84,7 @@ std::vector<std::string> written_back(const quillet::cli::CommandLine& line,
   return args;
 }
 
-void check_command_line(const std::vector<std::string>& args, quillet::paf::FileSystem& fs) {
+void check_command_line(const std::vector<std::string>& args, quillet::os::FileSystem& fs) {
   for (const quillet::cli::Command& command : quillet::cli::command_table()) {
     std::ostringstream out;
     std::ostringstream err;
@@ -118,8 +118,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Long lists of wide ranges only cost time.
   if (size <= 64) check_rin_list(text);
   // Made once: no command line reaches its files.
-  static const std::unique_ptr<quillet::paf::FileSystem> fs =
-      quillet::paf::make_posix_file_system(".");
+  static const std::unique_ptr<quillet::os::FileSystem> fs =
+      quillet::os::make_posix_file_system(".");
   const std::vector<std::string> args = lines_of(text);
   if (args.size() <= 32) check_command_line(args, *fs);
   return 0;

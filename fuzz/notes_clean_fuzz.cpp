@@ -15,9 +15,9 @@
 
 #include "fuzz_check.h"
 #include "notes/note_file_check.h"
+#include "os/memory_file.h"
 #include "paf/individual_file.h"
 #include "paf/individual_record.h"
-#include "paf/memory_file.h"
 #include "paf/note_block.h"
 #include "paf/note_text.h"
 #include "paf/notes_file.h"
@@ -27,7 +27,7 @@
 namespace {
 
 using quillet::fuzz::check;
-using quillet::paf::MemoryFile;
+using quillet::os::MemoryFile;
 using Bytes = std::vector<std::uint8_t>;
 namespace paf = quillet::paf;
 

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "backup/run_record.h"
-#include "backup/run_record_reader.h"
+#include "backup/record/run_record.h"
+#include "backup/record/run_record_reader.h"
 #include "fuzz_check.h"
-#include "paf/memory_file.h"
+#include "os/memory_file.h"
 
 namespace {
 
@@ -52,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     r = backup::parse_run_record(text);
   } catch (const backup::DamagedRunRecord&) {
     // Refused whole, read from a file as well.
-    quillet::paf::MemoryFile file(std::vector<std::uint8_t>(data, data + size));
+    quillet::os::MemoryFile file(std::vector<std::uint8_t>(data, data + size));
     bool refused = false;
     try {
       backup::read_run_outline(file);
@@ -70,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             back->whole_bytes == again.size(),
         "a record read does not format to itself");
 
-  quillet::paf::MemoryFile file(std::vector<std::uint8_t>(data, data + size));
+  quillet::os::MemoryFile file(std::vector<std::uint8_t>(data, data + size));
   const std::optional<backup::RunOutline> o = backup::read_run_outline(file);
   check(o && o->whole_bytes == r->whole_bytes, "the outline is not the record's");
   for (std::size_t t = 0; t < o->text_at.size(); ++t) {

@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "fuzz_check.h"
-#include "notes/line_collector.h"
-#include "notes/not_text_file.h"
-#include "notes/read_text.h"
-#include "notes/text_filter.h"
-#include "paf/memory_file.h"
+#include "os/memory_file.h"
+#include "text/line_collector.h"
+#include "text/not_text_file.h"
+#include "text/read_text.h"
+#include "text/text_filter.h"
 #include "unicode/utf8.h"
 
 namespace {
@@ -37,20 +37,20 @@ bool valid_utf8(const std::string& s) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using quillet::fuzz::check;
   if (size == 0) return 0;
-  const auto encoding = static_cast<notes::TextEncoding>(data[0] % 5);
-  quillet::paf::MemoryFile file(std::vector<std::uint8_t>(data + 1, data + size));
-  notes::RunText text;
+  const auto encoding = static_cast<text::TextEncoding>(data[0] % 5);
+  quillet::os::MemoryFile file(std::vector<std::uint8_t>(data + 1, data + size));
+  text::RunText text;
   try {
-    text = notes::read_run_text(file, encoding);
-  } catch (const notes::NotTextFile&) {
+    text = text::read_run_text(file, encoding);
+  } catch (const text::NotTextFile&) {
     return 0;
   }
-  check(text.lines.size() <= notes::kTextLineLimit, "more lines than the limit");
+  check(text.lines.size() <= text::kTextLineLimit, "more lines than the limit");
   bool holds_text = false;
   for (const auto& line : text.lines) {
-    check(line.text.size() <= notes::kMaxLineBytes, "a line over its cap");
+    check(line.text.size() <= text::kMaxLineBytes, "a line over its cap");
     check(valid_utf8(line.text), "a line that is no UTF-8");
-    const auto cleaned = notes::clean_line(line.text);
+    const auto cleaned = text::clean_line(line.text);
     check(cleaned.has_value() && !line.too_long, "a line no text holds was let through");
     if (cleaned && cleaned->find_first_not_of(' ') != std::string::npos) holds_text = true;
   }

@@ -38,8 +38,8 @@
 #include "console/console.h"
 #include "console/tty_terminal.h"
 #include "flow/step_loop.h"
-#include "paf/file_system.h"
-#include "paf/standard_descriptors.h"
+#include "os/file_system.h"
+#include "os/standard_descriptors.h"
 #include "run/run_backups.h"
 #include "state/step.h"
 #include "unicode/printable.h"
@@ -76,7 +76,7 @@ void tell_failure(const char* message) {
 int run_command_line(int argc, char** argv) {
   using namespace quillet;
   const std::vector<std::string> args(argv + 1, argv + argc);
-  const auto fs = paf::make_posix_file_system(".");
+  const auto fs = os::make_posix_file_system(".");
   cli::CommandIo io{std::cout, std::cerr, std::cin, *fs, ::isatty(0) == 1, ::isatty(1) == 1};
   io.keep_variable = std::getenv(cli::kKeepVariable);
   winsize size{};
@@ -103,7 +103,7 @@ std::string current_folder() {
 
 int run_interactive(bool backups, quillet::backup::Keep keep) {
   using namespace quillet;
-  const auto fs = paf::make_posix_file_system(".");
+  const auto fs = os::make_posix_file_system(".");
   run::RunBackups guard(*fs, "interactive run", backups);
   guard.keep(keep);
   // Without a terminal nothing could be done: 2, as a command that could
@@ -210,7 +210,7 @@ std::optional<int> run_option(int argc, char** argv, Interactive& settings) {
 int main(int argc, char** argv) {
   // Before any file is opened: a closed standard descriptor would be given
   // to the first data file opened, and messages written into it.
-  if (!quillet::paf::open_standard_descriptors()) return 2;
+  if (!quillet::os::open_standard_descriptors()) return 2;
   // A first argument that is not an option names a command (an unknown one
   // is refused by the tool); options are the program's own.
   if (argc > 1 && argv[1][0] != '-') return run_command_line(argc, argv);

@@ -21,8 +21,8 @@
 #include <vector>
 
 #include "cli/arguments.h"
-#include "paf/file_error.h"
-#include "paf/file_system.h"
+#include "os/file_error.h"
+#include "os/file_system.h"
 #include "support/paf_decoder.h"
 #include "support/paf_fixture.h"
 #include "unicode/printable.h"
@@ -168,9 +168,9 @@ constexpr std::string_view kSample =
     "\r\n"
     "Entries checked against the bishop's transcripts.\r\n";
 
-bool holds_paf_data(quillet::paf::FileSystem& fs, const std::string& dir) {
+bool holds_paf_data(quillet::os::FileSystem& fs, const std::string& dir) {
   for (const char* name : {"INDIV2.DAT", "NAME2.DAT", "MARR2.DAT", "NOTES2.DAT"}) {
-    if (fs.find(dir + "/" + name).kind == quillet::paf::Found::Kind::file) return true;
+    if (fs.find(dir + "/" + name).kind == quillet::os::Found::Kind::file) return true;
   }
   return false;
 }
@@ -218,10 +218,10 @@ PafFixture demo_database(int people) {
 }
 
 // SAMPLE.TXT through the file interface; a file of that name is replaced.
-void write_sample(quillet::paf::FileSystem& fs, const std::string& dir) {
+void write_sample(quillet::os::FileSystem& fs, const std::string& dir) {
   const std::string path = dir + "/SAMPLE.TXT";
   fs.remove(path);
-  auto file = fs.open(path, quillet::paf::OpenMode::create_new);
+  auto file = fs.open(path, quillet::os::OpenMode::create_new);
   file->write_at(0, {reinterpret_cast<const std::uint8_t*>(kSample.data()), kSample.size()});
   file->sync();
   file->close();
@@ -283,7 +283,7 @@ int main(int argc, char** argv) {
   const std::string shown = quillet::unicode::printable(dir);
   try {
     std::filesystem::create_directories(dir);
-    auto fs = quillet::paf::make_posix_file_system();
+    auto fs = quillet::os::make_posix_file_system();
     if (holds_paf_data(*fs, dir)) {
       std::fprintf(stderr, "%s already holds PAF data files; nothing written.\n", shown.c_str());
       return 1;

@@ -5,9 +5,9 @@
 #include <map>
 
 #include "backup/file_copy.h"
-#include "backup/flat_folder.h"
-#include "backup/record_lines.h"
-#include "backup/run_record_format.h"
+#include "backup/internal/flat_folder.h"
+#include "backup/record/internal/run_record_format.h"
+#include "backup/record/record_lines.h"
 #include "paf/dos_path.h"
 
 namespace quillet::backup {
@@ -28,9 +28,9 @@ std::string untrusted_text(const std::string& data_dir, const char* what,
 // The manifest's lines that head the run's record in the file `name` of
 // `folder`: those before the record's title. Nothing when no title
 // follows a manifest's worth of lines.
-std::optional<std::string> manifest_heading(paf::Directory& folder, const char* name) {
+std::optional<std::string> manifest_heading(os::Directory& folder, const char* name) {
   constexpr std::size_t kMostManifestBytes = 64 * 1024;
-  const std::unique_ptr<paf::File> file = folder.open(name, paf::OpenMode::read_only);
+  const std::unique_ptr<os::File> file = folder.open(name, os::OpenMode::read_only);
   RecordLines lines(*file, 0);
   std::string text;
   while (const std::optional<std::string_view> line = lines.next()) {
@@ -44,10 +44,10 @@ std::optional<std::string> manifest_heading(paf::Directory& folder, const char* 
 
 // The manifest as the run's start left it, from either of the files that
 // may hold it.
-std::optional<Manifest> manifest_before(paf::Directory& folder, const Trust& trust) {
+std::optional<Manifest> manifest_before(os::Directory& folder, const Trust& trust) {
   for (const char* name : {kManifestName, kManifestAndRecordName}) {
-    const paf::EntryStatus e = folder.status(name);
-    if (e.kind == paf::EntryStatus::Kind::missing) continue;
+    const os::EntryStatus e = folder.status(name);
+    if (e.kind == os::EntryStatus::Kind::missing) continue;
     if (!made_by_us(e, trust, false, kFileMode)) return std::nullopt;
     if (name == kManifestName) return parse_manifest(read_whole(folder, name));
     const std::optional<std::string> heading = manifest_heading(folder, name);
@@ -58,9 +58,9 @@ std::optional<Manifest> manifest_before(paf::Directory& folder, const Trust& tru
 
 }  // namespace
 
-const char* manifest_name_in(paf::Directory& folder) {
+const char* manifest_name_in(os::Directory& folder) {
   for (const char* name : {kManifestName, kManifestAndRecordName}) {
-    if (folder.status(name).kind != paf::EntryStatus::Kind::missing) return name;
+    if (folder.status(name).kind != os::EntryStatus::Kind::missing) return name;
   }
   return nullptr;
 }
@@ -117,18 +117,18 @@ std::string shown_dir(const std::string& data_dir) {
   return d.empty() ? "the current directory" : d;
 }
 
-BackupsPlace open_backups(paf::FileSystem& fs, const std::string& data_dir, bool create) {
+BackupsPlace open_backups(os::FileSystem& fs, const std::string& data_dir, bool create) {
   BackupsPlace p;
   p.data = fs.open_directory(data_dir.empty() ? "." : data_dir);
   const std::uint32_t user = fs.user_id();
-  paf::EntryStatus e = p.data->status(kBackupsFolder);
-  if (e.kind == paf::EntryStatus::Kind::missing) {
+  os::EntryStatus e = p.data->status(kBackupsFolder);
+  if (e.kind == os::EntryStatus::Kind::missing) {
     if (!create) return p;
     p.data->make_directory(kBackupsFolder, kFolderMode);
     // Root in another user's folder makes it the folder's owner's, as all
     // it will hold (give_to below), so that the owner's runs and undo
     // trust it as their own.
-    const paf::EntryStatus data = p.data->status();
+    const os::EntryStatus data = p.data->status();
     if (user == 0 && data.owner != user) {
       p.data->set_owner(kBackupsFolder, data.owner, data.group);
     }
@@ -137,11 +137,11 @@ BackupsPlace open_backups(paf::FileSystem& fs, const std::string& data_dir, bool
     e = p.data->status(kBackupsFolder);
   }
   const std::string path = backups_dir(data_dir);
-  if (e.kind == paf::EntryStatus::Kind::symlink) {
+  if (e.kind == os::EntryStatus::Kind::symlink) {
     throw UntrustedBackups(path, untrusted_text(data_dir, "is a symbolic link",
                                                 "replace it with a directory of your own"));
   }
-  if (e.kind != paf::EntryStatus::Kind::directory) {
+  if (e.kind != os::EntryStatus::Kind::directory) {
     throw UntrustedBackups(path, untrusted_text(data_dir, "is not a directory", "move it away"));
   }
   p.top = p.data->open_directory(kBackupsFolder);
@@ -159,27 +159,27 @@ BackupsPlace open_backups(paf::FileSystem& fs, const std::string& data_dir, bool
   return p;
 }
 
-void BackupsPlace::hand_over(paf::Directory& dir, const std::string& name) const {
+void BackupsPlace::hand_over(os::Directory& dir, const std::string& name) const {
   if (give_to) dir.set_owner(name, give_to->first, give_to->second);
 }
 
-bool made_by_us(const paf::EntryStatus& e, const Trust& trust, bool directory, unsigned mode) {
-  const auto kind = directory ? paf::EntryStatus::Kind::directory : paf::EntryStatus::Kind::file;
+bool made_by_us(const os::EntryStatus& e, const Trust& trust, bool directory, unsigned mode) {
+  const auto kind = directory ? os::EntryStatus::Kind::directory : os::EntryStatus::Kind::file;
   return e.kind == kind && trust(e.owner) && e.mode == mode && (directory || e.links == 1);
 }
 
-std::optional<Manifest> read_manifest(paf::Directory& folder, const Trust& trust) {
+std::optional<Manifest> read_manifest(os::Directory& folder, const Trust& trust) {
   std::optional<Manifest> m = manifest_before(folder, trust);
   // The after part of a backup of an earlier version is in its manifest.
   if (!m || !m->after.empty()) return m;
-  const paf::EntryStatus e = folder.status(kManifestAfterName);
-  if (e.kind != paf::EntryStatus::Kind::missing && made_by_us(e, trust, false, kFileMode)) {
+  const os::EntryStatus e = folder.status(kManifestAfterName);
+  if (e.kind != os::EntryStatus::Kind::missing && made_by_us(e, trust, false, kFileMode)) {
     take_after_part(read_whole(folder, kManifestAfterName), *m);
   }
   return m;
 }
 
-std::unique_ptr<paf::Directory> open_backup(paf::Directory& top, const BackupFolder& f) {
+std::unique_ptr<os::Directory> open_backup(os::Directory& top, const BackupFolder& f) {
   if (f.flat) return std::make_unique<FlatFolder>(top, f.name);
   return top.open_directory(f.name);
 }
@@ -195,7 +195,7 @@ std::string shown_backup(const std::string& path) {
 namespace {
 
 // What the files of one backup in `top` hold, as a folder's.
-void read_state(paf::Directory& top, BackupFolder& f, const Trust& trust) {
+void read_state(os::Directory& top, BackupFolder& f, const Trust& trust) {
   auto folder = open_backup(top, f);
   f.manifest = read_manifest(*folder, trust);
   // A manifest is named only once it is written whole (through a
@@ -210,7 +210,7 @@ void read_state(paf::Directory& top, BackupFolder& f, const Trust& trust) {
 
 }  // namespace
 
-std::vector<BackupFolder> backup_folders(paf::Directory& top, const Trust& trust) {
+std::vector<BackupFolder> backup_folders(os::Directory& top, const Trust& trust) {
   std::vector<BackupFolder> folders;
   std::map<std::string, bool> flat;  // by ID: whether marked undone
   for (std::string& name : top.list()) {
@@ -218,7 +218,7 @@ std::vector<BackupFolder> backup_folders(paf::Directory& top, const Trust& trust
     // "ID.undone" may also be an earlier version's folder, undone.
     if (const std::optional<std::string> id = flat_backup_id(name)) {
       const bool mark = name.substr(id->size() + 1) == kUndoneMark;
-      if (!mark || top.status(name).kind != paf::EntryStatus::Kind::directory) {
+      if (!mark || top.status(name).kind != os::EntryStatus::Kind::directory) {
         flat[*id] = flat[*id] || mark;
         continue;
       }
@@ -231,7 +231,7 @@ std::vector<BackupFolder> backup_folders(paf::Directory& top, const Trust& trust
     if (made_by_us(top.status(f.name), trust, true, kFolderMode)) {
       try {
         read_state(top, f, trust);
-      } catch (const paf::FileError& e) {
+      } catch (const os::FileError& e) {
         // Replaced by a link or gone since it was looked at: not ours.
         if (e.code() != ELOOP && e.code() != ENOTDIR && e.code() != ENOENT) throw;
       }
@@ -254,7 +254,7 @@ std::vector<BackupFolder> backup_folders(paf::Directory& top, const Trust& trust
   return folders;
 }
 
-std::vector<std::string> backup_folders(paf::FileSystem& fs, const std::string& data_dir) {
+std::vector<std::string> backup_folders(os::FileSystem& fs, const std::string& data_dir) {
   const BackupsPlace p = open_backups(fs, data_dir, false);
   std::vector<std::string> names;
   if (!p.top) return names;
@@ -265,16 +265,16 @@ std::vector<std::string> backup_folders(paf::FileSystem& fs, const std::string& 
 namespace {
 
 // Every name in `folder` that is no directory, the manifest first.
-void remove_files(paf::Directory& folder) {
+void remove_files(os::Directory& folder) {
   for (const char* name : {kManifestName, kManifestAndRecordName}) folder.remove(name);
   for (const std::string& entry : folder.list()) {
-    if (folder.status(entry).kind != paf::EntryStatus::Kind::directory) folder.remove(entry);
+    if (folder.status(entry).kind != os::EntryStatus::Kind::directory) folder.remove(entry);
   }
 }
 
 }  // namespace
 
-void remove_backup(paf::Directory& top, const BackupFolder& f) {
+void remove_backup(os::Directory& top, const BackupFolder& f) {
   if (!f.flat) {
     remove_folder(top, f.name);
     return;
@@ -283,13 +283,13 @@ void remove_backup(paf::Directory& top, const BackupFolder& f) {
   remove_files(files);
 }
 
-void remove_folder(paf::Directory& top, const std::string& name) {
+void remove_folder(os::Directory& top, const std::string& name) {
   auto folder = top.open_directory(name);
   remove_files(*folder);
   folder.reset();
   try {
     top.remove_directory(name);
-  } catch (const paf::FileError& e) {
+  } catch (const os::FileError& e) {
     if (e.code() != ENOTEMPTY && e.code() != EEXIST) throw;
   }
 }
@@ -307,18 +307,18 @@ std::optional<Keep> parse_keep(std::string_view text) {
   return Keep{n, false};
 }
 
-std::uint64_t bytes_held(paf::Directory& top, const BackupFolder& f) {
+std::uint64_t bytes_held(os::Directory& top, const BackupFolder& f) {
   if (f.state == BackupFolder::State::foreign) return 0;
   auto folder = open_backup(top, f);
   std::uint64_t bytes = 0;
   for (const std::string& entry : folder->list()) {
-    const paf::EntryStatus e = folder->status(entry);
-    if (e.kind == paf::EntryStatus::Kind::file) bytes += e.size;
+    const os::EntryStatus e = folder->status(entry);
+    if (e.kind == os::EntryStatus::Kind::file) bytes += e.size;
   }
   return bytes;
 }
 
-void prune(paf::Directory& top, const Trust& trust, const std::string& own, Keep keep) {
+void prune(os::Directory& top, const Trust& trust, const std::string& own, Keep keep) {
   std::vector<BackupFolder> complete;
   for (const BackupFolder& f : backup_folders(top, trust)) {
     if (f.name == own) continue;

@@ -23,8 +23,8 @@
 #include <vector>
 
 #include "backup/manifest.h"
-#include "paf/file_error.h"
-#include "paf/file_system.h"
+#include "os/file_error.h"
+#include "os/file_system.h"
 
 namespace quillet::backup {
 
@@ -53,10 +53,10 @@ std::string folder_name(std::uint64_t sequence, std::time_t now);
 
 // A quillet-backups that someone else could control: nothing is written to
 // it and nothing in it is used. what() is the whole message.
-class UntrustedBackups : public paf::FileError {
+class UntrustedBackups : public os::FileError {
  public:
   UntrustedBackups(std::string path, const std::string& message)
-      : paf::FileError(paf::FileOp::open, std::move(path), 0, message), message_(message) {}
+      : os::FileError(os::FileOp::open, std::move(path), 0, message), message_(message) {}
   const std::string& message() const { return message_; }
 
  private:
@@ -74,15 +74,15 @@ struct Trust {
 // The data directory and its quillet-backups, opened for work at their
 // descriptors, with whose files are trusted.
 struct BackupsPlace {
-  std::unique_ptr<paf::Directory> data;
-  std::unique_ptr<paf::Directory> top;  // null when there is no quillet-backups
+  std::unique_ptr<os::Directory> data;
+  std::unique_ptr<os::Directory> top;  // null when there is no quillet-backups
   Trust trust;
   // Root working in another user's quillet-backups gives what it makes
   // there to that user (and the folder's group), so that the user's own
   // runs and undo trust it: no owner, no group otherwise.
   std::optional<std::pair<std::uint32_t, std::uint32_t>> give_to;
   // Gives the entry `name` of `dir` away as give_to says.
-  void hand_over(paf::Directory& dir, const std::string& name) const;
+  void hand_over(os::Directory& dir, const std::string& name) const;
 };
 
 // Opens quillet-backups in `data_dir` (host path, empty or ending in '/'),
@@ -90,12 +90,12 @@ struct BackupsPlace {
 // UntrustedBackups for one that is a link, is not owned by the user
 // running (as root: by root or the data directory's owner), or that group
 // or others may write.
-BackupsPlace open_backups(paf::FileSystem& fs, const std::string& data_dir, bool create);
+BackupsPlace open_backups(os::FileSystem& fs, const std::string& data_dir, bool create);
 
 // Whether an entry is one this program made: a regular file (with no other
 // link to it) or, `directory`, a directory, of a trusted owner, with
 // exactly `mode`.
-bool made_by_us(const paf::EntryStatus& e, const Trust& trust, bool directory, unsigned mode);
+bool made_by_us(const os::EntryStatus& e, const Trust& trust, bool directory, unsigned mode);
 
 struct BackupFolder {
   // A folder's name, or the ID of a backup whose files are in
@@ -114,13 +114,13 @@ struct BackupFolder {
   std::string manifest_file;  // the name of the file that holds it, when named
 };
 // The backup folders, oldest first.
-std::vector<BackupFolder> backup_folders(paf::Directory& top, const Trust& trust);
+std::vector<BackupFolder> backup_folders(os::Directory& top, const Trust& trust);
 // Their names, oldest first (none without quillet-backups).
-std::vector<std::string> backup_folders(paf::FileSystem& fs, const std::string& data_dir);
+std::vector<std::string> backup_folders(os::FileSystem& fs, const std::string& data_dir);
 
 // The backup `f` of `top` as a folder: its own, or its files in `top`
 // (flat_folder.h), which must outlive it.
-std::unique_ptr<paf::Directory> open_backup(paf::Directory& top, const BackupFolder& f);
+std::unique_ptr<os::Directory> open_backup(os::Directory& top, const BackupFolder& f);
 // Its host path, to which a file's name is appended: "…/quillet-backups/
 // NAME/", or "…/quillet-backups/ID." for one of files in quillet-backups.
 std::string backup_path(const std::string& data_dir, const BackupFolder& f);
@@ -131,18 +131,18 @@ std::string shown_backup(const std::string& path);
 // The manifest in `folder`, when it is one this program made: from
 // manifest.txt, or heading manifest-run.txt, with the after part
 // from manifest-after.txt when that reads whole (manifest.h).
-std::optional<Manifest> read_manifest(paf::Directory& folder, const Trust& trust);
+std::optional<Manifest> read_manifest(os::Directory& folder, const Trust& trust);
 // The name of the file in `folder` that holds its manifest, whether it
 // reads or not: nothing when there is none.
-const char* manifest_name_in(paf::Directory& folder);
+const char* manifest_name_in(os::Directory& folder);
 
 // Removes the folder `name` in `top`: every name in it that is no
 // directory, the manifest first (so that what a stop leaves is a
 // half-made backup), then the folder itself (which stays when something
 // is left).
-void remove_folder(paf::Directory& top, const std::string& name);
+void remove_folder(os::Directory& top, const std::string& name);
 // The same for the backup `f`, a folder or files in `top`.
-void remove_backup(paf::Directory& top, const BackupFolder& f);
+void remove_backup(os::Directory& top, const BackupFolder& f);
 
 // How many complete backups a run leaves: the latest `count`, its own
 // among them, or every one when `all`.
@@ -157,11 +157,11 @@ std::optional<Keep> parse_keep(std::string_view text);
 
 // Removes every half-made folder but `own`, then the oldest complete
 // backups beyond the `keep` latest, never `own`.
-void prune(paf::Directory& top, const Trust& trust, const std::string& own, Keep keep = {});
+void prune(os::Directory& top, const Trust& trust, const std::string& own, Keep keep = {});
 
 // The bytes the files of a folder of ours hold (its copies, manifest and
 // record): what the backup costs on disk, near enough.
-std::uint64_t bytes_held(paf::Directory& top, const BackupFolder& f);
+std::uint64_t bytes_held(os::Directory& top, const BackupFolder& f);
 
 // "quillet-backups/" under `data_dir`.
 std::string backups_dir(const std::string& data_dir);

@@ -4,7 +4,7 @@
 
 #include "backup/file_copy.h"
 #include "backup/sha256.h"
-#include "paf/file_error.h"
+#include "os/file_error.h"
 
 namespace quillet::backup {
 namespace {
@@ -14,12 +14,12 @@ using Verdict = BackupProof::Verdict;
 // Takes what undo would write into a database file, in the order it
 // writes it, and keeps only its length and digest. Any write that is not
 // the next byte on is a fault of the writer, not a result to hash.
-class DigestSink : public paf::File {
+class DigestSink : public os::File {
  public:
   explicit DigestSink(std::string path) : path_(std::move(path)) {}
   std::size_t read_at(std::uint64_t, std::span<std::uint8_t>) override { return 0; }
   void write_at(std::uint64_t offset, std::span<const std::uint8_t> bytes) override {
-    if (offset != size_) throw paf::FileError(paf::FileOp::write, path_, EINVAL);
+    if (offset != size_) throw os::FileError(os::FileOp::write, path_, EINVAL);
     hash_.update(bytes);
     size_ += bytes.size();
   }
@@ -27,7 +27,7 @@ class DigestSink : public paf::File {
   void sync() override {}
   void close() override {}
   void truncate(std::uint64_t length) override {
-    if (length != size_) throw paf::FileError(paf::FileOp::write, path_, EINVAL);
+    if (length != size_) throw os::FileError(os::FileOp::write, path_, EINVAL);
   }
   const std::string& path() const override { return path_; }
   FileState result() { return {size_, to_hex(hash_.finish())}; }
@@ -39,20 +39,20 @@ class DigestSink : public paf::File {
 };
 
 // What an undo from the copy `name` would leave in the database's file.
-FileState undo_result(paf::Directory& folder, const std::string& name) {
-  auto copy = folder.open(name, paf::OpenMode::read_only);
+FileState undo_result(os::Directory& folder, const std::string& name) {
+  auto copy = folder.open(name, os::OpenMode::read_only);
   DigestSink sink(folder.path() + name);
   const FileState read = overwrite(*copy, sink);
   copy->close();
   FileState written = sink.result();
   // Read and written are one stream here; a difference is a fault.
-  if (!(read == written)) throw paf::FileError(paf::FileOp::read, folder.path() + name, EIO);
+  if (!(read == written)) throw os::FileError(os::FileOp::read, folder.path() + name, EIO);
   return written;
 }
 
 }  // namespace
 
-BackupProof prove_copies(paf::Directory& folder, const Trust& trust, const Manifest& m) {
+BackupProof prove_copies(os::Directory& folder, const Trust& trust, const Manifest& m) {
   BackupProof p;
   for (const auto& [name, state] : m.before) {
     if (!made_by_us(folder.status(name), trust, false, kFileMode)) p.files.push_back(name);
@@ -68,7 +68,7 @@ BackupProof prove_copies(paf::Directory& folder, const Trust& trust, const Manif
   return p;
 }
 
-BackupProof prove_backup(paf::Directory& top, const BackupFolder& f, const Trust& trust) {
+BackupProof prove_backup(os::Directory& top, const BackupFolder& f, const Trust& trust) {
   BackupProof p;
   if (f.state == BackupFolder::State::half_made) {
     p.verdict = Verdict::half_made;

@@ -13,7 +13,7 @@
 
 #include "backup/backup_folders.h"
 #include "backup/manifest.h"
-#include "paf/file_system.h"
+#include "os/file_system.h"
 
 namespace quillet::backup {
 
@@ -31,9 +31,9 @@ struct BackupProof {
 };
 
 // The copies in `folder` against the manifest `m`.
-BackupProof prove_copies(paf::Directory& folder, const Trust& trust, const Manifest& m);
+BackupProof prove_copies(os::Directory& folder, const Trust& trust, const Manifest& m);
 
 // The backup folder `f` of `top`, as backup_folders() lists it.
-BackupProof prove_backup(paf::Directory& top, const BackupFolder& f, const Trust& trust);
+BackupProof prove_backup(os::Directory& top, const BackupFolder& f, const Trust& trust);
 
 }  // namespace quillet::backup

@@ -4,10 +4,10 @@
 #include <cerrno>
 
 #include "backup/backup_proof.h"
-#include "backup/flat_folder.h"
-#include "backup/one_line.h"
-#include "backup/run_record_file.h"
-#include "paf/file_error.h"
+#include "backup/internal/flat_folder.h"
+#include "backup/record/internal/one_line.h"
+#include "backup/record/run_record_file.h"
+#include "os/file_error.h"
 
 namespace quillet::backup {
 namespace {
@@ -16,7 +16,7 @@ std::string base_name(const std::string& path) { return path.substr(path.find_la
 
 // The number after every backup's there is, a folder or files, whatever
 // state it is in.
-std::uint64_t next_sequence(paf::Directory& top) {
+std::uint64_t next_sequence(os::Directory& top) {
   std::uint64_t last = 0;
   for (const std::string& name : top.list()) {
     const std::optional<std::string> id = flat_backup_id(name);
@@ -26,34 +26,34 @@ std::uint64_t next_sequence(paf::Directory& top) {
 }
 
 // Removes what a backup that is no backup left, as far as it can.
-void remove_made(paf::Directory& folder) {
+void remove_made(os::Directory& folder) {
   try {
     for (const std::string& entry : folder.list()) folder.remove(entry);
-  } catch (const paf::FileError&) {
+  } catch (const os::FileError&) {
   }
 }
 
 // Reads the new backup back as undo and verify will, through its folder's
 // name: its manifest must be the one written and its copies must prove
 // sound, or no older backup may give way to it.
-void prove_made(paf::Directory& top, const std::string& name, const Trust& trust,
+void prove_made(os::Directory& top, const std::string& name, const Trust& trust,
                 const Manifest& m) {
-  const std::unique_ptr<paf::Directory> folder = std::make_unique<FlatFolder>(top, name);
+  const std::unique_ptr<os::Directory> folder = std::make_unique<FlatFolder>(top, name);
   const std::optional<Manifest> read = read_manifest(*folder, trust);
   if (!read || format_manifest(*read) != format_manifest(m)) {
-    throw paf::FileError(paf::FileOp::read, folder->path() + kManifestName, EIO,
-                         "the backup's manifest does not read back as written");
+    throw os::FileError(os::FileOp::read, folder->path() + kManifestName, EIO,
+                        "the backup's manifest does not read back as written");
   }
   const BackupProof proof = prove_copies(*folder, trust, m);
   if (proof.verdict != BackupProof::Verdict::sound) {
-    throw paf::FileError(paf::FileOp::read, folder->path(), EIO,
-                         "the backup's copies do not read back as made");
+    throw os::FileError(os::FileOp::read, folder->path(), EIO,
+                        "the backup's copies do not read back as made");
   }
 }
 
 }  // namespace
 
-std::string case_clash_text(const std::string& data_dir, const paf::Found& found) {
+std::string case_clash_text(const std::string& data_dir, const os::Found& found) {
   std::string names = base_name(found.path);
   for (std::size_t i = 0; i < found.others.size(); ++i) {
     names += (i + 1 == found.others.size() ? " and " : ", ") + base_name(found.others[i]);
@@ -63,18 +63,18 @@ std::string case_clash_text(const std::string& data_dir, const paf::Found& found
          "written to the database until one of them is removed or renamed";
 }
 
-std::string database_file(paf::FileSystem& fs, const std::string& data_dir, const char* name) {
-  const paf::Found found = fs.find(data_dir + name);
-  if (found.kind != paf::Found::Kind::file) {
-    throw paf::FileError(paf::FileOp::open, data_dir + name, ENOENT);
+std::string database_file(os::FileSystem& fs, const std::string& data_dir, const char* name) {
+  const os::Found found = fs.find(data_dir + name);
+  if (found.kind != os::Found::Kind::file) {
+    throw os::FileError(os::FileOp::open, data_dir + name, ENOENT);
   }
   if (!found.others.empty()) {
-    throw paf::FileError(paf::FileOp::open, data_dir + name, 0, case_clash_text(data_dir, found));
+    throw os::FileError(os::FileOp::open, data_dir + name, 0, case_clash_text(data_dir, found));
   }
   return found.path;
 }
 
-void store_manifest(const BackupsPlace& place, paf::Directory& folder, const Manifest& m) {
+void store_manifest(const BackupsPlace& place, os::Directory& folder, const Manifest& m) {
   const std::string fresh = std::string(kManifestName) + ".new";
   folder.remove(fresh);  // left by a run that was killed while writing it
   write_new_file(folder, fresh, format_manifest(m), kFileMode);
@@ -92,13 +92,13 @@ std::string local_time_text(std::time_t t) {
 
 struct RunBackup::Pending {
   BackupsPlace place;
-  std::unique_ptr<paf::Directory> folder;
+  std::unique_ptr<os::Directory> folder;
   std::string name;
   Keep keep;
   bool manifest_stored = false;  // else it waits to head the run's record
 };
 
-RunBackup RunBackup::make(paf::FileSystem& fs, const std::string& data_dir, const std::string& run,
+RunBackup RunBackup::make(os::FileSystem& fs, const std::string& data_dir, const std::string& run,
                           std::time_t now, Durable durable, Keep keep) {
   std::string sources[2];
   for (int i = 0; i < 2; ++i) sources[i] = database_file(fs, data_dir, kBackedUpFiles[i]);
@@ -107,7 +107,7 @@ RunBackup RunBackup::make(paf::FileSystem& fs, const std::string& data_dir, cons
   pending->keep = keep;
   pending->place = open_backups(fs, data_dir, true);
   const BackupsPlace& place = pending->place;
-  paf::Directory& top = *place.top;
+  os::Directory& top = *place.top;
   std::string& name = pending->name;
 
   Manifest m;
@@ -125,7 +125,7 @@ RunBackup RunBackup::make(paf::FileSystem& fs, const std::string& data_dir, cons
         try {
           m.before[file] = copy_file(fs, sources[i], *pending->folder, file, kFileMode);
           break;
-        } catch (const paf::FileError& e) {
+        } catch (const os::FileError& e) {
           // Only the first copy can find its name taken: by a backup made
           // meanwhile, whose number it leaves alone.
           if (e.code() != EEXIST || i != 0) throw;
@@ -138,7 +138,7 @@ RunBackup RunBackup::make(paf::FileSystem& fs, const std::string& data_dir, cons
       store_manifest(place, *pending->folder, m);
       pending->manifest_stored = true;
     }
-  } catch (const paf::FileError&) {
+  } catch (const os::FileError&) {
     if (pending->folder) remove_made(*pending->folder);
     throw;
   }
@@ -153,13 +153,13 @@ void RunBackup::make_durable() {
   // The names in the folder are durable, then the folder's own: with it
   // the backup. It must read back as made; older ones are pruned only at
   // the run's end (finish).
-  paf::Directory& top = *pending_->place.top;
+  os::Directory& top = *pending_->place.top;
   try {
     // The manifest heads the run's record when that was written (synced
     // with it), else it goes alone.
-    paf::Directory& folder = *pending_->folder;
+    os::Directory& folder = *pending_->folder;
     if (!pending_->manifest_stored &&
-        folder.status(kManifestAndRecordName).kind == paf::EntryStatus::Kind::missing) {
+        folder.status(kManifestAndRecordName).kind == os::EntryStatus::Kind::missing) {
       store_manifest(pending_->place, folder, manifest_);
     }
     pending_->manifest_stored = true;
@@ -167,7 +167,7 @@ void RunBackup::make_durable() {
     // record, all in it, are durable with one sync.
     folder.sync();
     prove_made(top, pending_->name, pending_->place.trust, manifest_);
-  } catch (const paf::FileError&) {
+  } catch (const os::FileError&) {
     // No backup: nothing of it is left to be taken for one.
     remove_made(*pending_->folder);
     throw;
@@ -175,7 +175,7 @@ void RunBackup::make_durable() {
   pending_.reset();
 }
 
-void RunBackup::finish(paf::FileSystem& fs, std::time_t now) {
+void RunBackup::finish(os::FileSystem& fs, std::time_t now) {
   if (finished()) return;
   make_durable();
   Manifest m = manifest_;
@@ -184,8 +184,8 @@ void RunBackup::finish(paf::FileSystem& fs, std::time_t now) {
   }
   m.finished = local_time_text(now);
   const BackupsPlace place = open_backups(fs, data_dir_, false);
-  if (!place.top) throw paf::FileError(paf::FileOp::open, backups_dir(data_dir_), ENOENT);
-  const std::unique_ptr<paf::Directory> folder = std::make_unique<FlatFolder>(*place.top, id_);
+  if (!place.top) throw os::FileError(os::FileOp::open, backups_dir(data_dir_), ENOENT);
+  const std::unique_ptr<os::Directory> folder = std::make_unique<FlatFolder>(*place.top, id_);
   folder->remove(kManifestAfterName);  // left by an end that failed
   write_new_file(*folder, kManifestAfterName, format_manifest(m), kFileMode, false);
   place.hand_over(*folder, kManifestAfterName);

@@ -21,7 +21,7 @@
 
 #include "backup/backup_folders.h"
 #include "backup/manifest.h"
-#include "paf/file_system.h"
+#include "os/file_system.h"
 
 namespace quillet::backup {
 
@@ -29,10 +29,10 @@ namespace quillet::backup {
 // ending in '/'), found without regard to case. A file that is missing
 // throws FileError (open, ENOENT); two names that differ only in case
 // throw FileError naming both (case_clash_text).
-std::string database_file(paf::FileSystem& fs, const std::string& data_dir, const char* name);
+std::string database_file(os::FileSystem& fs, const std::string& data_dir, const char* name);
 
 // "DIR holds both INDIV2.DAT and indiv2.dat, ..." for the names found.
-std::string case_clash_text(const std::string& data_dir, const paf::Found& found);
+std::string case_clash_text(const std::string& data_dir, const os::Found& found);
 
 class RunBackup {
  public:
@@ -48,7 +48,7 @@ class RunBackup {
   // proves it (backup_proof.h), and only then prunes the others to `keep`.
   // A backup that does not prove sound is removed and throws FileError, and
   // nothing is pruned.
-  static RunBackup make(paf::FileSystem& fs, const std::string& data_dir, const std::string& run,
+  static RunBackup make(os::FileSystem& fs, const std::string& data_dir, const std::string& run,
                         std::time_t now, Durable durable = Durable::now, Keep keep = {});
 
   // Writes the manifest alone (synced), unless a record headed by it is
@@ -67,7 +67,7 @@ class RunBackup {
   // a run that recorded no end, which an undo checks against the run's
   // record. The manifest is never written over. Once only; later calls
   // do nothing.
-  void finish(paf::FileSystem& fs, std::time_t now);
+  void finish(os::FileSystem& fs, std::time_t now);
 
   // While the manifest waits for the record (Durable::at_make_durable and
   // not yet durable): the manifest's text, which the run's record written
@@ -104,7 +104,7 @@ class RunBackup {
 // Writes the manifest into `folder` through a synced new file and a rename;
 // the file is handed over as `place` says. The folder is not synced: its
 // caller does that when the name must be durable.
-void store_manifest(const BackupsPlace& place, paf::Directory& folder, const Manifest& m);
+void store_manifest(const BackupsPlace& place, os::Directory& folder, const Manifest& m);
 
 // "2026-12-23 19:40:12" for local time `t`.
 std::string local_time_text(std::time_t t);

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "backup/sha256.h"
-#include "paf/file_system.h"
+#include "os/file_system.h"
 
 namespace quillet::backup {
 
@@ -22,29 +22,29 @@ struct FileState {
 };
 
 // The state of a file as it is now.
-FileState measure(paf::File& file);
+FileState measure(os::File& file);
 // The state of the file at the host path `path` (read-only).
-FileState measure(paf::FileSystem& fs, const std::string& path);
+FileState measure(os::FileSystem& fs, const std::string& path);
 // The state of the file `name` in `dir`, not through a link.
-FileState measure(paf::Directory& dir, const std::string& name);
+FileState measure(os::Directory& dir, const std::string& name);
 
 // Copies the file at the host path `from` to the new file `name` in `dir`
 // with `mode`, syncs it and reads it back. Returns the state of what was
 // copied. A copy that does not read back as its source throws FileError
 // (write, EIO).
-FileState copy_file(paf::FileSystem& fs, const std::string& from, paf::Directory& dir,
+FileState copy_file(os::FileSystem& fs, const std::string& from, os::Directory& dir,
                     const std::string& name, unsigned mode);
 
 // Writes the whole of `from` over `to` from its first byte, cuts `to` to
 // that length and syncs it. Returns the state of what was written.
-FileState overwrite(paf::File& from, paf::File& to);
+FileState overwrite(os::File& from, os::File& to);
 
 // Writes `text` to the new file `name` in `dir` with `mode`; synced when
 // `sync`.
-void write_new_file(paf::Directory& dir, const std::string& name, const std::string& text,
+void write_new_file(os::Directory& dir, const std::string& name, const std::string& text,
                     unsigned mode, bool sync = true);
 
 // The whole of a small text file in `dir`, not through a link.
-std::string read_whole(paf::Directory& dir, const std::string& name);
+std::string read_whole(os::Directory& dir, const std::string& name);
 
 }  // namespace quillet::backup

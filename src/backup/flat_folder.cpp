@@ -1,4 +1,4 @@
-#include "backup/flat_folder.h"
+#include "backup/internal/flat_folder.h"
 
 namespace quillet::backup {
 

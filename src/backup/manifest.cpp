@@ -27,7 +27,7 @@ bool names_the_two_files(const std::map<std::string, FileState>& states) {
   if (states.size() != std::size(kBackedUpFiles)) return false;
   return std::all_of(std::begin(kBackedUpFiles), std::end(kBackedUpFiles), [&](const char* f) {
     return std::any_of(states.begin(), states.end(),
-                       [&](const auto& entry) { return paf::same_file_name(entry.first, f); });
+                       [&](const auto& entry) { return os::same_file_name(entry.first, f); });
   });
 }
 

@@ -37,7 +37,7 @@
 #include <string_view>
 
 #include "backup/file_copy.h"
-#include "paf/file_system.h"
+#include "os/file_system.h"
 
 namespace quillet::backup {
 

@@ -25,7 +25,7 @@ bool named(const BackupFolder& f, std::string_view id) {
   return f.name == id;
 }
 
-std::optional<FoundRunRecord> record_in(paf::FileSystem& fs, const BackupsPlace& place,
+std::optional<FoundRunRecord> record_in(os::FileSystem& fs, const BackupsPlace& place,
                                         const std::string& data_dir, const BackupFolder& f) {
   auto folder = open_backup(*place.top, f);
   const char* record = record_name_in(*folder);
@@ -69,9 +69,9 @@ std::optional<std::string> undone_folder(std::string_view run) {
   return std::move(u->folder);
 }
 
-NamedRun find_named_run(paf::FileSystem& fs, const std::string& data_dir, std::string_view id) {
+NamedRun find_named_run(os::FileSystem& fs, const std::string& data_dir, std::string_view id) {
   NamedRun r;
-  if (fs.find(data_dir + kBackupsFolder).kind != paf::Found::Kind::file) return r;
+  if (fs.find(data_dir + kBackupsFolder).kind != os::Found::Kind::file) return r;
   const BackupsPlace place = open_backups(fs, data_dir, false);
   if (!place.top) return r;
   const std::vector<BackupFolder> folders = backup_folders(*place.top, place.trust);

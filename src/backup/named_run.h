@@ -17,8 +17,8 @@
 #include <string>
 #include <string_view>
 
-#include "backup/run_record_file.h"
-#include "paf/file_system.h"
+#include "backup/record/run_record_file.h"
+#include "os/file_system.h"
 
 namespace quillet::backup {
 
@@ -63,6 +63,6 @@ struct NamedRun {
 // The run `id` of the database in `data_dir` (host path, empty or ending
 // in '/'). Throws UntrustedBackups for a quillet-backups or a record that
 // someone else controls, FileError when one cannot be read.
-NamedRun find_named_run(paf::FileSystem& fs, const std::string& data_dir, std::string_view id);
+NamedRun find_named_run(os::FileSystem& fs, const std::string& data_dir, std::string_view id);
 
 }  // namespace quillet::backup

@@ -3,7 +3,7 @@
 #include <array>
 
 #include "backup/backup_folders.h"
-#include "backup/run_record_reader.h"
+#include "backup/record/run_record_reader.h"
 #include "backup/sha256.h"
 
 namespace quillet::backup {
@@ -11,7 +11,7 @@ namespace {
 
 // The record in a folder; a record someone else could have planted is
 // kept as a refusal and the run shown without it.
-void read_record_of(LoggedRun& run, paf::Directory& dir, const char* name, const std::string& path,
+void read_record_of(LoggedRun& run, os::Directory& dir, const char* name, const std::string& path,
                     std::uint32_t user) {
   try {
     run.record = read_run_record_in(dir, name, path, user);
@@ -22,7 +22,7 @@ void read_record_of(LoggedRun& run, paf::Directory& dir, const char* name, const
 
 }  // namespace
 
-RunHistory run_history(paf::FileSystem& fs, const std::string& data_dir) {
+RunHistory run_history(os::FileSystem& fs, const std::string& data_dir) {
   RunHistory h;
   const std::uint32_t user = fs.user_id();
   {
@@ -31,7 +31,7 @@ RunHistory run_history(paf::FileSystem& fs, const std::string& data_dir) {
     read_record_of(loose, *dir, kLooseRunRecordName, run_record_path(data_dir, ""), user);
     if (loose.record || !loose.refused.empty()) h.runs.push_back(std::move(loose));
   }
-  if (fs.find(data_dir + kBackupsFolder).kind != paf::Found::Kind::file) return h;
+  if (fs.find(data_dir + kBackupsFolder).kind != os::Found::Kind::file) return h;
   const BackupsPlace place = open_backups(fs, data_dir, false);
   if (!place.top) return h;
   const std::vector<BackupFolder> folders = backup_folders(*place.top, place.trust);
@@ -64,7 +64,7 @@ RunHistory run_history(paf::FileSystem& fs, const std::string& data_dir) {
   return h;
 }
 
-std::string recorded_text_digest(paf::File& record, std::uint64_t text_at) {
+std::string recorded_text_digest(os::File& record, std::uint64_t text_at) {
   RecordedTextBytes bytes(record, text_at);
   Sha256 sum;
   std::array<std::uint8_t, 64 * 1024> buf{};

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "backup/manifest.h"
-#include "backup/run_record_file.h"
-#include "paf/file_system.h"
+#include "backup/record/run_record_file.h"
+#include "os/file_system.h"
 
 namespace quillet::backup {
 
@@ -34,11 +34,11 @@ struct RunHistory {
 
 // Throws UntrustedBackups for a quillet-backups someone else could
 // control, FileError when a read fails.
-RunHistory run_history(paf::FileSystem& fs, const std::string& data_dir);
+RunHistory run_history(os::FileSystem& fs, const std::string& data_dir);
 
 // The SHA-256 of a recorded text as the bytes of its DOS text file (each
 // line followed by CR LF), in 64 hexadecimal digits: what a run added,
 // read back from its record.
-std::string recorded_text_digest(paf::File& record, std::uint64_t text_at);
+std::string recorded_text_digest(os::File& record, std::uint64_t text_at);
 
 }  // namespace quillet::backup

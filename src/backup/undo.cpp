@@ -8,27 +8,27 @@
 #include "backup/backup_proof.h"
 #include "backup/database_backup.h"
 #include "backup/file_copy.h"
-#include "backup/run_record.h"
-#include "backup/run_record_file.h"
-#include "backup/run_record_reader.h"
-#include "backup/stop_check.h"
-#include "paf/file_error.h"
+#include "backup/record/run_record.h"
+#include "backup/record/run_record_file.h"
+#include "backup/record/run_record_reader.h"
+#include "backup/resume/internal/stop_check.h"
+#include "os/file_error.h"
 
 namespace quillet::backup {
 namespace {
 
 using Outcome = UndoReport::Outcome;
 
-bool has_journal(paf::Directory& top, const BackupFolder& f) {
+bool has_journal(os::Directory& top, const BackupFolder& f) {
   if (f.state == BackupFolder::State::foreign) return false;
   auto folder = open_backup(top, f);
-  return folder->status(kUndoJournal).kind != paf::EntryStatus::Kind::missing;
+  return folder->status(kUndoJournal).kind != os::EntryStatus::Kind::missing;
 }
 
 // The folder to undo: the one whose undo was cut short, else the newest
 // complete one not yet undone. Half-made folders belong to backups cut
 // short before their run wrote anything.
-const BackupFolder* choose(paf::Directory& top, const std::vector<BackupFolder>& folders,
+const BackupFolder* choose(os::Directory& top, const std::vector<BackupFolder>& folders,
                            bool& cut_short) {
   for (auto it = folders.rbegin(); it != folders.rend(); ++it) {
     if (has_journal(top, *it)) {
@@ -44,7 +44,7 @@ const BackupFolder* choose(paf::Directory& top, const std::vector<BackupFolder>&
 
 // Every copy must be this program's and give back what the manifest says
 // before anything is put back.
-bool copies_sound(paf::Directory& folder, const Trust& trust, UndoReport& r) {
+bool copies_sound(os::Directory& folder, const Trust& trust, UndoReport& r) {
   BackupProof proof = prove_copies(folder, trust, r.manifest);
   if (proof.verdict == BackupProof::Verdict::sound) return true;
   r.outcome =
@@ -64,23 +64,23 @@ struct Target {
 // (stop_check.h). The record must be one this program made; one whose
 // start did not survive was cut short before any note was written, which
 // is as no record at all.
-bool stop_explains(paf::FileSystem& fs, paf::Directory& folder, const std::string& path,
+bool stop_explains(os::FileSystem& fs, os::Directory& folder, const std::string& path,
                    const Trust& trust, const std::vector<Target>& steps) {
   BackedUpPair files;
   for (const Target& t : steps) {
-    const bool indiv = paf::same_file_name(t.name, kBackedUpFiles[0]);
+    const bool indiv = os::same_file_name(t.name, kBackedUpFiles[0]);
     (indiv ? files.indiv_copy : files.notes_copy) = path + t.name;
     (indiv ? files.indiv : files.notes) = t.path;
   }
   if (files.indiv.empty() || files.notes.empty()) return false;
   const char* record = record_name_in(folder);
-  const paf::EntryStatus status = folder.status(record);
-  if (status.kind == paf::EntryStatus::Kind::missing) {
+  const os::EntryStatus status = folder.status(record);
+  if (status.kind == os::EntryStatus::Kind::missing) {
     return !unexplained_change(fs, files, static_cast<const RecordedRun*>(nullptr));
   }
   if (!made_by_us(status, trust, false, kFileMode)) return false;
   // Read a part at a time from the file opened here, never all at once.
-  auto file = folder.open(record, paf::OpenMode::read_only);
+  auto file = folder.open(record, os::OpenMode::read_only);
   std::optional<RunOutline> outline;
   try {
     outline = read_run_outline(*file);
@@ -98,13 +98,13 @@ bool stop_explains(paf::FileSystem& fs, paf::Directory& folder, const std::strin
 // Each file must be as the run left it (to be put back) or already as the
 // backup holds it; INDIV2.DAT comes first. A run that recorded no end is
 // let through when its record accounts for every change.
-std::vector<Target> targets(paf::FileSystem& fs, const std::string& data_dir, UndoReport& r,
-                            bool cut_short, paf::Directory& folder, const Trust& trust) {
+std::vector<Target> targets(os::FileSystem& fs, const std::string& data_dir, UndoReport& r,
+                            bool cut_short, os::Directory& folder, const Trust& trust) {
   const Manifest& m = r.manifest;
   std::vector<Target> out;
   for (const char* wanted : kBackedUpFiles) {
     for (const auto& [name, before] : m.before) {
-      if (!paf::same_file_name(name, wanted)) continue;
+      if (!os::same_file_name(name, wanted)) continue;
       Target t{name, database_file(fs, data_dir, wanted), true};
       if (!cut_short) {
         const FileState now = measure(fs, t.path);
@@ -126,27 +126,27 @@ std::vector<Target> targets(paf::FileSystem& fs, const std::string& data_dir, Un
 
 // Writes the copy's bytes into the database file through its name (and a
 // link it may be), and proves they arrived.
-void put_back(paf::FileSystem& fs, paf::Directory& folder, const Target& t,
+void put_back(os::FileSystem& fs, os::Directory& folder, const Target& t,
               const FileState& expected) {
-  auto copy = folder.open(t.name, paf::OpenMode::read_only);
-  auto live = fs.open(t.path, paf::OpenMode::read_write);
+  auto copy = folder.open(t.name, os::OpenMode::read_only);
+  auto live = fs.open(t.path, os::OpenMode::read_write);
   if (!(overwrite(*copy, *live) == expected)) {
-    throw paf::FileError(paf::FileOp::write, t.path, EIO, "the backup changed while it was copied");
+    throw os::FileError(os::FileOp::write, t.path, EIO, "the backup changed while it was copied");
   }
   copy->close();
   live->close();
   if (!(measure(fs, t.path) == expected)) {
-    throw paf::FileError(paf::FileOp::write, t.path, EIO, "the file does not read back as written");
+    throw os::FileError(os::FileOp::write, t.path, EIO, "the file does not read back as written");
   }
 }
 
 }  // namespace
 
-UndoReport undo_latest(paf::FileSystem& fs, const std::string& data_dir) {
+UndoReport undo_latest(os::FileSystem& fs, const std::string& data_dir) {
   UndoReport r;
   const BackupsPlace place = open_backups(fs, data_dir, false);
   if (!place.top) return r;
-  paf::Directory& top = *place.top;
+  os::Directory& top = *place.top;
   const std::vector<BackupFolder> folders = backup_folders(top, place.trust);
   bool cut_short = false;
   const BackupFolder* chosen = choose(top, folders, cut_short);
@@ -204,12 +204,12 @@ UndoReport undo_latest(paf::FileSystem& fs, const std::string& data_dir) {
   return r;
 }
 
-std::string undo_cut_short(paf::FileSystem& fs, const std::string& data_dir,
+std::string undo_cut_short(os::FileSystem& fs, const std::string& data_dir,
                            const std::string& shown) {
   // Most databases have no backups: one look tells.
-  const paf::Found found = fs.find(data_dir + kBackupsFolder);
+  const os::Found found = fs.find(data_dir + kBackupsFolder);
   const auto exact = [&](const std::string& path) { return path.ends_with(kBackupsFolder); };
-  if (found.kind != paf::Found::Kind::file ||
+  if (found.kind != os::Found::Kind::file ||
       (!exact(found.path) && std::none_of(found.others.begin(), found.others.end(), exact))) {
     return {};
   }
@@ -223,11 +223,11 @@ std::string undo_cut_short(paf::FileSystem& fs, const std::string& data_dir,
   return {};
 }
 
-std::string write_refusal(paf::FileSystem& fs, const std::string& data_dir,
+std::string write_refusal(os::FileSystem& fs, const std::string& data_dir,
                           const std::string& shown) {
   for (const char* name : kBackedUpFiles) {
-    const paf::Found found = fs.find(data_dir + name);
-    if (found.kind == paf::Found::Kind::file && !found.others.empty()) {
+    const os::Found found = fs.find(data_dir + name);
+    if (found.kind == os::Found::Kind::file && !found.others.empty()) {
       return case_clash_text(data_dir, found);
     }
   }

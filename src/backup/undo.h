@@ -12,7 +12,7 @@
 // written through to its target only in a folder that is the user
 // running's own and private: in any other (root undoing another user's
 // database) the file system's open refuses a link, and a file that
-// folder's owner could not have written (paf::UnsafeFile), so that undo
+// folder's owner could not have written (os::UnsafeFile), so that undo
 // does only what the owner could do. A journal is taken for one only when
 // it is this program's. Before the first of those writes, a journal
 // ("undo.txt") is made durable in the backup's folder: while it is there
@@ -28,7 +28,7 @@
 #include <vector>
 
 #include "backup/manifest.h"
-#include "paf/file_system.h"
+#include "os/file_system.h"
 
 namespace quillet::backup {
 
@@ -61,19 +61,19 @@ struct UndoReport {
 };
 
 // REQUIRES: the caller holds the database's locks.
-UndoReport undo_latest(paf::FileSystem& fs, const std::string& data_dir);
+UndoReport undo_latest(os::FileSystem& fs, const std::string& data_dir);
 
 // "an undo of DIR was cut short: run quillet undo DIR again" when an undo
 // of the database in `data_dir` (host path) is under way or was cut short,
 // with `shown` as DIR; empty otherwise. Every write path asks it before the
 // first write to a database.
-std::string undo_cut_short(paf::FileSystem& fs, const std::string& data_dir,
+std::string undo_cut_short(os::FileSystem& fs, const std::string& data_dir,
                            const std::string& shown);
 
 // Why the database in `data_dir` may not be written, empty when nothing
 // stops it: an undo cut short, or a data file under two names that differ
 // only in case.
-std::string write_refusal(paf::FileSystem& fs, const std::string& data_dir,
+std::string write_refusal(os::FileSystem& fs, const std::string& data_dir,
                           const std::string& shown);
 
 }  // namespace quillet::backup

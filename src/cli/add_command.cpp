@@ -18,28 +18,25 @@
 #include <ostream>
 #include <vector>
 
-#include "backup/run_record_file.h"
+#include "backup/record/run_record_file.h"
 #include "backup/undo.h"
-#include "cli/add_dry_run.h"
-#include "cli/add_map.h"
-#include "cli/add_progress.h"
-#include "cli/add_request.h"
 #include "cli/arguments.h"
 #include "cli/commands.h"
-#include "cli/database_files.h"
-#include "cli/display_text.h"
-#include "cli/interrupt_flag.h"
+#include "cli/internal/add_dry_run.h"
+#include "cli/internal/add_map.h"
+#include "cli/internal/add_progress.h"
+#include "cli/internal/add_request.h"
+#include "cli/internal/database_files.h"
+#include "cli/internal/display_text.h"
+#include "cli/internal/interrupt_flag.h"
+#include "cli/internal/standard_input_text.h"
 #include "cli/keep_option.h"
-#include "cli/standard_input_text.h"
-#include "notes/character_loss.h"
 #include "notes/database.h"
 #include "notes/database_gate.h"
-#include "notes/read_text.h"
 #include "notes/run_order.h"
 #include "notes/text_file.h"
-#include "notes/text_warnings.h"
+#include "os/file_error.h"
 #include "paf/data_files.h"
-#include "paf/file_error.h"
 #include "paf/individual_file.h"
 #include "paf/record_file.h"
 #include "run/finish_line.h"
@@ -49,6 +46,9 @@
 #include "run/text_as_read.h"
 #include "run/write_refusal.h"
 #include "select/name_line.h"
+#include "text/character_loss.h"
+#include "text/read_text.h"
+#include "text/text_warnings.h"
 #include "unicode/printable.h"
 
 namespace quillet::cli {
@@ -72,9 +72,9 @@ std::optional<std::uint32_t> rin_option(const CommandLine& line, std::string_vie
 
 // The text's encoding that --encoding names; nothing, with `why` set, for
 // any other name.
-std::optional<notes::TextEncoding> encoding_option(const CommandLine& line, std::string& why) {
+std::optional<text::TextEncoding> encoding_option(const CommandLine& line, std::string& why) {
   const std::string& value = line.options.find("--encoding")->second;
-  const auto encoding = notes::parse_text_encoding(value);
+  const auto encoding = text::parse_text_encoding(value);
   if (!encoding)
     why = "\"" + value + "\" is no encoding: name utf-8, utf-16, windows-1252 or cp437";
   return encoding;
@@ -298,8 +298,8 @@ bool confirmed(CommandIo& io, const std::string& question) {
 // The screens' checks of the text file: a text that can be added, and
 // the pre-scan's warnings, here told and not asked about. The text is
 // read once, here, for the whole run; nothing when it is refused.
-std::optional<notes::RunText> usable_text(CommandIo& io, const AddArgs& a) {
-  std::optional<notes::RunText> text;
+std::optional<text::RunText> usable_text(CommandIo& io, const AddArgs& a) {
+  std::optional<text::RunText> text;
   const bool piped = is_standard_input(a.text);
   const std::string named = piped ? kStandardInputName : a.text;
   if (piped && !a.yes && !a.dry_run) {
@@ -311,16 +311,16 @@ std::optional<notes::RunText> usable_text(CommandIo& io, const AddArgs& a) {
   try {
     paf::FoundNames found;
     text = piped ? read_standard_input(io.in, a.encoding)
-                 : notes::read_text_file(io.fs, found, a.text, a.encoding);
-  } catch (const notes::NotTextFile& e) {
+                 : text::read_text_file(io.fs, found, a.text, a.encoding);
+  } catch (const text::NotTextFile& e) {
     complain(io, kWord, named + " " + e.detail() + "; nothing was added");
     return std::nullopt;
-  } catch (const paf::FileError& e) {
+  } catch (const os::FileError& e) {
     if (e.code() != ENOENT) throw;
     complain(io, kWord, "there is no file " + a.text);
     return std::nullopt;
   }
-  const notes::TextWarnings w = notes::text_warnings(*text);
+  const text::TextWarnings w = text::text_warnings(*text);
   if (w.large) {
     complain(io, kWord,
              "warning: " + named + " is " + std::to_string(w.length) +
@@ -333,8 +333,8 @@ std::optional<notes::RunText> usable_text(CommandIo& io, const AddArgs& a) {
   }
   // Notes hold plain ASCII: every character that is dropped or folded on
   // the way in is said, before anything is written.
-  for (const std::string& line : notes::character_loss_lines(notes::character_loss(*text),
-                                                             a.dry_run ? "would be" : "will be")) {
+  for (const std::string& line : text::character_loss_lines(text::character_loss(*text),
+                                                            a.dry_run ? "would be" : "will be")) {
     complain(io, kWord, "warning: " + named + ": " + line);
   }
   return text;
@@ -379,8 +379,8 @@ std::string where_to_resume(const AddArgs& a, const RunTally& t, bool recorded, 
   // The command to go on reads the text as this one did.
   std::string command =
       "quillet add " + unicode::shell_path(a.dir) + " " + unicode::shell_path(a.text);
-  if (a.encoding != notes::TextEncoding::automatic) {
-    command += " --encoding " + std::string(notes::text_encoding_name(a.encoding));
+  if (a.encoding != text::TextEncoding::automatic) {
+    command += " --encoding " + std::string(text::text_encoding_name(a.encoding));
   }
   // With a record of the run, resume goes on with the text as this run
   // read it; the command that names the rest reads the text file anew.
@@ -469,7 +469,7 @@ bool tell_backup_folder(CommandIo& io, std::string_view word, const run::RunBack
 // read.
 std::optional<RunPlan> prepare_run(CommandIo& io, const AddArgs& a, std::uint32_t count,
                                    const run::ResumedRun* resumed,
-                                   std::optional<notes::RunText>& text) {
+                                   std::optional<text::RunText>& text) {
   if (resumed) return plan_resumed(*resumed, count, io, a.dir);
   if (a.target != AddArgs::Target::map) {
     text = usable_text(io, a);
@@ -482,8 +482,8 @@ std::optional<RunPlan> prepare_run(CommandIo& io, const AddArgs& a, std::uint32_
 // for each individual (from the run's record once `recorded` holds it);
 // a resumed run's, as recorded.
 std::unique_ptr<notes::TextSource> text_source(
-    paf::FileSystem& fs, const AddArgs& a, const RunPlan& plan,
-    const std::optional<notes::RunText>& text, const run::ResumedRun* resumed,
+    os::FileSystem& fs, const AddArgs& a, const RunPlan& plan,
+    const std::optional<text::RunText>& text, const run::ResumedRun* resumed,
     std::shared_ptr<const run::RecordedTexts> recorded = nullptr) {
   if (resumed) return resumed->texts();
   if (plan.own_texts) {
@@ -528,7 +528,7 @@ std::string asked_what(const RunPlan& plan,
 // the run's record: as the check kept it, or read afresh, as the run
 // takes each at its turn (map_texts.h). A text that is no longer text is
 // not recorded, and the run writes nothing.
-run::RunRecorder::OwnTexts own_texts(paf::FileSystem& fs, const AddArgs& a, const RunPlan& plan,
+run::RunRecorder::OwnTexts own_texts(os::FileSystem& fs, const AddArgs& a, const RunPlan& plan,
                                      const run::ResumedRun* resumed) {
   std::function<std::unique_ptr<notes::TextSource>()> make = [&fs, &a, &plan] {
     return std::make_unique<run::MapTexts>(fs, plan.rins, plan.texts, a.encoding, plan.checked);
@@ -541,9 +541,9 @@ run::RunRecorder::OwnTexts own_texts(paf::FileSystem& fs, const AddArgs& a, cons
     for (const std::uint32_t rin : run) {
       run::TextAsRead read = run::read_as_run(source, rin, true);
       if (!read.not_text.empty()) {
-        throw paf::FileError(paf::FileOp::read, source.name(), 0,
-                             "it " + read.not_text + " (line " + std::to_string(read.bad_line) +
-                                 "), so the run's record could not be made");
+        throw os::FileError(os::FileOp::read, source.name(), 0,
+                            "it " + read.not_text + " (line " + std::to_string(read.bad_line) +
+                                "), so the run's record could not be made");
       }
       each({std::move(read.lines), read.cut});
     }
@@ -553,7 +553,7 @@ run::RunRecorder::OwnTexts own_texts(paf::FileSystem& fs, const AddArgs& a, cons
 // The dry run of the run planned, refused as the run would be by a run
 // cut short before it; returns the run's exit status.
 int preview(CommandIo& io, const AddArgs& a, const DatabasePaths& paths, const RunPlan& plan,
-            const std::optional<notes::RunText>& text,
+            const std::optional<text::RunText>& text,
             const std::function<std::string(std::uint32_t)>& name_of) {
   tell_cut_short(io, paths, a.dir, nullptr, /*dry=*/true);
   const std::unique_ptr<notes::TextSource> texts = text_source(io.fs, a, plan, text, nullptr);
@@ -586,7 +586,7 @@ std::string run_description(const run::ResumedRun* resumed, const std::string& t
 // The gate of the run: a resumed run's, held since its resume's decision,
 // or a gate of its own in `own`.
 notes::DatabaseGate& run_gate(const run::ResumedRun* resumed,
-                              std::optional<notes::DatabaseGate>& own, paf::FileSystem& fs) {
+                              std::optional<notes::DatabaseGate>& own, os::FileSystem& fs) {
   return resumed ? resumed->gate : own.emplace(fs);
 }
 
@@ -613,7 +613,7 @@ std::optional<run::Turn> take_turn(CommandIo& io, const AddArgs& a, const run::R
     const run::Turn turn = run.turn(rin, reporter);
     run.close_files();
     return turn;
-  } catch (const notes::NotTextFile& e) {
+  } catch (const text::NotTextFile& e) {
     run.close_files();
     progress.finish();
     complain(io, word,
@@ -659,14 +659,14 @@ int run_add(const AddRequest& a, CommandIo& io, const run::ResumedRun* resumed) 
     // What the run will visit, and the names to show, read before anything
     // is written.
     paf::IndividualFile indiv{
-        paf::RecordFile(paf::open_found(io.fs, paths.indiv, paf::OpenMode::read_only),
+        paf::RecordFile(paf::open_found(io.fs, paths.indiv, os::OpenMode::read_only),
                         paf::IndividualRecord::kSize)};
     paf::NameFile names{paf::RecordFile(
-        paf::open_found(io.fs, paths.names, paf::OpenMode::read_only), paf::NameRecord::kSize)};
+        paf::open_found(io.fs, paths.names, os::OpenMode::read_only), paf::NameRecord::kSize)};
     const std::optional<std::uint32_t> individuals = individuals_in(io, word, a.dir, indiv);
     if (!individuals) return kExitFailed;
     const std::uint32_t count = *individuals;
-    std::optional<notes::RunText> text;
+    std::optional<text::RunText> text;
     const std::optional<RunPlan> plan = prepare_run(io, a, count, resumed, text);
     if (!plan) return kExitFailed;
     auto name_of = [&](std::uint32_t rin) {
@@ -751,7 +751,7 @@ int run_add(const AddRequest& a, CommandIo& io, const run::ResumedRun* resumed) 
     const bool recorded = tell_backup_folder(io, word, guard, a.dir);
     const int status = run::exit_status(tally, stopped, interrupted);
     return status == kExitSound && !recorded ? kExitProblems : status;
-  } catch (const paf::FileError& e) {
+  } catch (const os::FileError& e) {
     io.out.flush();
     complain(
         io, word,

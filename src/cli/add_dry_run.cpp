@@ -1,10 +1,10 @@
-#include "cli/add_dry_run.h"
+#include "cli/internal/add_dry_run.h"
 
 #include <optional>
 #include <ostream>
 
-#include "cli/add_preview.h"
-#include "cli/held_output.h"
+#include "cli/internal/add_preview.h"
+#include "cli/internal/held_output.h"
 #include "notes/database.h"
 #include "notes/database_gate.h"
 #include "run/map_texts.h"

@@ -1,4 +1,4 @@
-#include "cli/add_map.h"
+#include "cli/internal/add_map.h"
 
 #include <algorithm>
 #include <array>
@@ -8,15 +8,15 @@
 #include <memory>
 
 #include "cli/arguments.h"
-#include "cli/display_text.h"
+#include "cli/internal/display_text.h"
 #include "cli/text_map.h"
-#include "notes/character_loss.h"
-#include "notes/not_text_file.h"
-#include "notes/read_text.h"
-#include "notes/text_warnings.h"
+#include "os/file_error.h"
 #include "paf/dos_path.h"
-#include "paf/file_error.h"
 #include "paf/record_file.h"
+#include "text/character_loss.h"
+#include "text/not_text_file.h"
+#include "text/read_text.h"
+#include "text/text_warnings.h"
 
 namespace quillet::cli {
 namespace {
@@ -31,8 +31,8 @@ std::string folder_of(const std::string& path) {
 constexpr std::size_t kMostMapBytes = 16 * 1024 * 1024;
 
 // The map's bytes; nothing when it holds more than kMostMapBytes.
-std::optional<std::string> read_whole(paf::FileSystem& fs, const std::string& path) {
-  auto file = paf::open_found(fs, path, paf::OpenMode::read_only);
+std::optional<std::string> read_whole(os::FileSystem& fs, const std::string& path) {
+  auto file = paf::open_found(fs, path, os::OpenMode::read_only);
   std::string content;
   std::array<std::uint8_t, 64 * 1024> chunk{};
   for (std::uint64_t at = 0; content.size() <= kMostMapBytes;) {
@@ -59,7 +59,7 @@ std::string upper(std::string_view s) {
 // thousand texts in one folder is not scanned a thousand times.
 class FolderNames {
  public:
-  explicit FolderNames(paf::FileSystem& fs) : fs_(fs) {}
+  explicit FolderNames(os::FileSystem& fs) : fs_(fs) {}
 
   // The host path of the file that the DOS-style `path` names; nothing
   // when there is none.
@@ -87,7 +87,7 @@ class FolderNames {
       for (std::string& n : fs_.list(dir.empty() ? "." : dir)) {
         listing[upper(n)].push_back(std::move(n));
       }
-    } catch (const paf::FileError& e) {
+    } catch (const os::FileError& e) {
       // A folder that is not there holds no text; any other failure is told.
       if (e.code() != ENOENT && e.code() != ENOTDIR) throw;
     }
@@ -95,7 +95,7 @@ class FolderNames {
     return listing;
   }
 
-  paf::FileSystem& fs_;
+  os::FileSystem& fs_;
   std::map<std::string, Listing> folders_;
 };
 
@@ -103,33 +103,33 @@ class FolderNames {
 // else as the folder's listing finds it (FolderNames), so that a map of
 // names written as they are needs no listing at all. Nothing when there is
 // no such file; its host path goes to `found`. Throws FileError as open.
-std::unique_ptr<paf::File> open_text(paf::FileSystem& fs, FolderNames& names, const MapEntry& entry,
-                                     std::string& found) {
+std::unique_ptr<os::File> open_text(os::FileSystem& fs, FolderNames& names, const MapEntry& entry,
+                                    std::string& found) {
   found = paf::host_path(entry.text_path);
   try {
-    return fs.open(found, paf::OpenMode::read_only);
-  } catch (const paf::FileError& e) {
+    return fs.open(found, os::OpenMode::read_only);
+  } catch (const os::FileError& e) {
     if (e.code() != ENOENT) throw;
   }
   const std::optional<std::string> listed = names.find(entry.text_path);
   if (!listed || *listed == found) return nullptr;
   found = *listed;
-  return fs.open(found, paf::OpenMode::read_only);
+  return fs.open(found, os::OpenMode::read_only);
 }
 
 // What is wrong with the text of `entry`, empty when nothing is; its
 // warnings go to `warnings`, the text as read to `read`, and its host path
 // (as found, or as written when there is none) to `found`.
-std::string text_problem(paf::FileSystem& fs, FolderNames& names, const MapEntry& entry,
-                         notes::TextEncoding encoding, std::vector<std::string>& warnings,
-                         std::optional<notes::RunText>& read, std::string& found) {
+std::string text_problem(os::FileSystem& fs, FolderNames& names, const MapEntry& entry,
+                         text::TextEncoding encoding, std::vector<std::string>& warnings,
+                         std::optional<text::RunText>& read, std::string& found) {
   try {
-    const std::unique_ptr<paf::File> file = open_text(fs, names, entry, found);
+    const std::unique_ptr<os::File> file = open_text(fs, names, entry, found);
     if (!file) return entry.path + " is not there";
     // Read as the run's text is read (notes/read_text.h), which refuses
     // what is no text.
-    read = notes::read_run_text(*file, encoding);
-    const notes::TextWarnings w = notes::text_warnings(*read);
+    read = text::read_run_text(*file, encoding);
+    const text::TextWarnings w = text::text_warnings(*read);
     file->close();
     if (w.large) {
       warnings.push_back(entry.path + " is " + std::to_string(w.length) +
@@ -140,14 +140,14 @@ std::string text_problem(paf::FileSystem& fs, FolderNames& names, const MapEntry
                          " has lines of more than 80 characters; PAF may not show them well");
     }
     for (const std::string& line :
-         notes::character_loss_lines(notes::character_loss(*read), "will be")) {
+         text::character_loss_lines(text::character_loss(*read), "will be")) {
       warnings.push_back(entry.path + ": " + line);
     }
     return {};
-  } catch (const notes::NotTextFile& e) {
+  } catch (const text::NotTextFile& e) {
     read.reset();
     return entry.path + " " + e.detail();
-  } catch (const paf::FileError& e) {
+  } catch (const os::FileError& e) {
     read.reset();
     return entry.path + ": " + failure_text(e);
   }
@@ -191,7 +191,7 @@ class MapProblems {
 
 std::optional<MapTargets> read_map_targets(CommandIo& io, std::string_view word,
                                            const std::string& map_path, std::uint32_t count,
-                                           const std::string& dir, notes::TextEncoding encoding) {
+                                           const std::string& dir, text::TextEncoding encoding) {
   const std::optional<std::string> content = read_whole(io.fs, map_path);
   if (!content) {
     complain(io, word,
@@ -220,7 +220,7 @@ std::optional<MapTargets> read_map_targets(CommandIo& io, std::string_view word,
     const std::string at = map_path + ", line " + std::to_string(e.line) + ": ";
     std::vector<std::string> warnings;
     std::string problem;
-    std::optional<notes::RunText> read;
+    std::optional<text::RunText> read;
     std::string found = paf::host_path(e.text_path);
     if (e.rin > count) {
       problem = "RIN " + std::to_string(e.rin) + " is not in " + dir + ", which holds " +

@@ -1,6 +1,6 @@
-#include "cli/add_preview.h"
+#include "cli/internal/add_preview.h"
 
-#include "cli/display_text.h"
+#include "cli/internal/display_text.h"
 
 namespace quillet::cli {
 

@@ -1,4 +1,4 @@
-#include "cli/add_progress.h"
+#include "cli/internal/add_progress.h"
 
 #include <algorithm>
 

@@ -9,11 +9,11 @@
 #include "backup/backup_folders.h"
 #include "cli/arguments.h"
 #include "cli/commands.h"
-#include "cli/database_files.h"
-#include "cli/display_text.h"
-#include "cli/read_snapshot.h"
+#include "cli/internal/database_files.h"
+#include "cli/internal/display_text.h"
+#include "cli/internal/read_snapshot.h"
+#include "os/file_error.h"
 #include "paf/data_files.h"
-#include "paf/file_error.h"
 #include "unicode/printable.h"
 
 namespace quillet::cli {
@@ -34,7 +34,7 @@ std::string state_text(const backup::BackupFolder& f) {
 
 using Row = std::vector<std::string>;
 
-Row row_of(paf::Directory& top, const backup::BackupFolder& f) {
+Row row_of(os::Directory& top, const backup::BackupFolder& f) {
   const bool ours = f.state != backup::BackupFolder::State::foreign;
   return {unicode::printable(f.name),
           unicode::printable(f.manifest ? f.manifest->started : "-"),
@@ -82,7 +82,7 @@ int backups_command(const CommandLine& line, CommandIo& io) {
   } catch (const backup::UntrustedBackups& e) {
     complain(io, kWord, e.message());
     return kExitFailed;
-  } catch (const paf::FileError& e) {
+  } catch (const os::FileError& e) {
     complain(io, kWord, failure_text(e));
     return kExitFailed;
   }

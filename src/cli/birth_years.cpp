@@ -1,4 +1,4 @@
-#include "cli/birth_years.h"
+#include "cli/internal/birth_years.h"
 
 #include <charconv>
 

@@ -15,16 +15,16 @@
 #include <vector>
 
 #include "backup/backup_folders.h"
-#include "backup/run_record_file.h"
-#include "backup/run_record_reader.h"
+#include "backup/record/run_record_file.h"
+#include "backup/record/run_record_reader.h"
 #include "backup/undo.h"
 #include "cli/arguments.h"
 #include "cli/commands.h"
-#include "cli/database_files.h"
-#include "cli/display_text.h"
-#include "cli/json_lines.h"
+#include "cli/internal/database_files.h"
+#include "cli/internal/display_text.h"
+#include "cli/internal/json_lines.h"
+#include "os/file_error.h"
 #include "paf/data_files.h"
-#include "paf/file_error.h"
 #include "paf/individual_file.h"
 #include "paf/notes_file.h"
 #include "paf/notes_survey.h"
@@ -51,8 +51,8 @@ std::string finding_text(const paf::ChainFinding& f) {
   return rin;
 }
 
-paf::RecordFile open_read_only(paf::FileSystem& fs, const std::string& path, std::size_t size) {
-  return paf::RecordFile(paf::open_found(fs, path, paf::OpenMode::read_only), size);
+paf::RecordFile open_read_only(os::FileSystem& fs, const std::string& path, std::size_t size) {
+  return paf::RecordFile(paf::open_found(fs, path, os::OpenMode::read_only), size);
 }
 
 std::string bytes_text(std::uint64_t n) {
@@ -227,7 +227,7 @@ LatestRun latest_run(CommandIo& io, const std::string& dir) {
     return {false, e.message() + "; quillet resume will not go on from it"};
   } catch (const backup::UntrustedBackups&) {
     return {};
-  } catch (const paf::FileError&) {
+  } catch (const os::FileError&) {
     return {};
   }
 }
@@ -257,7 +257,7 @@ int check_command(const CommandLine& given, CommandIo& io) {
     }
     indiv.records.close();
     notes.records.close();
-  } catch (const paf::FileError& e) {
+  } catch (const os::FileError& e) {
     complain(io, kWord, failure_text(e));
     return kExitFailed;
   }

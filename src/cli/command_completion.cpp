@@ -4,7 +4,7 @@
 #include <string>
 
 #include "cli/command_table.h"
-#include "cli/shell_completion.h"
+#include "cli/internal/shell_completion.h"
 
 namespace quillet::cli {
 namespace {

@@ -6,7 +6,7 @@
 
 #include <iosfwd>
 
-#include "paf/file_system.h"
+#include "os/file_system.h"
 
 namespace quillet::cli {
 
@@ -14,7 +14,7 @@ struct CommandIo {
   std::ostream& out;
   std::ostream& err;
   std::istream& in;
-  paf::FileSystem& fs;
+  os::FileSystem& fs;
   bool in_is_terminal = false;
   bool out_is_terminal = false;
   // The width of the terminal on standard output, 0 when it is unknown.

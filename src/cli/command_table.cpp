@@ -184,7 +184,7 @@ constexpr std::string_view kAddForms[] = {
 // The text goes with every form but --map's, which names a text for each
 // individual; the command tells which is missing.
 constexpr Operand kAddOperands[] = {kDir, {"TEXTFILE", ValueKind::file, Count::optional}};
-// The names --encoding takes (notes::parse_text_encoding takes others too).
+// The names --encoding takes (text::parse_text_encoding takes others too).
 constexpr std::string_view kEncodings[] = {"utf-8", "utf-16", "windows-1252", "cp437"};
 constexpr KnownOption kAddOptions[] = {
     {"--rin", "", "a RIN", ValueKind::number},

@@ -5,7 +5,7 @@
 
 #include "cli/arguments.h"
 #include "cli/commands.h"
-#include "cli/shell_completion.h"
+#include "cli/internal/shell_completion.h"
 
 namespace quillet::cli {
 namespace {

@@ -1,9 +1,9 @@
-#include "cli/database_files.h"
+#include "cli/internal/database_files.h"
 
 #include <cerrno>
 
+#include "os/file_error.h"
 #include "paf/dos_path.h"
-#include "paf/file_error.h"
 
 namespace quillet::cli {
 namespace {
@@ -21,9 +21,9 @@ std::string upper(std::string_view name) {
 std::string no_folder(CommandIo& io, const std::string& dir) {
   const std::string named = paf::without_trailing_slashes(dir);
   try {
-    io.fs.open(paf::host_path(named), paf::OpenMode::read_only)->close();
+    io.fs.open(paf::host_path(named), os::OpenMode::read_only)->close();
     return dir + " is a file, not a folder; name the folder that holds the PAF files";
-  } catch (const paf::FileError& e) {
+  } catch (const os::FileError& e) {
     if (e.code() == 0 && !e.detail().empty()) {
       return dir + " is " + e.detail().substr(0, e.detail().find(',')) + ", not a folder";
     }
@@ -42,12 +42,12 @@ std::optional<DatabasePaths> find_database(CommandIo& io, std::string_view word,
                                            std::initializer_list<std::string_view> files) {
   DatabasePaths paths = database_paths(dir);
   for (std::string_view name : files) {
-    const paf::Found found = io.fs.find(paf::host_path(paths.data_dir + std::string(name)));
-    if (found.kind == paf::Found::Kind::no_directory) {
+    const os::Found found = io.fs.find(paf::host_path(paths.data_dir + std::string(name)));
+    if (found.kind == os::Found::Kind::no_directory) {
       complain(io, word, no_folder(io, dir));
       return std::nullopt;
     }
-    if (found.kind == paf::Found::Kind::no_file) {
+    if (found.kind == os::Found::Kind::no_file) {
       complain(io, word, "the folder " + dir + " holds no " + upper(name));
       return std::nullopt;
     }

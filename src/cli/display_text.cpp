@@ -1,7 +1,7 @@
-#include "cli/display_text.h"
+#include "cli/internal/display_text.h"
 
 #include "backup/backup_folders.h"
-#include "backup/run_record_reader.h"
+#include "backup/record/run_record_reader.h"
 #include "console/cp437.h"
 
 namespace quillet::cli {
@@ -14,7 +14,7 @@ std::string display_name(std::string_view cp437) {
   return display_text(s);
 }
 
-std::string failure_text(const paf::FileError& e) {
+std::string failure_text(const os::FileError& e) {
   // A backups folder that is not to be trusted says so whole, with its
   // remedy.
   if (const auto* untrusted = dynamic_cast<const backup::UntrustedBackups*>(&e)) {
@@ -25,7 +25,7 @@ std::string failure_text(const paf::FileError& e) {
     return damaged->message();
   }
   // An open refused without a system code refused what the name is.
-  if (e.op() == paf::FileOp::open && e.code() == 0 && !e.detail().empty()) {
+  if (e.op() == os::FileOp::open && e.code() == 0 && !e.detail().empty()) {
     return e.path() + " is " + e.detail();
   }
   return std::string("could not ") + e.what();

@@ -23,15 +23,15 @@
 
 #include "cli/arguments.h"
 #include "cli/commands.h"
-#include "cli/database_files.h"
-#include "cli/display_text.h"
-#include "cli/read_snapshot.h"
+#include "cli/internal/database_files.h"
+#include "cli/internal/display_text.h"
+#include "cli/internal/read_snapshot.h"
 #include "gedcom/gedcom_export.h"
 #include "gedcom/note_text_files.h"
 #include "gedcom/replacing_file.h"
+#include "os/file_error.h"
 #include "paf/data_files.h"
 #include "paf/dos_path.h"
-#include "paf/file_error.h"
 #include "paf/individual_file.h"
 #include "paf/marriage_file.h"
 #include "paf/notes_file.h"
@@ -113,7 +113,7 @@ std::string refusal_of(const std::string& gedcom) {
   if (!place) return gedcom + " names no file; name the GEDCOM file to write";
   for (const std::string_view name :
        {paf::kIndivFileName, paf::kNameFileName, paf::kMarrFileName, paf::kNotesFileName}) {
-    if (paf::same_file_name(place->name, name)) {
+    if (os::same_file_name(place->name, name)) {
       return gedcom + " bears the name of a PAF data file; name the GEDCOM file otherwise";
     }
   }
@@ -122,10 +122,10 @@ std::string refusal_of(const std::string& gedcom) {
 
 // The text files' folder as a path ending in '/', made when it is not
 // there (with the modes the umask leaves).
-std::string text_folder(paf::FileSystem& fs, std::string path) {
+std::string text_folder(os::FileSystem& fs, std::string path) {
   try {
     fs.make_directory(path, 0777);
-  } catch (const paf::FileError& e) {
+  } catch (const os::FileError& e) {
     if (e.code() != EEXIST) throw;
   }
   if (path.back() != '/') path += '/';
@@ -149,7 +149,7 @@ class Export {
     // at the end as well.
     watch(own(io_.fs, paths->names));
     const bool has_marriages =
-        io_.fs.find(paf::host_path(paths->marriages)).kind == paf::Found::Kind::file;
+        io_.fs.find(paf::host_path(paths->marriages)).kind == os::Found::Kind::file;
     std::optional<paf::MarriageFile> marriages;
     if (has_marriages) {
       marriages = paf::MarriageFile{
@@ -214,7 +214,7 @@ class Export {
     }
     try {
       file->commit();
-    } catch (const paf::FileError& e) {
+    } catch (const os::FileError& e) {
       if (!file->in_place()) throw;
       complain(io_, kWord,
                failure_text(e) + "; " + args_.gedcom +
@@ -225,12 +225,12 @@ class Export {
   }
 
   // A data file opened read-only, kept open to the end.
-  paf::File& own(paf::FileSystem& fs, const std::string& path) {
-    owned_.push_back(paf::open_found(fs, path, paf::OpenMode::read_only));
+  os::File& own(os::FileSystem& fs, const std::string& path) {
+    owned_.push_back(paf::open_found(fs, path, os::OpenMode::read_only));
     return *owned_.back();
   }
 
-  void watch(paf::File& file) { watched_.push_back({&file, file.stamp()}); }
+  void watch(os::File& file) { watched_.push_back({&file, file.stamp()}); }
 
   static gedcom::ExportReport export_to(gedcom::ReplacingFile& file, gedcom::ExportDatabase& db,
                                         const gedcom::ExportHeader& header,
@@ -288,10 +288,10 @@ class Export {
   const ExportArgs& args_;
   // A data file and its stamp when it was opened.
   struct Watched {
-    paf::File* file;
-    paf::FileStamp stamp;
+    os::File* file;
+    os::FileStamp stamp;
   };
-  std::vector<std::unique_ptr<paf::File>> owned_;
+  std::vector<std::unique_ptr<os::File>> owned_;
   std::vector<Watched> watched_;
   gedcom::ExportReport report_;
 };
@@ -306,7 +306,7 @@ int run_export(const CommandLine& line, CommandIo& io) {
   }
   try {
     return Export(io, *args).run();
-  } catch (const paf::FileError& e) {
+  } catch (const os::FileError& e) {
     io.out.flush();
     const std::string texts =
         args->text_dir ? " (text files already written to " + *args->text_dir + " stay)" : "";

@@ -13,14 +13,14 @@
 #include <vector>
 
 #include "cli/arguments.h"
-#include "cli/birth_years.h"
 #include "cli/commands.h"
-#include "cli/database_files.h"
-#include "cli/display_text.h"
-#include "cli/json_lines.h"
+#include "cli/internal/birth_years.h"
+#include "cli/internal/database_files.h"
+#include "cli/internal/display_text.h"
+#include "cli/internal/json_lines.h"
 #include "console/cp437.h"
+#include "os/file_error.h"
 #include "paf/data_files.h"
-#include "paf/file_error.h"
 #include "paf/individual_file.h"
 #include "paf/name_text.h"
 #include "paf/record_file.h"
@@ -83,8 +83,8 @@ std::string name_key(const std::string& typed) { return paf::fold_upper(typed_na
 // blanks at its end.
 std::string shown(const std::string& cp437) { return display_name(cp437); }
 
-paf::RecordFile open_read_only(paf::FileSystem& fs, const std::string& path, std::size_t size) {
-  return paf::RecordFile(paf::open_found(fs, path, paf::OpenMode::read_only), size);
+paf::RecordFile open_read_only(os::FileSystem& fs, const std::string& path, std::size_t size) {
+  return paf::RecordFile(paf::open_found(fs, path, os::OpenMode::read_only), size);
 }
 
 // The candidate screen's lines of `rin`: the name, the date with its
@@ -95,7 +95,7 @@ struct CandidateFields {
   std::string relative;
 };
 
-CandidateFields candidate_fields(paf::FileSystem& fs, const DatabasePaths& paths,
+CandidateFields candidate_fields(os::FileSystem& fs, const DatabasePaths& paths,
                                  paf::IndividualFile& indiv, paf::NameFile& names,
                                  std::uint32_t rin) {
   const paf::IndividualRecord person = paf::read_individual(indiv, rin).record;
@@ -190,7 +190,7 @@ int find_command(const CommandLine& line, CommandIo& io) {
     if (!a->given.empty()) who += ", " + a->given;
     complain(io, kWord, "no individual in " + a->dir + " is named " + who);
     return kExitProblems;
-  } catch (const paf::FileError& e) {
+  } catch (const os::FileError& e) {
     io.out.flush();
     complain(io, kWord, failure_text(e));
     return kExitFailed;

@@ -1,4 +1,4 @@
-#include "cli/held_output.h"
+#include "cli/internal/held_output.h"
 
 namespace quillet::cli {
 

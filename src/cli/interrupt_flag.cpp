@@ -1,4 +1,4 @@
-#include "cli/interrupt_flag.h"
+#include "cli/internal/interrupt_flag.h"
 
 #include <array>
 

@@ -1,4 +1,4 @@
-#include "cli/json_lines.h"
+#include "cli/internal/json_lines.h"
 
 #include <nlohmann/json.hpp>
 

@@ -16,10 +16,10 @@
 #include "backup/run_history.h"
 #include "cli/arguments.h"
 #include "cli/commands.h"
-#include "cli/display_text.h"
-#include "cli/json_lines.h"
-#include "cli/read_snapshot.h"
-#include "paf/file_error.h"
+#include "cli/internal/display_text.h"
+#include "cli/internal/json_lines.h"
+#include "cli/internal/read_snapshot.h"
+#include "os/file_error.h"
 #include "run/finish_line.h"
 #include "unicode/printable.h"
 
@@ -268,7 +268,7 @@ int log_command(const CommandLine& line, CommandIo& io) {
     const int printed = print_log(io, a, views);
     io.out.flush();
     return printed != kExitSound ? printed : status;
-  } catch (const paf::FileError& e) {
+  } catch (const os::FileError& e) {
     io.out.flush();
     complain(io, kWord, failure_text(e));
     return kExitFailed;

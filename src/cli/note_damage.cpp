@@ -1,4 +1,4 @@
-#include "cli/note_damage.h"
+#include "cli/internal/note_damage.h"
 
 #include <string_view>
 

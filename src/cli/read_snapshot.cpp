@@ -1,8 +1,8 @@
-#include "cli/read_snapshot.h"
+#include "cli/internal/read_snapshot.h"
 
 #include <cerrno>
 
-#include "paf/file_error.h"
+#include "os/file_error.h"
 
 #include "paf/found_names.h"
 #include "paf/record_file.h"
@@ -21,29 +21,29 @@ void tell_in_use(CommandIo& io, std::string_view word, const std::string& dir) {
 
 std::optional<ReadSnapshot> read_snapshot(CommandIo& io, std::string_view word,
                                           const std::string& dir, const DatabasePaths& paths) {
-  auto indiv = paf::open_found(io.fs, paths.indiv, paf::OpenMode::read_only);
-  auto notes = paf::open_found(io.fs, paths.notes, paf::OpenMode::read_only);
+  auto indiv = paf::open_found(io.fs, paths.indiv, os::OpenMode::read_only);
+  auto notes = paf::open_found(io.fs, paths.notes, os::OpenMode::read_only);
   if (!indiv->try_read_lock() || !notes->try_read_lock()) {
     tell_in_use(io, word, dir);
     return std::nullopt;
   }
   paf::IndividualFile indiv_records{paf::borrow_records(*indiv, paf::IndividualRecord::kSize)};
   paf::NotesFile note_records{paf::borrow_records(*notes, paf::kNoteRecordSize)};
-  paf::NameFile names{paf::RecordFile(paf::open_found(io.fs, paths.names, paf::OpenMode::read_only),
+  paf::NameFile names{paf::RecordFile(paf::open_found(io.fs, paths.names, os::OpenMode::read_only),
                                       paf::NameRecord::kSize)};
   return ReadSnapshot{std::move(indiv), std::move(notes), std::move(indiv_records),
                       std::move(names), std::move(note_records)};
 }
 
-std::optional<std::unique_ptr<paf::File>> backups_read_lock(CommandIo& io, std::string_view word,
-                                                            const std::string& dir,
-                                                            const DatabasePaths& paths) {
-  std::unique_ptr<paf::File> indiv;
+std::optional<std::unique_ptr<os::File>> backups_read_lock(CommandIo& io, std::string_view word,
+                                                           const std::string& dir,
+                                                           const DatabasePaths& paths) {
+  std::unique_ptr<os::File> indiv;
   try {
-    indiv = paf::open_found(io.fs, paths.indiv, paf::OpenMode::read_only);
-  } catch (const paf::FileError& e) {
+    indiv = paf::open_found(io.fs, paths.indiv, os::OpenMode::read_only);
+  } catch (const os::FileError& e) {
     if (e.code() != ENOENT) throw;
-    return std::unique_ptr<paf::File>{};
+    return std::unique_ptr<os::File>{};
   }
   if (!indiv->try_read_lock()) {
     tell_in_use(io, word, dir);

@@ -1,8 +1,8 @@
-#include "cli/removal_report.h"
+#include "cli/internal/removal_report.h"
 
 #include <ostream>
 
-#include "cli/display_text.h"
+#include "cli/internal/display_text.h"
 #include "unicode/printable.h"
 
 namespace quillet::cli {

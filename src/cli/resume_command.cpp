@@ -13,19 +13,19 @@
 #include <vector>
 
 #include "backup/named_run.h"
-#include "backup/resume_decision.h"
-#include "backup/run_files.h"
-#include "backup/run_record_file.h"
-#include "backup/to_do_check.h"
-#include "cli/add_request.h"
+#include "backup/record/run_record_file.h"
+#include "backup/resume/resume_decision.h"
+#include "backup/resume/run_files.h"
+#include "backup/resume/to_do_check.h"
 #include "cli/arguments.h"
 #include "cli/commands.h"
-#include "cli/display_text.h"
+#include "cli/internal/add_request.h"
+#include "cli/internal/display_text.h"
+#include "cli/internal/undo_resume.h"
 #include "cli/keep_option.h"
-#include "cli/undo_resume.h"
 #include "notes/database.h"
 #include "notes/database_gate.h"
-#include "paf/file_error.h"
+#include "os/file_error.h"
 #include "paf/individual_file.h"
 #include "paf/notes_file.h"
 #include "paf/record_file.h"
@@ -155,8 +155,8 @@ int resume_command(const CommandLine& line, CommandIo& io) {
       return kExitSound;
     }
     const backup::RunOutline& record = *found->record;
-    auto indiv_file = paf::open_found(io.fs, paths.indiv, paf::OpenMode::read_only);
-    auto notes_file = paf::open_found(io.fs, paths.notes, paf::OpenMode::read_write);
+    auto indiv_file = paf::open_found(io.fs, paths.indiv, os::OpenMode::read_only);
+    auto notes_file = paf::open_found(io.fs, paths.notes, os::OpenMode::read_write);
     paf::IndividualFile indiv{paf::borrow_records(*indiv_file, paf::IndividualRecord::kSize)};
     paf::NotesFile notes{paf::borrow_records(*notes_file, paf::kNoteRecordSize)};
     // Surveyed again if a file changed since the locks were taken (by a
@@ -230,7 +230,7 @@ int resume_command(const CommandLine& line, CommandIo& io) {
                  " RIN shows who holds the run's text, and quillet add --rins gives it to the "
                  "others");
     return kExitFailed;
-  } catch (const paf::FileError& e) {
+  } catch (const os::FileError& e) {
     complain(io, kWord, failure_text(e) + "; nothing was resumed");
     return kExitFailed;
   }

@@ -3,22 +3,22 @@
 // the backup and with the record of what it is about to write, so that a
 // kill or a failure at any point leaves each individual as before or as
 // after and `quillet undo DIR` can put the whole run back.
-#include "cli/run_removal.h"
+#include "cli/internal/run_removal.h"
 
 #include <cerrno>
 #include <map>
 #include <optional>
 
 #include "backup/named_run.h"
-#include "backup/run_record_file.h"
-#include "backup/run_record_reader.h"
-#include "cli/display_text.h"
+#include "backup/record/run_record_file.h"
+#include "backup/record/run_record_reader.h"
+#include "cli/internal/display_text.h"
 #include "notes/database.h"
 #include "notes/database_gate.h"
 #include "notes/lines_removal.h"
 #include "notes/note_commit.h"
 #include "notes/run_files.h"
-#include "paf/file_error.h"
+#include "os/file_error.h"
 #include "paf/individual_file.h"
 #include "paf/notes_file.h"
 #include "paf/record_file.h"
@@ -43,7 +43,7 @@ struct Target {
 
 // The turns whose lines the run left in the files: every one of a run
 // that finished, those before where it stopped cleanly.
-std::vector<Target> targets_of(paf::File& file, const backup::RunOutline& o) {
+std::vector<Target> targets_of(os::File& file, const backup::RunOutline& o) {
   std::vector<Target> out;
   std::map<std::uint32_t, std::size_t> at;
   for (std::size_t g = 0; g < o.groups(); ++g) {
@@ -62,7 +62,7 @@ std::vector<Target> targets_of(paf::File& file, const backup::RunOutline& o) {
 // keeps only the latest one read.
 class RecordTexts {
  public:
-  RecordTexts(paf::File& file, const backup::RunOutline& o) : file_(file), outline_(o) {}
+  RecordTexts(os::File& file, const backup::RunOutline& o) : file_(file), outline_(o) {}
   std::vector<std::vector<std::string>> of(const Target& t) {
     std::vector<std::vector<std::string>> texts;
     for (const std::uint32_t i : t.texts) {
@@ -76,7 +76,7 @@ class RecordTexts {
   }
 
  private:
-  paf::File& file_;
+  os::File& file_;
   const backup::RunOutline& outline_;
   std::optional<std::vector<std::string>> held_;
   std::uint32_t held_index_ = 0;
@@ -247,8 +247,8 @@ void write_all(const std::vector<Target>& targets, Removing removing, GroupWrite
     notes::Removal plan = removing.plan(targets[i]);
     if (plan.outcome != notes::Removal::Outcome::planned) {
       // The locks are held: only another program that ignores them did it.
-      throw paf::FileError(
-          paf::FileOp::read, "NOTES2.DAT", EAGAIN,
+      throw os::FileError(
+          os::FileOp::read, "NOTES2.DAT", EAGAIN,
           "the notes of RIN " + std::to_string(targets[i].rin) + " changed during the undo");
     }
     writer.add(std::move(plan.turn));
@@ -308,7 +308,7 @@ struct TakeOut {
 
 // Plans every removal, then (unless a dry run) writes them as a run of
 // its own, with the gate held. A failure is told in `r`.
-void take_out(paf::FileSystem& fs, const notes::Database& db, notes::DatabaseGate& gate,
+void take_out(os::FileSystem& fs, const notes::Database& db, notes::DatabaseGate& gate,
               const TakeOut& t, RunRemoval& r) {
   std::optional<run::RunBackups> guard;
   notes::RunFiles files;
@@ -326,8 +326,8 @@ void take_out(paf::FileSystem& fs, const notes::Database& db, notes::DatabaseGat
     }
     RecordTexts texts(*t.of.file, *t.of.record);
 
-    files.indiv = gate.names().open(fs, db.indiv, paf::OpenMode::read_write);
-    files.notes = gate.names().open(fs, db.notes, paf::OpenMode::read_write);
+    files.indiv = gate.names().open(fs, db.indiv, os::OpenMode::read_write);
+    files.notes = gate.names().open(fs, db.notes, os::OpenMode::read_write);
     paf::NotesFile notes{paf::borrow_records(*files.notes, paf::kNoteRecordSize)};
     paf::IndividualFile indiv{paf::borrow_records(*files.indiv, paf::IndividualRecord::kSize)};
     plan_all(targets, gate, Removing(notes, indiv, texts), t.dry_run, r);
@@ -350,12 +350,12 @@ void take_out(paf::FileSystem& fs, const notes::Database& db, notes::DatabaseGat
     write_all(targets, Removing(notes, indiv, texts), *writer, r);
     try {
       notes::sync_unsynced(fs, gate.names(), files, db);
-    } catch (const paf::FileError&) {
+    } catch (const os::FileError&) {
       writer->last_put_back();
       throw;
     }
     if (writer->written()) guard->run_complete();
-  } catch (const paf::FileError& e) {
+  } catch (const os::FileError& e) {
     r.outcome = RunRemoval::Outcome::failed;
     r.message = failure_text(e);
     // The links of those reverted before the failure get their sync (a
@@ -364,7 +364,7 @@ void take_out(paf::FileSystem& fs, const notes::Database& db, notes::DatabaseGat
     notes::take_back_reserved(fs, gate.names(), files, db);
     try {
       if (files.notes) notes::sync_unsynced(fs, gate.names(), files, db);
-    } catch (const paf::FileError&) {
+    } catch (const os::FileError&) {
       if (writer) writer->last_put_back();
     }
     mark_stopped(r, writer ? writer->done() : 0);
@@ -392,7 +392,7 @@ std::string_view left_unchanged_reason(RunRemoval::Individual::What w) {
   return "";
 }
 
-RunRemoval remove_run(paf::FileSystem& fs, const DatabasePaths& paths, const std::string& shown_dir,
+RunRemoval remove_run(os::FileSystem& fs, const DatabasePaths& paths, const std::string& shown_dir,
                       const std::string& id, bool dry_run, backup::Keep keep) {
   RunRemoval r;
   const std::string dir = unicode::shell_path(shown_dir);
@@ -414,7 +414,7 @@ RunRemoval remove_run(paf::FileSystem& fs, const DatabasePaths& paths, const std
       return r;
     }
     named = backup::find_named_run(fs, paths.data_dir, id);
-  } catch (const paf::FileError& e) {
+  } catch (const os::FileError& e) {
     r.outcome = RunRemoval::Outcome::failed;
     r.message = failure_text(e);
     return r;
@@ -429,7 +429,7 @@ RunRemoval remove_run(paf::FileSystem& fs, const DatabasePaths& paths, const std
   return r;
 }
 
-RunRemoval finish_removal(paf::FileSystem& fs, const DatabasePaths& paths,
+RunRemoval finish_removal(os::FileSystem& fs, const DatabasePaths& paths,
                           const std::string& shown_dir, const ResumedRemoval& resumed, bool dry_run,
                           backup::Keep keep) {
   RunRemoval r;
@@ -437,7 +437,7 @@ RunRemoval finish_removal(paf::FileSystem& fs, const DatabasePaths& paths,
   std::optional<backup::NamedRun> named;
   try {
     named = backup::find_named_run(fs, paths.data_dir, resumed.folder);
-  } catch (const paf::FileError& e) {
+  } catch (const os::FileError& e) {
     r.outcome = RunRemoval::Outcome::failed;
     r.message = failure_text(e);
     return r;

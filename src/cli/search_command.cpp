@@ -12,14 +12,14 @@
 
 #include "cli/arguments.h"
 #include "cli/commands.h"
-#include "cli/database_files.h"
-#include "cli/display_text.h"
-#include "cli/json_lines.h"
-#include "cli/note_damage.h"
-#include "cli/read_snapshot.h"
+#include "cli/internal/database_files.h"
+#include "cli/internal/display_text.h"
+#include "cli/internal/json_lines.h"
+#include "cli/internal/note_damage.h"
+#include "cli/internal/read_snapshot.h"
 #include "console/cp437.h"
+#include "os/file_error.h"
 #include "paf/data_files.h"
-#include "paf/file_error.h"
 #include "paf/note_text.h"
 #include "paf/notes_survey.h"
 #include "search/text_pattern.h"
@@ -219,7 +219,7 @@ int search_command(const CommandLine& line, CommandIo& io) {
   }
   try {
     return search_database(io, *a, *pattern);
-  } catch (const paf::FileError& e) {
+  } catch (const os::FileError& e) {
     io.out.flush();
     complain(io, kWord, failure_text(e));
     return kExitFailed;

@@ -1,4 +1,4 @@
-#include "cli/shell_completion.h"
+#include "cli/internal/shell_completion.h"
 
 namespace quillet::cli {
 namespace {

@@ -11,15 +11,15 @@
 #include "backup/undo.h"
 #include "cli/arguments.h"
 #include "cli/commands.h"
-#include "cli/database_files.h"
-#include "cli/display_text.h"
+#include "cli/internal/database_files.h"
+#include "cli/internal/display_text.h"
+#include "cli/internal/removal_report.h"
+#include "cli/internal/run_removal.h"
 #include "cli/keep_option.h"
-#include "cli/removal_report.h"
-#include "cli/run_removal.h"
 #include "notes/database_gate.h"
+#include "os/file_error.h"
 #include "paf/data_files.h"
 #include "paf/dos_path.h"
-#include "paf/file_error.h"
 #include "paf/record_file.h"
 #include "unicode/printable.h"
 
@@ -81,7 +81,7 @@ int undo_one_run(CommandIo& io, const std::string& dir, const std::string& id, b
   std::optional<DatabasePaths> paths;
   try {
     paths = find_database(io, kWord, dir, {paf::kIndivFileName, paf::kNotesFileName});
-  } catch (const paf::FileError& e) {
+  } catch (const os::FileError& e) {
     complain(io, kWord, failure_text(e));
     return kExitFailed;
   }
@@ -178,11 +178,11 @@ int undo_command(const CommandLine& line, CommandIo& io) {
     } catch (const backup::UntrustedBackups& e) {
       complain(io, kWord, e.message() + "; nothing was put back");
       return kExitProblems;
-    } catch (const paf::FileError& e) {
+    } catch (const os::FileError& e) {
       std::string advice;
       try {
         advice = backup::undo_cut_short(io.fs, data_dir, shown);
-      } catch (const paf::FileError&) {
+      } catch (const os::FileError&) {
       }
       complain(io, kWord, failure_text(e) + (advice.empty() ? "" : "; " + advice));
       return kExitFailed;
@@ -225,7 +225,7 @@ int undo_command(const CommandLine& line, CommandIo& io) {
         tell_stuck(io, r, data_dir);
         return kExitProblems;
     }
-  } catch (const paf::FileError& e) {
+  } catch (const os::FileError& e) {
     complain(io, kWord, failure_text(e));
   }
   return kExitFailed;

@@ -1,14 +1,14 @@
 // Finishing an undo of a run's lines cut short: the removal over those
 // still to do, and what resume says of it.
-#include "cli/undo_resume.h"
+#include "cli/internal/undo_resume.h"
 
 #include <optional>
 #include <ostream>
 
 #include "backup/named_run.h"
-#include "cli/display_text.h"
-#include "cli/removal_report.h"
-#include "cli/run_removal.h"
+#include "cli/internal/display_text.h"
+#include "cli/internal/removal_report.h"
+#include "cli/internal/run_removal.h"
 #include "unicode/printable.h"
 
 namespace quillet::cli {
@@ -51,7 +51,7 @@ int nobody_left(CommandIo& io, const UndoResume& u, const std::string& dir) {
         backup::RunRecordWriter::reopen(io.fs, u.record.path, *u.record.record);
     w.end(backup::RunEnd::finished);
     w.close();
-  } catch (const paf::FileError& e) {
+  } catch (const os::FileError& e) {
     complain(io, kWord, failure_text(e) + "; nothing was resumed");
     return kExitFailed;
   }

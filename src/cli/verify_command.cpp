@@ -9,11 +9,11 @@
 #include "backup/backup_proof.h"
 #include "cli/arguments.h"
 #include "cli/commands.h"
-#include "cli/database_files.h"
-#include "cli/display_text.h"
-#include "cli/read_snapshot.h"
+#include "cli/internal/database_files.h"
+#include "cli/internal/display_text.h"
+#include "cli/internal/read_snapshot.h"
+#include "os/file_error.h"
 #include "paf/data_files.h"
-#include "paf/file_error.h"
 #include "unicode/printable.h"
 
 namespace quillet::cli {
@@ -91,7 +91,7 @@ int verify_command(const CommandLine& line, CommandIo& io) {
   } catch (const backup::UntrustedBackups& e) {
     complain(io, kWord, e.message());
     return kExitFailed;
-  } catch (const paf::FileError& e) {
+  } catch (const os::FileError& e) {
     complain(io, kWord, failure_text(e));
     return kExitFailed;
   }

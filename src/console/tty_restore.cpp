@@ -1,4 +1,4 @@
-#include "console/tty_restore.h"
+#include "console/internal/tty_restore.h"
 
 #include <signal.h>
 #include <termios.h>
@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "console/tty_screen_text.h"
+#include "console/internal/tty_screen_text.h"
 
 namespace quillet::console::tty_restore {
 namespace {

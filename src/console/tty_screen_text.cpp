@@ -1,4 +1,4 @@
-#include "console/tty_screen_text.h"
+#include "console/internal/tty_screen_text.h"
 
 #include "console/cp437.h"
 #include "unicode/utf8.h"

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "console/cp437.h"
-#include "console/tty_restore.h"
+#include "console/internal/tty_restore.h"
 
 // curses.h comes last: it defines macros (clear, erase, move, refresh) that
 // would rewrite names in the headers above.

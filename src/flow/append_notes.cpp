@@ -15,11 +15,11 @@
 #include <optional>
 #include <vector>
 
-#include "flow/engine_screens.h"
-#include "flow/exit_lines.h"
 #include "flow/flow_steps.h"
-#include "flow/refusal_screen.h"
-#include "flow/resume_note.h"
+#include "flow/internal/engine_screens.h"
+#include "flow/internal/exit_lines.h"
+#include "flow/internal/refusal_screen.h"
+#include "flow/internal/resume_note.h"
 #include "notes/held_signals.h"
 #include "notes/note_run.h"
 #include "notes/text_file.h"
@@ -72,7 +72,7 @@ notes::NoteRun& note_run(Session& s) {
 run::Turn run_engine(Session& s, notes::AppendReporter& report) {
   try {
     return s.run->turn(s.st.current_rin, report);
-  } catch (const notes::NotTextFile&) {
+  } catch (const text::NotTextFile&) {
     state::FailingStep filtering(s, state::Charge::filter_line);
     throw;
   }

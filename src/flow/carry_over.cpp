@@ -9,7 +9,7 @@
 #include "flow/flow_steps.h"
 #include "flow/repeat_file.h"
 #include "notes/held_signals.h"
-#include "paf/file_error.h"
+#include "os/file_error.h"
 
 namespace quillet::flow {
 namespace {
@@ -17,28 +17,28 @@ namespace {
 // Made anew: whatever stands under the name, a symbolic link included,
 // is removed rather than written through; the removal is tried only when
 // the name is taken, which after a clean carry_over it never is.
-std::unique_ptr<paf::File> create_repeat_file(paf::FileSystem& fs) {
+std::unique_ptr<os::File> create_repeat_file(os::FileSystem& fs) {
   try {
-    return fs.open(kRepeatFileName, paf::OpenMode::create_new);
-  } catch (const paf::FileError& e) {
+    return fs.open(kRepeatFileName, os::OpenMode::create_new);
+  } catch (const os::FileError& e) {
     if (e.code() != EEXIST) throw RepeatFileError(e, true);
   }
   fs.remove(kRepeatFileName);
   try {
-    return fs.open(kRepeatFileName, paf::OpenMode::create_new);
-  } catch (const paf::FileError& e) {
+    return fs.open(kRepeatFileName, os::OpenMode::create_new);
+  } catch (const os::FileError& e) {
     throw RepeatFileError(e, true);
   }
 }
 
-void write_repeat_file(paf::FileSystem& fs, const std::string& bytes) {
+void write_repeat_file(os::FileSystem& fs, const std::string& bytes) {
   auto file = create_repeat_file(fs);
   file->write_at(0, std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
   file->close();
 }
 
-std::string read_repeat_file(paf::FileSystem& fs) {
-  auto file = fs.open(kRepeatFileName, paf::OpenMode::read_only);
+std::string read_repeat_file(os::FileSystem& fs) {
+  auto file = fs.open(kRepeatFileName, os::OpenMode::read_only);
   std::vector<std::uint8_t> bytes(file->length());
   const std::size_t n = file->read_at(0, bytes);
   file->close();
@@ -47,10 +47,10 @@ std::string read_repeat_file(paf::FileSystem& fs) {
 }
 
 // Removes whatever of REPEAT.$$$ a failure left.
-void remove_quietly(paf::FileSystem& fs) {
+void remove_quietly(os::FileSystem& fs) {
   try {
     fs.remove(kRepeatFileName);
-  } catch (const paf::FileError&) {
+  } catch (const os::FileError&) {
     // The first failure is the one to report; the trap names it.
   }
 }
@@ -58,13 +58,13 @@ void remove_quietly(paf::FileSystem& fs) {
 // Runs `f` with REPEAT.$$$: a failure removes what was made of the file
 // and goes to the trap as the file's.
 template <typename F>
-auto with_repeat_file(paf::FileSystem& fs, F f) {
+auto with_repeat_file(os::FileSystem& fs, F f) {
   try {
     return f();
   } catch (const RepeatFileError&) {
     remove_quietly(fs);
     throw;
-  } catch (const paf::FileError& e) {
+  } catch (const os::FileError& e) {
     remove_quietly(fs);
     throw RepeatFileError(e);
   }
@@ -79,7 +79,7 @@ std::optional<CarriedValues> round_trip(Session& s) {
                    [&] { write_repeat_file(s.fs, encode_repeat_file(carried_values(s.st))); });
   try {
     reset_state(s);
-  } catch (const paf::FileError&) {
+  } catch (const os::FileError&) {
     remove_quietly(s.fs);
     throw;
   }
@@ -92,7 +92,7 @@ Step carry_over(Session& s) {
   const auto carried = round_trip(s);
   if (!carried || !restore_carried(*carried, s.st)) {
     throw RepeatFileError(
-        paf::FileError(paf::FileOp::convert, kRepeatFileName, 0, "not as it was written"));
+        os::FileError(os::FileOp::convert, kRepeatFileName, 0, "not as it was written"));
   }
 
   auto& st = s.st;

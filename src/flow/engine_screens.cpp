@@ -1,4 +1,4 @@
-#include "flow/engine_screens.h"
+#include "flow/internal/engine_screens.h"
 
 #include "console/cp437.h"
 #include "console/grid.h"

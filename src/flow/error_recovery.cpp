@@ -20,7 +20,7 @@
 #include "console/cp437.h"
 #include "console/grid.h"
 #include "flow/flow_steps.h"
-#include "flow/message_fit.h"
+#include "flow/internal/message_fit.h"
 #include "flow/repeat_file.h"
 #include "flow/step_loop.h"
 #include "notes/note_commit.h"
@@ -43,12 +43,12 @@ std::string_view file_name(std::string_view path) {
   return cut == std::string_view::npos ? path : path.substr(cut + 1);
 }
 
-std::string_view verb(paf::FileOp op) {
+std::string_view verb(os::FileOp op) {
   switch (op) {
-    case paf::FileOp::length: return "measure";
-    case paf::FileOp::remove: return "delete";
-    case paf::FileOp::convert: return "read";
-    default: return paf::op_name(op);
+    case os::FileOp::length: return "measure";
+    case os::FileOp::remove: return "delete";
+    case os::FileOp::convert: return "read";
+    default: return os::op_name(op);
   }
 }
 
@@ -56,7 +56,7 @@ std::string_view verb(paf::FileOp op) {
 // device". REPEAT.$$$ is not the user's file and lives in the current
 // folder, which the user may not have chosen: its line names the folder
 // ("Could not create REPEAT.$$$ in /: Permission denied").
-std::string failure_line(const Session& s, const paf::FileError& e) {
+std::string failure_line(const Session& s, const os::FileError& e) {
   std::string line = "Could not ";
   const auto* repeat = dynamic_cast<const RepeatFileError*>(&e);
   line += repeat != nullptr && repeat->creating() ? "create" : verb(e.op());
@@ -72,7 +72,7 @@ std::string failure_line(const Session& s, const paf::FileError& e) {
 
 // After a commit whose undo failed too: which individual's notes may be
 // damaged (otherwise the undo left them exactly as they were).
-std::string damage_line(const paf::FileError& e) {
+std::string damage_line(const os::FileError& e) {
   const auto* undo_failed = dynamic_cast<const notes::CommitUndoFailed*>(&e);
   if (undo_failed == nullptr) return {};
   return "The notes of RIN # " + std::to_string(undo_failed->rin()) + " may be damaged.";
@@ -80,7 +80,7 @@ std::string damage_line(const paf::FileError& e) {
 
 // Rows 23 and 24 hold the line (cut at 160 characters) or, after a failed
 // undo, the line and which notes may be damaged; row 25 the prompt.
-Step speak_and_wait(Session& s, const paf::FileError& e) {
+Step speak_and_wait(Session& s, const os::FileError& e) {
   auto& con = s.con;
   const std::string damage = damage_line(e);
   std::string line = console::typed_to_cp437(failure_line(s, e));
@@ -110,13 +110,13 @@ Step speak_and_wait(Session& s, const paf::FileError& e) {
 
 // The data check failed on a directory that is there: "INDIV2.DAT in
 // pafdb/ cannot be written: Permission denied" (or measured, or closed).
-Step data_file_refused(Session& s, const paf::FileError& e) {
+Step data_file_refused(Session& s, const os::FileError& e) {
   auto& con = s.con;
-  const std::string_view done = e.op() == paf::FileOp::length  ? "measured"
-                                : e.op() == paf::FileOp::close ? "closed"
-                                : e.op() == paf::FileOp::read  ? "read"
-                                : e.op() == paf::FileOp::find  ? "found"
-                                                               : "written";
+  const std::string_view done = e.op() == os::FileOp::length  ? "measured"
+                                : e.op() == os::FileOp::close ? "closed"
+                                : e.op() == os::FileOp::read  ? "read"
+                                : e.op() == os::FileOp::find  ? "found"
+                                                              : "written";
   const std::string subject = std::string(file_name(e.path())) + " in " + s.st.db.data_dir;
   const std::string rest = " cannot be " + std::string(done) + ": " + e.reason();
   // A long directory is shortened in its middle; the reason stays whole.
@@ -130,8 +130,8 @@ Step data_file_refused(Session& s, const paf::FileError& e) {
   return Step::data_reenter;
 }
 
-bool is_missing_directory(const paf::FileError& e) {
-  return e.op() == paf::FileOp::find && e.code() == ENOENT;
+bool is_missing_directory(const os::FileError& e) {
+  return e.op() == os::FileOp::find && e.code() == ENOENT;
 }
 
 Step path_not_found(Session& s) {
@@ -177,13 +177,13 @@ Step notes_file_missing(Session& s) {
   return Step::restart_or_quit;
 }
 
-bool is_missing_file(const paf::FileError& error) {
-  return error.op() == paf::FileOp::open && error.code() == ENOENT;
+bool is_missing_file(const os::FileError& error) {
+  return error.op() == os::FileOp::open && error.code() == ENOENT;
 }
 
 }  // namespace
 
-Step error_recovery(Session& s, const paf::FileError& error, Step failed, Charge charge) {
+Step error_recovery(Session& s, const os::FileError& error, Step failed, Charge charge) {
   switch (charge) {
     case Charge::filter_line: return not_ascii_text(s);
     case Charge::check_notes_file:

@@ -1,11 +1,11 @@
 // The lines left below the last screen (exit_lines.h).
-#include "flow/exit_lines.h"
+#include "flow/internal/exit_lines.h"
 
 #include <algorithm>
 #include <vector>
 
 #include "console/terminal.h"
-#include "flow/run_summary.h"
+#include "flow/internal/run_summary.h"
 #include "unicode/printable.h"
 
 namespace quillet::flow {

@@ -7,10 +7,10 @@
 // way the program ends, what each run did stays in the terminal below the
 // last screen (exit_lines.h).
 #include "console/grid.h"
-#include "flow/exit_lines.h"
 #include "flow/flow_steps.h"
-#include "flow/run_summary.h"
-#include "paf/file_error.h"
+#include "flow/internal/exit_lines.h"
+#include "flow/internal/run_summary.h"
+#include "os/file_error.h"
 
 namespace quillet::flow {
 namespace {
@@ -38,7 +38,7 @@ Step finish_run_closing(Session& s) {
   s.database.names().forget();
   try {
     s.files.close_all();
-  } catch (const paf::FileError&) {
+  } catch (const os::FileError&) {
     // A run's end must not be held up by a file that fails to close: every
     // file is let go of all the same, and nothing would be gained by
     // stopping here. This is the only route of that failure; the trap
@@ -88,7 +88,7 @@ Step terminated_screen(Session& s) {
   end_note_run(s);
   try {
     s.files.close_all();
-  } catch (const paf::FileError&) {
+  } catch (const os::FileError&) {
     // The program ends here either way; a file that fails to close has
     // nothing left to lose.
   }

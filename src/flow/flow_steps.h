@@ -51,7 +51,7 @@ void end_note_run(Session& s) noexcept;
 
 // Brings NOTES2.DAT into the state the engine relies on (called by the
 // target choice when a database has just been entered). A notes file that
-// is not there throws paf::FileError like any failure; it is not created.
+// is not there throws os::FileError like any failure; it is not created.
 // When the gate's survey taken just now found no record that the check
 // would change, the check's standby line is shown as always, but the file
 // is not read a second time (run::Run::check_note_file).
@@ -62,7 +62,7 @@ void check_notes_file(Session& s);
 // too long for PAF's note display. Returns true when the user may go on;
 // false when the user quit, with every open file closed, and the caller
 // then ends the run on the TERMINATED screen. Reads only the text file;
-// throws paf::FileError when it cannot be found, opened or read.
+// throws os::FileError when it cannot be found, opened or read.
 bool prescan_text_file(Session& s);
 
 // Rows 15 and 16 of the location screen, which its own texts leave empty:

@@ -18,8 +18,8 @@
 #include "console/cp437.h"
 #include "console/grid.h"
 #include "flow/flow_steps.h"
-#include "flow/locations.h"
-#include "flow/message_fit.h"
+#include "flow/internal/locations.h"
+#include "flow/internal/message_fit.h"
 #include "notes/database.h"
 
 namespace quillet::flow {
@@ -84,7 +84,7 @@ Step data_entry(Session& s) {
 
 Step data_check(Session& s) {
   s.files.close_all();
-  if (check_file(s.fs, s.st.db.indiv, paf::OpenMode::read_write) == FileCheck::present) {
+  if (check_file(s.fs, s.st.db.indiv, os::OpenMode::read_write) == FileCheck::present) {
     show_cut_short_notice(s);
     return Step::text_stage;
   }

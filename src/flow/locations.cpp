@@ -1,11 +1,11 @@
-#include "flow/locations.h"
+#include "flow/internal/locations.h"
 
 #include <cerrno>
 
-#include "notes/not_text_file.h"
-#include "notes/read_text.h"
+#include "os/file_error.h"
 #include "paf/dos_path.h"
-#include "paf/file_error.h"
+#include "text/not_text_file.h"
+#include "text/read_text.h"
 
 namespace quillet::flow {
 
@@ -17,13 +17,13 @@ std::string complete_dir(std::string typed) {
   return typed;
 }
 
-FileCheck check_file(paf::FileSystem& fs, const std::string& path, paf::OpenMode mode) {
-  const paf::Found found = fs.find(paf::host_path(path));
+FileCheck check_file(os::FileSystem& fs, const std::string& path, os::OpenMode mode) {
+  const os::Found found = fs.find(paf::host_path(path));
   switch (found.kind) {
-    case paf::Found::Kind::no_directory:
-      throw paf::FileError(paf::FileOp::find, path, ENOENT, "no such directory");
-    case paf::Found::Kind::no_file: return FileCheck::missing;
-    case paf::Found::Kind::file: break;
+    case os::Found::Kind::no_directory:
+      throw os::FileError(os::FileOp::find, path, ENOENT, "no such directory");
+    case os::Found::Kind::no_file: return FileCheck::missing;
+    case os::Found::Kind::file: break;
   }
   auto file = fs.open(found.path, mode);
   const std::uint64_t length = file->length();
@@ -31,17 +31,17 @@ FileCheck check_file(paf::FileSystem& fs, const std::string& path, paf::OpenMode
   return length > 0 ? FileCheck::present : FileCheck::missing;
 }
 
-TextProblem text_problem(paf::FileSystem& fs, const std::string& path) {
-  const paf::Found found = fs.find(paf::host_path(path));
+TextProblem text_problem(os::FileSystem& fs, const std::string& path) {
+  const os::Found found = fs.find(paf::host_path(path));
   switch (found.kind) {
-    case paf::Found::Kind::no_directory: return {true, {}};
-    case paf::Found::Kind::no_file: return {false, "not found."};
-    case paf::Found::Kind::file: break;
+    case os::Found::Kind::no_directory: return {true, {}};
+    case os::Found::Kind::no_file: return {false, "not found."};
+    case os::Found::Kind::file: break;
   }
   try {
     paf::FoundNames names;
-    notes::read_text_file(fs, names, path, notes::TextEncoding::automatic);
-  } catch (const notes::NotTextFile& e) {
+    text::read_text_file(fs, names, path, text::TextEncoding::automatic);
+  } catch (const text::NotTextFile& e) {
     return {false, e.detail()};
   }
   return {};

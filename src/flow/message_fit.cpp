@@ -1,4 +1,4 @@
-#include "flow/message_fit.h"
+#include "flow/internal/message_fit.h"
 
 #include <algorithm>
 

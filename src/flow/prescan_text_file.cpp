@@ -10,8 +10,8 @@
 
 #include "console/grid.h"
 #include "flow/flow_steps.h"
-#include "notes/read_text.h"
-#include "notes/text_warnings.h"
+#include "text/read_text.h"
+#include "text/text_warnings.h"
 
 namespace quillet::flow {
 namespace {
@@ -96,8 +96,8 @@ bool prescan_text_file(Session& s) {
   // The location screen's check has refused what is no text; a file
   // changed since is refused here, before any warning.
   paf::FoundNames found;
-  const notes::TextWarnings w = notes::text_warnings(
-      notes::read_text_file(s.fs, found, s.st.text_path, notes::TextEncoding::automatic));
+  const text::TextWarnings w = text::text_warnings(
+      text::read_text_file(s.fs, found, s.st.text_path, text::TextEncoding::automatic));
   const bool quit =
       (w.large && !size_warning_screen(s, w.length)) || (w.long_lines && !long_line_note(s));
   if (quit) {

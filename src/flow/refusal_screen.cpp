@@ -1,4 +1,4 @@
-#include "flow/refusal_screen.h"
+#include "flow/internal/refusal_screen.h"
 
 #include <string>
 

@@ -25,7 +25,7 @@
 #include <string>
 #include <string_view>
 
-#include "paf/file_error.h"
+#include "os/file_error.h"
 #include "state/program_state.h"
 
 namespace quillet::flow {
@@ -38,10 +38,10 @@ inline constexpr const char* kRepeatFileName = "REPEAT.$$$";
 // A failure of REPEAT.$$$, so that its message can name the folder it
 // lives in (the current one, which the user may not be able to write)
 // and say "create" for the open that makes it.
-class RepeatFileError : public paf::FileError {
+class RepeatFileError : public os::FileError {
  public:
-  explicit RepeatFileError(const paf::FileError& e, bool creating = false)
-      : paf::FileError(e), creating_(creating) {}
+  explicit RepeatFileError(const os::FileError& e, bool creating = false)
+      : os::FileError(e), creating_(creating) {}
   bool creating() const { return creating_; }
 
  private:

@@ -5,7 +5,7 @@
 
 #include "console/grid.h"
 #include "flow/flow_steps.h"
-#include "paf/file_error.h"
+#include "os/file_error.h"
 
 namespace quillet::flow {
 

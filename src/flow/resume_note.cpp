@@ -1,5 +1,5 @@
 // The resume lines of a multi-RIN run (resume_note.h).
-#include "flow/resume_note.h"
+#include "flow/internal/resume_note.h"
 
 #include "paf/dos_path.h"
 #include "run/finish_line.h"

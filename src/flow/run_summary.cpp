@@ -1,5 +1,5 @@
 // The rows that say what a run did (run_summary.h).
-#include "flow/run_summary.h"
+#include "flow/internal/run_summary.h"
 
 #include <algorithm>
 #include <cstdint>

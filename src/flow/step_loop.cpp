@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "flow/flow_steps.h"
-#include "paf/file_error.h"
+#include "os/file_error.h"
 #include "select/select_steps.h"
 
 namespace quillet::flow {
@@ -49,7 +49,7 @@ void run_steps(Session& s, Step first, Step until) {
     if (step == until) return;
     try {
       step = step_function(step)(s);
-    } catch (const paf::FileError& e) {
+    } catch (const os::FileError& e) {
       if (!s.trap_armed) throw;
       // What the run reserved ahead is taken back before the trap's screen.
       if (s.run) s.run->take_back();

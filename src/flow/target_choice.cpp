@@ -5,9 +5,9 @@
 // (run/run.h).
 #include <memory>
 
-#include "flow/exit_lines.h"
 #include "flow/flow_steps.h"
-#include "flow/refusal_screen.h"
+#include "flow/internal/exit_lines.h"
+#include "flow/internal/refusal_screen.h"
 #include "notes/database.h"
 #include "select/candidate_lines.h"
 #include "select/select_steps.h"

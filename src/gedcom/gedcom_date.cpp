@@ -1,4 +1,4 @@
-#include "gedcom/gedcom_date.h"
+#include "gedcom/internal/gedcom_date.h"
 
 #include <array>
 #include <string_view>

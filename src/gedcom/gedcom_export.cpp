@@ -8,9 +8,9 @@
 #include <utility>
 
 #include "console/cp437.h"
-#include "gedcom/gedcom_date.h"
 #include "gedcom/gedcom_lines.h"
-#include "gedcom/notes_as_read.h"
+#include "gedcom/internal/gedcom_date.h"
+#include "gedcom/internal/notes_as_read.h"
 #include "paf/name_text.h"
 #include "paf/note_text.h"
 

@@ -11,7 +11,7 @@
 #include <utility>
 
 #include "gedcom/gedcom_export.h"
-#include "paf/file_system.h"
+#include "os/file_system.h"
 
 namespace quillet::gedcom {
 
@@ -24,12 +24,12 @@ std::string note_file_name(std::uint32_t rin, std::string_view surname, std::str
 class NoteTextFiles : public NotesReceiver {
  public:
   // `folder` is a host path ending in '/'. REQUIRES: `fs` outlives this.
-  NoteTextFiles(paf::FileSystem& fs, std::string folder) : fs_(fs), folder_(std::move(folder)) {}
+  NoteTextFiles(os::FileSystem& fs, std::string folder) : fs_(fs), folder_(std::move(folder)) {}
   void take(const IndividualNotes& notes) override;
   std::uint32_t written() const { return written_; }
 
  private:
-  paf::FileSystem& fs_;
+  os::FileSystem& fs_;
   std::string folder_;
   std::uint32_t written_ = 0;
 };

@@ -1,4 +1,4 @@
-#include "gedcom/notes_as_read.h"
+#include "gedcom/internal/notes_as_read.h"
 
 #include <algorithm>
 #include <span>

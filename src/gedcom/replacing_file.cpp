@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <span>
 
-#include "paf/file_error.h"
+#include "os/file_error.h"
 
 namespace quillet::gedcom {
 namespace {
@@ -15,18 +15,18 @@ constexpr int kTries = 100;
 
 }  // namespace
 
-ReplacingFile::ReplacingFile(paf::FileSystem& fs, std::string folder, std::string name)
+ReplacingFile::ReplacingFile(os::FileSystem& fs, std::string folder, std::string name)
     : fs_(fs), folder_(std::move(folder)), name_(std::move(name)) {
   for (int n = 1;; ++n) {
     temporary_ = folder_ + "." + name_ + ".quillet-" + std::to_string(n) + ".tmp";
     try {
-      file_ = fs_.open(temporary_, paf::OpenMode::create_new);
+      file_ = fs_.open(temporary_, os::OpenMode::create_new);
       return;
-    } catch (const paf::FileError& e) {
+    } catch (const os::FileError& e) {
       // Told under the name the user gave: the temporary one means
       // nothing to them.
       if (e.code() != EEXIST || n == kTries) {
-        throw paf::FileError(e.op(), folder_ + name_, e.code(), e.detail());
+        throw os::FileError(e.op(), folder_ + name_, e.code(), e.detail());
       }
     }
   }
@@ -53,12 +53,12 @@ void ReplacingFile::abandon() noexcept {
   done_ = true;
   try {
     if (file_) file_->close();
-  } catch (const paf::FileError&) {
+  } catch (const os::FileError&) {
     // the file is removed all the same
   }
   try {
     fs_.remove(temporary_);
-  } catch (const paf::FileError&) {
+  } catch (const os::FileError&) {
     // nothing named by the user was touched
   }
 }

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "paf/file_system.h"
+#include "os/file_system.h"
 
 namespace quillet::gedcom {
 
@@ -19,8 +19,8 @@ class ReplacingFile {
  public:
   // Creates the temporary file beside `name` in `folder` (a host path
   // ending in '/', or "" for the current folder). A failure of the
-  // machine throws paf::FileError. REQUIRES: `fs` outlives this.
-  ReplacingFile(paf::FileSystem& fs, std::string folder, std::string name);
+  // machine throws os::FileError. REQUIRES: `fs` outlives this.
+  ReplacingFile(os::FileSystem& fs, std::string folder, std::string name);
   ReplacingFile(const ReplacingFile&) = delete;
   ReplacingFile& operator=(const ReplacingFile&) = delete;
   // Removes the temporary file unless it was committed.
@@ -40,11 +40,11 @@ class ReplacingFile {
   const std::string& temporary_path() const { return temporary_; }
 
  private:
-  paf::FileSystem& fs_;
+  os::FileSystem& fs_;
   std::string folder_;
   std::string name_;
   std::string temporary_;
-  std::unique_ptr<paf::File> file_;
+  std::unique_ptr<os::File> file_;
   std::uint64_t written_ = 0;
   bool done_ = false;
   bool in_place_ = false;

@@ -24,7 +24,7 @@ class CommitLog {
   virtual void take_text(std::vector<std::string> lines, bool past_limit) = 0;
   // Before the first write of the commit of `now`, with the turns `ahead`
   // planned after it; `run` gives the RINs of the whole run in its order,
-  // for the first commit's record. Throws paf::FileError, and then nothing
+  // for the first commit's record. Throws os::FileError, and then nothing
   // of the commit is written.
   virtual void before_commit(const PlannedTurn& now, std::span<const PlannedTurn> ahead,
                              const std::function<std::vector<Rin>()>& run) = 0;

@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <utility>
 
-#include "paf/file_error.h"
+#include "os/file_error.h"
 #include "paf/individual_file.h"
 #include "paf/notes_file.h"
 #include "paf/record_file.h"
@@ -13,7 +13,7 @@
 namespace quillet::notes {
 namespace {
 
-bool same_file(const paf::FileStamp& a, const paf::FileStamp& b) {
+bool same_file(const os::FileStamp& a, const os::FileStamp& b) {
   return a.device == b.device && a.inode == b.inode;
 }
 
@@ -30,7 +30,7 @@ void DatabaseGate::release() {
     if (!*slot) continue;
     try {
       (*slot)->close();
-    } catch (const paf::FileError&) {
+    } catch (const os::FileError&) {
     }
     slot->reset();
   }
@@ -52,13 +52,13 @@ std::optional<Refusal> DatabaseGate::fault() const {
   return Refusal{Refusal::Kind::damaged, paf::database_fault_text(*survey_)};
 }
 
-std::unique_ptr<paf::File> take_write_lock(paf::FileSystem& fs, paf::FoundNames& names,
-                                           const std::string& path) {
-  std::unique_ptr<paf::File> file = names.open(fs, path, paf::OpenMode::read_write);
+std::unique_ptr<os::File> take_write_lock(os::FileSystem& fs, paf::FoundNames& names,
+                                          const std::string& path) {
+  std::unique_ptr<os::File> file = names.open(fs, path, os::OpenMode::read_write);
   if (file->try_lock()) return file;
   try {
     file->close();
-  } catch (const paf::FileError&) {
+  } catch (const os::FileError&) {
     // Only opened: a failing close loses nothing.
   }
   return nullptr;
@@ -78,10 +78,10 @@ std::optional<Refusal> DatabaseGate::take(const Database& db, bool notes_require
   if (!notes_) {
     try {
       notes_ = take_write_lock(fs_, names_, db.notes);
-    } catch (const paf::FileError& e) {
+    } catch (const os::FileError& e) {
       // A database without a notes file is refused by the note file check
       // and the engine; there is nothing to survey or lock in it yet.
-      if (notes_required || e.op() != paf::FileOp::open || e.code() != ENOENT) throw;
+      if (notes_required || e.op() != os::FileOp::open || e.code() != ENOENT) throw;
       return std::nullopt;
     }
     if (!notes_) {
@@ -101,7 +101,7 @@ bool DatabaseGate::replaced_under_name() const {
        {std::pair{indiv_.get(), &indiv_stamp_}, std::pair{notes_.get(), &notes_stamp_}}) {
     try {
       if (!same_file(fs_.stamp(file->path()), *stamp)) return true;
-    } catch (const paf::FileError& e) {
+    } catch (const os::FileError& e) {
       if (e.code() != ENOENT) throw;
       return true;
     }
@@ -124,10 +124,10 @@ std::optional<Refusal> DatabaseGate::hold(const Database& db, bool notes_require
   return take(db, notes_required);
 }
 
-std::optional<Refusal> DatabaseGate::check(const Database& db, paf::File* indiv, paf::File* notes) {
+std::optional<Refusal> DatabaseGate::check(const Database& db, os::File* indiv, os::File* notes) {
   if (held_ == db && indiv_ && notes_) {
-    const paf::FileStamp i = (indiv != nullptr ? indiv : indiv_.get())->stamp();
-    const paf::FileStamp n = (notes != nullptr ? notes : notes_.get())->stamp();
+    const os::FileStamp i = (indiv != nullptr ? indiv : indiv_.get())->stamp();
+    const os::FileStamp n = (notes != nullptr ? notes : notes_.get())->stamp();
     if (!same_file(i, indiv_stamp_) || !same_file(n, notes_stamp_)) {
       return Refusal{Refusal::Kind::replaced,
                      "INDIV2.DAT or NOTES2.DAT was replaced by another program during the run; "
@@ -138,7 +138,7 @@ std::optional<Refusal> DatabaseGate::check(const Database& db, paf::File* indiv,
   return take(db, false);
 }
 
-void DatabaseGate::restamp(paf::File* indiv, paf::File* notes, bool indiv_written,
+void DatabaseGate::restamp(os::File* indiv, os::File* notes, bool indiv_written,
                            bool notes_written) {
   if (!indiv_ || !notes_) return;
   if (indiv_written) indiv_stamp_ = (indiv != nullptr ? indiv : indiv_.get())->stamp();

@@ -23,7 +23,7 @@
 
 #include "notes/database.h"
 #include "notes/rin.h"
-#include "paf/file_system.h"
+#include "os/file_system.h"
 #include "paf/found_names.h"
 #include "paf/notes_survey.h"
 
@@ -42,13 +42,13 @@ struct Refusal {
 // Opens `path` (INDIV2.DAT or NOTES2.DAT, found as `names` finds it) for
 // writing and takes its write lock, the lock every writer of a database
 // takes on both files; nothing when another program holds it. Throws
-// paf::FileError when the file cannot be opened.
-std::unique_ptr<paf::File> take_write_lock(paf::FileSystem& fs, paf::FoundNames& names,
-                                           const std::string& path);
+// os::FileError when the file cannot be opened.
+std::unique_ptr<os::File> take_write_lock(os::FileSystem& fs, paf::FoundNames& names,
+                                          const std::string& path);
 
 class DatabaseGate {
  public:
-  explicit DatabaseGate(paf::FileSystem& fs) : fs_(fs) {}
+  explicit DatabaseGate(os::FileSystem& fs) : fs_(fs) {}
   ~DatabaseGate() { release(); }
   DatabaseGate(const DatabaseGate&) = delete;
   DatabaseGate& operator=(const DatabaseGate&) = delete;
@@ -65,10 +65,10 @@ class DatabaseGate {
   // for the one held, a file replaced under its name refuses, a file
   // changed is surveyed again. `indiv` and `notes` are the files as the
   // run holds them open now, or null for the files held for their locks.
-  std::optional<Refusal> check(const Database& db, paf::File* indiv, paf::File* notes);
+  std::optional<Refusal> check(const Database& db, os::File* indiv, os::File* notes);
   // After this program's own writes: the stamps of the files written, as
   // they are now, so that the writes are not taken for someone else's.
-  void restamp(paf::File* indiv, paf::File* notes, bool indiv_written = true,
+  void restamp(os::File* indiv, os::File* notes, bool indiv_written = true,
                bool notes_written = true);
 
   // False: the notes of `rin` are damaged and stay as they are.
@@ -93,14 +93,14 @@ class DatabaseGate {
   bool replaced_under_name() const;
   void take_survey();
 
-  paf::FileSystem& fs_;
+  os::FileSystem& fs_;
   paf::FoundNames names_;
   std::optional<Database> held_;
-  std::unique_ptr<paf::File> indiv_;  // open only to hold its lock
-  std::unique_ptr<paf::File> notes_;  // open only to hold its lock
+  std::unique_ptr<os::File> indiv_;  // open only to hold its lock
+  std::unique_ptr<os::File> notes_;  // open only to hold its lock
   std::optional<paf::NotesSurvey> survey_;
-  paf::FileStamp indiv_stamp_;
-  paf::FileStamp notes_stamp_;
+  os::FileStamp indiv_stamp_;
+  os::FileStamp notes_stamp_;
   std::uint64_t surveys_ = 0;
 };
 

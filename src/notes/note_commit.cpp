@@ -128,12 +128,12 @@ void put_back(paf::NotesFile& notes, paf::IndividualFile& indiv, const CommitBef
 // first, so that the put-back's syncs make them durable: a failed sync is
 // never taken for one that worked.
 [[noreturn]] void undo_and_rethrow(paf::NotesFile& notes, paf::IndividualFile& indiv,
-                                   const CommitBefore& b, const paf::FileError& failure,
+                                   const CommitBefore& b, const os::FileError& failure,
                                    const std::vector<Link>& again = {}) {
   try {
     for (const Link& link : again) write_link(notes, indiv, link);
     put_back(notes, indiv, b);
-  } catch (const paf::FileError&) {
+  } catch (const os::FileError&) {
     throw CommitUndoFailed(failure, b.rin);
   }
   throw;
@@ -245,7 +245,7 @@ void commit(paf::NotesFile& notes, paf::IndividualFile& indiv, const PlannedTurn
     // before, so that no more than one group's links wait at a time.
     sync_previous(notes, indiv, unsynced, block_count > 0 || header);
     write_turn_link(notes, indiv, link, unsynced);
-  } catch (const paf::FileError& failure) {
+  } catch (const os::FileError& failure) {
     // The links of the group before, if they still waited, get their
     // sync from the undo's.
     UnsyncedLinks previous = std::move(unsynced);
@@ -271,7 +271,7 @@ void commit_reserved(paf::NotesFile& notes, paf::IndividualFile& indiv, Unsynced
     // that the individuals holding the text stay a prefix of the run.
     if (keep_prefix) sync_previous(notes, indiv, unsynced, false);
     write_turn_link(notes, indiv, turn.link, unsynced);
-  } catch (const paf::FileError& failure) {
+  } catch (const os::FileError& failure) {
     // The earlier links get their sync from the undo's, written again
     // first in case it was their sync that failed.
     UnsyncedLinks previous = std::move(unsynced);
@@ -291,11 +291,11 @@ void release_reserved(paf::NotesFile& notes, paf::IndividualFile& indiv, Reserve
   put_back(notes, indiv, b);
 }
 
-void sync_unsynced(paf::FileSystem& fs, paf::FoundNames& names, RunFiles& files,
+void sync_unsynced(os::FileSystem& fs, paf::FoundNames& names, RunFiles& files,
                    const Database& db) {
   if (!files.unsynced.notes && !files.unsynced.indiv && files.reserved.empty()) return;
-  auto open = [&](std::unique_ptr<paf::File>& slot, const std::string& path) {
-    if (!slot) slot = names.open(fs, path, paf::OpenMode::read_write);
+  auto open = [&](std::unique_ptr<os::File>& slot, const std::string& path) {
+    if (!slot) slot = names.open(fs, path, os::OpenMode::read_write);
   };
   open(files.notes, db.notes);
   open(files.indiv, db.indiv);
@@ -307,7 +307,7 @@ void sync_unsynced(paf::FileSystem& fs, paf::FoundNames& names, RunFiles& files,
   try {
     if (pending.notes) notes.records.sync();
     if (pending.indiv) indiv.records.sync();
-  } catch (const paf::FileError& failure) {
+  } catch (const os::FileError& failure) {
     // The last individual's link may not be durable: it is put back, with
     // whatever is still reserved after it, and that individual holds its
     // old notes; the links of the individuals done before it in its group
@@ -319,12 +319,12 @@ void sync_unsynced(paf::FileSystem& fs, paf::FoundNames& names, RunFiles& files,
   release_reserved(notes, indiv, files.reserved);
 }
 
-void take_back_reserved(paf::FileSystem& fs, paf::FoundNames& names, RunFiles& files,
+void take_back_reserved(os::FileSystem& fs, paf::FoundNames& names, RunFiles& files,
                         const Database& db) noexcept {
   if (files.reserved.empty()) return;
   try {
     sync_unsynced(fs, names, files, db);
-  } catch (const paf::FileError&) {
+  } catch (const os::FileError&) {
     files.reserved.clear();
   }
 }

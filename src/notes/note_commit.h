@@ -27,8 +27,8 @@
 #include "notes/database.h"
 #include "notes/rin.h"
 #include "notes/run_files.h"
-#include "paf/file_error.h"
-#include "paf/file_system.h"
+#include "os/file_error.h"
+#include "os/file_system.h"
 #include "paf/found_names.h"
 #include "paf/individual_file.h"
 #include "paf/individual_record.h"
@@ -38,9 +38,9 @@ namespace quillet::notes {
 
 // A commit failed and so did its undo: the notes of `rin` may be damaged.
 // It names the commit's own failure, not the undo's.
-class CommitUndoFailed : public paf::FileError {
+class CommitUndoFailed : public os::FileError {
  public:
-  CommitUndoFailed(const paf::FileError& failure, Rin rin) : paf::FileError(failure), rin_(rin) {}
+  CommitUndoFailed(const os::FileError& failure, Rin rin) : os::FileError(failure), rin_(rin) {}
   Rin rin() const { return rin_; }
 
  private:
@@ -94,15 +94,14 @@ void release_reserved(paf::NotesFile& notes, paf::IndividualFile& indiv, Reserve
 // not yet durable and takes back what is still reserved, opening the files
 // of `db` into `files` when the engine has closed them. A failed sync puts
 // the last commit back and throws (CommitUndoFailed when that fails).
-void sync_unsynced(paf::FileSystem& fs, paf::FoundNames& names, RunFiles& files,
-                   const Database& db);
+void sync_unsynced(os::FileSystem& fs, paf::FoundNames& names, RunFiles& files, const Database& db);
 
 // After a failure that ends a run between two individuals: sync_unsynced,
 // so that the files stand as a run that wrote one individual at a time
 // leaves them. Should that fail too, the blocks stay reserved and
 // unreached, which harms no notes (quillet check counts them); the
 // failure to tell is the first one, so this one is not thrown.
-void take_back_reserved(paf::FileSystem& fs, paf::FoundNames& names, RunFiles& files,
+void take_back_reserved(os::FileSystem& fs, paf::FoundNames& names, RunFiles& files,
                         const Database& db) noexcept;
 
 }  // namespace quillet::notes

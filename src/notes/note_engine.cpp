@@ -47,7 +47,7 @@ struct KeptText {
 
 // The text of `rin` for a turn planned ahead, read as its own turn would
 // read it; nothing when it is too long to keep or would be refused as no
-// text. Throws paf::FileError when it cannot be read.
+// text. Throws os::FileError when it cannot be read.
 std::optional<KeptText> read_kept_text(TextSource& text, Rin rin) {
   text.open(rin);
   KeptText kept;
@@ -71,10 +71,10 @@ std::optional<KeptText> read_kept_text(TextSource& text, Rin rin) {
 std::optional<KeptText> read_own_text(TextSource& text, Rin rin) {
   try {
     return read_kept_text(text, rin);
-  } catch (const paf::FileError&) {
+  } catch (const os::FileError&) {
     try {
       text.close();
-    } catch (const paf::FileError&) {
+    } catch (const os::FileError&) {
       // The text is let go of all the same; its own turn tells.
     }
     return std::nullopt;
@@ -95,7 +95,7 @@ void read_text(TextSource& text, std::uint32_t& count, AppendReporter& report,
     report.line_read(count);
     // Nothing is written before the whole text is read, so a refused line
     // leaves this individual's notes as they were.
-    if (!cleaned) throw NotTextFile(text.name(), std::string(lines.why_not()));
+    if (!cleaned) throw text::NotTextFile(text.name(), std::string(lines.why_not()));
     planner.add_line(*cleaned);
     if (all) all->push_back(*cleaned);
     if (kept.whole) {
@@ -233,7 +233,7 @@ void close_engine_files(RunFiles& files, TextSource& text) {
   text.close();
 }
 
-AppendOutcome extend_notes(paf::FileSystem& fs, const Database& db, DatabaseGate& gate,
+AppendOutcome extend_notes(os::FileSystem& fs, const Database& db, DatabaseGate& gate,
                            RunFiles& files, TextSource& text, AppendReporter& report, Turn& turn) {
   close_engine_files(files, text);
   turn.lines = 0;
@@ -241,7 +241,7 @@ AppendOutcome extend_notes(paf::FileSystem& fs, const Database& db, DatabaseGate
   report.started();
 
   // The individual, and the RINs that a run over several may reach.
-  files.indiv = gate.names().open(fs, db.indiv, paf::OpenMode::read_write);
+  files.indiv = gate.names().open(fs, db.indiv, os::OpenMode::read_write);
   paf::IndividualFile indiv{paf::borrow_records(*files.indiv, paf::IndividualRecord::kSize)};
   // Whole records only: the RIN of an incomplete last record must never
   // come up.
@@ -253,7 +253,7 @@ AppendOutcome extend_notes(paf::FileSystem& fs, const Database& db, DatabaseGate
   if (indiv_record >= 2) individual = paf::read_individual_at(indiv, indiv_record);
   if (!individual || individual->past_end) return refuse(report, AppendOutcome::rin_not_in_file);
 
-  files.notes = gate.names().open(fs, db.notes, paf::OpenMode::read_write);
+  files.notes = gate.names().open(fs, db.notes, os::OpenMode::read_write);
   turn.refusal = gate.check(db, files.indiv.get(), files.notes.get());
   if (turn.refusal) {
     // Nothing may be written now, not even the taking back of what was

@@ -15,19 +15,19 @@
 
 #include "notes/database.h"
 #include "notes/database_gate.h"
-#include "notes/not_text_file.h"
 #include "notes/rin.h"
 #include "notes/run_files.h"
-#include "notes/run_text.h"
 #include "notes/text_source.h"
-#include "paf/file_error.h"
-#include "paf/file_system.h"
+#include "os/file_error.h"
+#include "os/file_system.h"
+#include "text/not_text_file.h"
+#include "text/run_text.h"
 
 namespace quillet::notes {
 
 class CommitLog;
 
-inline constexpr std::uint32_t kLineLimit = kTextLineLimit;
+inline constexpr std::uint32_t kLineLimit = text::kTextLineLimit;
 
 enum class AppendOutcome {
   extended,          // the text went into the individual's notes
@@ -82,10 +82,10 @@ struct Turn {
 // out with this individual's (see note_commit.h); their own turns then
 // write only their links. First closes the files `files` holds and the
 // text, then leaves them open for the caller to close. Throws
-// paf::FileError when a file operation fails, NotTextFile for a text that
+// os::FileError when a file operation fails, NotTextFile for a text that
 // is refused (see read_text.h), or a line too long to hold or with a
 // control byte that no text holds.
-AppendOutcome extend_notes(paf::FileSystem& fs, const Database& db, DatabaseGate& gate,
+AppendOutcome extend_notes(os::FileSystem& fs, const Database& db, DatabaseGate& gate,
                            RunFiles& files, TextSource& text, AppendReporter& report, Turn& turn);
 
 // Closes the engine's files and the text, if open.

@@ -32,7 +32,7 @@ class GuardedReport : public AppendReporter {
 
 }  // namespace
 
-NoteRun::NoteRun(paf::FileSystem& fs, DatabaseGate& gate, Database db,
+NoteRun::NoteRun(os::FileSystem& fs, DatabaseGate& gate, Database db,
                  std::unique_ptr<TextSource> text, Target target, std::vector<Rin> list,
                  Rin group_stop, RunPosition start, WriteGuard* guard, RunHooks* hooks)
     : fs_(fs),

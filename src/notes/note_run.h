@@ -21,7 +21,7 @@
 #include "notes/run_order.h"
 #include "notes/text_source.h"
 #include "notes/write_guard.h"
-#include "paf/file_system.h"
+#include "os/file_system.h"
 
 namespace quillet::notes {
 
@@ -45,7 +45,7 @@ class NoteRun {
   // group run takes `list` (sorted, position 1 first) up to `group_stop`.
   // `guard` (may be null) is asked before the first write of each commit;
   // `hooks` (may be null) between individuals.
-  NoteRun(paf::FileSystem& fs, DatabaseGate& gate, Database db, std::unique_ptr<TextSource> text,
+  NoteRun(os::FileSystem& fs, DatabaseGate& gate, Database db, std::unique_ptr<TextSource> text,
           Target target, std::vector<Rin> list, Rin group_stop, RunPosition start,
           WriteGuard* guard, RunHooks* hooks);
   // Takes back what is still reserved (nothing when finish() has run).
@@ -95,7 +95,7 @@ class NoteRun {
   RunOrder order() const { return {target_, list_, group_stop_}; }
   void between_individuals();
 
-  paf::FileSystem& fs_;
+  os::FileSystem& fs_;
   DatabaseGate& gate_;
   Database db_;
   std::unique_ptr<TextSource> text_;

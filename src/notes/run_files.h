@@ -9,7 +9,7 @@
 
 #include "notes/commit_before.h"
 #include "notes/reserved_turns.h"
-#include "paf/file_system.h"
+#include "os/file_system.h"
 
 namespace quillet::notes {
 
@@ -30,8 +30,8 @@ struct UnsyncedLinks {
 };
 
 struct RunFiles {
-  std::unique_ptr<paf::File> indiv;  // INDIV2.DAT, opened afresh for each individual
-  std::unique_ptr<paf::File> notes;  // NOTES2.DAT, likewise
+  std::unique_ptr<os::File> indiv;  // INDIV2.DAT, opened afresh for each individual
+  std::unique_ptr<os::File> notes;  // NOTES2.DAT, likewise
   UnsyncedLinks unsynced;
   ReservedTurns reserved;
 };

@@ -5,7 +5,8 @@ namespace quillet::notes {
 
 void TextFile::open(Rin /*rin*/) {
   if (!text_) {
-    text_ = std::make_shared<const RunText>(read_text_file(*fs_, *names_, path_, encoding_));
+    text_ = std::make_shared<const text::RunText>(
+        text::read_text_file(*fs_, *names_, path_, encoding_));
   }
   next_ = 0;
 }
@@ -16,7 +17,7 @@ std::optional<TextLine> TextFile::next() {
   if (at_end()) return std::nullopt;
   const std::size_t at = next_++;
   if (at == text_->lines.size()) return TextLine{};  // the line over the limit
-  const RunText::Line& line = text_->lines[at];
+  const text::RunText::Line& line = text_->lines[at];
   return TextLine{line.text, line.too_long};
 }
 

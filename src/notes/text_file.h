@@ -10,26 +10,26 @@
 #include <optional>
 #include <string>
 
-#include "notes/read_text.h"
-#include "notes/run_text.h"
 #include "notes/text_source.h"
-#include "paf/file_system.h"
+#include "os/file_system.h"
 #include "paf/found_names.h"
+#include "text/read_text.h"
+#include "text/run_text.h"
 
 namespace quillet::notes {
 
 class TextFile : public TextSource {
  public:
   // The file at `path`, read at the first open().
-  TextFile(paf::FileSystem& fs, paf::FoundNames& names, std::string path,
-           TextEncoding encoding = TextEncoding::automatic)
+  TextFile(os::FileSystem& fs, paf::FoundNames& names, std::string path,
+           text::TextEncoding encoding = text::TextEncoding::automatic)
       : fs_(&fs), names_(&names), path_(std::move(path)), encoding_(encoding) {}
   // The text of the file at `path`, already read.
-  TextFile(std::string path, RunText text)
-      : path_(std::move(path)), text_(std::make_shared<const RunText>(std::move(text))) {}
+  TextFile(std::string path, text::RunText text)
+      : path_(std::move(path)), text_(std::make_shared<const text::RunText>(std::move(text))) {}
 
   // Reads the file if this is the first open (throws NotTextFile or
-  // paf::FileError as read_text_file does), and starts from the first line.
+  // os::FileError as read_text_file does), and starts from the first line.
   void open(Rin rin) override;
   bool at_end() override;
   // The lines read, then one more when the text goes on past the line
@@ -39,11 +39,11 @@ class TextFile : public TextSource {
   std::string name() const override { return path_; }
 
  private:
-  paf::FileSystem* fs_ = nullptr;
+  os::FileSystem* fs_ = nullptr;
   paf::FoundNames* names_ = nullptr;
   std::string path_;
-  TextEncoding encoding_ = TextEncoding::automatic;
-  std::shared_ptr<const RunText> text_;
+  text::TextEncoding encoding_ = text::TextEncoding::automatic;
+  std::shared_ptr<const text::RunText> text_;
   std::size_t next_ = 0;
 };
 

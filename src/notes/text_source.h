@@ -21,7 +21,7 @@ struct TextLine {
 class TextSource {
  public:
   virtual ~TextSource() = default;
-  // Starts the text for `rin` from its first line. Throws paf::FileError
+  // Starts the text for `rin` from its first line. Throws os::FileError
   // when it cannot be had.
   virtual void open(Rin rin) = 0;
   // True when no line is left. REQUIRES: open.

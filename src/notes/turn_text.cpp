@@ -1,7 +1,7 @@
 #include "notes/turn_text.h"
 
 #include "notes/note_engine.h"
-#include "notes/text_filter.h"
+#include "text/text_filter.h"
 
 namespace quillet::notes {
 
@@ -15,9 +15,9 @@ std::optional<std::string> TurnText::next() {
     return std::nullopt;
   }
   std::optional<std::string> cleaned;
-  if (!line->too_long) cleaned = clean_line(line->bytes);
+  if (!line->too_long) cleaned = text::clean_line(line->bytes);
   if (!cleaned) {
-    why_not_ = line->too_long ? kLineTooLong : kBinaryText;
+    why_not_ = line->too_long ? text::kLineTooLong : text::kBinaryText;
     done_ = true;
   }
   return cleaned;

@@ -17,7 +17,7 @@ class WriteGuard {
   virtual ~WriteGuard() = default;
   // Before a write to the database in `data_dir` (DOS-style, as typed).
   // The first call of a run makes the backup; a backup that cannot be
-  // made throws paf::FileError, and the write must not happen.
+  // made throws os::FileError, and the write must not happen.
   virtual void before_write(const std::string& data_dir) = 0;
   // Before a commit of the note engine, as before_write. When the run's
   // commit log has recorded no commit yet, its before_commit comes next,

@@ -3,18 +3,19 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "paf/file_error.h"
+#include "os/file_error.h"
 #include "paf/record_file.h"
 
 namespace quillet::paf {
 
-std::unique_ptr<File> FoundNames::open(FileSystem& fs, const std::string& path, OpenMode mode) {
+std::unique_ptr<os::File> FoundNames::open(os::FileSystem& fs, const std::string& path,
+                                           os::OpenMode mode) {
   const auto it = std::find_if(names_.begin(), names_.end(),
                                [&](const auto& entry) { return entry.first == path; });
   if (it != names_.end()) {
     try {
       return fs.open(it->second, mode);
-    } catch (const FileError& e) {
+    } catch (const os::FileError& e) {
       if (e.code() != ENOENT) throw;
       names_.erase(it);
     }

@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "paf/file_system.h"
+#include "os/file_system.h"
 
 namespace quillet::paf {
 
@@ -20,7 +20,7 @@ class FoundNames {
  public:
   // As open_found (record_file.h): the file named by the DOS-style `path`,
   // found without regard to case, opened with `mode`.
-  std::unique_ptr<File> open(FileSystem& fs, const std::string& path, OpenMode mode);
+  std::unique_ptr<os::File> open(os::FileSystem& fs, const std::string& path, os::OpenMode mode);
   // Forgets every name: the next open looks it up again.
   void forget() { names_.clear(); }
 

@@ -20,8 +20,9 @@ RecordRead<Record> read_record(RecordFile& f, std::uint32_t record) {
 
 }  // namespace
 
-IndividualFile open_individual_file(FileSystem& fs, const std::string& indiv_path) {
-  return {RecordFile(open_found(fs, indiv_path, OpenMode::read_write), IndividualRecord::kSize)};
+IndividualFile open_individual_file(os::FileSystem& fs, const std::string& indiv_path) {
+  return {
+      RecordFile(open_found(fs, indiv_path, os::OpenMode::read_write), IndividualRecord::kSize)};
 }
 
 double parse_individual_count(std::span<const std::uint8_t> header) {
@@ -35,7 +36,7 @@ double individual_count(IndividualFile& f) {
 
 double individual_count_by_length(IndividualFile& f) { return f.records.record_count() - 1; }
 
-double whole_individuals(FileSystem& fs, const std::string& indiv_path) {
+double whole_individuals(os::FileSystem& fs, const std::string& indiv_path) {
   IndividualFile f = open_individual_file(fs, indiv_path);
   const double count = std::floor(individual_count_by_length(f));
   f.records.close();

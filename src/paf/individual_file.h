@@ -14,7 +14,7 @@
 #include <span>
 #include <string>
 
-#include "paf/file_system.h"
+#include "os/file_system.h"
 #include "paf/individual_record.h"
 #include "paf/name_record.h"
 #include "paf/record_file.h"
@@ -35,7 +35,7 @@ struct NameFile {
 };
 
 // `indiv_path` is the DOS-style path of ProgramState.
-IndividualFile open_individual_file(FileSystem& fs, const std::string& indiv_path);
+IndividualFile open_individual_file(os::FileSystem& fs, const std::string& indiv_path);
 
 // individual_count read from a header record (characters 2 to 11 as
 // decimal text; no digits give 0).
@@ -47,7 +47,7 @@ double individual_count_by_length(IndividualFile& f);
 // Opens INDIV2.DAT at the DOS-style `indiv_path`, counts its whole
 // individual records (the RINs that exist) and closes it again. An
 // incomplete record at the end does not count.
-double whole_individuals(FileSystem& fs, const std::string& indiv_path);
+double whole_individuals(os::FileSystem& fs, const std::string& indiv_path);
 
 // The record of RIN `rin` (record rin_record(rin)).
 RecordRead<IndividualRecord> read_individual(IndividualFile& f, double rin);

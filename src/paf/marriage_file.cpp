@@ -4,8 +4,8 @@
 
 namespace quillet::paf {
 
-MarriageFile open_marriage_file(FileSystem& fs, const std::string& marr_path) {
-  return {RecordFile(open_found(fs, marr_path, OpenMode::read_only), MarriageRecord::kSize)};
+MarriageFile open_marriage_file(os::FileSystem& fs, const std::string& marr_path) {
+  return {RecordFile(open_found(fs, marr_path, os::OpenMode::read_only), MarriageRecord::kSize)};
 }
 
 std::optional<MarriageRecord> read_marriage(MarriageFile& f, std::uint16_t entry) {

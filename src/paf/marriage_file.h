@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "paf/file_system.h"
+#include "os/file_system.h"
 #include "paf/marriage_record.h"
 #include "paf/record_file.h"
 
@@ -19,7 +19,7 @@ struct MarriageFile {
 
 // `marr_path` is the DOS-style path of ProgramState. A missing file throws
 // FileError (open, ENOENT).
-MarriageFile open_marriage_file(FileSystem& fs, const std::string& marr_path);
+MarriageFile open_marriage_file(os::FileSystem& fs, const std::string& marr_path);
 
 // The marriage of entry `entry` (record entry + 1), or nothing when that
 // record does not lie wholly inside the file.

@@ -4,8 +4,8 @@
 
 namespace quillet::paf {
 
-NotesFile open_notes_file(FileSystem& fs, const std::string& notes_path) {
-  return {RecordFile(open_found(fs, notes_path, OpenMode::read_write), kNoteRecordSize)};
+NotesFile open_notes_file(os::FileSystem& fs, const std::string& notes_path) {
+  return {RecordFile(open_found(fs, notes_path, os::OpenMode::read_write), kNoteRecordSize)};
 }
 
 RecordRead<NoteRecord> read_note_record(NotesFile& f, std::uint32_t record) {

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "paf/file_system.h"
+#include "os/file_system.h"
 #include "paf/note_block.h"
 #include "paf/record_file.h"
 
@@ -29,7 +29,7 @@ struct NotesFile {
 
 // `notes_path` is the DOS-style path (data_dir + "notes2.dat"). A missing
 // file throws FileError (open, ENOENT).
-NotesFile open_notes_file(FileSystem& fs, const std::string& notes_path);
+NotesFile open_notes_file(os::FileSystem& fs, const std::string& notes_path);
 
 // One record; past the end it reads as zero bytes, reported.
 RecordRead<NoteRecord> read_note_record(NotesFile& f, std::uint32_t record);

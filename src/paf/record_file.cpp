@@ -8,7 +8,7 @@
 
 namespace quillet::paf {
 
-RecordFile::RecordFile(std::unique_ptr<File> file, std::size_t record_size,
+RecordFile::RecordFile(std::unique_ptr<os::File> file, std::size_t record_size,
                        std::size_t window_bytes)
     : file_(std::move(file)),
       record_size_(record_size),
@@ -25,8 +25,8 @@ std::uint64_t RecordFile::offset_of(std::uint32_t record) const {
   return (std::uint64_t{record} - 1) * record_size_;
 }
 
-void RecordFile::check_record(std::uint32_t record, FileOp op) const {
-  if (record == 0) throw FileError(op, path(), EINVAL, "there is no record 0");
+void RecordFile::check_record(std::uint32_t record, os::FileOp op) const {
+  if (record == 0) throw os::FileError(op, path(), EINVAL, "there is no record 0");
 }
 
 std::uint64_t RecordFile::length() {
@@ -48,7 +48,7 @@ std::size_t RecordFile::window_size(std::uint64_t offset, std::size_t wanted) co
 }
 
 std::size_t RecordFile::read(std::uint32_t first, std::span<std::uint8_t> out) {
-  check_record(first, FileOp::read);
+  check_record(first, os::FileOp::read);
   const std::uint64_t offset = offset_of(first);
 
   if (out.size() > capacity_) {
@@ -85,7 +85,7 @@ std::size_t RecordFile::read(std::uint32_t first, std::span<std::uint8_t> out) {
 }
 
 void RecordFile::write(std::uint32_t first, std::span<const std::uint8_t> bytes) {
-  check_record(first, FileOp::write);
+  check_record(first, os::FileOp::write);
   const std::uint64_t offset = offset_of(first);
   const std::uint64_t end = offset + bytes.size();
   try {
@@ -125,13 +125,14 @@ void RecordFile::close() {
   file_->close();
 }
 
-std::string find_or_fail(FileSystem& fs, const std::string& path) {
-  Found found = fs.find(host_path(path));
-  if (found.kind != Found::Kind::file) throw FileError(FileOp::open, path, ENOENT);
+std::string find_or_fail(os::FileSystem& fs, const std::string& path) {
+  os::Found found = fs.find(host_path(path));
+  if (found.kind != os::Found::Kind::file) throw os::FileError(os::FileOp::open, path, ENOENT);
   return std::move(found.path);
 }
 
-std::unique_ptr<File> open_found(FileSystem& fs, const std::string& path, OpenMode mode) {
+std::unique_ptr<os::File> open_found(os::FileSystem& fs, const std::string& path,
+                                     os::OpenMode mode) {
   return fs.open(find_or_fail(fs, path), mode);
 }
 

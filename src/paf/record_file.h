@@ -21,8 +21,8 @@
 #include <string>
 #include <vector>
 
-#include "paf/file_error.h"
-#include "paf/file_system.h"
+#include "os/file_error.h"
+#include "os/file_system.h"
 
 namespace quillet::paf {
 
@@ -41,7 +41,7 @@ class RecordFile {
   static constexpr std::size_t kFirstWindow = 4 * 1024;
 
   // REQUIRES: file != nullptr, record_size > 0.
-  RecordFile(std::unique_ptr<File> file, std::size_t record_size,
+  RecordFile(std::unique_ptr<os::File> file, std::size_t record_size,
              std::size_t window_bytes = kDefaultWindow);
   RecordFile(RecordFile&&) noexcept;
   RecordFile& operator=(RecordFile&&) noexcept;
@@ -79,12 +79,12 @@ class RecordFile {
   std::uint64_t offset_of(std::uint32_t record) const;
 
  private:
-  void check_record(std::uint32_t record, FileOp op) const;
+  void check_record(std::uint32_t record, os::FileOp op) const;
   void forget_window() { window_valid_ = false; }
 
   std::size_t window_size(std::uint64_t offset, std::size_t wanted) const;
 
-  std::unique_ptr<File> file_;
+  std::unique_ptr<os::File> file_;
   std::size_t record_size_;
   std::size_t capacity_;                    // the most bytes a window holds
   std::unique_ptr<std::uint8_t[]> window_;  // allocated as the window grows
@@ -104,16 +104,17 @@ class RecordFile {
 // Finds the file named by the DOS-style `path` without regard to case and
 // opens it with `mode`. A name that is not there, or a directory that is
 // not there, throws FileError (open, ENOENT).
-std::unique_ptr<File> open_found(FileSystem& fs, const std::string& path, OpenMode mode);
+std::unique_ptr<os::File> open_found(os::FileSystem& fs, const std::string& path,
+                                     os::OpenMode mode);
 // The host path under which open_found finds `path`; throws as it does.
-std::string find_or_fail(FileSystem& fs, const std::string& path);
+std::string find_or_fail(os::FileSystem& fs, const std::string& path);
 
 // Record access to a file that someone else holds open (the session keeps
 // the files of a run, so that finish_run and reset_all close them): the
 // record file reads and writes it, and closing the record file does not
 // close it. REQUIRES: `held` outlives the record file.
-inline RecordFile borrow_records(File& held, std::size_t record_size) {
-  return RecordFile(std::make_unique<BorrowedFile>(held), record_size);
+inline RecordFile borrow_records(os::File& held, std::size_t record_size) {
+  return RecordFile(std::make_unique<os::BorrowedFile>(held), record_size);
 }
 
 }  // namespace quillet::paf

@@ -20,12 +20,12 @@
 #include <vector>
 
 #include "backup/sha256.h"
-#include "notes/run_text.h"
-#include "notes/text_decoder.h"
 #include "notes/text_source.h"
-#include "paf/file_error.h"
-#include "paf/file_system.h"
+#include "os/file_error.h"
+#include "os/file_system.h"
 #include "run/run_recorder.h"
+#include "text/run_text.h"
+#include "text/text_decoder.h"
 
 namespace quillet::run {
 
@@ -34,22 +34,21 @@ namespace quillet::run {
 // kept fit (nothing for one not kept).
 struct CheckedTexts {
   std::vector<backup::Digest> digests;
-  std::vector<std::optional<notes::RunText>> kept;
+  std::vector<std::optional<text::RunText>> kept;
 };
 inline constexpr std::size_t kKeptTextBytes = 512 * 1024;
 // What keeping `text` costs, near enough: its lines and their bytes.
-std::size_t kept_bytes(const notes::RunText& text);
+std::size_t kept_bytes(const text::RunText& text);
 // The digest of a text as read: its lines, each marked cut or not, and
 // whether it goes on past the line limit.
-backup::Digest text_digest(const notes::RunText& text);
+backup::Digest text_digest(const text::RunText& text);
 
 // A text of a map that no longer holds what it held when the map was
 // checked: the run stops there.
-class TextChanged : public paf::FileError {
+class TextChanged : public os::FileError {
  public:
   explicit TextChanged(std::string path)
-      : paf::FileError(paf::FileOp::read, std::move(path), 0, "changed since the map was checked") {
-  }
+      : os::FileError(os::FileOp::read, std::move(path), 0, "changed since the map was checked") {}
 };
 
 class MapTexts : public notes::TextSource {
@@ -60,13 +59,13 @@ class MapTexts : public notes::TextSource {
   // (a host path as found), which must have the digest
   // checked->digests[i]. REQUIRES: no RIN twice; rins, texts and both of
   // checked's of one size.
-  MapTexts(paf::FileSystem& fs, const std::vector<notes::Rin>& rins,
-           const std::vector<std::string>& texts, notes::TextEncoding encoding,
+  MapTexts(os::FileSystem& fs, const std::vector<notes::Rin>& rins,
+           const std::vector<std::string>& texts, text::TextEncoding encoding,
            std::shared_ptr<const CheckedTexts> checked,
            std::shared_ptr<const RecordedTexts> recorded = nullptr);
 
-  // Reads the text of `rin` (throws notes::NotTextFile or paf::FileError
-  // as notes::read_run_text does, TextChanged when it is not the text the
+  // Reads the text of `rin` (throws text::NotTextFile or os::FileError
+  // as text::read_run_text does, TextChanged when it is not the text the
   // check read) and starts from its first line.
   void open(notes::Rin rin) override;
   bool at_end() override;
@@ -83,17 +82,17 @@ class MapTexts : public notes::TextSource {
  private:
   // The text of the map's place `place`, RIN `rin`, as the run's record
   // holds it; nothing while there is no record of it.
-  std::optional<notes::RunText> recorded_text(std::size_t place, notes::Rin rin) const;
+  std::optional<text::RunText> recorded_text(std::size_t place, notes::Rin rin) const;
 
-  paf::FileSystem& fs_;
-  notes::TextEncoding encoding_;
+  os::FileSystem& fs_;
+  text::TextEncoding encoding_;
   std::vector<std::string> paths_;
   std::shared_ptr<const CheckedTexts> checked_;
   std::shared_ptr<const RecordedTexts> recorded_;
   std::unordered_map<notes::Rin, std::size_t> place_of_;  // in the map
   std::string path_;                                      // the text open, or opened last
-  const notes::RunText* text_ = nullptr;                  // the text open: kept, or read_
-  std::optional<notes::RunText> read_;
+  const text::RunText* text_ = nullptr;                   // the text open: kept, or read_
+  std::optional<text::RunText> read_;
   std::size_t next_ = 0;
 };
 

@@ -67,8 +67,8 @@ std::optional<PlannedTurn> plan_one(const PlanOnly& run, paf::IndividualFile& in
 }  // namespace
 
 PlanEnd plan_only(const PlanOnly& run, Tally& tally) {
-  auto indiv_file = run.gate.names().open(run.fs, run.db.indiv, paf::OpenMode::read_only);
-  auto notes_file = run.gate.names().open(run.fs, run.db.notes, paf::OpenMode::read_only);
+  auto indiv_file = run.gate.names().open(run.fs, run.db.indiv, os::OpenMode::read_only);
+  auto notes_file = run.gate.names().open(run.fs, run.db.notes, os::OpenMode::read_only);
   paf::IndividualFile indiv{paf::borrow_records(*indiv_file, paf::IndividualRecord::kSize)};
   paf::NotesFile notes{paf::borrow_records(*notes_file, paf::kNoteRecordSize)};
   FilesAt at;

@@ -17,7 +17,7 @@
 #include "notes/database_gate.h"
 #include "notes/note_engine.h"
 #include "notes/rin.h"
-#include "paf/file_system.h"
+#include "os/file_system.h"
 #include "run/tally.h"
 #include "run/text_as_read.h"
 
@@ -44,7 +44,7 @@ struct PlannedTurn {
 };
 
 struct PlanOnly {
-  paf::FileSystem& fs;
+  os::FileSystem& fs;
   notes::DatabaseGate& gate;  // held, with the database surveyed
   const notes::Database& db;
   std::span<const notes::Rin> rins;  // in the run's order, each once
@@ -61,7 +61,7 @@ struct PlanEnd {
   bool stopped = false;         // the run would stop short
 };
 
-// Plans the run's turns and counts them in `tally`. Throws paf::FileError
+// Plans the run's turns and counts them in `tally`. Throws os::FileError
 // when a file cannot be read.
 PlanEnd plan_only(const PlanOnly& run, Tally& tally);
 

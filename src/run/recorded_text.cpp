@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "paf/file_error.h"
+#include "os/file_error.h"
 
 namespace quillet::run {
 
-RecordedTextSource::RecordedTextSource(std::shared_ptr<paf::File> record, std::string path,
+RecordedTextSource::RecordedTextSource(std::shared_ptr<os::File> record, std::string path,
                                        const backup::RunOutline& outline,
                                        std::vector<std::uint32_t> rins,
                                        std::vector<std::uint32_t> text_of)
@@ -22,8 +22,8 @@ void RecordedTextSource::open(notes::Rin rin) {
   if (!rins_.empty()) {
     const auto it = std::find(rins_.begin(), rins_.end(), static_cast<std::uint32_t>(rin));
     if (it == rins_.end()) {
-      throw paf::FileError(paf::FileOp::read, path_, EINVAL,
-                           "the run's record holds no text for RIN " + std::to_string(rin));
+      throw os::FileError(os::FileOp::read, path_, EINVAL,
+                          "the run's record holds no text for RIN " + std::to_string(rin));
     }
     t = text_of_.at(static_cast<std::size_t>(it - rins_.begin()));
   }

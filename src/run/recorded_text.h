@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "backup/run_record_reader.h"
+#include "backup/record/run_record_reader.h"
 #include "notes/text_source.h"
 
 namespace quillet::run {
@@ -25,7 +25,7 @@ class RecordedTextSource : public notes::TextSource {
   // The texts of `outline`, read from `record` (at `path`, for messages);
   // for a run of own texts, `rins` are the RINs of the run, each once,
   // and `text_of` the place of each one's text among the recorded ones.
-  RecordedTextSource(std::shared_ptr<paf::File> record, std::string path,
+  RecordedTextSource(std::shared_ptr<os::File> record, std::string path,
                      const backup::RunOutline& outline, std::vector<std::uint32_t> rins = {},
                      std::vector<std::uint32_t> text_of = {});
 
@@ -40,7 +40,7 @@ class RecordedTextSource : public notes::TextSource {
   // Reads the line after the one handed out into ahead_.
   void read_ahead();
 
-  std::shared_ptr<paf::File> record_;
+  std::shared_ptr<os::File> record_;
   std::string path_;
   const backup::RunOutline& outline_;
   std::vector<std::uint32_t> rins_;

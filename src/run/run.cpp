@@ -1,7 +1,7 @@
 #include "run/run.h"
 
 #include "notes/note_file_check.h"
-#include "paf/file_error.h"
+#include "os/file_error.h"
 #include "paf/notes_file.h"
 
 namespace quillet::run {
@@ -28,7 +28,7 @@ class LimitWatch : public notes::AppendReporter {
 
 }  // namespace
 
-Run::Run(paf::FileSystem& fs, notes::DatabaseGate& gate, notes::WriteGuard* guard, Tally& tally)
+Run::Run(os::FileSystem& fs, notes::DatabaseGate& gate, notes::WriteGuard* guard, Tally& tally)
     : fs_(fs), gate_(gate), guard_(guard), tally_(tally) {}
 
 Run::~Run() = default;
@@ -91,7 +91,7 @@ void Run::end_engine() noexcept {
   if (!engine_) return;
   try {
     engine_->close_files();
-  } catch (const paf::FileError&) {
+  } catch (const os::FileError&) {
     // The run is over either way; its files are let go of all the same.
   }
   engine_.reset();

@@ -23,7 +23,7 @@
 #include "notes/run_order.h"
 #include "notes/text_source.h"
 #include "notes/write_guard.h"
-#include "paf/file_system.h"
+#include "os/file_system.h"
 #include "run/outcome_policy.h"
 #include "run/tally.h"
 
@@ -50,7 +50,7 @@ class Run {
   // null) makes the backup and the record before the first write and
   // closes them at the end; each turn is counted in `tally`, which
   // outlives the run.
-  Run(paf::FileSystem& fs, notes::DatabaseGate& gate, notes::WriteGuard* guard, Tally& tally);
+  Run(os::FileSystem& fs, notes::DatabaseGate& gate, notes::WriteGuard* guard, Tally& tally);
   // What is still reserved is taken back (by the engine's own end, with
   // its files as they are); the net is closed only by close().
   ~Run();
@@ -64,7 +64,7 @@ class Run {
   // NOTES2.DAT cleared behind its end marker, after the guard's backup,
   // and the gate's stamps taken again after these writes of its own. The
   // records are not read again when the survey that hold() took just now
-  // found none that the check would change. Throws paf::FileError.
+  // found none that the check would change. Throws os::FileError.
   void check_note_file(const notes::Database& db);
 
   // The individuals: the text of each from `text`, in `order`, with
@@ -101,7 +101,7 @@ class Run {
   const Tally& tally() const { return tally_; }
 
  private:
-  paf::FileSystem& fs_;
+  os::FileSystem& fs_;
   notes::DatabaseGate& gate_;
   notes::WriteGuard* guard_;
   Tally& tally_;

@@ -1,14 +1,14 @@
 #include "run/run_backups.h"
 
-#include "backup/run_record_file.h"
+#include "backup/record/run_record_file.h"
 #include "backup/undo.h"
+#include "os/file_error.h"
 #include "paf/dos_path.h"
-#include "paf/file_error.h"
 #include "unicode/printable.h"
 
 namespace quillet::run {
 
-RunBackups::RunBackups(paf::FileSystem& fs, std::string run, bool enabled,
+RunBackups::RunBackups(os::FileSystem& fs, std::string run, bool enabled,
                        std::function<std::time_t()> clock)
     : fs_(fs), run_(std::move(run)), enabled_(enabled), clock_(std::move(clock)) {}
 
@@ -26,7 +26,7 @@ std::string host_dir(const std::string& data_dir) {
 // A backup that could not be made, as the run tells it: the reason and
 // what it means for the run, in one text (the screens show the reason
 // after the file's name).
-paf::FileError no_backup(const paf::FileError& e) {
+os::FileError no_backup(const os::FileError& e) {
   return {e.op(), paf::without_trailing_slashes(e.path()), 0,
           e.reason() + "; no backup could be made, so nothing was written"};
 }
@@ -62,14 +62,14 @@ void RunBackups::guard(const std::string& data_dir, backup::RunBackup::Durable d
   const std::string why =
       backup::write_refusal(fs_, dir, unicode::shell_path(shown.empty() ? "." : shown));
   if (!why.empty()) {
-    throw paf::FileError(paf::FileOp::write, dir + backup::kBackedUpFiles[0], 0,
-                         why + "; nothing was written");
+    throw os::FileError(os::FileOp::write, dir + backup::kBackedUpFiles[0], 0,
+                        why + "; nothing was written");
   }
   checked_ = data_dir;
   if (!enabled_) return;
   try {
     current_ = backup::RunBackup::make(fs_, dir, run_, clock_(), durable, keep_);
-  } catch (const paf::FileError& e) {
+  } catch (const os::FileError& e) {
     throw no_backup(e);
   }
   if (current_->durable()) last_folder_ = backup::shown_backup(current_->folder());
@@ -82,7 +82,7 @@ void RunBackups::make_durable() {
   if (!current_ || current_->durable()) return;
   try {
     current_->make_durable();
-  } catch (const paf::FileError& e) {
+  } catch (const os::FileError& e) {
     current_.reset();
     throw no_backup(e);
   }
@@ -185,7 +185,7 @@ void RunBackups::run_ended() {
       try {
         ending.make_durable();
         last_folder_ = backup::shown_backup(ending.folder());
-      } catch (const paf::FileError&) {
+      } catch (const os::FileError&) {
         kept = false;
       }
     }
@@ -193,7 +193,7 @@ void RunBackups::run_ended() {
       folder = backup::shown_backup(ending.folder());
       try {
         ending.finish(fs_, clock_());
-      } catch (const paf::FileError& e) {
+      } catch (const os::FileError& e) {
         manifest = std::string("could not record how the run left the files in ") + folder + ": " +
                    e.what();
       }
@@ -208,7 +208,7 @@ void RunBackups::run_ended() {
 std::string RunBackups::resume_command(const std::string& data_dir) {
   try {
     if (!backup::cut_short(backup::latest_run_record(fs_, host_dir(data_dir)))) return {};
-  } catch (const paf::FileError&) {
+  } catch (const os::FileError&) {
     return {};
   }
   return "quillet resume " + unicode::shell_path(data_dir.empty() ? "." : data_dir);

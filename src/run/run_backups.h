@@ -15,7 +15,7 @@
 #include "backup/database_backup.h"
 #include "notes/commit_log.h"
 #include "notes/write_guard.h"
-#include "paf/file_system.h"
+#include "os/file_system.h"
 #include "run/run_recorder.h"
 
 namespace quillet::run {
@@ -25,12 +25,12 @@ class RunBackups : public notes::WriteGuard, public notes::CommitLog {
   // `run` describes the run in the manifest ("interactive run", "add
   // SAMPLE.TXT to RIN 12"). `clock` gives the local time (tests fix it).
   RunBackups(
-      paf::FileSystem& fs, std::string run, bool enabled,
+      os::FileSystem& fs, std::string run, bool enabled,
       std::function<std::time_t()> clock = [] { return std::time(nullptr); });
   ~RunBackups() override;
 
   // The first call of a run makes the backup. One that cannot be made
-  // throws paf::FileError whose reason ends in "no backup could be made,
+  // throws os::FileError whose reason ends in "no backup could be made,
   // so nothing was written". Backups or not, the first call of a run
   // throws when no run may write the database (backup::write_refusal),
   // the reason ending in "nothing was written".
@@ -92,7 +92,7 @@ class RunBackups : public notes::WriteGuard, public notes::CommitLog {
   std::string told_failure(const std::string& record, const std::string& manifest, bool complete,
                            const std::string& folder) const;
 
-  paf::FileSystem& fs_;
+  os::FileSystem& fs_;
   std::string run_;
   bool enabled_;
   backup::Keep keep_;

@@ -3,8 +3,8 @@
 #include <cassert>
 #include <cerrno>
 
-#include "backup/run_files.h"
-#include "paf/file_error.h"
+#include "backup/resume/run_files.h"
+#include "os/file_error.h"
 
 namespace quillet::run {
 namespace {
@@ -42,7 +42,7 @@ backup::RecordedGroup recorded_group(const notes::PlannedTurn& now,
   return g;
 }
 
-RunRecorder::RunRecorder(paf::FileSystem& fs, std::function<Place()> where, std::string run)
+RunRecorder::RunRecorder(os::FileSystem& fs, std::function<Place()> where, std::string run)
     : fs_(fs), where_(std::move(where)) {
   start_.run = std::move(run);
 }
@@ -67,9 +67,9 @@ void RunRecorder::before_commit(const notes::PlannedTurn& now,
   std::uint32_t position = next_position_;
   while (position < start_.rins.size() && start_.rins[position] != now.rin) ++position;
   if (position >= start_.rins.size() || (!text_ && !own_texts_)) {
-    throw paf::FileError(paf::FileOp::write, writer_ ? writer_->path() : place->path, EINVAL,
-                         "RIN " + std::to_string(static_cast<std::uint32_t>(now.rin)) +
-                             " is not where the run's record expects it");
+    throw os::FileError(os::FileOp::write, writer_ ? writer_->path() : place->path, EINVAL,
+                        "RIN " + std::to_string(static_cast<std::uint32_t>(now.rin)) +
+                            " is not where the run's record expects it");
   }
   const backup::RecordedGroup g = recorded_group(now, ahead, position);
   if (writer_) {
@@ -95,7 +95,7 @@ std::string RunRecorder::finished() {
   try {
     writer_->end(backup::RunEnd::finished);
     writer_->close();
-  } catch (const paf::FileError& e) {
+  } catch (const os::FileError& e) {
     writer_->close();
     return std::string("could not record the run's end in ") + writer_->path() + ": " + e.what();
   }

@@ -15,12 +15,12 @@
 #include <string>
 #include <vector>
 
-#include "backup/run_record.h"
-#include "backup/run_record_file.h"
+#include "backup/record/run_record.h"
+#include "backup/record/run_record_file.h"
 #include "notes/commit_log.h"
 #include "notes/note_commit.h"
 #include "notes/rin.h"
-#include "paf/file_system.h"
+#include "os/file_system.h"
 
 namespace quillet::run {
 
@@ -35,8 +35,8 @@ backup::RecordedGroup recorded_group(const notes::PlannedTurn& now,
 // start is written: the record's file, open, and where each position's
 // text lies in it.
 struct RecordedTexts {
-  std::shared_ptr<paf::File> file;  // null until the start is written
-  backup::RunOutline start;         // of the start alone
+  std::shared_ptr<os::File> file;  // null until the start is written
+  backup::RunOutline start;        // of the start alone
 };
 
 class RunRecorder {
@@ -53,7 +53,7 @@ class RunRecorder {
     // What goes before the record in its file (a backup's manifest).
     std::string heading;
   };
-  RunRecorder(paf::FileSystem& fs, std::function<Place()> where, std::string run);
+  RunRecorder(os::FileSystem& fs, std::function<Place()> where, std::string run);
 
   // The text as the planner took it for the first individual; later calls
   // are ignored.
@@ -88,7 +88,7 @@ class RunRecorder {
   bool recorded() const { return writer_.has_value(); }
 
  private:
-  paf::FileSystem& fs_;
+  os::FileSystem& fs_;
   std::function<Place()> where_;
   backup::RunStart start_;
   std::optional<bool> text_;  // set once the text is taken: whether it went past the limit

@@ -19,15 +19,15 @@ struct TextAsRead {
   std::vector<std::string> lines;  // the kept lines, when asked for
   bool cut = false;                // a line after the limit follows
   // Set when the engine would take the text for no text file: the line
-  // (from 1) and why, in the engine's words (notes::kBinaryText,
-  // notes::kLineTooLong).
+  // (from 1) and why, in the engine's words (text::kBinaryText,
+  // text::kLineTooLong).
   std::size_t bad_line = 0;
   std::string not_text;
 };
 
 // Reads the text of `rin` from `text` from its start as the engine does:
 // line 705 and those after it are never read. With `keep` the lines are
-// kept. Throws paf::FileError when the text cannot be read.
+// kept. Throws os::FileError when the text cannot be read.
 TextAsRead read_as_run(notes::TextSource& text, notes::Rin rin, bool keep);
 
 }  // namespace quillet::run

@@ -9,7 +9,7 @@ namespace quillet::run {
 
 namespace {
 
-std::string why_not(paf::FileSystem& fs, const std::optional<notes::Refusal>& refusal,
+std::string why_not(os::FileSystem& fs, const std::optional<notes::Refusal>& refusal,
                     const notes::Database& db, const std::string& shown_dir,
                     std::string_view nothing_done) {
   const std::string ending = "; " + std::string(nothing_done);
@@ -24,13 +24,13 @@ std::string why_not(paf::FileSystem& fs, const std::optional<notes::Refusal>& re
 
 }  // namespace
 
-std::string why_not_written(paf::FileSystem& fs, notes::DatabaseGate& gate,
+std::string why_not_written(os::FileSystem& fs, notes::DatabaseGate& gate,
                             const notes::Database& db, const std::string& shown_dir,
                             std::string_view nothing_done) {
   return why_not(fs, gate.hold(db, /*notes_required=*/true), db, shown_dir, nothing_done);
 }
 
-std::string why_not_written(paf::FileSystem& fs, Run& run, const notes::Database& db,
+std::string why_not_written(os::FileSystem& fs, Run& run, const notes::Database& db,
                             const std::string& shown_dir, std::string_view nothing_done) {
   return why_not(fs, run.hold(db, /*notes_required=*/true), db, shown_dir, nothing_done);
 }

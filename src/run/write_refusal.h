@@ -8,7 +8,7 @@
 
 #include "notes/database.h"
 #include "notes/database_gate.h"
-#include "paf/file_system.h"
+#include "os/file_system.h"
 #include "run/run.h"
 
 namespace quillet::run {
@@ -18,12 +18,12 @@ namespace quillet::run {
 // undo cut short, a data file under two names), each followed by
 // `nothing_done` ("nothing was added"). Holds the gate when it allows the
 // run. `shown_dir` is the folder as the user named it.
-std::string why_not_written(paf::FileSystem& fs, notes::DatabaseGate& gate,
+std::string why_not_written(os::FileSystem& fs, notes::DatabaseGate& gate,
                             const notes::Database& db, const std::string& shown_dir,
                             std::string_view nothing_done);
 // The same for a run that holds the gate through `run`, which then knows
 // whether the note file check must read the notes file again.
-std::string why_not_written(paf::FileSystem& fs, Run& run, const notes::Database& db,
+std::string why_not_written(os::FileSystem& fs, Run& run, const notes::Database& db,
                             const std::string& shown_dir, std::string_view nothing_done);
 
 }  // namespace quillet::run

@@ -1,4 +1,4 @@
-#include "search/fold.h"
+#include "search/internal/fold.h"
 
 #include <array>
 

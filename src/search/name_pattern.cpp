@@ -1,7 +1,7 @@
 #include "search/name_pattern.h"
 
-#include "search/fold.h"
-#include "search/soundex.h"
+#include "search/internal/fold.h"
+#include "search/internal/soundex.h"
 
 namespace quillet::search {
 

@@ -1,6 +1,6 @@
-#include "search/soundex.h"
+#include "search/internal/soundex.h"
 
-#include "search/fold.h"
+#include "search/internal/fold.h"
 
 namespace quillet::search {
 namespace {

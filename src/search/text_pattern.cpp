@@ -4,7 +4,7 @@
 
 #include <array>
 
-#include "search/fold.h"
+#include "search/internal/fold.h"
 
 namespace quillet::search {
 

@@ -1,6 +1,6 @@
 // The candidate screen: RIN and name in bright white on row 4, the date
 // and relative lines below, and the yes/no question on row 10.
-#include "select/candidate_screen.h"
+#include "select/internal/candidate_screen.h"
 
 #include "console/grid.h"
 #include "paf/record_file.h"
@@ -9,8 +9,8 @@
 namespace quillet::select {
 
 LookupFiles open_lookup_files(state::Session& s) {
-  s.files.indiv = paf::open_found(s.fs, s.st.db.indiv, paf::OpenMode::read_write);
-  s.files.names = paf::open_found(s.fs, s.st.db.names, paf::OpenMode::read_only);
+  s.files.indiv = paf::open_found(s.fs, s.st.db.indiv, os::OpenMode::read_write);
+  s.files.names = paf::open_found(s.fs, s.st.db.names, os::OpenMode::read_only);
   return {{paf::borrow_records(*s.files.indiv, paf::IndividualRecord::kSize)},
           {paf::borrow_records(*s.files.names, paf::NameRecord::kSize)}};
 }

@@ -5,8 +5,8 @@
 #include <exception>
 #include <optional>
 
+#include "os/file_error.h"
 #include "paf/dos_path.h"
-#include "paf/file_error.h"
 #include "paf/marriage_file.h"
 #include "paf/name_text.h"
 
@@ -95,7 +95,7 @@ std::string_view date_label(const std::string& text, DateSource source) {
   return !text.empty() && source == DateSource::christening ? "Chr  : " : "Born : ";
 }
 
-std::string relative_line(paf::FileSystem& fs, const std::string& marr_path,
+std::string relative_line(os::FileSystem& fs, const std::string& marr_path,
                           paf::IndividualFile& indiv, paf::NameFile& names,
                           const paf::IndividualRecord& candidate) {
   RelativeMode mode = RelativeMode::none;
@@ -108,7 +108,7 @@ std::string relative_line(paf::FileSystem& fs, const std::string& marr_path,
 
   // Nothing checks for MARR2.DAT before this point, and a database without
   // marriages must still let the user pick an individual.
-  if (fs.find(paf::host_path(marr_path)).kind != paf::Found::Kind::file) return {};
+  if (fs.find(paf::host_path(marr_path)).kind != os::Found::Kind::file) return {};
 
   paf::MarriageFile marriages = paf::open_marriage_file(fs, marr_path);
   std::string text;
@@ -118,7 +118,7 @@ std::string relative_line(paf::FileSystem& fs, const std::string& marr_path,
     // The read's failure is the one to report; the file goes all the same.
     try {
       paf::close_marriage_file(marriages);
-    } catch (const paf::FileError&) {
+    } catch (const os::FileError&) {
     }
     throw;
   }

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "paf/file_system.h"
+#include "os/file_system.h"
 #include "paf/individual_file.h"
 #include "paf/packed_date.h"
 #include "select/name_line.h"
@@ -56,7 +56,7 @@ std::string_view date_label(const std::string& text, DateSource source);
 // sex in its own marriage has no known partner, so the father is shown if
 // there is one; a missing MARR2.DAT, a marriage entry past its end and a
 // relative's RIN past the end of INDIV2.DAT all give the empty text.
-std::string relative_line(paf::FileSystem& fs, const std::string& marr_path,
+std::string relative_line(os::FileSystem& fs, const std::string& marr_path,
                           paf::IndividualFile& indiv, paf::NameFile& names,
                           const paf::IndividualRecord& candidate);
 

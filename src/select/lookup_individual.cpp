@@ -17,10 +17,10 @@
 #include "paf/decimal_text.h"
 #include "paf/name_text.h"
 #include "search/name_pattern.h"
-#include "select/candidate_screen.h"
+#include "select/internal/candidate_screen.h"
+#include "select/internal/typed_rin.h"
 #include "select/name_candidates.h"
 #include "select/select_steps.h"
-#include "select/typed_rin.h"
 
 namespace quillet::select {
 namespace {

@@ -6,7 +6,7 @@
 
 #include "paf/name_text.h"
 #include "paf/references.h"
-#include "select/name_search.h"
+#include "select/internal/name_search.h"
 
 namespace quillet::select {
 

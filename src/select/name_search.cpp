@@ -1,4 +1,4 @@
-#include "select/name_search.h"
+#include "select/internal/name_search.h"
 
 #include <algorithm>
 #include <cmath>

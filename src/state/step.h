@@ -1,6 +1,6 @@
 // The program is a chain of steps. Each step is a function that does its
 // screen's work and returns the step that follows; one loop runs them (see
-// step_loop.h). A failed file or data operation throws paf::FileError; the
+// step_loop.h). A failed file or data operation throws os::FileError; the
 // loop's one trap catches it and decides by the charge: the step that was
 // running, or the narrower part of it that a FailingStep scope names.
 #pragma once
@@ -15,7 +15,7 @@
 #include "notes/database_gate.h"
 #include "notes/note_run.h"
 #include "notes/write_guard.h"
-#include "paf/file_system.h"
+#include "os/file_system.h"
 #include "run/run.h"
 #include "state/program_state.h"
 #include "state/run_tally.h"
@@ -73,10 +73,10 @@ enum class Charge {
 // pre-scan's); every slot is closed by reset_all and by finish_run. The
 // note run holds its own.
 struct OpenFiles {
-  std::unique_ptr<paf::File> indiv;
-  std::unique_ptr<paf::File> names;
-  std::unique_ptr<paf::File> text;
-  std::unique_ptr<paf::File> marriages;
+  std::unique_ptr<os::File> indiv;
+  std::unique_ptr<os::File> names;
+  std::unique_ptr<os::File> text;
+  std::unique_ptr<os::File> marriages;
 
   // Closes every open file. A failed close still lets go of the file; the
   // first failure is rethrown after all are closed.
@@ -84,10 +84,10 @@ struct OpenFiles {
 };
 
 struct Session {
-  Session(console::Console& c, paf::FileSystem& f) : con(c), fs(f), database(f) {}
+  Session(console::Console& c, os::FileSystem& f) : con(c), fs(f), database(f) {}
 
   console::Console& con;
-  paf::FileSystem& fs;
+  os::FileSystem& fs;
   ProgramState st;
   OpenFiles files;
   // The locks and the notes survey of the database written to, and the

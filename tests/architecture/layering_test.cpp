@@ -2,7 +2,9 @@
 // as it stands, and every #include "..." in the folders it lists must name
 // a folder that the including file's row may include. A failure names the
 // file, the line and the include, so the fix is plain; the table itself is
-// checked too, so that no row can allow a layer above its own.
+// checked too, so that no row can allow a layer above its own. A header in
+// an internal/ folder of a layer is the layer's own: only the layer and
+// its tests include it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -148,6 +150,12 @@ std::vector<std::string> check_file(const std::vector<LayerRow>& table, const st
     } else if (!row->may_include.contains(include.substr(0, slash))) {
       found.push_back(where + " goes against the layer table (" + row->folder + " may include " +
                       testing::PrintToString(row->may_include) + ")");
+    } else if (const std::string layer = include.substr(0, slash);
+               include.find("/internal/") != std::string::npos &&
+               !path.starts_with("src/" + layer + "/") &&
+               !path.starts_with("tests/" + layer + "/")) {
+      found.push_back(where + " is internal to src/" + layer +
+                      "/: only that layer and its tests include it");
     }
   }
   return found;
@@ -237,6 +245,15 @@ TEST(Layering, AnIncludeAgainstTheTableIsNamedWithItsFileAndLine) {
       {"src/flow/step_loop.cpp", "#include \"notes/note_run.h\"\n#include \"paf/file_error.h\"\n",
        nullptr},
       {"tests/support/screen_session.cpp", "#include \"flow/step_loop.h\"\n", nullptr},
+      {"src/cli/add_command.cpp", "#include \"notes/internal/commit_before.h\"\n",
+       "src/cli/add_command.cpp:1: #include \"notes/internal/commit_before.h\" is internal"},
+      {"tests/support/screen_session.cpp", "#include \"flow/internal/locations.h\"\n",
+       "tests/support/screen_session.cpp:1: #include \"flow/internal/locations.h\" is internal"},
+      {"src/cli/undo_command.cpp", "#include \"backup/record/internal/record_lines.h\"\n",
+       "src/cli/undo_command.cpp:1: #include \"backup/record/internal/record_lines.h\" is "
+       "internal"},
+      {"src/notes/note_run.cpp", "#include \"notes/internal/commit_before.h\"\n", nullptr},
+      {"src/backup/undo.cpp", "#include \"backup/record/internal/record_lines.h\"\n", nullptr},
   };
   for (const Case& c : cases) {
     const std::vector<std::string> found = check_file(table, c.path, c.text);

@@ -17,7 +17,7 @@
 
 #include "backup/sha256.h"
 #include "backup/undo.h"
-#include "paf/file_error.h"
+#include "os/file_error.h"
 #include "support/faulty_file_system.h"
 #include "support/temp_dir.h"
 
@@ -59,7 +59,7 @@ class Backup : public ::testing::Test {
   bool cut_at(Loss loss, bool finishing, int nth, UndoReport::Outcome& outcome);
 
   TempDir db;
-  std::unique_ptr<paf::FileSystem> real = paf::make_posix_file_system(".");
+  std::unique_ptr<os::FileSystem> real = os::make_posix_file_system(".");
 };
 
 // Its files are in quillet-backups itself, named by the backup's ID, so
@@ -219,7 +219,7 @@ TEST_F(Backup, RefusesAFolderSomeoneElseControls) {
     } catch (const UntrustedBackups& e) {
       EXPECT_EQ(e.message(), "quillet-backups in " + db.str() + " " + c.says + ", then run again");
     }
-    EXPECT_EQ(faulty.count(paf::FileOp::make_directory), 0);
+    EXPECT_EQ(faulty.count(os::FileOp::make_directory), 0);
     EXPECT_TRUE(fs::is_empty(other.path()));
     if (fs::is_directory(top()) && !fs::is_symlink(top())) {
       EXPECT_TRUE(fs::is_empty(top()));
@@ -287,25 +287,25 @@ TEST_F(Backup, PruningKeepsABackupWhoseManifestWasDamaged) {
 
 TEST_F(Backup, OneThatCannotBeMadeLeavesNothingBehind) {
   struct Case {
-    paf::FileOp op;
+    os::FileOp op;
     int nth;
   } cases[] = {
-      {paf::FileOp::make_directory, 1},                            // quillet-backups itself
-      {paf::FileOp::open, 3},                                      // the first copy's file
-      {paf::FileOp::write, 1},                                     // copying INDIV2.DAT
-      {paf::FileOp::write, 2},                                     // copying NOTES2.DAT
-      {paf::FileOp::sync, 2},           {paf::FileOp::rename, 1},  // the manifest
+      {os::FileOp::make_directory, 1},                           // quillet-backups itself
+      {os::FileOp::open, 3},                                     // the first copy's file
+      {os::FileOp::write, 1},                                    // copying INDIV2.DAT
+      {os::FileOp::write, 2},                                    // copying NOTES2.DAT
+      {os::FileOp::sync, 2},           {os::FileOp::rename, 1},  // the manifest
   };
   for (const Case& c : cases) {
     testing::FaultyFileSystem faulty(*real);
     faulty.fail(c.op, c.nth, ENOSPC);
-    EXPECT_THROW(RunBackup::make(faulty, dir(), "run", kNow), paf::FileError)
-        << paf::op_name(c.op) << " " << c.nth;
-    EXPECT_TRUE(folders().empty()) << paf::op_name(c.op) << " " << c.nth;
+    EXPECT_THROW(RunBackup::make(faulty, dir(), "run", kNow), os::FileError)
+        << os::op_name(c.op) << " " << c.nth;
+    EXPECT_TRUE(folders().empty()) << os::op_name(c.op) << " " << c.nth;
     EXPECT_EQ(read_file(db.file("NOTES2.DAT")), "notes before");
   }
   fs::remove(db.file("NOTES2.DAT"));
-  EXPECT_THROW(RunBackup::make(*real, dir(), "run", kNow), paf::FileError);
+  EXPECT_THROW(RunBackup::make(*real, dir(), "run", kNow), os::FileError);
 }
 
 TEST_F(Backup, TwoNamesThatDifferOnlyInCaseAreRefused) {
@@ -313,7 +313,7 @@ TEST_F(Backup, TwoNamesThatDifferOnlyInCaseAreRefused) {
   try {
     RunBackup::make(*real, dir(), "run", kNow);
     ADD_FAILURE() << "made a backup";
-  } catch (const paf::FileError& e) {
+  } catch (const os::FileError& e) {
     EXPECT_NE(e.reason().find(db.str() + " holds both INDIV2.DAT and indiv2.dat"),
               std::string::npos)
         << e.what();
@@ -345,7 +345,7 @@ bool Backup::cut_at(Loss loss, bool finishing, int nth, UndoReport::Outcome& out
     } else {
       b = RunBackup::make(faulty, dir(), "run", kNow);
     }
-  } catch (const paf::FileError&) {
+  } catch (const os::FileError&) {
   }
   const bool killed = faulty.killed();
   faulty.crash();
@@ -395,32 +395,32 @@ namespace {
 
 // A device that loses one bit of every manifest it is given to write and
 // says nothing: the write, the sync and the rename all succeed.
-class LyingFile : public paf::BorrowedFile {
+class LyingFile : public os::BorrowedFile {
  public:
-  explicit LyingFile(std::unique_ptr<paf::File> real)
+  explicit LyingFile(std::unique_ptr<os::File> real)
       : BorrowedFile(*real), real_(std::move(real)) {}
   void write_at(std::uint64_t offset, std::span<const std::uint8_t> bytes) override {
     std::vector<std::uint8_t> lost(bytes.begin(), bytes.end());
     if (lost.size() > 3) lost[lost.size() - 3] ^= 1;
-    paf::BorrowedFile::write_at(offset, lost);
+    os::BorrowedFile::write_at(offset, lost);
   }
   void close() override { real_->close(); }
 
  private:
-  std::unique_ptr<paf::File> real_;
+  std::unique_ptr<os::File> real_;
 };
 
-class LyingDirectory : public paf::Directory {
+class LyingDirectory : public os::Directory {
  public:
-  explicit LyingDirectory(std::unique_ptr<paf::Directory> real) : real_(std::move(real)) {}
+  explicit LyingDirectory(std::unique_ptr<os::Directory> real) : real_(std::move(real)) {}
   const std::string& path() const override { return real_->path(); }
-  paf::EntryStatus status() override { return real_->status(); }
-  paf::EntryStatus status(const std::string& name) override { return real_->status(name); }
+  os::EntryStatus status() override { return real_->status(); }
+  os::EntryStatus status(const std::string& name) override { return real_->status(name); }
   std::vector<std::string> list() override { return real_->list(); }
-  std::unique_ptr<paf::Directory> open_directory(const std::string& name) override {
+  std::unique_ptr<os::Directory> open_directory(const std::string& name) override {
     return std::make_unique<LyingDirectory>(real_->open_directory(name));
   }
-  std::unique_ptr<paf::File> open(const std::string& name, paf::OpenMode mode) override {
+  std::unique_ptr<os::File> open(const std::string& name, os::OpenMode mode) override {
     auto file = real_->open(name, mode);
     if (!name.ends_with(std::string(kManifestName) + ".new")) return file;
     return std::make_unique<LyingFile>(std::move(file));
@@ -437,13 +437,13 @@ class LyingDirectory : public paf::Directory {
   }
 
  private:
-  std::unique_ptr<paf::Directory> real_;
+  std::unique_ptr<os::Directory> real_;
 };
 
-class LyingDevice : public paf::ForwardingFileSystem {
+class LyingDevice : public os::ForwardingFileSystem {
  public:
   using ForwardingFileSystem::ForwardingFileSystem;
-  std::unique_ptr<paf::Directory> open_directory(const std::string& path) override {
+  std::unique_ptr<os::Directory> open_directory(const std::string& path) override {
     return std::make_unique<LyingDirectory>(ForwardingFileSystem::open_directory(path));
   }
 };
@@ -456,7 +456,7 @@ TEST_F(Backup, NothingIsPrunedForABackupThatDoesNotReadBackAsMade) {
   const std::vector<std::string> before = folders();
   LyingDevice lying(*real);
   EXPECT_THROW(RunBackup::make(lying, dir(), "run", kNow, RunBackup::Durable::now, Keep{1, false}),
-               paf::FileError);
+               os::FileError);
   EXPECT_EQ(folders(), before);
   RunBackup::make(*real, dir(), "run", kNow, RunBackup::Durable::now, Keep{1, false})
       .finish(*real, kNow);

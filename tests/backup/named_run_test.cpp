@@ -10,7 +10,7 @@
 #include <filesystem>
 
 #include "backup/database_backup.h"
-#include "backup/run_record_file.h"
+#include "backup/record/run_record_file.h"
 #include "support/temp_dir.h"
 
 namespace quillet::testing {
@@ -21,7 +21,7 @@ using Outcome = backup::NamedRun::Outcome;
 
 struct Db {
   TempDir dir;
-  std::unique_ptr<paf::FileSystem> real = paf::make_posix_file_system(".");
+  std::unique_ptr<os::FileSystem> real = os::make_posix_file_system(".");
   std::time_t clock = 1766518812;
 
   Db() {

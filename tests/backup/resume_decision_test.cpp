@@ -1,7 +1,7 @@
 // The resume decision over one record of a run over RINs 1, 2, 3, 3, 4 in
 // three groups, against the files as a crash, a clean stop or someone
 // else may leave them.
-#include "backup/resume_decision.h"
+#include "backup/resume/resume_decision.h"
 
 #include <gtest/gtest.h>
 

@@ -13,8 +13,8 @@
 
 #include "backup/backup_folders.h"
 #include "backup/manifest.h"
-#include "backup/run_record_file.h"
-#include "paf/file_error.h"
+#include "backup/record/run_record_file.h"
+#include "os/file_error.h"
 #include "support/faulty_file_system.h"
 #include "support/temp_dir.h"
 
@@ -47,7 +47,7 @@ TEST(RunRecordCrash, TheRecordBesideTheDatabaseStaysGoneOnceARunWithABackupHasSt
     ASSERT_LT(kill, 50) << "the start never ended";
     testing::TempDir db;
     const std::string dir = db.str() + "/";
-    const auto real = paf::make_posix_file_system(".");
+    const auto real = os::make_posix_file_system(".");
     testing::FaultyFileSystem fs(*real);
     fs.skip_device_syncs();
     {
@@ -69,7 +69,7 @@ TEST(RunRecordCrash, TheRecordBesideTheDatabaseStaysGoneOnceARunWithABackupHasSt
     try {
       RunRecordWriter::create(fs, dir, run_record_path(dir, folder), start("new")).close();
       started = true;
-    } catch (const paf::FileError&) {
+    } catch (const os::FileError&) {
       ASSERT_TRUE(fs.killed());
     }
     fs.crash();

@@ -3,11 +3,11 @@
 // end cuts; a cut or a damaged byte anywhere ends it at the part before,
 // as a record held whole is read; and what changed in the file since it
 // was read is refused when it is read again.
-#include "backup/run_record_reader.h"
+#include "backup/record/run_record_reader.h"
 
 #include <gtest/gtest.h>
 
-#include "paf/file_error.h"
+#include "os/file_error.h"
 #include "support/temp_dir.h"
 
 namespace quillet::backup {
@@ -73,14 +73,14 @@ class RunRecordReader : public ::testing::Test {
   }
 
   void expect_read_back(const std::string& bytes, const RunStart& s);
-  std::unique_ptr<paf::File> file_of(const std::string& bytes) {
+  std::unique_ptr<os::File> file_of(const std::string& bytes) {
     testing::write_file(path, bytes);
-    return fs->open(path, paf::OpenMode::read_only);
+    return fs->open(path, os::OpenMode::read_only);
   }
 
   testing::TempDir dir;
   std::string path = dir.file("run-record.txt");
-  std::unique_ptr<paf::FileSystem> fs = paf::make_posix_file_system(".");
+  std::unique_ptr<os::FileSystem> fs = os::make_posix_file_system(".");
   std::string text;
   std::size_t start_end = 0;
   std::vector<std::size_t> part_ends;  // of each group
@@ -223,11 +223,11 @@ TEST_F(RunRecordReader, WhatChangedSinceItWasReadIsRefusedWhenReadAgain) {
     bytes[c.at] = bytes[c.at] == 'e' ? 'f' : 'e';
     const auto file = file_of(bytes);
     if (c.at < start_end) {
-      EXPECT_THROW(read_recorded_text(*file, *o, 0), paf::FileError);
-      EXPECT_THROW(RecordedTextBytes(*file, o->text_at[0]), paf::FileError);
+      EXPECT_THROW(read_recorded_text(*file, *o, 0), os::FileError);
+      EXPECT_THROW(RecordedTextBytes(*file, o->text_at[0]), os::FileError);
     } else {
       EXPECT_EQ(read_recorded_group(*file, *o, 0), kGroups[0]);
-      EXPECT_THROW(read_recorded_group(*file, *o, 1), paf::FileError);
+      EXPECT_THROW(read_recorded_group(*file, *o, 1), os::FileError);
     }
   }
 }

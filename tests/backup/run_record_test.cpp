@@ -2,7 +2,7 @@
 // damaged anywhere ends the record there, and a part out of order is no
 // part of it. Its file: written where the run's backup is, or beside the
 // database, and found again as the latest run's.
-#include "backup/run_record.h"
+#include "backup/record/run_record.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -14,9 +14,9 @@
 
 #include "backup/backup_folders.h"
 #include "backup/database_backup.h"
-#include "backup/run_record_file.h"
-#include "backup/run_record_reader.h"
-#include "paf/file_error.h"
+#include "backup/record/run_record_file.h"
+#include "backup/record/run_record_reader.h"
+#include "os/file_error.h"
 #include "support/faulty_file_system.h"
 #include "support/temp_dir.h"
 
@@ -295,7 +295,7 @@ class RunRecordFile : public ::testing::Test {
  protected:
   std::string dir() const { return db.str() + "/"; }
   testing::TempDir db;
-  std::unique_ptr<paf::FileSystem> real = paf::make_posix_file_system(".");
+  std::unique_ptr<os::FileSystem> real = os::make_posix_file_system(".");
   testing::FaultyFileSystem fs{*real};
 };
 
@@ -303,13 +303,13 @@ TEST_F(RunRecordFile, EachPartIsSyncedBeforeTheWritesItDescribes) {
   const std::string path = run_record_path(dir(), "");
   fs.remember_syncs();
   RunRecordWriter w = RunRecordWriter::create(fs, dir(), path, start());
-  EXPECT_EQ(fs.count(paf::FileOp::sync), 2);  // the file and its directory
+  EXPECT_EQ(fs.count(os::FileOp::sync), 2);  // the file and its directory
   EXPECT_TRUE(fs.unsynced().empty());
   w.add_group(kGroups[0]);
   EXPECT_TRUE(fs.unsynced().empty());
-  const int syncs = fs.count(paf::FileOp::sync);
+  const int syncs = fs.count(os::FileOp::sync);
   w.end(RunEnd::stopped, 3);
-  EXPECT_EQ(fs.count(paf::FileOp::sync), syncs) << "no write waits for the end";
+  EXPECT_EQ(fs.count(os::FileOp::sync), syncs) << "no write waits for the end";
   w.close();
   struct stat st {};
   ASSERT_EQ(::stat(path.c_str(), &st), 0);
@@ -337,7 +337,7 @@ TEST_F(RunRecordFile, AStartOfOwnTextsIsSyncedWholeOrLeavesNoRecord) {
         for (const RecordedText& t : texts) each(t);
       },
       &first);
-  EXPECT_EQ(fs.count(paf::FileOp::sync), 2);  // the file and its directory
+  EXPECT_EQ(fs.count(os::FileOp::sync), 2);  // the file and its directory
   EXPECT_TRUE(fs.unsynced().empty());
   w.close();
   ASSERT_TRUE(cut_short(latest_run_record(fs, dir())));
@@ -352,11 +352,11 @@ TEST_F(RunRecordFile, AStartOfOwnTextsIsSyncedWholeOrLeavesNoRecord) {
   EXPECT_THROW(RunRecordWriter::create_own(fs, dir(), path, "add the texts of MAP.CSV", rins,
                                            [&](const RunRecordWriter::EachText& each) {
                                              each(texts[0]);
-                                             throw paf::FileError(paf::FileOp::read, "t2.txt", 0,
-                                                                  "not text");
+                                             throw os::FileError(os::FileOp::read, "t2.txt", 0,
+                                                                 "not text");
                                            }),
-               paf::FileError);
-  EXPECT_NE(fs.find(path + ".new").kind, paf::Found::Kind::file);
+               os::FileError);
+  EXPECT_NE(fs.find(path + ".new").kind, os::Found::Kind::file);
   const std::optional<RunRecord> kept = parse_run_record(testing::read_file(path));
   ASSERT_TRUE(kept);
   EXPECT_EQ(kept->start, found->start) << "the earlier record stays as it was";

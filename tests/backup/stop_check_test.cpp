@@ -1,14 +1,14 @@
 // The check that lets an undo put back the backup of a run that recorded
 // no end: every way the run may have changed the files passes, any other
 // change refuses, naming the file.
-#include "backup/stop_check.h"
+#include "backup/resume/internal/stop_check.h"
 
 #include <gtest/gtest.h>
 
 #include <cstddef>
 #include <functional>
 
-#include "backup/run_files.h"
+#include "backup/resume/run_files.h"
 #include "support/temp_dir.h"
 
 namespace quillet::backup {
@@ -127,7 +127,7 @@ TEST(StopCheck, PassesWhatTheRunRecordedAndRefusesAnyOtherChange) {
     testing::write_file(dir.file("NOTES2.DAT"), f.notes);
     const BackedUpPair pair{dir.file("INDIV2.copy"), dir.file("INDIV2.DAT"),
                             dir.file("NOTES2.copy"), dir.file("NOTES2.DAT")};
-    auto fs = paf::make_posix_file_system(".");
+    auto fs = os::make_posix_file_system(".");
     const std::optional<std::string> refused =
         unexplained_change(*fs, pair, c.recorded ? std::optional(record()) : std::nullopt);
     const std::optional<std::string> expected =

@@ -1,7 +1,7 @@
 // The check resume makes of those still to do: whether an individual's
 // notes already end with the run's text as the engine stores it, and that
 // a recorded turn still to do holds what it held before.
-#include "backup/to_do_check.h"
+#include "backup/resume/to_do_check.h"
 
 #include <gtest/gtest.h>
 

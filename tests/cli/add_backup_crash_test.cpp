@@ -123,7 +123,7 @@ TEST(AddBackupCrash, AfterAKillAndAPowerLossAnywhereUndoAndResumeEachGiveACorrec
         SCOPED_TRACE("killed at " + std::to_string(nth) + ", subset " + std::to_string(subset));
         TempDir cut;
         write_database(cut.str());
-        const auto real = paf::make_posix_file_system(".");
+        const auto real = os::make_posix_file_system(".");
         FaultyFileSystem faulty(*real);
         faulty.skip_device_syncs();
         faulty.remember_syncs();

@@ -10,10 +10,10 @@
 #include <filesystem>
 #include <functional>
 
-#include "backup/run_record.h"
-#include "backup/run_record_file.h"
+#include "backup/record/run_record.h"
+#include "backup/record/run_record_file.h"
 #include "cli/command_run.h"
-#include "paf/file_error.h"
+#include "os/file_error.h"
 #include "paf/notes_file.h"
 #include "support/faulty_file_system.h"
 #include "support/paf_decoder.h"
@@ -255,7 +255,7 @@ TEST(AddCommand, RefusesWrongCommandLines) {
 }
 
 TEST(AddCommand, RefusesADatabaseThatMayNotBeWritten) {
-  const auto real = paf::make_posix_file_system(".");
+  const auto real = os::make_posix_file_system(".");
   struct Case {
     const char* what;
     std::function<void(PafFixture&)> damage;
@@ -290,9 +290,9 @@ TEST(AddCommand, RefusesADatabaseThatMayNotBeWritten) {
     }
     write_file(dir.file("NEW.TXT"), kText);
     const Files before = files_in(dir.str());
-    std::unique_ptr<paf::File> holder;
+    std::unique_ptr<os::File> holder;
     if (c.hold_lock) {
-      holder = real->open(dir.file("NOTES2.DAT"), paf::OpenMode::read_write);
+      holder = real->open(dir.file("NOTES2.DAT"), os::OpenMode::read_write);
       ASSERT_TRUE(holder->try_lock());
     }
     // A dry run is refused alike.
@@ -333,11 +333,11 @@ TEST(AddCommand, APointerPastTheEndRefusesOnlyItsIndividual) {
 // A file system on which something happens just before the engine opens
 // NOTES2.DAT for the second individual (it is opened for its lock, by the
 // note file check, then by the engine for each individual).
-class Meddling : public paf::ForwardingFileSystem {
+class Meddling : public os::ForwardingFileSystem {
  public:
-  Meddling(paf::FileSystem& real, std::string notes, std::function<void()> act)
+  Meddling(os::FileSystem& real, std::string notes, std::function<void()> act)
       : ForwardingFileSystem(real), notes_(std::move(notes)), act_(std::move(act)) {}
-  std::unique_ptr<paf::File> open(const std::string& path, paf::OpenMode mode) override {
+  std::unique_ptr<os::File> open(const std::string& path, os::OpenMode mode) override {
     if (path == notes_ && ++opens_ == 4) act_();
     return ForwardingFileSystem::open(path, mode);
   }
@@ -354,7 +354,7 @@ class Meddling : public paf::ForwardingFileSystem {
 CommandResult interrupted_add(const TempDir& dir, std::vector<std::string> target) {
   database().write(dir.str());
   write_file(dir.file("NEW.TXT"), kText);
-  const auto real = paf::make_posix_file_system(".");
+  const auto real = os::make_posix_file_system(".");
   Meddling interrupting(*real, dir.str() + "/NOTES2.DAT", [] { ::raise(SIGINT); });
   std::vector<std::string> args = {"add", dir.str(), dir.file("NEW.TXT")};
   args.insert(args.end(), target.begin(), target.end());
@@ -366,7 +366,7 @@ TEST(AddCommand, AChangeBySomeoneElseDuringTheRunIsSurveyedAgain) {
   TempDir dir;
   database().write(dir.str());
   write_file(dir.file("NEW.TXT"), kText);
-  const auto real = paf::make_posix_file_system(".");
+  const auto real = os::make_posix_file_system(".");
   const std::string notes = dir.str() + "/NOTES2.DAT";
   Meddling meddling(*real, notes, [&] {
     // Another program damages the header.
@@ -501,11 +501,11 @@ TEST(AddCommand, ResumeRefusesFilesThatSomeoneElseChanged) {
 
 // A file system that runs something once, just before its nth open of
 // any file.
-class OpeningHook : public paf::ForwardingFileSystem {
+class OpeningHook : public os::ForwardingFileSystem {
  public:
-  OpeningHook(paf::FileSystem& real, int nth, std::function<void()> act)
+  OpeningHook(os::FileSystem& real, int nth, std::function<void()> act)
       : ForwardingFileSystem(real), nth_(nth), act_(std::move(act)) {}
-  std::unique_ptr<paf::File> open(const std::string& path, paf::OpenMode mode) override {
+  std::unique_ptr<os::File> open(const std::string& path, os::OpenMode mode) override {
     if (++opens_ == nth_) act_();
     return ForwardingFileSystem::open(path, mode);
   }
@@ -529,7 +529,7 @@ TEST(AddCommand, TwoResumesAtOnceGiveNobodyTheTextTwice) {
     ASSERT_LT(nth, 200) << "the resume never ended";
     TempDir dir;
     ASSERT_EQ(interrupted_add(dir, {"--all"}).status, 128 + SIGINT);
-    const auto real = paf::make_posix_file_system(".");
+    const auto real = os::make_posix_file_system(".");
     CommandResult second;
     OpeningHook hook(*real, nth, [&] { second = run_cli({"resume", dir.str()}); });
     const CommandResult first = run_cli(hook, {"resume", dir.str()});
@@ -554,7 +554,7 @@ TEST(AddCommand, AResumeNamesTheTextAsRecordedAndOffersItselfToGoOn) {
   CliRun whole;
   cli_run(whole, {"--all"});
   ASSERT_EQ(whole.result.status, 0);
-  const auto real = paf::make_posix_file_system(".");
+  const auto real = os::make_posix_file_system(".");
   for (int nth = 1;; ++nth) {
     SCOPED_TRACE("the disk is full at the resume's write " + std::to_string(nth));
     ASSERT_LT(nth, 100) << "the resume never ended";
@@ -568,7 +568,7 @@ TEST(AddCommand, AResumeNamesTheTextAsRecordedAndOffersItselfToGoOn) {
     }
     write_file(dir.file("NEW.TXT"), "another text\r\n");
     FaultyFileSystem full(*real);
-    full.fail_from(paf::FileOp::write, nth, ENOSPC);
+    full.fail_from(os::FileOp::write, nth, ENOSPC);
     const CommandResult stopped = run_cli(full, {"resume", dir.str()});
     EXPECT_EQ(stopped.err.find("quillet add"), std::string::npos) << stopped.err;
     EXPECT_EQ(stopped.err.find("RESUMED"), std::string::npos) << stopped.err;
@@ -602,7 +602,7 @@ TEST(AddCommand, AResumedTextIsCutAtTheLineLimitAsTheRunCutIt) {
   auto run = [&](const TempDir& dir, bool interrupted) {
     database().write(dir.str());
     write_file(dir.file("NEW.TXT"), text);
-    const auto real = paf::make_posix_file_system(".");
+    const auto real = os::make_posix_file_system(".");
     Meddling interrupting(*real, dir.str() + "/NOTES2.DAT", [&] {
       if (interrupted) ::raise(SIGINT);
     });
@@ -654,7 +654,7 @@ TEST(AddCommand, ResumeKeepsTheRunsOrderWithARinTakenTwice) {
   start.run = "interactive run";
   start.lines = {"AB"};
   start.rins = {2, 2, 5};
-  const auto real = paf::make_posix_file_system(".");
+  const auto real = os::make_posix_file_system(".");
   // Its first commit recorded with its start, as a run records it, and
   // cut short before it wrote anything.
   backup::RecordedGroup first;
@@ -848,7 +848,7 @@ TEST(AddCommand, TakesTheTextFromStandardInput) {
   // Cut short after the first individual: resume finishes from the record.
   TempDir cut;
   database().write(cut.str());
-  const auto real = paf::make_posix_file_system(".");
+  const auto real = os::make_posix_file_system(".");
   Meddling interrupting(*real, cut.str() + "/NOTES2.DAT", [] { ::raise(SIGINT); });
   const CommandResult stopped =
       run_cli(interrupting, {"add", cut.str(), "-", "--all", "--yes"}, "AB\r\n");
@@ -946,9 +946,9 @@ TEST(AddCommand, BacksUpBeforeTheFirstWriteUnlessToldNot) {
     database().write(dir.str());
     write_file(dir.file("NEW.TXT"), kText);
     const Files before = files_in(dir.str());
-    const auto real = paf::make_posix_file_system(".");
+    const auto real = os::make_posix_file_system(".");
     FaultyFileSystem faulty(*real);
-    faulty.fail(paf::FileOp::make_directory, 1, EACCES);
+    faulty.fail(os::FileOp::make_directory, 1, EACCES);
     const CommandResult r = run_cli(faulty, {"add", dir.str(), dir.file("NEW.TXT"), "--rin", "1"});
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.err.find("Permission denied; no backup could be made, so nothing was written"),
@@ -963,7 +963,7 @@ TEST(AddCommand, BacksUpBeforeTheFirstWriteUnlessToldNot) {
     TempDir dir;
     database().write(dir.str());
     write_file(dir.file("NEW.TXT"), kText);
-    const auto real = paf::make_posix_file_system(".");
+    const auto real = os::make_posix_file_system(".");
     FaultyFileSystem faulty(*real);
     faulty.read_only_name("manifest-after.txt");  // the manifest's after part
     const CommandResult r = run_cli(faulty, {"add", dir.str(), dir.file("NEW.TXT"), "--rin", "1"});
@@ -991,7 +991,7 @@ TEST(AddCommand, APowerLossAfterTheRunLosesNothing) {
   TempDir dir;
   database().write(dir.str());
   write_file(dir.file("NEW.TXT"), kText);
-  const auto real = paf::make_posix_file_system(".");
+  const auto real = os::make_posix_file_system(".");
   FaultyFileSystem faulty(*real);
   faulty.remember_syncs();
   const CommandResult r =
@@ -1008,7 +1008,7 @@ TEST(AddCommand, ARunWhoseEndCannotBeRecordedPromisesNoUndo) {
   TempDir dir;
   database().write(dir.str());
   write_file(dir.file("NEW.TXT"), kText);
-  const auto real = paf::make_posix_file_system(".");
+  const auto real = os::make_posix_file_system(".");
   FaultyFileSystem faulty(*real);
   faulty.read_only_name("manifest-after.txt");  // the manifest's after part
   const CommandResult r = run_cli(faulty, {"add", dir.str(), dir.file("NEW.TXT"), "--rin", "2"});

@@ -232,18 +232,18 @@ TEST(AddMap, AFailedOpenLeavesAPrefixOfTheMapAndOneWhilePlanningAheadCostsNothin
   // a text too large to be kept from the check that cannot be read while
   // the turns ahead are planned costs the run nothing, since its own turn
   // reads it again.
-  auto run = [&](Database& db, paf::FileSystem& fs) {
+  auto run = [&](Database& db, os::FileSystem& fs) {
     std::string large;
     for (int i = 0; i < 17; ++i) large += std::string(32000, static_cast<char>('a' + i)) + "\n";
     write_file(db.dir.file("texts/large.txt"), large);
     write_file(db.dir.file("texts/map.csv"), "4,letter.txt\n2,large.txt\n");
     return run_cli(fs, {"add", db.dir.str(), "--map", db.dir.file("texts/map.csv"), "--no-backup"});
   };
-  const auto posix = paf::make_posix_file_system(".");
+  const auto posix = os::make_posix_file_system(".");
   Database whole;
   FaultyFileSystem counting(*posix);
   ASSERT_EQ(run(whole, counting).status, 0);
-  const int opens = counting.count(paf::FileOp::open);
+  const int opens = counting.count(os::FileOp::open);
   Database first;
   ASSERT_EQ(
       run_cli({"add", first.dir.str(), first.dir.file("texts/letter.txt"), "--rin", "4"}).status,
@@ -254,7 +254,7 @@ TEST(AddMap, AFailedOpenLeavesAPrefixOfTheMapAndOneWhilePlanningAheadCostsNothin
   for (int nth = 1; nth <= opens; ++nth) {
     Database db;
     FaultyFileSystem faulty(*posix);
-    faulty.fail(paf::FileOp::open, nth, EIO);
+    faulty.fail(os::FileOp::open, nth, EIO);
     const CommandResult r = run(db, faulty);
     const std::string files = db.files();
     if (r.status == 0) ++spared;
@@ -269,7 +269,7 @@ TEST(AddMap, AFailedOpenLeavesAPrefixOfTheMapAndOneWhilePlanningAheadCostsNothin
 // run of one text can: its record says what it was about to write.
 TEST(AddMap, AKilledRunCanBeUndone) {
   const Database untouched;
-  const auto real = paf::make_posix_file_system(".");
+  const auto real = os::make_posix_file_system(".");
   int undone = 0;
   for (int nth = 1;; nth += 3) {
     SCOPED_TRACE("killed at operation " + std::to_string(nth));
@@ -336,7 +336,7 @@ TEST(AddDryRun, WritesNothingAndExitsAsTheRunWould) {
   const std::vector<std::string> targets[] = {{"--rin", "2"}, {"--rins", "1-3,2,6"}, {"--all"}, {}};
   for (const auto& target : targets) {
     const std::string what = target.empty() ? "--map" : target.front();
-    auto run = [&](Database& db, paf::FileSystem& fs, bool dry) {
+    auto run = [&](Database& db, os::FileSystem& fs, bool dry) {
       write_file(db.dir.file("texts/map.csv"), "5,letter.txt\n6,census.txt\n");
       std::vector<std::string> args = {"add", db.dir.str()};
       if (target.empty()) {
@@ -349,13 +349,13 @@ TEST(AddDryRun, WritesNothingAndExitsAsTheRunWould) {
       return run_cli(fs, args);
     };
     Database dry;
-    const auto posix = paf::make_posix_file_system(".");
+    const auto posix = os::make_posix_file_system(".");
     FaultyFileSystem counting(*posix);
     const std::string before = dry.files();
     const CommandResult preview = run(dry, counting, true);
-    EXPECT_EQ(counting.count(paf::FileOp::write), 0) << what;
-    EXPECT_EQ(counting.count(paf::FileOp::sync), 0) << what;
-    EXPECT_EQ(counting.count(paf::FileOp::make_directory), 0) << what;
+    EXPECT_EQ(counting.count(os::FileOp::write), 0) << what;
+    EXPECT_EQ(counting.count(os::FileOp::sync), 0) << what;
+    EXPECT_EQ(counting.count(os::FileOp::make_directory), 0) << what;
     EXPECT_EQ(dry.files(), before) << what;
     EXPECT_EQ(dry.backups(), 0) << what;
 
@@ -389,8 +389,8 @@ class LockProbe : public std::streambuf {
  private:
   void probe() {
     if (free_at_first_write) return;
-    const auto fs = paf::make_posix_file_system(".");
-    free_at_first_write = fs->open(indiv_, paf::OpenMode::read_write)->try_lock();
+    const auto fs = os::make_posix_file_system(".");
+    free_at_first_write = fs->open(indiv_, os::OpenMode::read_write)->try_lock();
   }
   std::string indiv_;
 };
@@ -405,7 +405,7 @@ TEST(AddDryRun, LetsGoOfTheDatabaseBeforeItSpeaks) {
   std::ostream out(&out_buf);
   std::ostringstream err;
   std::istringstream in;
-  const auto posix = paf::make_posix_file_system(".");
+  const auto posix = os::make_posix_file_system(".");
   cli::CommandIo io{out, err, in, *posix};
   EXPECT_EQ(cli::run_command(args, io), run_cli(args).status);
   EXPECT_EQ(out_buf.free_at_first_write, std::optional<bool>(true));
@@ -415,7 +415,7 @@ TEST(AddDryRun, LetsGoOfTheDatabaseBeforeItSpeaks) {
 TEST(AddDryRun, SaysThatARunWouldTakeThePlaceOfOneCutShort) {
   // A run killed once it has written: the latest run is cut short.
   const Database untouched;
-  const auto posix = paf::make_posix_file_system(".");
+  const auto posix = os::make_posix_file_system(".");
   for (int nth = 1;; ++nth) {
     Database db;
     FaultyFileSystem faulty(*posix);

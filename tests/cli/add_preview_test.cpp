@@ -4,7 +4,7 @@
 // at the line limit.
 #include <gtest/gtest.h>
 
-#include "cli/add_preview.h"
+#include "cli/internal/add_preview.h"
 #include "run/plan_only.h"
 
 namespace quillet::cli {

@@ -1,6 +1,6 @@
 // The progress bar of quillet add fits the terminal it is drawn on: it is
 // redrawn in place, which a line that wraps would garble.
-#include "cli/add_progress.h"
+#include "cli/internal/add_progress.h"
 
 #include <gtest/gtest.h>
 

@@ -66,7 +66,7 @@ TEST(AddSyncs, ARunOfOneIndividualWithItsBackupMakesSixSyncsAtMost) {
       std::filesystem::create_directory(dir.file("quillet-backups"));
       std::filesystem::permissions(dir.file("quillet-backups"), std::filesystem::perms::owner_all);
     }
-    const auto real = paf::make_posix_file_system(".");
+    const auto real = os::make_posix_file_system(".");
     FaultyFileSystem counted(*real);
     counted.skip_device_syncs();
     const CommandResult r =

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "cli/command_run.h"
-#include "paf/file_system.h"
+#include "os/file_system.h"
 #include "support/paf_fixture.h"
 #include "support/temp_dir.h"
 
@@ -20,11 +20,11 @@ TEST(BackupReaders, RefuseWhileAnotherProgramWritesAndKeepAWriterOutWhileTheyRea
   write_file(dir.file("NEW.TXT"), "a line\r\n");
   ASSERT_EQ(run_cli({"add", dir.str(), dir.file("NEW.TXT"), "--rin", "1", "--yes"}).status, 0);
 
-  const auto fs = paf::make_posix_file_system(".");
+  const auto fs = os::make_posix_file_system(".");
   for (const char* word : {"backups", "verify", "log"}) {
     SCOPED_TRACE(word);
     {
-      const auto writer = fs->open(dir.file("INDIV2.DAT"), paf::OpenMode::read_write);
+      const auto writer = fs->open(dir.file("INDIV2.DAT"), os::OpenMode::read_write);
       ASSERT_TRUE(writer->try_lock());
       const CommandResult r = run_cli({word, dir.str()});
       EXPECT_EQ(r.status, 2);

@@ -30,12 +30,12 @@ struct Db {
   CommandResult add(const std::vector<std::string>& options, const char* keep_variable = nullptr) {
     std::vector<std::string> args = {"add", dir.str(), dir.file("NEW.TXT"), "--rin", "1", "--yes"};
     args.insert(args.end(), options.begin(), options.end());
-    const auto real = paf::make_posix_file_system(".");
+    const auto real = os::make_posix_file_system(".");
     return run_cli(*real, args, {}, false, keep_variable);
   }
   std::string top() const { return dir.file("quillet-backups"); }
   std::vector<std::string> folders() const {
-    const auto real = paf::make_posix_file_system(".");
+    const auto real = os::make_posix_file_system(".");
     return backup::backup_folders(*real, dir.str() + "/");
   }
   // The path its files' names go on from.
@@ -76,11 +76,11 @@ TEST(VerifyCommand, ProvesGoodBackupsAndNamesEveryOneThatWouldNotGiveTheFilesBac
     const std::string notes = read_file(db.dir.file("NOTES2.DAT"));
     // The database changed since: verify proves the backups, not the files.
     write_file(db.dir.file("NOTES2.DAT"), notes + std::string(256, '\0'));
-    const auto real = paf::make_posix_file_system(".");
+    const auto real = os::make_posix_file_system(".");
     FaultyFileSystem counted(*real);
     const CommandResult r = run_cli(counted, {"verify", db.dir.str()});
     EXPECT_EQ(r.status, c.status) << r.out << r.err;
-    EXPECT_EQ(counted.count(paf::FileOp::write), 0);
+    EXPECT_EQ(counted.count(os::FileOp::write), 0);
     EXPECT_EQ(read_file(db.dir.file("INDIV2.DAT")), indiv);
     const std::string second = db.folders().at(1);
     EXPECT_NE(r.out.find(db.folders().at(0) + ": sound"), std::string::npos) << r.out;

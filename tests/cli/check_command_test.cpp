@@ -12,7 +12,7 @@
 #include <functional>
 
 #include "cli/command_run.h"
-#include "paf/file_error.h"
+#include "os/file_error.h"
 #include "paf/note_block.h"
 #include "support/faulty_file_system.h"
 #include "support/paf_fixture.h"
@@ -259,9 +259,9 @@ TEST(CheckCommand, ADatabaseAnInterruptedRunLeftIsSound) {
   db.write(dir.str());
   const std::string notes_before = read_file(dir.file("NOTES2.DAT"));
   write_file(dir.file("NEW.TXT"), std::string(300, 'x') + "\r\n" + std::string(300, 'y') + "\r\n");
-  const auto real = paf::make_posix_file_system(".");
+  const auto real = os::make_posix_file_system(".");
   FaultyFileSystem faulty(*real);
-  faulty.fail(paf::FileOp::write, 3, EIO);  // new blocks, header, then the link: cut
+  faulty.fail(os::FileOp::write, 3, EIO);  // new blocks, header, then the link: cut
   const CommandResult add =
       run_cli(faulty, {"add", dir.str(), dir.file("NEW.TXT"), "--rin", "1", "--no-backup"});
   ASSERT_EQ(add.status, 2) << add.err;

@@ -6,7 +6,7 @@
 
 namespace quillet::testing {
 
-CommandResult run_cli(paf::FileSystem& fs, const std::vector<std::string>& args,
+CommandResult run_cli(os::FileSystem& fs, const std::vector<std::string>& args,
                       const std::string& input, bool terminal, const char* keep_variable) {
   std::ostringstream out;
   std::ostringstream err;
@@ -22,7 +22,7 @@ CommandResult run_cli(paf::FileSystem& fs, const std::vector<std::string>& args,
 
 CommandResult run_cli(const std::vector<std::string>& args, const std::string& input,
                       bool terminal) {
-  const auto fs = paf::make_posix_file_system(".");
+  const auto fs = os::make_posix_file_system(".");
   return run_cli(*fs, args, input, terminal);
 }
 

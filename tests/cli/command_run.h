@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "paf/file_system.h"
+#include "os/file_system.h"
 
 namespace quillet::testing {
 
@@ -21,7 +21,7 @@ struct CommandResult {
 // `keep_variable` is QUILLET_KEEP (null: not set).
 CommandResult run_cli(const std::vector<std::string>& args, const std::string& input = {},
                       bool terminal = false);
-CommandResult run_cli(paf::FileSystem& fs, const std::vector<std::string>& args,
+CommandResult run_cli(os::FileSystem& fs, const std::vector<std::string>& args,
                       const std::string& input = {}, bool terminal = false,
                       const char* keep_variable = nullptr);
 

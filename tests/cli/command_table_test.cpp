@@ -14,9 +14,9 @@
 #include "cli/command_help.h"
 #include "cli/command_run.h"
 #include "cli/command_table.h"
-#include "notes/text_decoder.h"
 #include "support/paf_fixture.h"
 #include "support/temp_dir.h"
+#include "text/text_decoder.h"
 
 namespace quillet::testing {
 namespace {
@@ -160,7 +160,7 @@ TEST(CommandTable, EachCommandsOptionsAreThoseItsHelpNames) {
   }
   ASSERT_NE(encoding, nullptr);
   for (const std::string_view name : encoding->choices) {
-    EXPECT_TRUE(notes::parse_text_encoding(name)) << name;
+    EXPECT_TRUE(text::parse_text_encoding(name)) << name;
   }
 }
 

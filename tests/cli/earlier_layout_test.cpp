@@ -38,7 +38,7 @@ int add(const std::string& dir, const std::string& text, const std::string& rins
 
 // The IDs of the backups, oldest first.
 std::vector<std::string> folders(const std::string& dir) {
-  const auto real = paf::make_posix_file_system(".");
+  const auto real = os::make_posix_file_system(".");
   return backup::backup_folders(*real, dir + "/");
 }
 
@@ -102,7 +102,7 @@ TEST(EarlierLayout, ARunCutShortIsResumed) {
     TempDir cut;
     write_database(cut.str());
     const std::vector<Lines> notes_before = all_notes(cut.str());
-    const auto real = paf::make_posix_file_system(".");
+    const auto real = os::make_posix_file_system(".");
     FaultyFileSystem faulty(*real);
     faulty.kill_at(nth);
     run_cli(faulty, {"add", cut.str(), cut.file("ONE.TXT"), "--rins", "1-3", "--yes"});

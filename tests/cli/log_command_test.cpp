@@ -11,7 +11,7 @@
 
 #include "backup/backup_folders.h"
 #include "cli/command_run.h"
-#include "paf/file_system.h"
+#include "os/file_system.h"
 #include "support/earlier_layout.h"
 #include "support/paf_fixture.h"
 #include "support/temp_dir.h"
@@ -23,11 +23,11 @@ namespace {
 // individual (opened for its lock, then by the engine for each
 // individual: the note file check does not read a file its survey found
 // clean).
-class Interrupting : public paf::ForwardingFileSystem {
+class Interrupting : public os::ForwardingFileSystem {
  public:
-  Interrupting(paf::FileSystem& real, std::string notes)
+  Interrupting(os::FileSystem& real, std::string notes)
       : ForwardingFileSystem(real), notes_(std::move(notes)) {}
-  std::unique_ptr<paf::File> open(const std::string& path, paf::OpenMode mode) override {
+  std::unique_ptr<os::File> open(const std::string& path, os::OpenMode mode) override {
     if (path == notes_ && ++opens_ == 3) ::raise(SIGINT);
     return ForwardingFileSystem::open(path, mode);
   }
@@ -84,7 +84,7 @@ TEST(LogCommand, TellsRunsThatFinishedWereCutShortResumedAndUndone) {
   History h;
   ASSERT_EQ(h.add("T1.TXT", "--rin=1"), 0);
   {
-    const auto real = paf::make_posix_file_system(".");
+    const auto real = os::make_posix_file_system(".");
     Interrupting interrupting(*real, h.dir.str() + "/NOTES2.DAT");
     ASSERT_EQ(
         run_cli(interrupting, {"add", h.dir.str(), h.dir.file("T2.TXT"), "--all", "--yes"}).status,

@@ -54,7 +54,7 @@ struct Database {
 // Edits large.txt just before the run's open number `edit_at` (of any
 // file; none: 0); with `kill`, the run is killed from the open of
 // NOTES2.DAT that follows (the next individual's turn) on.
-class Editing : public paf::ForwardingFileSystem {
+class Editing : public os::ForwardingFileSystem {
  public:
   Editing(FaultyFileSystem& faulty, std::string text, int edit_at, bool kill = false)
       : ForwardingFileSystem(faulty),
@@ -62,7 +62,7 @@ class Editing : public paf::ForwardingFileSystem {
         text_(std::move(text)),
         edit_at_(edit_at),
         kill_(kill) {}
-  std::unique_ptr<paf::File> open(const std::string& path, paf::OpenMode mode) override {
+  std::unique_ptr<os::File> open(const std::string& path, os::OpenMode mode) override {
     if (++opens_ == edit_at_) {
       write_file(text_, kEdited);
       edited_before_check_ = text_opens_ == 0;
@@ -151,7 +151,7 @@ struct Seen {
 // Runs the map with large.txt edited just before the run's open `nth`
 // (and, with `kill`, killed from the next individual's turn on), and
 // checks what each individual holds, resumed after a kill.
-void edit_before(const Holders& holders, paf::FileSystem& posix, int nth, bool kill, Seen& seen) {
+void edit_before(const Holders& holders, os::FileSystem& posix, int nth, bool kill, Seen& seen) {
   const Database db;
   FaultyFileSystem faulty(posix);
   Editing editing(faulty, db.dir.file("large.txt"), nth, kill);
@@ -201,7 +201,7 @@ void edit_before(const Holders& holders, paf::FileSystem& posix, int nth, bool k
 
 TEST(MapTextChanged, EveryIndividualGetsTheTextTheCheckRead) {
   const Holders holders;
-  const auto posix = paf::make_posix_file_system(".");
+  const auto posix = os::make_posix_file_system(".");
   int opens = 0;
   {
     const Database db;
@@ -237,7 +237,7 @@ TEST(MapTextChanged, ADryRunShowsTheTextTheCheckReadOrStopsAsTheRunWould) {
   const std::string original = dry_run(kOriginal);
   const std::string edited = dry_run(kEdited);
 
-  const auto posix = paf::make_posix_file_system(".");
+  const auto posix = os::make_posix_file_system(".");
   int opens = 0;
   {
     const Database db;

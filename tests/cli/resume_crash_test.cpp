@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "cli/command_run.h"
-#include "paf/file_error.h"
+#include "os/file_error.h"
 #include "support/faulty_file_system.h"
 #include "support/paf_decoder.h"
 #include "support/paf_fixture.h"
@@ -19,7 +19,7 @@
 namespace quillet::testing {
 namespace {
 
-using paf::FileOp;
+using os::FileOp;
 namespace fs = std::filesystem;
 
 // RIN 1 without notes, RIN 2 ending in a first half, RIN 3 in a second
@@ -112,11 +112,11 @@ TEST(ResumeCrash, AfterACrashAtEveryPointResumeGivesEveryoneTheTextExactlyOnce) 
 
     for (const FileOp op : {FileOp::write, FileOp::sync}) {
       for (int nth = 1;; ++nth) {
-        SCOPED_TRACE("crash at " + std::string(paf::op_name(op)) + " " + std::to_string(nth));
+        SCOPED_TRACE("crash at " + std::string(os::op_name(op)) + " " + std::to_string(nth));
         ASSERT_LT(nth, 200) << "the run never ended";
         TempDir cut;
         write_database(cut.str());
-        const auto real = paf::make_posix_file_system(".");
+        const auto real = os::make_posix_file_system(".");
         FaultyFileSystem faulty(*real);
         faulty.remember_syncs();
         faulty.fail_from(op, nth);

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "cli/command_run.h"
-#include "paf/file_error.h"
+#include "os/file_error.h"
 #include "support/faulty_file_system.h"
 #include "support/paf_decoder.h"
 #include "support/paf_fixture.h"
@@ -22,7 +22,7 @@
 namespace quillet::testing {
 namespace {
 
-using paf::FileOp;
+using os::FileOp;
 namespace fs = std::filesystem;
 
 // RIN 1 without notes, RIN 2 with a short note, RIN 3 with a block of
@@ -66,7 +66,7 @@ TEST(ResumeTakeBackCrash, ACrashAtEverySyncOfAResumeLeavesOneThatASecondResumeFi
     TempDir killed;
     write_database(killed.str());
     {
-      const auto real = paf::make_posix_file_system(".");
+      const auto real = os::make_posix_file_system(".");
       FaultyFileSystem faulty(*real);
       faulty.skip_device_syncs();
       faulty.kill_at(kill);
@@ -79,7 +79,7 @@ TEST(ResumeTakeBackCrash, ACrashAtEverySyncOfAResumeLeavesOneThatASecondResumeFi
       ASSERT_LT(nth, 100) << "the resume never ended";
       TempDir cut;
       copy_dir(killed.path(), cut.path());
-      const auto real = paf::make_posix_file_system(".");
+      const auto real = os::make_posix_file_system(".");
       FaultyFileSystem faulty(*real);
       faulty.skip_device_syncs();
       faulty.remember_syncs();
@@ -131,7 +131,7 @@ TEST(ResumeTakeBackCrash, AResumeKilledAtAnyOperationLeavesARecordToResume) {
     TempDir killed;
     write_database(killed.str());
     {
-      const auto real = paf::make_posix_file_system(".");
+      const auto real = os::make_posix_file_system(".");
       FaultyFileSystem faulty(*real);
       faulty.skip_device_syncs();
       faulty.kill_at(kill);
@@ -154,7 +154,7 @@ TEST(ResumeTakeBackCrash, AResumeKilledAtAnyOperationLeavesARecordToResume) {
         SCOPED_TRACE(power_lost ? "with the power lost" : "as killed");
         TempDir cut;
         copy_dir(killed.path(), cut.path());
-        const auto real = paf::make_posix_file_system(".");
+        const auto real = os::make_posix_file_system(".");
         FaultyFileSystem faulty(*real);
         faulty.skip_device_syncs();
         faulty.remember_syncs();

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "cli/command_run.h"
-#include "paf/file_error.h"
+#include "os/file_error.h"
 #include "paf/individual_file.h"
 #include "paf/note_block.h"
 #include "paf/notes_file.h"
@@ -28,7 +28,7 @@
 namespace quillet::testing {
 namespace {
 
-using paf::FileOp;
+using os::FileOp;
 
 // Enough individuals, and a text long enough, for a run of several
 // groups (a group takes up to 512 KiB of new blocks).
@@ -62,7 +62,7 @@ void killed_run(const TempDir& dir, const std::vector<std::string>& target, std:
     ASSERT_LT(nth, 400) << "the run never held " << groups << " commits";
     write_database(dir.str());
     std::remove(record_of(dir).c_str());
-    const auto real = paf::make_posix_file_system(".");
+    const auto real = os::make_posix_file_system(".");
     FaultyFileSystem faulty(*real);
     faulty.stop_at(FileOp::sync, nth);
     std::vector<std::string> args = {"add", dir.str(), dir.file("TEXT.TXT")};
@@ -107,7 +107,7 @@ void expect_refused(const TempDir& dir, const std::vector<std::string>& says) {
 // PAF, after the kill, gives `rin` a first note as it does: in the block
 // after last_block, raising the header, setting the notes pointer.
 std::uint16_t paf_gives_first_note(const TempDir& dir, std::uint32_t rin) {
-  const auto real = paf::make_posix_file_system(".");
+  const auto real = os::make_posix_file_system(".");
   paf::NotesFile notes = paf::open_notes_file(*real, dir.file("NOTES2.DAT"));
   paf::NoteRecord header = paf::read_note_record(notes, 1).record;
   const auto block = static_cast<std::uint16_t>(*paf::header_next_free_block(header));

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "backup/undo.h"
-#include "paf/file_error.h"
+#include "os/file_error.h"
 #include "paf/individual_file.h"
 #include "paf/notes_file.h"
 #include "paf/notes_survey.h"
@@ -29,7 +29,7 @@
 namespace quillet::testing {
 namespace {
 
-using paf::FileOp;
+using os::FileOp;
 using state::Step;
 
 struct SweptRun {
@@ -96,10 +96,10 @@ struct GuardedRun {
 // Blocks 1 to last_block that no chain reaches.
 std::uint32_t unreached_blocks(ScreenSession& t) {
   paf::IndividualFile indiv{
-      paf::RecordFile(t.posix->open(t.file("PAF/INDIV2.DAT"), paf::OpenMode::read_only),
+      paf::RecordFile(t.posix->open(t.file("PAF/INDIV2.DAT"), os::OpenMode::read_only),
                       paf::IndividualRecord::kSize)};
   paf::NotesFile notes{paf::RecordFile(
-      t.posix->open(t.file("PAF/NOTES2.DAT"), paf::OpenMode::read_only), paf::kNoteRecordSize)};
+      t.posix->open(t.file("PAF/NOTES2.DAT"), os::OpenMode::read_only), paf::kNoteRecordSize)};
   return paf::survey_notes(indiv, notes).blocks_unreached;
 }
 
@@ -123,7 +123,7 @@ TEST(RunEndSweep, EveryFailureIsSpokenOrTheRunIsACleanSuccess) {
       if (op == FileOp::write) faults.push_back({ENOSPC, 3});
       for (const Fault& fault : faults) {
         for (int nth = 1;; ++nth) {
-          SCOPED_TRACE(std::string(paf::op_name(op)) + " " + std::to_string(nth) + " errno " +
+          SCOPED_TRACE(std::string(os::op_name(op)) + " " + std::to_string(nth) + " errno " +
                        std::to_string(fault.code) + " partial " + std::to_string(fault.partial));
           GuardedRun r(run);
           r.t.fs.fail(op, nth, fault.code, fault.partial);

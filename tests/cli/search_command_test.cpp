@@ -10,7 +10,7 @@
 
 #include "cli/command_run.h"
 #include "console/cp437.h"
-#include "paf/file_system.h"
+#include "os/file_system.h"
 #include "support/paf_fixture.h"
 #include "support/temp_dir.h"
 
@@ -124,8 +124,8 @@ TEST(SearchCommand, RefusesWrongCommandLinesADamagedChainAndADatabaseBeingWritte
 
   // Another program's write lock: nothing is read.
   {
-    const auto fs = paf::make_posix_file_system(".");
-    const auto writer = fs->open(dir.file("NOTES2.DAT"), paf::OpenMode::read_write);
+    const auto fs = os::make_posix_file_system(".");
+    const auto writer = fs->open(dir.file("NOTES2.DAT"), os::OpenMode::read_write);
     ASSERT_TRUE(writer->try_lock());
     const CommandResult r = run_cli({"search", dir.str(), "ashford"});
     EXPECT_EQ(r.status, 2);

@@ -3,7 +3,7 @@
 // taking a choice, one taking a file, one taking a number, operands that
 // are a folder and then a file). The program's own table is completed by
 // the package's check (scripts/check-package).
-#include "cli/shell_completion.h"
+#include "cli/internal/shell_completion.h"
 
 #include <gtest/gtest.h>
 

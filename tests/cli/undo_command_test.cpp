@@ -18,7 +18,7 @@
 #include "backup/undo.h"
 #include "cli/command_run.h"
 #include "notes/database_gate.h"
-#include "paf/file_error.h"
+#include "os/file_error.h"
 #include "support/faulty_file_system.h"
 #include "support/paf_fixture.h"
 #include "support/temp_dir.h"
@@ -30,7 +30,7 @@ namespace fs = std::filesystem;
 
 struct Db {
   TempDir dir;
-  std::unique_ptr<paf::FileSystem> real = paf::make_posix_file_system(".");
+  std::unique_ptr<os::FileSystem> real = os::make_posix_file_system(".");
   std::time_t clock = 1766518812;
 
   // The backups of the runs, made without waiting for the device.
@@ -53,7 +53,7 @@ struct Db {
   }
   // Writes into the file as PAF does, keeping its inode.
   void overwrite(const std::string& name, const std::string& bytes) const {
-    auto f = real->open(dir.file(name), paf::OpenMode::read_write);
+    auto f = real->open(dir.file(name), os::OpenMode::read_write);
     f->write_at(0, std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
     f->truncate(bytes.size());
     f->close();
@@ -230,13 +230,13 @@ bool cut_undo_at(Cut how, int nth) {
   faulty.forget_directory_entries();
   faulty.skip_device_syncs();
   if (how == Cut::full_disk) {
-    faulty.fail(paf::FileOp::write, nth, ENOSPC);
+    faulty.fail(os::FileOp::write, nth, ENOSPC);
   } else {
     faulty.kill_at(nth);
   }
   const CommandResult cut = run_cli(faulty, {"undo", db.dir.str()});
   const bool done =
-      how == Cut::full_disk ? faulty.count(paf::FileOp::write) < nth : !faulty.killed();
+      how == Cut::full_disk ? faulty.count(os::FileOp::write) < nth : !faulty.killed();
   if (how == Cut::power_loss || done) faulty.crash();
   if (done) {
     EXPECT_EQ(cut.status, 0) << where << ": " << cut.err;
@@ -293,7 +293,7 @@ TEST(UndoCommand, WaitsForNoOtherWriterAndPutsNothingBackUnderOne) {
   ASSERT_EQ(run_cli({"add", dir.str(), dir.file("TEXT.TXT"), "--rin", "1", "--yes"}).status, 0);
   const std::string notes = read_file(dir.file("NOTES2.DAT"));
   for (const char* held : {"INDIV2.DAT", "NOTES2.DAT"}) {
-    auto real = paf::make_posix_file_system(".");
+    auto real = os::make_posix_file_system(".");
     paf::FoundNames names;
     const auto lock = notes::take_write_lock(*real, names, dir.file(held));
     ASSERT_NE(lock, nullptr);
@@ -311,7 +311,7 @@ TEST(UndoCommand, WhileAnUndoIsCutShortNoRunWrites) {
   fixture.individual("SMITH", "John");
   fixture.write(dir.str());
   write_file(dir.file("TEXT.TXT"), "AB\r\n");
-  auto real = paf::make_posix_file_system(".");
+  auto real = os::make_posix_file_system(".");
   backup::RunBackup b = backup::RunBackup::make(*real, dir.str() + "/", "run", 1766518812);
   b.finish(*real, 1766518813);
   write_file(b.folder() + "undo.txt", "");

@@ -16,7 +16,7 @@
 
 #include "backup/backup_folders.h"
 #include "cli/command_run.h"
-#include "paf/file_error.h"
+#include "os/file_error.h"
 #include "paf/individual_file.h"
 #include "paf/note_block.h"
 #include "paf/notes_file.h"
@@ -29,7 +29,7 @@
 namespace quillet::testing {
 namespace {
 
-using paf::FileOp;
+using os::FileOp;
 namespace fs = std::filesystem;
 
 // RIN 1 without notes (the run made its chain), RIN 2 ending in a first
@@ -129,7 +129,7 @@ TEST(UndoRunResume, AfterAKillAndAPowerLossAnywhereResumeFinishesTheUndo) {
       SCOPED_TRACE("killed at " + std::to_string(nth) + ", subset " + std::to_string(subset));
       TempDir cut;
       two_runs(cut.str());
-      const auto real = paf::make_posix_file_system(".");
+      const auto real = os::make_posix_file_system(".");
       FaultyFileSystem faulty(*real);
       faulty.skip_device_syncs();
       faulty.remember_syncs();
@@ -154,7 +154,7 @@ TEST(UndoRunResume, AfterAKillAndAPowerLossAnywhereResumeFinishesTheUndo) {
 // RIN 1 only: its record has no end, and RINs 2 to 4 are still to do.
 void undo_cut_short(const std::string& dir) {
   two_runs(dir);
-  const auto real = paf::make_posix_file_system(".");
+  const auto real = os::make_posix_file_system(".");
   for (int nth = 1; nth < 200; ++nth) {
     TempDir probe;
     copy_dir(dir, probe.path());
@@ -192,7 +192,7 @@ TEST(UndoRunResume, AFailingCallOrAKillAnywhereInTheResumeLeavesItToBeResumedAga
       ASSERT_LT(nth, 1000) << "the resume never ended";
       TempDir cut;
       copy_dir(stopped.path(), cut.path());
-      const auto real = paf::make_posix_file_system(".");
+      const auto real = os::make_posix_file_system(".");
       FaultyFileSystem faulty(*real);
       faulty.skip_device_syncs();
       faulty.remember_syncs();
@@ -220,7 +220,7 @@ TEST(UndoRunResume, AFailingCallOrAKillAnywhereInTheResumeLeavesItToBeResumedAga
 
 // The backups' IDs, oldest first.
 std::vector<std::string> folders(const std::string& dir) {
-  const auto real = paf::make_posix_file_system(".");
+  const auto real = os::make_posix_file_system(".");
   return backup::backup_folders(*real, dir + "/");
 }
 
@@ -234,7 +234,7 @@ void remove_backup(const std::string& dir, const std::string& id) {
 // What PAF does when a note is typed: `rin`'s notes pointer to a new
 // block after last_block, the header raised.
 void paf_gives_first_note(const std::string& dir, std::uint32_t rin) {
-  const auto real = paf::make_posix_file_system(".");
+  const auto real = os::make_posix_file_system(".");
   paf::NotesFile notes = paf::open_notes_file(*real, dir + "/NOTES2.DAT");
   paf::NoteRecord header = paf::read_note_record(notes, 1).record;
   const auto block = static_cast<std::uint16_t>(*paf::header_next_free_block(header));

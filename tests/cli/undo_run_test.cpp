@@ -14,7 +14,7 @@
 
 #include "backup/backup_folders.h"
 #include "cli/command_run.h"
-#include "paf/file_error.h"
+#include "os/file_error.h"
 #include "support/faulty_file_system.h"
 #include "support/paf_decoder.h"
 #include "support/paf_fixture.h"
@@ -23,7 +23,7 @@
 namespace quillet::testing {
 namespace {
 
-using paf::FileOp;
+using os::FileOp;
 namespace fs = std::filesystem;
 
 // RIN 1 without notes, RIN 2 ending in a first half, RIN 3 in a second
@@ -85,7 +85,7 @@ Files files_in(const std::string& dir) {
 }
 
 std::size_t backups(const std::string& dir) {
-  const auto real = paf::make_posix_file_system(".");
+  const auto real = os::make_posix_file_system(".");
   return backup::backup_folders(*real, dir + "/").size();
 }
 
@@ -323,7 +323,7 @@ TEST(UndoRun, AKillOrAFailingCallAnywhereLeavesEachIndividualAsBeforeOrAfter) {
       TempDir cut;
       two_runs(cut.str());
       const Files files_before = files_in(cut.str());
-      const auto real = paf::make_posix_file_system(".");
+      const auto real = os::make_posix_file_system(".");
       FaultyFileSystem faulty(*real);
       faulty.remember_syncs();
       faulty.skip_device_syncs();

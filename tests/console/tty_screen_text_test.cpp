@@ -1,5 +1,5 @@
 // The last screen as it is left on the terminal after the program ends.
-#include "console/tty_screen_text.h"
+#include "console/internal/tty_screen_text.h"
 
 #include <gtest/gtest.h>
 

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "flow/engine_fixture.h"
-#include "notes/not_text_file.h"
 #include "support/paf_decoder.h"
+#include "text/not_text_file.h"
 
 namespace quillet::testing {
 namespace {
@@ -311,7 +311,7 @@ TEST_F(AppendNotes, ATextThatHoldsNothingWritesNothing) {
       try {
         t.append(rin);
         ADD_FAILURE() << "added";
-      } catch (const notes::NotTextFile& e) {
+      } catch (const text::NotTextFile& e) {
         EXPECT_EQ(e.detail(), "holds no text");
       }
       EXPECT_EQ(t.notes_file(), t.notes_before);

@@ -8,7 +8,7 @@
 #include "flow/flow_fixture.h"
 #include "flow/flow_steps.h"
 #include "flow/repeat_file.h"
-#include "paf/file_error.h"
+#include "os/file_error.h"
 
 namespace quillet::flow {
 namespace {
@@ -18,21 +18,21 @@ namespace fs = std::filesystem;
 
 // Keeps a copy of what was read back from every file it opens, so that a
 // test sees REPEAT.$$$ as it stood on disk after carry_over removed it.
-class ReadRecorder : public paf::FileSystem {
+class ReadRecorder : public os::FileSystem {
  public:
-  explicit ReadRecorder(paf::FileSystem& real) : real_(real) {}
-  std::unique_ptr<paf::File> open(const std::string& path, paf::OpenMode mode) override {
+  explicit ReadRecorder(os::FileSystem& real) : real_(real) {}
+  std::unique_ptr<os::File> open(const std::string& path, os::OpenMode mode) override {
     return std::make_unique<Recorded>(real_.open(path, mode), read);
   }
   void remove(const std::string& path) override { real_.remove(path); }
-  paf::Found find(const std::string& path) override { return real_.find(path); }
+  os::Found find(const std::string& path) override { return real_.find(path); }
 
   std::string read;
 
  private:
-  class Recorded : public paf::BorrowedFile {
+  class Recorded : public os::BorrowedFile {
    public:
-    Recorded(std::unique_ptr<paf::File> real, std::string& read)
+    Recorded(std::unique_ptr<os::File> real, std::string& read)
         : BorrowedFile(*real), real_(std::move(real)), read_(read) {}
     std::size_t read_at(std::uint64_t offset, std::span<std::uint8_t> out) override {
       const std::size_t n = real_->read_at(offset, out);
@@ -42,10 +42,10 @@ class ReadRecorder : public paf::FileSystem {
     void close() override { real_->close(); }
 
    private:
-    std::unique_ptr<paf::File> real_;
+    std::unique_ptr<os::File> real_;
     std::string& read_;
   };
-  paf::FileSystem& real_;
+  os::FileSystem& real_;
 };
 
 struct CarryOverTest : FlowTest {
@@ -95,7 +95,7 @@ struct CarryOverTest : FlowTest {
 TEST_F(CarryOverTest, AGroupRunGoesBackToTheEngineWithEveryListEntry) {
   hold_group_list();
   s.write("PAF/INDIV2.DAT", "x");
-  s.session.files.indiv = s.fs.open("PAF/INDIV2.DAT", paf::OpenMode::read_write);
+  s.session.files.indiv = s.fs.open("PAF/INDIV2.DAT", os::OpenMode::read_write);
   s.con.place_cursor(12, 1);
   s.con.put_text("progress");
   const CarriedValues before = carried_values(s.state());
@@ -202,8 +202,8 @@ TEST_F(CarryOverTest, ASymbolicLinkNamedRepeatIsReplacedNotWrittenThrough) {
 TEST_F(CarryOverTest, NothingIsRemovedBeforeTheCreateWhenNoOldFileStands) {
   s.state().target = notes::Target::all;
   EXPECT_EQ(carry_over(s.session), Step::append_notes);
-  EXPECT_EQ(s.fs.count(paf::FileOp::remove), 1);
-  EXPECT_EQ(s.fs.count(paf::FileOp::open), 2);
+  EXPECT_EQ(s.fs.count(os::FileOp::remove), 1);
+  EXPECT_EQ(s.fs.count(os::FileOp::open), 2);
   EXPECT_FALSE(repeat_file_left());
 }
 
@@ -221,20 +221,20 @@ TEST_F(CarryOverTest, ALongerStaleRepeatFileIsReplacedWhole) {
 TEST_F(CarryOverTest, AFailureWithRepeatSaysWhatFailedAndWaitsForRestartOrQuit) {
   struct Case {
     const char* what;
-    paf::FileOp op;
+    os::FileOp op;
     int nth;
     bool old_file = false;  // a REPEAT.$$$ stands there already
     const char* says = "";
   };
   const Case cases[] = {
-      {"removing the old file", paf::FileOp::remove, 1, true, "Could not delete"},
-      {"creating it", paf::FileOp::open, 1, false, "Could not create"},
-      {"creating it after removing the old file", paf::FileOp::open, 2, true, "Could not create"},
-      {"writing it", paf::FileOp::write, 1, false, "Could not write"},
-      {"closing it", paf::FileOp::close, 1, false, "Could not close"},
-      {"opening it again", paf::FileOp::open, 2, false, "Could not open"},
-      {"reading it", paf::FileOp::read, 1, false, "Could not read"},
-      {"deleting it", paf::FileOp::remove, 1, false, "Could not delete"},
+      {"removing the old file", os::FileOp::remove, 1, true, "Could not delete"},
+      {"creating it", os::FileOp::open, 1, false, "Could not create"},
+      {"creating it after removing the old file", os::FileOp::open, 2, true, "Could not create"},
+      {"writing it", os::FileOp::write, 1, false, "Could not write"},
+      {"closing it", os::FileOp::close, 1, false, "Could not close"},
+      {"opening it again", os::FileOp::open, 2, false, "Could not open"},
+      {"reading it", os::FileOp::read, 1, false, "Could not read"},
+      {"deleting it", os::FileOp::remove, 1, false, "Could not delete"},
   };
   for (const Case& c : cases) {
     testing::ScreenSession fresh;
@@ -275,7 +275,7 @@ TEST_F(CarryOverTest, AFolderThatCannotBeWrittenIsNamedWithTheSystemsReason) {
     testing::ScreenSession fresh;
     fresh.session.trap_armed = true;
     fresh.session.current_folder = c.folder;
-    fresh.fs.fail(paf::FileOp::open, 1, EACCES);
+    fresh.fs.fail(os::FileOp::open, 1, EACCES);
     ASSERT_EQ(fresh.run(Step::carry_over), Stop::waiting_for_key) << c.folder;
     EXPECT_EQ(fresh.row(23), c.row23);
   }

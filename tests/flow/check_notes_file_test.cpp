@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "flow/flow_steps.h"
-#include "paf/file_error.h"
+#include "os/file_error.h"
 #include "support/screen_session.h"
 
 namespace quillet::flow {
@@ -125,7 +125,7 @@ TEST(CheckNotesFile, WritesOnlyTheRecordsThatChangeARunAtATime) {
     ScreenSession t;
     give_notes(t, file_of(c.before, c.tail));
     check_notes_file(t.session);
-    EXPECT_EQ(t.fs.count(paf::FileOp::write), runs) << c.what;
+    EXPECT_EQ(t.fs.count(os::FileOp::write), runs) << c.what;
   }
 }
 
@@ -144,7 +144,7 @@ TEST(CheckNotesFile, ALargeFileToCleanIsWrittenInFewWrites) {
   give_notes(t, file_of(dirty, "tail"));
   check_notes_file(t.session);
   EXPECT_EQ(testing::read_file(t.file("PAF/notes2.dat")), file_of(cleaned, "tail"));
-  EXPECT_LE(t.fs.count(paf::FileOp::write), 4);
+  EXPECT_LE(t.fs.count(os::FileOp::write), 4);
 }
 
 TEST(CheckNotesFile, AFileOfFourRecordsOrFewerIsNeitherReadNorWritten) {
@@ -155,10 +155,10 @@ TEST(CheckNotesFile, AFileOfFourRecordsOrFewerIsNeitherReadNorWritten) {
     ScreenSession t;
     give_notes(t, f);
     check_notes_file(t.session);
-    EXPECT_EQ(t.fs.count(paf::FileOp::read), 0) << f.size();
-    EXPECT_EQ(t.fs.count(paf::FileOp::write), 0) << f.size();
-    EXPECT_EQ(t.fs.count(paf::FileOp::open), 1) << f.size();
-    EXPECT_EQ(t.fs.count(paf::FileOp::close), 1) << f.size();
+    EXPECT_EQ(t.fs.count(os::FileOp::read), 0) << f.size();
+    EXPECT_EQ(t.fs.count(os::FileOp::write), 0) << f.size();
+    EXPECT_EQ(t.fs.count(os::FileOp::open), 1) << f.size();
+    EXPECT_EQ(t.fs.count(os::FileOp::close), 1) << f.size();
     EXPECT_EQ(testing::read_file(t.file("PAF/notes2.dat")), f) << f.size();
   }
 }
@@ -172,8 +172,8 @@ TEST(CheckNotesFile, ReadsALargeFileInFarFewerReadsThanRecords) {
   ScreenSession t;
   give_notes(t, file_of(clean, ""));
   check_notes_file(t.session);
-  EXPECT_EQ(t.fs.count(paf::FileOp::write), 0);
-  EXPECT_LT(t.fs.count(paf::FileOp::read), static_cast<int>(clean.size()) / 10);
+  EXPECT_EQ(t.fs.count(os::FileOp::write), 0);
+  EXPECT_LT(t.fs.count(os::FileOp::read), static_cast<int>(clean.size()) / 10);
 }
 
 TEST(CheckNotesFile, ShowsItsStandbyLineWhileItWorksAndErasesIt) {
@@ -195,7 +195,7 @@ TEST(CheckNotesFile, AMissingNotesFileIsRefusedNotCreated) {
   t.write("PAF/INDIV2.DAT", std::string(4 * 92, '\0'));
   t.state().db.data_dir = "PAF\\";
   // The trap draws the refusal (see the target choice's tests).
-  EXPECT_THROW(check_notes_file(t.session), paf::FileError);
+  EXPECT_THROW(check_notes_file(t.session), os::FileError);
   EXPECT_FALSE(std::filesystem::exists(t.file("PAF/NOTES2.DAT")));
   EXPECT_FALSE(std::filesystem::exists(t.file("PAF/notes2.dat")));
 }

@@ -90,7 +90,7 @@ TEST(DatabaseGate, ADatabaseChangedSinceItsSurveyIsSurveyedAgain) {
   // Unchanged: the survey stands and nothing is read again.
   ss.fs.reset_counts();
   ASSERT_EQ(hold(ss), std::nullopt);
-  EXPECT_EQ(ss.fs.count(paf::FileOp::read), 0);
+  EXPECT_EQ(ss.fs.count(os::FileOp::read), 0);
 
   // Someone else gives RIN 2 a chain above last_block.
   PafFixture changed;
@@ -139,7 +139,7 @@ TEST(DatabaseGate, AFileOfAnImpossibleSizeIsRefused) {
     EXPECT_EQ(refusal->kind, notes::Refusal::Kind::damaged) << c.length;
     EXPECT_EQ(refusal->text, c.text) << c.length;
     if (std::string_view(c.file) == "INDIV2.DAT") {
-      EXPECT_LT(ss.fs.count(paf::FileOp::read), 5) << "its records are not read";
+      EXPECT_LT(ss.fs.count(os::FileOp::read), 5) << "its records are not read";
     }
   }
 }

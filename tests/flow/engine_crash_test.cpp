@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "flow/flow_steps.h"
-#include "paf/file_error.h"
+#include "os/file_error.h"
 #include "support/paf_decoder.h"
 #include "support/paf_fixture.h"
 #include "support/screen_session.h"
@@ -29,7 +29,7 @@
 namespace quillet::testing {
 namespace {
 
-using paf::FileOp;
+using os::FileOp;
 using state::Step;
 
 paf::NoteBlock junk_block(std::uint16_t next) {
@@ -154,7 +154,7 @@ class EngineCrash : public ::testing::Test {
         EXPECT_LE(cut.done, kIndividuals) << "the run never ended";
         if (cut.done > kIndividuals) break;
       }
-    } catch (const paf::FileError& e) {
+    } catch (const os::FileError& e) {
       cut.failed = true;
       EXPECT_EQ(e.op(), failure->op);
     }
@@ -217,7 +217,7 @@ TEST_F(EngineCrash, EveryCutLeavesOldOrNewNotesAndASoundDatabase) {
       if (f.partial > 0 && !sc.adds_blocks) continue;
       int cuts = 0;
       for (int nth = 1; f.last_nth == 0 || nth <= f.last_nth; ++nth) {
-        SCOPED_TRACE(std::string(paf::op_name(f.op)) + " " + std::to_string(nth) + " partial " +
+        SCOPED_TRACE(std::string(os::op_name(f.op)) + " " + std::to_string(nth) + " partial " +
                      std::to_string(f.partial));
         ScreenSession ss;
         const Cut cut = run(ss, sc, &f, nth, false);
@@ -227,7 +227,7 @@ TEST_F(EngineCrash, EveryCutLeavesOldOrNewNotesAndASoundDatabase) {
         expect_old_or_new(ss.dir.str(), sc, cut, false);
         ASSERT_LT(nth, 100) << "the run never ended";
       }
-      EXPECT_GT(cuts, 0) << paf::op_name(f.op);
+      EXPECT_GT(cuts, 0) << os::op_name(f.op);
     }
   }
 }
@@ -244,7 +244,7 @@ TEST_F(EngineCrash, ACrashAtEveryPointLosesOnlyWhatWasNotYetDone) {
     for (FileOp op : {FileOp::write, FileOp::sync}) {
       const Failure crash_at{op, 0, 0};
       for (int nth = 1;; ++nth) {
-        SCOPED_TRACE("crash before " + std::string(paf::op_name(op)) + " " + std::to_string(nth));
+        SCOPED_TRACE("crash before " + std::string(os::op_name(op)) + " " + std::to_string(nth));
         ScreenSession ss;
         const Cut cut = run(ss, sc, &crash_at, nth, true);
         // Every subset of the unsynced writes may be what the device kept.

@@ -168,16 +168,16 @@ TEST_F(EngineScreen, ARunFindsItsFilesOnceAndSyncsOncePerIndividual) {
     ss.fs.reset_counts();
     EXPECT_EQ(run_from_engine(1, "A"), Stop::waiting_for_key);
     EXPECT_EQ(ss.last_step(), Step::finish_run);
-    EXPECT_EQ(ss.fs.count(paf::FileOp::find), 3);
-    EXPECT_EQ(ss.fs.count(paf::FileOp::remove), 3);
+    EXPECT_EQ(ss.fs.count(os::FileOp::find), 3);
+    EXPECT_EQ(ss.fs.count(os::FileOp::remove), 3);
     // INDIV2.DAT and NOTES2.DAT for each individual, the text once (the
     // first individual plans the three after it), two for each REPEAT.$$$,
     // and the two that hold the database's locks for the run.
-    EXPECT_EQ(ss.fs.count(paf::FileOp::open), 4 * 2 + 1 + 3 * 2 + 2);
+    EXPECT_EQ(ss.fs.count(os::FileOp::open), 4 * 2 + 1 + 3 * 2 + 2);
     // NOTES2.DAT for the new blocks of all four, then before each later
     // individual's link the file that holds the link before it, and at
     // the end the file that holds the last one.
-    EXPECT_EQ(ss.fs.count(paf::FileOp::sync), 1 + 3 + 1);
+    EXPECT_EQ(ss.fs.count(os::FileOp::sync), 1 + 3 + 1);
     ss.session.files.close_all();
     ss.session.database.release();
   }

@@ -15,7 +15,7 @@ using console::kBright;
 using console::kPlain;
 using testing::Stop;
 
-const paf::FileError kFailure(paf::FileOp::read, "X", EIO);
+const os::FileError kFailure(os::FileOp::read, "X", EIO);
 
 struct RecoveryTest : FlowTest {
   RecoveryTest() {
@@ -28,14 +28,14 @@ struct RecoveryTest : FlowTest {
 };
 
 TEST_F(RecoveryTest, TheChargeDecidesWhatIsShownAndWhereItGoesOn) {
-  const paf::FileError failed_read(paf::FileOp::read, "X", EIO);
-  const paf::FileError not_there(paf::FileOp::open, "A:\\PAF\\NOTES2.DAT", ENOENT);
-  const paf::FileError no_directory(paf::FileOp::find, "A:\\PAF\\INDIV2.DAT", ENOENT);
-  const paf::FileError read_only(paf::FileOp::open, "PAF/INDIV2.DAT", EROFS);
+  const os::FileError failed_read(os::FileOp::read, "X", EIO);
+  const os::FileError not_there(os::FileOp::open, "A:\\PAF\\NOTES2.DAT", ENOENT);
+  const os::FileError no_directory(os::FileOp::find, "A:\\PAF\\INDIV2.DAT", ENOENT);
+  const os::FileError read_only(os::FileOp::open, "PAF/INDIV2.DAT", EROFS);
   struct Case {
     Step failed;
     Charge charge;
-    const paf::FileError& error;
+    const os::FileError& error;
     Step next;
     int tones;
     int row;  // the message row, 0 for none
@@ -91,7 +91,7 @@ TEST_F(RecoveryTest, TheChargeDecidesWhatIsShownAndWhereItGoesOn) {
 }
 
 TEST_F(RecoveryTest, AFailedUndoSaysWhoseNotesMayBeDamaged) {
-  const paf::FileError full(paf::FileOp::write, "PAF/NOTES2.DAT", ENOSPC);
+  const os::FileError full(os::FileOp::write, "PAF/NOTES2.DAT", ENOSPC);
   EXPECT_EQ(error_recovery(s.session, notes::CommitUndoFailed(full, 4), Step::append_notes),
             Step::restart_or_quit);
   EXPECT_EQ(s.row(23), "Could not write NOTES2.DAT: No space left on device");
@@ -100,7 +100,7 @@ TEST_F(RecoveryTest, AFailedUndoSaysWhoseNotesMayBeDamaged) {
 }
 
 TEST_F(RecoveryTest, ThePathMessageIsBrightButItsEnd) {
-  const paf::FileError no_directory(paf::FileOp::find, "A:\\PAF\\INDIV2.DAT", ENOENT);
+  const os::FileError no_directory(os::FileOp::find, "A:\\PAF\\INDIV2.DAT", ENOENT);
   EXPECT_EQ(error_recovery(s.session, no_directory, Step::data_check), Step::data_reenter);
   EXPECT_EQ(s.row(10), at_col(25, "Path A:\\PAF\\ not found"));
   EXPECT_TRUE(s.all_colour(10, 25, 12, kBright));
@@ -147,7 +147,7 @@ TEST_F(RecoveryTest, RestartOrQuitReactsOnlyToRAndQ) {
     st.group_stop_rin = 5;
     st.month_names[1] = "Jan";
     fresh.write("T.TXT", "x");
-    fresh.session.files.text = fresh.fs.open("T.TXT", paf::OpenMode::read_only);
+    fresh.session.files.text = fresh.fs.open("T.TXT", os::OpenMode::read_only);
 
     fresh.type("yn1\r ");
     fresh.press(console::scan_key(console::scan::kF1));
@@ -180,9 +180,9 @@ TEST_F(RecoveryTest, RestartOrQuitReactsOnlyToRAndQ) {
 
 TEST_F(RecoveryTest, AFailureBeforeTheTrapIsArmedIsNotCaught) {
   s.session.trap_armed = false;
-  s.fs.fail(paf::FileOp::find, 1);
+  s.fs.fail(os::FileOp::find, 1);
   s.enter("");
-  EXPECT_THROW(s.run(Step::data_entry), paf::FileError);
+  EXPECT_THROW(s.run(Step::data_entry), os::FileError);
 }
 
 }  // namespace

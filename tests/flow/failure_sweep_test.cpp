@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "paf/file_error.h"
+#include "os/file_error.h"
 #include "support/paf_decoder.h"
 #include "support/paf_fixture.h"
 #include "support/screen_session.h"
@@ -23,7 +23,7 @@
 namespace quillet::testing {
 namespace {
 
-using paf::FileOp;
+using os::FileOp;
 using state::Step;
 
 // Chains of every shape: none, ending in a first half, ending in a second
@@ -139,7 +139,7 @@ TEST(FailureSweep, EveryFailedFileCallLeavesAPrefixOfTheRunAndRestartsClean) {
       if (op == FileOp::write) faults.push_back({EIO, 100});
       for (const Fault& fault : faults) {
         for (int nth = 1;; ++nth) {
-          SCOPED_TRACE(std::string(paf::op_name(op)) + " " + std::to_string(nth) + " errno " +
+          SCOPED_TRACE(std::string(os::op_name(op)) + " " + std::to_string(nth) + " errno " +
                        std::to_string(fault.code) + " partial " + std::to_string(fault.partial));
           ScreenSession ss;
           ss.fs.skip_device_syncs();

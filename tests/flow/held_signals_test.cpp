@@ -21,9 +21,9 @@ bool terminal_signals_held() {
 }
 
 // Notes, for every write and sync, whether the signals were held.
-class MaskWatchingFile : public paf::File {
+class MaskWatchingFile : public os::File {
  public:
-  MaskWatchingFile(std::unique_ptr<paf::File> real, std::vector<bool>& seen)
+  MaskWatchingFile(std::unique_ptr<os::File> real, std::vector<bool>& seen)
       : real_(std::move(real)), seen_(seen) {}
   std::size_t read_at(std::uint64_t offset, std::span<std::uint8_t> out) override {
     return real_->read_at(offset, out);
@@ -41,26 +41,26 @@ class MaskWatchingFile : public paf::File {
   const std::string& path() const override { return real_->path(); }
 
  private:
-  std::unique_ptr<paf::File> real_;
+  std::unique_ptr<os::File> real_;
   std::vector<bool>& seen_;
 };
 
-class MaskWatchingFileSystem : public paf::FileSystem {
+class MaskWatchingFileSystem : public os::FileSystem {
  public:
-  explicit MaskWatchingFileSystem(paf::FileSystem& real) : real_(real) {}
-  std::unique_ptr<paf::File> open(const std::string& path, paf::OpenMode mode) override {
+  explicit MaskWatchingFileSystem(os::FileSystem& real) : real_(real) {}
+  std::unique_ptr<os::File> open(const std::string& path, os::OpenMode mode) override {
     return std::make_unique<MaskWatchingFile>(real_.open(path, mode), seen);
   }
   void remove(const std::string& path) override {
     seen.push_back(terminal_signals_held());
     real_.remove(path);
   }
-  paf::Found find(const std::string& path) override { return real_.find(path); }
+  os::Found find(const std::string& path) override { return real_.find(path); }
 
   std::vector<bool> seen;
 
  private:
-  paf::FileSystem& real_;
+  os::FileSystem& real_;
 };
 
 volatile sig_atomic_t interrupts = 0;

@@ -293,7 +293,7 @@ TEST_F(LocationTest, ADataFileThatCannotBeWrittenSaysSoAndWhy) {
 }
 
 TEST_F(LocationTest, AnEmptyDataDirectoryThatFailsShowsTwoBlanks) {
-  s.fs.fail(paf::FileOp::find, 1, ENOENT);
+  s.fs.fail(os::FileOp::find, 1, ENOENT);
   s.enter("");
   ASSERT_EQ(s.run(Step::start_over), Stop::waiting_for_key);
   EXPECT_EQ(s.last_step(), Step::data_reenter);
@@ -449,7 +449,7 @@ TEST_F(LocationTest, ATextFileThatCannotBeOpenedGivesTheBadFilenameMessage) {
   make_database();
   make_text();
   // The data check's open, then the text's.
-  s.fs.fail(paf::FileOp::open, 2);
+  s.fs.fail(os::FileOp::open, 2);
   s.enter("PAF");
   s.enter("TXT");
   s.enter("NOTES.TXT");

@@ -10,12 +10,12 @@
 
 #include "flow/engine_fixture.h"
 #include "notes/note_commit.h"
-#include "paf/file_error.h"
+#include "os/file_error.h"
 
 namespace quillet::testing {
 namespace {
 
-using paf::FileOp;
+using os::FileOp;
 
 class CommitUndo : public EngineFixture {
  protected:
@@ -43,14 +43,14 @@ TEST_F(CommitUndo, EveryFailingWriteOrSyncLeavesTheFilesAsTheyWere) {
   for (const auto& f : failures) {
     int cuts = 0;
     for (int nth = 1;; ++nth) {
-      SCOPED_TRACE(std::string(paf::op_name(f.op)) + " " + std::to_string(nth) + " partial " +
+      SCOPED_TRACE(std::string(os::op_name(f.op)) + " " + std::to_string(nth) + " partial " +
                    std::to_string(f.partial));
       prepare();
       ss.fs.fail(f.op, nth, f.code, f.partial);
       bool failed = false;
       try {
         append(2);
-      } catch (const paf::FileError& e) {
+      } catch (const os::FileError& e) {
         failed = true;
         EXPECT_EQ(e.op(), f.op);
         EXPECT_EQ(e.code(), f.code);

@@ -173,8 +173,8 @@ Outcome confirm(ScreenSession& s, Step from = Step::confirm_locations) {
 // Every file that was opened has been closed.
 void expect_all_closed(const ScreenSession& s, const char* what) {
   EXPECT_EQ(s.session.files.text, nullptr) << what;
-  EXPECT_GT(s.fs.count(paf::FileOp::open), 0) << what;
-  EXPECT_EQ(s.fs.count(paf::FileOp::open), s.fs.count(paf::FileOp::close)) << what;
+  EXPECT_GT(s.fs.count(os::FileOp::open), 0) << what;
+  EXPECT_EQ(s.fs.count(os::FileOp::open), s.fs.count(os::FileOp::close)) << what;
 }
 
 TEST(PrescanTest, TheSizeWarningStartsAtTwentyThousandBytes) {
@@ -410,13 +410,13 @@ TEST(PrescanTest, TheWholeRoadFromTheConfirmationThroughBothWarningsToTheTargetC
 TEST(PrescanTest, ATextFileThatCannotBeReadSaysWhyAndWaitsForRestartOrQuit) {
   struct Case {
     const char* what;
-    paf::FileOp op;  // the first operation of this kind fails
+    os::FileOp op;  // the first operation of this kind fails
     const char* verb;
   };
   const Case cases[] = {
-      {"looking the file up", paf::FileOp::find, "find"}, {"opening", paf::FileOp::open, "open"},
-      {"measuring", paf::FileOp::length, "measure"},      {"reading", paf::FileOp::read, "read"},
-      {"closing", paf::FileOp::close, "close"},
+      {"looking the file up", os::FileOp::find, "find"}, {"opening", os::FileOp::open, "open"},
+      {"measuring", os::FileOp::length, "measure"},      {"reading", os::FileOp::read, "read"},
+      {"closing", os::FileOp::close, "close"},
   };
   for (const Case& c : cases) {
     ScreenSession s;

@@ -13,13 +13,13 @@
 #include <vector>
 
 #include "flow/engine_fixture.h"
-#include "paf/file_error.h"
+#include "os/file_error.h"
 #include "support/paf_decoder.h"
 
 namespace quillet::testing {
 namespace {
 
-using paf::FileOp;
+using os::FileOp;
 
 // RIN 2's notes end in a second half with text, so that the link rewrites
 // its last block and the append adds blocks over the junk behind
@@ -52,7 +52,7 @@ TEST(PutBackCrash, ACrashAnywhereInThePutBackLeavesTheOldNotes) {
   for (const auto& f : failures) {
     int put_backs = 0;
     for (int kill = 1;; ++kill) {
-      SCOPED_TRACE(std::string(paf::op_name(f.op)) + " " + std::to_string(f.nth) + " fails (" +
+      SCOPED_TRACE(std::string(os::op_name(f.op)) + " " + std::to_string(f.nth) + " fails (" +
                    std::to_string(f.partial) + " bytes written), killed at operation " +
                    std::to_string(kill));
       ASSERT_LT(kill, 100) << "the run never ended";
@@ -64,7 +64,7 @@ TEST(PutBackCrash, ACrashAnywhereInThePutBackLeavesTheOldNotes) {
       bool failed = false;
       try {
         r.append(2);
-      } catch (const paf::FileError&) {
+      } catch (const os::FileError&) {
         failed = true;
       }
       r.ss.session.files.close_all();

@@ -1,6 +1,6 @@
 // The resume line names its RINs in plain digits, as the user types them
 // to start again.
-#include "flow/resume_note.h"
+#include "flow/internal/resume_note.h"
 
 #include <gtest/gtest.h>
 

@@ -339,11 +339,11 @@ TEST_F(RunEndTest, AFailureClosingTheRunsFilesIsIgnoredByTheClosingStep) {
     testing::ScreenSession fresh;
     fresh.write("a", "x");
     fresh.write("b", "y");
-    fresh.session.files.indiv = fresh.fs.open("a", paf::OpenMode::read_write);
-    fresh.session.files.names = fresh.fs.open("b", paf::OpenMode::read_write);
+    fresh.session.files.indiv = fresh.fs.open("a", os::OpenMode::read_write);
+    fresh.session.files.names = fresh.fs.open("b", os::OpenMode::read_write);
     fresh.session.trap_armed = c.armed;
     fresh.state().last_key = c.last_key;
-    fresh.fs.fail(paf::FileOp::close, 1);
+    fresh.fs.fail(os::FileOp::close, 1);
     EXPECT_NO_THROW(fresh.run(Step::finish_run)) << c.armed;
     EXPECT_EQ(fresh.last_step(), c.terminated ? Step::terminated_screen : Step::finish_run);
     EXPECT_EQ(shows_terminated(fresh), c.terminated) << fresh.screen();
@@ -353,15 +353,15 @@ TEST_F(RunEndTest, AFailureClosingTheRunsFilesIsIgnoredByTheClosingStep) {
     EXPECT_EQ(fresh.tones(), 0);
     EXPECT_FALSE(fresh.session.files.indiv);
     EXPECT_FALSE(fresh.session.files.names);
-    EXPECT_EQ(fresh.fs.count(paf::FileOp::close), 2);  // the second file is closed all the same
+    EXPECT_EQ(fresh.fs.count(os::FileOp::close), 2);  // the second file is closed all the same
   }
 }
 
 TEST_F(RunEndTest, TheTerminatedScreenEndsTheProgramEvenWhenAFileFailsToClose) {
   s.write("a", "x");
-  s.session.files.text = s.fs.open("a", paf::OpenMode::read_only);
+  s.session.files.text = s.fs.open("a", os::OpenMode::read_only);
   s.session.trap_armed = true;
-  s.fs.fail(paf::FileOp::close, 1);
+  s.fs.fail(os::FileOp::close, 1);
   EXPECT_EQ(s.run(Step::terminated_screen), testing::Stop::ended) << s.screen();
   EXPECT_EQ(s.last_step(), Step::terminated_screen);
   EXPECT_TRUE(shows_terminated(s)) << s.screen();

@@ -7,7 +7,7 @@
 
 #include "console/key.h"
 #include "flow/flow_steps.h"
-#include "paf/file_error.h"
+#include "os/file_error.h"
 #include "support/screen_session.h"
 
 namespace quillet::flow {
@@ -169,8 +169,8 @@ TEST_F(TargetChoiceTest, ANotesFileTheSurveyFoundCleanIsNotReadAgain) {
     s.state().repeat_choice = state::RepeatChoice::new_database_same_text;
     s.type("A");
     EXPECT_EQ(target_choice(s.session), Step::confirm_all) << c.opens;
-    EXPECT_EQ(s.fs.count(paf::FileOp::open), c.opens);
-    EXPECT_EQ(s.fs.count(paf::FileOp::write), c.writes);
+    EXPECT_EQ(s.fs.count(os::FileOp::open), c.opens);
+    EXPECT_EQ(s.fs.count(os::FileOp::write), c.writes);
     EXPECT_EQ(testing::read_file(s.file("PAF/NOTES2.DAT")), c.after) << c.opens;
   }
 }
@@ -181,8 +181,8 @@ TEST_F(TargetChoiceTest, AFailingCheckIsChargedToTheCheck) {
   t.state().db.data_dir = "PAF\\";
   t.state().db.indiv = "PAF\\indiv2.dat";
   t.state().repeat_choice = state::RepeatChoice::new_database_same_text;
-  t.fs.fail(paf::FileOp::write, 1);
-  EXPECT_THROW(target_choice(t.session), paf::FileError);
+  t.fs.fail(os::FileOp::write, 1);
+  EXPECT_THROW(target_choice(t.session), os::FileError);
   EXPECT_EQ(t.session.charge, state::Charge::check_notes_file);
 }
 

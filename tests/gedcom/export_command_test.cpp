@@ -246,20 +246,20 @@ TEST(ExportCommand, RefusesToWriteUnderTheNameOfAPafFile) {
 
 TEST(ExportCommand, AFailureLeavesTheFileAsItWasAndNoTemporaryFile) {
   struct Failure {
-    paf::FileOp op;
+    os::FileOp op;
     int nth;
   };
   // The temporary file's write, sync and close, and its rename.
-  for (const Failure f : {Failure{paf::FileOp::write, 1}, Failure{paf::FileOp::sync, 1},
-                          Failure{paf::FileOp::close, 1}, Failure{paf::FileOp::rename, 1}}) {
+  for (const Failure f : {Failure{os::FileOp::write, 1}, Failure{os::FileOp::sync, 1},
+                          Failure{os::FileOp::close, 1}, Failure{os::FileOp::rename, 1}}) {
     TempDir dir;
     two_with_notes(dir.str());
     write_file(dir.file("out.ged"), "old");
-    const auto real = paf::make_posix_file_system();
+    const auto real = os::make_posix_file_system();
     FaultyFileSystem faulty(*real);
     faulty.fail(f.op, f.nth, ENOSPC);
     const CommandResult r = run_cli(faulty, {"export", dir.str(), "--gedcom", dir.file("out.ged")});
-    const std::string op(paf::op_name(f.op));
+    const std::string op(os::op_name(f.op));
     EXPECT_EQ(r.status, 2) << op;
     EXPECT_TRUE(holds(r.err, "No space left on device; no GEDCOM file was written")) << r.err;
     EXPECT_EQ(read_file(dir.file("out.ged")), "old") << op;
@@ -270,9 +270,9 @@ TEST(ExportCommand, AFailureLeavesTheFileAsItWasAndNoTemporaryFile) {
 TEST(ExportCommand, AFolderSyncThatFailsSaysTheFileMayNotLast) {
   TempDir dir;
   two_with_notes(dir.str());
-  const auto real = paf::make_posix_file_system();
+  const auto real = os::make_posix_file_system();
   FaultyFileSystem faulty(*real);
-  faulty.fail(paf::FileOp::sync, 2, EIO);
+  faulty.fail(os::FileOp::sync, 2, EIO);
   const CommandResult r = run_cli(faulty, {"export", dir.str(), "--gedcom", dir.file("out.ged")});
   EXPECT_EQ(r.status, 2);
   EXPECT_TRUE(holds(
@@ -293,13 +293,13 @@ TEST(ExportCommand, ALinkPlantedAtTheFilesNameIsReplacedNeverFollowed) {
 }
 
 // Another program's write to NOTES2.DAT as soon as the export writes.
-class WriterMeanwhile : public paf::ForwardingFileSystem {
+class WriterMeanwhile : public os::ForwardingFileSystem {
  public:
-  WriterMeanwhile(paf::FileSystem& real, std::string notes)
+  WriterMeanwhile(os::FileSystem& real, std::string notes)
       : ForwardingFileSystem(real), real_(real), notes_(std::move(notes)) {}
-  std::unique_ptr<paf::File> open(const std::string& path, paf::OpenMode mode) override {
-    if (mode == paf::OpenMode::create_new) {
-      auto other = real_.open(notes_, paf::OpenMode::read_write);
+  std::unique_ptr<os::File> open(const std::string& path, os::OpenMode mode) override {
+    if (mode == os::OpenMode::create_new) {
+      auto other = real_.open(notes_, os::OpenMode::read_write);
       const std::uint8_t zeros[256] = {};
       other->write_at(other->length(), zeros);
       other->close();
@@ -308,14 +308,14 @@ class WriterMeanwhile : public paf::ForwardingFileSystem {
   }
 
  private:
-  paf::FileSystem& real_;
+  os::FileSystem& real_;
   std::string notes_;
 };
 
 TEST(ExportCommand, ADatabaseChangedWhileItIsReadExportsNothing) {
   TempDir dir;
   two_with_notes(dir.str());
-  const auto real = paf::make_posix_file_system();
+  const auto real = os::make_posix_file_system();
   WriterMeanwhile meanwhile(*real, dir.file("NOTES2.DAT"));
   const CommandResult r =
       run_cli(meanwhile, {"export", dir.str(), "--gedcom", dir.file("out.ged")});
@@ -330,8 +330,8 @@ TEST(ExportCommand, ADatabaseChangedWhileItIsReadExportsNothing) {
 TEST(ExportCommand, ADatabaseAnotherProgramWritesIsNotRead) {
   TempDir dir;
   two_with_notes(dir.str());
-  const auto real = paf::make_posix_file_system();
-  const auto writer = real->open(dir.file("NOTES2.DAT"), paf::OpenMode::read_write);
+  const auto real = os::make_posix_file_system();
+  const auto writer = real->open(dir.file("NOTES2.DAT"), os::OpenMode::read_write);
   ASSERT_TRUE(writer->try_lock());
   const CommandResult r = run_cli({"export", dir.str(), "--gedcom", dir.file("out.ged")});
   EXPECT_EQ(r.status, 2);

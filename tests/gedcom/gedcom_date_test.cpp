@@ -1,5 +1,5 @@
 // Packed dates in GEDCOM's form, and what of them GEDCOM cannot hold.
-#include "gedcom/gedcom_date.h"
+#include "gedcom/internal/gedcom_date.h"
 
 #include <gtest/gtest.h>
 

@@ -139,9 +139,9 @@ TEST(LinesRemoval, TakesOutTheRunsLinesAndKeepsWhatFollowsThem) {
     if (c.new_chain) block = w.notes_ref[0];
     const paf::NoteBlock was = c.new_chain ? paf::NoteBlock{} : block_in(before_dir.str(), block);
 
-    const auto fs = paf::make_posix_file_system(".");
-    auto indiv_file = fs->open(dir.file("INDIV2.DAT"), paf::OpenMode::read_write);
-    auto notes_file = fs->open(dir.file("NOTES2.DAT"), paf::OpenMode::read_write);
+    const auto fs = os::make_posix_file_system(".");
+    auto indiv_file = fs->open(dir.file("INDIV2.DAT"), os::OpenMode::read_write);
+    auto notes_file = fs->open(dir.file("NOTES2.DAT"), os::OpenMode::read_write);
     paf::IndividualFile indiv{paf::borrow_records(*indiv_file, paf::IndividualRecord::kSize)};
     paf::NotesFile notes{paf::borrow_records(*notes_file, paf::kNoteRecordSize)};
     notes::AdditionStart start;

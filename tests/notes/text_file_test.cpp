@@ -27,7 +27,7 @@ std::vector<std::string> lines_of(TextSource& text, Rin rin) {
 TEST(TextFile, GivesEveryIndividualTheTextReadAtTheFirst) {
   TempDir dir;
   testing::write_file(dir.file("T.TXT"), "one\r\ntwo\r\n");
-  auto fs = paf::make_posix_file_system(dir.str());
+  auto fs = os::make_posix_file_system(dir.str());
   paf::FoundNames names;
   TextFile text(*fs, names, "T.TXT");
   EXPECT_EQ(lines_of(text, 1), (std::vector<std::string>{"one", "two"}));
@@ -37,17 +37,17 @@ TEST(TextFile, GivesEveryIndividualTheTextReadAtTheFirst) {
 }
 
 TEST(TextFile, EndsATextPastTheLimitWithTheLineOverIt) {
-  RunText read;
-  read.lines.resize(kTextLineLimit, RunText::Line{"x"});
+  text::RunText read;
+  read.lines.resize(text::kTextLineLimit, text::RunText::Line{"x"});
   read.beyond_limit = true;
   TextFile text("T.TXT", read);
   const std::vector<std::string> lines = lines_of(text, 1);
-  ASSERT_EQ(lines.size(), kTextLineLimit + 1);
-  EXPECT_EQ(lines[kTextLineLimit - 1], "x");
+  ASSERT_EQ(lines.size(), text::kTextLineLimit + 1);
+  EXPECT_EQ(lines[text::kTextLineLimit - 1], "x");
   EXPECT_EQ(lines.back(), "");
   read.beyond_limit = false;
   TextFile whole("T.TXT", read);
-  EXPECT_EQ(lines_of(whole, 1).size(), kTextLineLimit);
+  EXPECT_EQ(lines_of(whole, 1).size(), text::kTextLineLimit);
 }
 
 }  // namespace

@@ -84,7 +84,7 @@ TEST(Fixture, LongNotesAreLinkedThroughConsecutiveBlocks) {
   const WrittenDatabase w = db.write(disk.dir.str());
   ASSERT_EQ(w.notes_ref[0], 1);
 
-  auto fs = paf::make_posix_file_system();
+  auto fs = os::make_posix_file_system();
   paf::NotesFile f = paf::open_notes_file(*fs, disk.path("notes2.dat"));
   const paf::ChainWalk walk = paf::walk_chain(f, 1);
   EXPECT_EQ(walk.blocks, (std::vector<std::uint16_t>{1, 3, 4}));
@@ -109,7 +109,7 @@ TEST(Fixture, HeadersCarryTheCountsAndReservedBytesAPattern) {
   EXPECT_GE(notes[11], 0x80);
   EXPECT_GE(notes[128], 0x80);  // record 2
 
-  auto fs = paf::make_posix_file_system();
+  auto fs = os::make_posix_file_system();
   paf::IndividualFile f = paf::open_individual_file(*fs, disk.path("indiv2.dat"));
   EXPECT_EQ(paf::individual_count(f), 13);
 }
@@ -150,9 +150,9 @@ TEST(Fixture, NamesFormOneTreeOrderedByFoldedText) {
   for (std::size_t i = 0; i + 1 < words.size(); i += 2) db.individual(words[i], words[i + 1]);
   db.write(disk.dir.str());
 
-  auto fs = paf::make_posix_file_system();
+  auto fs = os::make_posix_file_system();
   paf::NameFile names{
-      paf::RecordFile(paf::open_found(*fs, disk.path("name2.dat"), paf::OpenMode::read_only),
+      paf::RecordFile(paf::open_found(*fs, disk.path("name2.dat"), os::OpenMode::read_only),
                       paf::NameRecord::kSize)};
   paf::IndividualFile indiv = paf::open_individual_file(*fs, disk.path("indiv2.dat"));
   for (std::size_t i = 0; i + 1 < words.size(); i += 2) {

@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <filesystem>
 
-#include "paf/file_error.h"
+#include "os/file_error.h"
 #include "paf_test_disk.h"
 
 namespace quillet::paf {
@@ -19,23 +19,23 @@ TEST(FoundNames, EachNameIsLookedUpOnceUntilItGoesOrIsForgotten) {
   Disk disk;
   disk.put("INDIV2.DAT", Bytes(92, 1));
   FoundNames names;
-  for (int i = 0; i < 3; ++i) names.open(disk.fs, disk.path("indiv2.dat"), OpenMode::read_only);
-  EXPECT_EQ(disk.faulty.count(FileOp::find), 1);
+  for (int i = 0; i < 3; ++i) names.open(disk.fs, disk.path("indiv2.dat"), os::OpenMode::read_only);
+  EXPECT_EQ(disk.faulty.count(os::FileOp::find), 1);
 
   // Renamed between two opens: the old name fails, the new one is found.
   std::filesystem::rename(disk.dir.file("INDIV2.DAT"), disk.dir.file("Indiv2.Dat"));
-  EXPECT_EQ(names.open(disk.fs, disk.path("indiv2.dat"), OpenMode::read_only)->length(), 92u);
-  EXPECT_EQ(disk.faulty.count(FileOp::find), 2);
+  EXPECT_EQ(names.open(disk.fs, disk.path("indiv2.dat"), os::OpenMode::read_only)->length(), 92u);
+  EXPECT_EQ(disk.faulty.count(os::FileOp::find), 2);
 
   names.forget();
-  names.open(disk.fs, disk.path("indiv2.dat"), OpenMode::read_only);
-  EXPECT_EQ(disk.faulty.count(FileOp::find), 3);
+  names.open(disk.fs, disk.path("indiv2.dat"), os::OpenMode::read_only);
+  EXPECT_EQ(disk.faulty.count(os::FileOp::find), 3);
 
   std::filesystem::remove(disk.dir.file("Indiv2.Dat"));
   try {
-    names.open(disk.fs, disk.path("indiv2.dat"), OpenMode::read_only);
+    names.open(disk.fs, disk.path("indiv2.dat"), os::OpenMode::read_only);
     FAIL() << "a file that is gone was opened";
-  } catch (const FileError& e) {
+  } catch (const os::FileError& e) {
     EXPECT_EQ(e.code(), ENOENT);
   }
 }
@@ -44,14 +44,14 @@ TEST(FoundNames, EachNameIsLookedUpOnceUntilItGoesOrIsForgotten) {
 TEST(PosixFile, LengthFollowsTheFilesOwnWrites) {
   Disk disk;
   disk.put("NOTES2.DAT", Bytes(256, 0));
-  const auto posix = make_posix_file_system();
-  auto reader = posix->open(disk.dir.file("NOTES2.DAT"), OpenMode::read_only);
+  const auto posix = os::make_posix_file_system();
+  auto reader = posix->open(disk.dir.file("NOTES2.DAT"), os::OpenMode::read_only);
   EXPECT_EQ(reader->length(), 256u);
-  auto writer = posix->open(disk.dir.file("NOTES2.DAT"), OpenMode::read_write);
+  auto writer = posix->open(disk.dir.file("NOTES2.DAT"), os::OpenMode::read_write);
   const Bytes more(128, 7);
   writer->write_at(256, more);
   EXPECT_EQ(writer->length(), 384u);
-  EXPECT_EQ(posix->open(disk.dir.file("NOTES2.DAT"), OpenMode::read_only)->length(), 384u);
+  EXPECT_EQ(posix->open(disk.dir.file("NOTES2.DAT"), os::OpenMode::read_only)->length(), 384u);
 }
 
 // A stamp right after a look at the length is that look (the file is not
@@ -60,9 +60,9 @@ TEST(PosixFile, LengthFollowsTheFilesOwnWrites) {
 TEST(PosixFile, AStampAfterTheLengthLooksAgainOnlyWhenItMayHaveChanged) {
   Disk disk;
   disk.put("INDIV2.DAT", Bytes(92, 0));
-  const auto posix = make_posix_file_system();
-  auto held = posix->open(disk.dir.file("INDIV2.DAT"), OpenMode::read_write);
-  auto other = posix->open(disk.dir.file("INDIV2.DAT"), OpenMode::read_write);
+  const auto posix = os::make_posix_file_system();
+  auto held = posix->open(disk.dir.file("INDIV2.DAT"), os::OpenMode::read_write);
+  auto other = posix->open(disk.dir.file("INDIV2.DAT"), os::OpenMode::read_write);
   EXPECT_EQ(held->length(), 92u);
   EXPECT_EQ(held->stamp().size, 92u);
   other->write_at(92, Bytes(92, 1));
@@ -91,13 +91,13 @@ TEST(PosixFile, OpensOnlyRegularFiles) {
       {"/dev/zero", 0, "a device, not a regular file"},
       {folder, EISDIR, ""},
   };
-  const auto posix = make_posix_file_system();
+  const auto posix = os::make_posix_file_system();
   for (const Case& c : cases) {
-    for (OpenMode mode : {OpenMode::read_only, OpenMode::read_write}) {
+    for (os::OpenMode mode : {os::OpenMode::read_only, os::OpenMode::read_write}) {
       try {
         posix->open(c.path, mode);
         ADD_FAILURE() << c.path << " was opened";
-      } catch (const FileError& e) {
+      } catch (const os::FileError& e) {
         EXPECT_EQ(e.code(), c.code) << c.path;
         EXPECT_EQ(e.detail(), c.detail) << c.path;
       }

@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <string>
 
-#include "paf/file_error.h"
+#include "os/file_error.h"
 #include "paf/marriage_file.h"
 #include "paf/name_text.h"
 #include "paf/notes_file.h"
@@ -24,8 +24,8 @@ using testing::PafFixture;
 constexpr std::size_t kSize = IndividualRecord::kSize;
 
 // NAME2.DAT as the lookup opens it: found without regard to case, read only.
-NameFile open_names(FileSystem& fs, const std::string& name_path) {
-  return {RecordFile(open_found(fs, name_path, OpenMode::read_only), NameRecord::kSize)};
+NameFile open_names(os::FileSystem& fs, const std::string& name_path) {
+  return {RecordFile(open_found(fs, name_path, os::OpenMode::read_only), NameRecord::kSize)};
 }
 
 TEST(IndividualCount, ReadsCharacters2To11OfTheHeader) {
@@ -170,7 +170,7 @@ TEST(SetNotesRef, ChangesOnlyBytes90And91OfTheRecord) {
     expected[7 * kSize + 90] = c.low;
     expected[7 * kSize + 91] = c.high;
     EXPECT_EQ(disk.get("INDIV2.DAT"), expected) << c.value;
-    EXPECT_EQ(disk.faulty.count(FileOp::write), 1);
+    EXPECT_EQ(disk.faulty.count(os::FileOp::write), 1);
   }
 }
 
@@ -215,8 +215,9 @@ TEST(OpenFiles, FindsTheNamesWithoutRegardToCaseInTheirModes) {
   NameFile names = open_names(disk.fs, disk.dir.str() + "/Name2.Dat");
   MarriageFile marriages = open_marriage_file(disk.fs, disk.path("marr2.DAT"));
   NotesFile notes = open_notes_file(disk.fs, disk.path("notes2.dat"));
-  EXPECT_EQ(disk.fs.modes, (std::vector<OpenMode>{OpenMode::read_write, OpenMode::read_only,
-                                                  OpenMode::read_only, OpenMode::read_write}));
+  EXPECT_EQ(disk.fs.modes,
+            (std::vector<os::OpenMode>{os::OpenMode::read_write, os::OpenMode::read_only,
+                                       os::OpenMode::read_only, os::OpenMode::read_write}));
   EXPECT_EQ(individual_count(indiv), 1);
   EXPECT_EQ(parse_last_block(read_note_record(notes, 1).record), 0);
 }
@@ -228,12 +229,12 @@ TEST(OpenFiles, AMissingFileOrDirectoryIsAnOpenFailureAndCreatesNothing) {
     try {
       open_individual_file(disk.fs, path);
       ADD_FAILURE() << "opened " << path;
-    } catch (const FileError& e) {
-      EXPECT_EQ(e.op(), FileOp::open);
+    } catch (const os::FileError& e) {
+      EXPECT_EQ(e.op(), os::FileOp::open);
       EXPECT_EQ(e.code(), ENOENT);
     }
-    EXPECT_THROW(open_names(disk.fs, path), FileError);
-    EXPECT_THROW(open_notes_file(disk.fs, path), FileError);
+    EXPECT_THROW(open_names(disk.fs, path), os::FileError);
+    EXPECT_THROW(open_notes_file(disk.fs, path), os::FileError);
   }
   EXPECT_TRUE(std::filesystem::is_empty(disk.dir.path()));
 }

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "paf/file_error.h"
+#include "os/file_error.h"
 #include "paf_test_disk.h"
 #include "support/paf_fixture.h"
 
@@ -27,7 +27,7 @@ TEST(ReadMarriage, GivesHusbandAndWifeOfEntryMInRecordMPlusOne) {
   disk.put("MARR2.DAT", file);
 
   MarriageFile f = open_marriage_file(disk.fs, disk.path("marr2.dat"));
-  EXPECT_EQ(disk.fs.modes, std::vector<OpenMode>{OpenMode::read_only});
+  EXPECT_EQ(disk.fs.modes, std::vector<os::OpenMode>{os::OpenMode::read_only});
   struct Case {
     std::uint16_t entry;
     bool present;
@@ -59,7 +59,7 @@ TEST(ReadMarriage, TheFixturesMarriagesAreFoundFromTheIndividuals) {
   EXPECT_EQ(read_marriage(f, 2)->wife_rin(), 2);
   EXPECT_FALSE(read_marriage(f, 3).has_value());
   close_marriage_file(f);
-  EXPECT_THROW(read_marriage(f, 3), FileError);  // closed, not silently reopened
+  EXPECT_THROW(read_marriage(f, 3), os::FileError);  // closed, not silently reopened
 }
 
 TEST(OpenMarriageFile, AMissingFileIsAnOpenFailure) {
@@ -67,8 +67,8 @@ TEST(OpenMarriageFile, AMissingFileIsAnOpenFailure) {
   try {
     open_marriage_file(disk.fs, disk.path("marr2.dat"));
     ADD_FAILURE() << "opened";
-  } catch (const FileError& e) {
-    EXPECT_EQ(e.op(), FileOp::open);
+  } catch (const os::FileError& e) {
+    EXPECT_EQ(e.op(), os::FileOp::open);
     EXPECT_EQ(e.code(), ENOENT);
   }
 }

@@ -8,8 +8,8 @@
 #include <span>
 #include <string>
 
+#include "os/file_error.h"
 #include "paf/end_marker.h"
-#include "paf/file_error.h"
 #include "paf_test_disk.h"
 #include "support/paf_fixture.h"
 
@@ -237,11 +237,11 @@ TEST(WriteBlock, BothHalvesGoOutInOneWrite) {
   const NoteBlock block{filled(0x11), filled(0x22)};
   disk.faulty.reset_counts();
   write_block(f, 3, block);  // beyond the end: the file grows to 4 blocks
-  EXPECT_EQ(disk.faulty.count(FileOp::write), 1);
+  EXPECT_EQ(disk.faulty.count(os::FileOp::write), 1);
 
   const NoteBlock run[] = {{filled(0x33), filled(0x44)}, {filled(0x55), filled(0x66)}};
   write_blocks(f, 5, run);
-  EXPECT_EQ(disk.faulty.count(FileOp::write), 2);
+  EXPECT_EQ(disk.faulty.count(os::FileOp::write), 2);
 
   const BlockRead three = read_block(f, 3);
   EXPECT_FALSE(three.second_past_end);
@@ -384,7 +384,7 @@ TEST(WalkChain, AScanOfAFullFileCostsFewReads) {
   EXPECT_EQ(walk.damage, ChainDamage::none);
   ASSERT_EQ(walk.blocks.size(), 65534u);
   EXPECT_EQ(walk.blocks.back(), 65534);
-  EXPECT_LT(disk.faulty.count(FileOp::read), 1000);
+  EXPECT_LT(disk.faulty.count(os::FileOp::read), 1000);
 }
 
 }  // namespace

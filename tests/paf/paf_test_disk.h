@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "paf/file_system.h"
+#include "os/file_system.h"
 #include "support/faulty_file_system.h"
 #include "support/temp_dir.h"
 
@@ -16,25 +16,25 @@ namespace quillet::paf {
 
 using Bytes = std::vector<std::uint8_t>;
 
-class ModeLog : public FileSystem {
+class ModeLog : public os::FileSystem {
  public:
-  explicit ModeLog(FileSystem& real) : real_(real) {}
-  std::unique_ptr<File> open(const std::string& path, OpenMode mode) override {
+  explicit ModeLog(os::FileSystem& real) : real_(real) {}
+  std::unique_ptr<os::File> open(const std::string& path, os::OpenMode mode) override {
     modes.push_back(mode);
     return real_.open(path, mode);
   }
   void remove(const std::string& path) override { real_.remove(path); }
-  Found find(const std::string& path) override { return real_.find(path); }
+  os::Found find(const std::string& path) override { return real_.find(path); }
 
-  std::vector<OpenMode> modes;
+  std::vector<os::OpenMode> modes;
 
  private:
-  FileSystem& real_;
+  os::FileSystem& real_;
 };
 
 struct Disk {
   testing::TempDir dir;
-  std::unique_ptr<FileSystem> posix = make_posix_file_system();
+  std::unique_ptr<os::FileSystem> posix = os::make_posix_file_system();
   testing::FaultyFileSystem faulty{*posix};
   ModeLog fs{faulty};
 

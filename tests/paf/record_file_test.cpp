@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <functional>
 
-#include "paf/file_error.h"
+#include "os/file_error.h"
 #include "paf/individual_file.h"
 #include "paf/marriage_file.h"
 #include "paf/notes_file.h"
@@ -22,13 +22,13 @@ using testing::PafFixture;
 
 RecordFile open_records(Disk& disk, const std::string& name, std::size_t size,
                         std::size_t window = RecordFile::kDefaultWindow) {
-  return RecordFile(disk.fs.open(disk.dir.file(name), OpenMode::read_write), size, window);
+  return RecordFile(disk.fs.open(disk.dir.file(name), os::OpenMode::read_write), size, window);
 }
 
 // Notes how many bytes each read of the file asked for.
-class AskLog : public File {
+class AskLog : public os::File {
  public:
-  AskLog(std::unique_ptr<File> real, std::vector<std::size_t>& asked)
+  AskLog(std::unique_ptr<os::File> real, std::vector<std::size_t>& asked)
       : real_(std::move(real)), asked_(asked) {}
   std::size_t read_at(std::uint64_t offset, std::span<std::uint8_t> out) override {
     asked_.push_back(out.size());
@@ -43,14 +43,14 @@ class AskLog : public File {
   const std::string& path() const override { return real_->path(); }
 
  private:
-  std::unique_ptr<File> real_;
+  std::unique_ptr<os::File> real_;
   std::vector<std::size_t>& asked_;
 };
 
 RecordFile logged_records(Disk& disk, const std::string& name, std::size_t size,
                           std::vector<std::size_t>& asked) {
   return RecordFile(
-      std::make_unique<AskLog>(disk.fs.open(disk.dir.file(name), OpenMode::read_write), asked),
+      std::make_unique<AskLog>(disk.fs.open(disk.dir.file(name), os::OpenMode::read_write), asked),
       size);
 }
 
@@ -72,7 +72,7 @@ TEST(RecordFile, AScanOfEveryIndividualCostsFewReads) {
     ASSERT_EQ(read.record.surname_ref(), surname) << r;
   }
   EXPECT_TRUE(read_individual_at(f, count + 2).past_end);
-  EXPECT_LT(disk.faulty.count(FileOp::read), 500);
+  EXPECT_LT(disk.faulty.count(os::FileOp::read), 500);
 }
 
 // A run reads one record or header for each individual, in a file opened
@@ -145,9 +145,9 @@ TEST(RecordFile, AFailedWriteLeavesTheWindowTrueToTheFile) {
   std::array<std::uint8_t, 4> r{};
   f.read(1, r);
 
-  disk.faulty.fail(FileOp::write, 1, ENOSPC, 2);  // two bytes reach the file
+  disk.faulty.fail(os::FileOp::write, 1, ENOSPC, 2);  // two bytes reach the file
   const std::array<std::uint8_t, 8> two{5, 5, 5, 5, 5, 5, 5, 5};
-  EXPECT_THROW(f.write(2, two), FileError);
+  EXPECT_THROW(f.write(2, two), os::FileError);
   f.read(2, r);
   EXPECT_EQ(r, (std::array<std::uint8_t, 4>{5, 5, 1, 1}));
   f.read(3, r);
@@ -171,84 +171,84 @@ TEST(RecordFile, RecordZeroIsRefused) {
   disk.put("R.DAT", Bytes(8, 1));
   RecordFile f = open_records(disk, "R.DAT", 4);
   std::array<std::uint8_t, 4> r{};
-  EXPECT_THROW(f.read(0, r), FileError);
-  EXPECT_THROW(f.write(0, r), FileError);
+  EXPECT_THROW(f.read(0, r), os::FileError);
+  EXPECT_THROW(f.write(0, r), os::FileError);
   EXPECT_EQ(disk.get("R.DAT"), Bytes(8, 1));
 }
 
 TEST(FileFailures, EveryFailedOperationSurfacesAsFileError) {
   struct Case {
     const char* what;
-    FileOp fail;
+    os::FileOp fail;
     std::function<void(Disk&)> run;
   } cases[] = {
-      {"finding INDIV2.DAT", FileOp::find,
+      {"finding INDIV2.DAT", os::FileOp::find,
        [](Disk& d) { open_individual_file(d.fs, d.path("indiv2.dat")); }},
-      {"opening INDIV2.DAT", FileOp::open,
+      {"opening INDIV2.DAT", os::FileOp::open,
        [](Disk& d) { open_individual_file(d.fs, d.path("indiv2.dat")); }},
-      {"opening NAME2.DAT", FileOp::open,
-       [](Disk& d) { open_found(d.fs, d.path("name2.dat"), OpenMode::read_only); }},
-      {"opening MARR2.DAT", FileOp::open,
+      {"opening NAME2.DAT", os::FileOp::open,
+       [](Disk& d) { open_found(d.fs, d.path("name2.dat"), os::OpenMode::read_only); }},
+      {"opening MARR2.DAT", os::FileOp::open,
        [](Disk& d) { open_marriage_file(d.fs, d.path("marr2.dat")); }},
-      {"opening NOTES2.DAT", FileOp::open,
+      {"opening NOTES2.DAT", os::FileOp::open,
        [](Disk& d) { open_notes_file(d.fs, d.path("notes2.dat")); }},
-      {"reading the individual count", FileOp::read,
+      {"reading the individual count", os::FileOp::read,
        [](Disk& d) {
          auto f = open_individual_file(d.fs, d.path("indiv2.dat"));
          individual_count(f);
        }},
-      {"measuring INDIV2.DAT", FileOp::length,
+      {"measuring INDIV2.DAT", os::FileOp::length,
        [](Disk& d) {
          auto f = open_individual_file(d.fs, d.path("indiv2.dat"));
          individual_count_by_length(f);
        }},
-      {"reading an individual", FileOp::read,
+      {"reading an individual", os::FileOp::read,
        [](Disk& d) {
          auto f = open_individual_file(d.fs, d.path("indiv2.dat"));
          read_individual(f, 1);
        }},
-      {"writing an individual", FileOp::write,
+      {"writing an individual", os::FileOp::write,
        [](Disk& d) {
          auto f = open_individual_file(d.fs, d.path("indiv2.dat"));
          write_individual_at(f, 2, IndividualRecord{});
        }},
-      {"reading a name", FileOp::read,
+      {"reading a name", os::FileOp::read,
        [](Disk& d) {
-         NameFile f{RecordFile(open_found(d.fs, d.path("name2.dat"), OpenMode::read_only),
+         NameFile f{RecordFile(open_found(d.fs, d.path("name2.dat"), os::OpenMode::read_only),
                                NameRecord::kSize)};
          entry_name(f, 1);
        }},
-      {"reading a marriage", FileOp::read,
+      {"reading a marriage", os::FileOp::read,
        [](Disk& d) {
          auto f = open_marriage_file(d.fs, d.path("marr2.dat"));
          read_marriage(f, 1);
        }},
-      {"closing MARR2.DAT", FileOp::close,
+      {"closing MARR2.DAT", os::FileOp::close,
        [](Disk& d) {
          auto f = open_marriage_file(d.fs, d.path("marr2.dat"));
          close_marriage_file(f);
        }},
-      {"reading a note record", FileOp::read,
+      {"reading a note record", os::FileOp::read,
        [](Disk& d) {
          auto f = open_notes_file(d.fs, d.path("notes2.dat"));
          read_note_record(f, 1);
        }},
-      {"writing a note record", FileOp::write,
+      {"writing a note record", os::FileOp::write,
        [](Disk& d) {
          auto f = open_notes_file(d.fs, d.path("notes2.dat"));
          write_note_record(f, 1, NoteRecord{});
        }},
-      {"walking a chain", FileOp::read,
+      {"walking a chain", os::FileOp::read,
        [](Disk& d) {
          auto f = open_notes_file(d.fs, d.path("notes2.dat"));
          walk_chain(f, 1);
        }},
-      {"writing a block", FileOp::write,
+      {"writing a block", os::FileOp::write,
        [](Disk& d) {
          auto f = open_notes_file(d.fs, d.path("notes2.dat"));
          write_block(f, 3, NoteBlock{});
        }},
-      {"syncing NOTES2.DAT", FileOp::sync,
+      {"syncing NOTES2.DAT", os::FileOp::sync,
        [](Disk& d) {
          auto f = open_notes_file(d.fs, d.path("notes2.dat"));
          f.records.sync();
@@ -264,7 +264,7 @@ TEST(FileFailures, EveryFailedOperationSurfacesAsFileError) {
     try {
       c.run(disk);
       ADD_FAILURE() << c.what << ": no failure";
-    } catch (const FileError& e) {
+    } catch (const os::FileError& e) {
       EXPECT_EQ(e.op(), c.fail) << c.what;
       EXPECT_EQ(e.code(), EIO) << c.what;
     }

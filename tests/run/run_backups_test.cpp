@@ -70,7 +70,7 @@ TEST(RunBackups, NoneForARunThatWritesNothing) {
 
 TEST(RunBackups, OneThatCannotBeMadeStopsTheRunBeforeAnyWrite) {
   BackedUpRun r;
-  r.t.fs.fail(paf::FileOp::make_directory, 1, EACCES);
+  r.t.fs.fail(os::FileOp::make_directory, 1, EACCES);
   r.t.type("ay");
   EXPECT_EQ(r.t.run(), Stop::waiting_for_key) << r.t.screen();
   // The reason on rows 23 and 24, 80 characters to a row.
@@ -91,7 +91,7 @@ TEST(RunBackups, OneThatCannotBeMadeDurableWithTheRecordStopsTheRunBeforeAnyWrit
   for (const int nth : {5}) {
     SCOPED_TRACE("sync " + std::to_string(nth));
     BackedUpRun r;
-    r.t.fs.fail(paf::FileOp::sync, nth, EIO);
+    r.t.fs.fail(os::FileOp::sync, nth, EIO);
     r.t.type("ay");
     EXPECT_EQ(r.t.run(), Stop::waiting_for_key) << r.t.screen();
     // Over rows 23 and 24, the space where the text wraps taken by the wrap.
@@ -112,8 +112,8 @@ TEST(RunBackups, OneThatCannotBeMadeDurableWithTheRecordStopsTheRunBeforeAnyWrit
 // never skipped: no write of a backed-up run goes unprotected.
 TEST(RunBackups, AFailedBackupIsTriedAgainBeforeTheNextWrite) {
   BackedUpRun r;
-  r.t.fs.fail(paf::FileOp::make_directory, 1, ENOSPC);
-  EXPECT_THROW(r.guard.before_write("PAF\\"), paf::FileError);
+  r.t.fs.fail(os::FileOp::make_directory, 1, ENOSPC);
+  EXPECT_THROW(r.guard.before_write("PAF\\"), os::FileError);
   EXPECT_TRUE(r.guard.last_folder().empty());
   r.guard.before_write("PAF\\");
   EXPECT_FALSE(r.guard.last_folder().empty());

@@ -10,7 +10,7 @@
 
 #include "notes/database.h"
 #include "notes/database_gate.h"
-#include "paf/file_system.h"
+#include "os/file_system.h"
 #include "support/faulty_file_system.h"
 #include "support/temp_dir.h"
 
@@ -37,7 +37,7 @@ TEST(RunLifecycle, ChecksTheNotesFileOnlyWhenItsSurveyFoundWorkForIt) {
     TempDir dir;
     write_file(dir.file("INDIV2.DAT"), std::string(2 * 92, '\0'));
     write_file(dir.file("NOTES2.DAT"), notes_file(clean));
-    const auto posix = paf::make_posix_file_system(".");
+    const auto posix = os::make_posix_file_system(".");
     FaultyFileSystem fs(*posix);
     notes::DatabaseGate gate(fs);
     Tally tally;
@@ -49,17 +49,17 @@ TEST(RunLifecycle, ChecksTheNotesFileOnlyWhenItsSurveyFoundWorkForIt) {
     EXPECT_EQ(read_file(dir.file("NOTES2.DAT")), notes_file(true));
     if (clean) {
       // Nothing opened, read or written: only the stamps taken again.
-      for (const paf::FileOp op : {paf::FileOp::open, paf::FileOp::read, paf::FileOp::write}) {
+      for (const os::FileOp op : {os::FileOp::open, os::FileOp::read, os::FileOp::write}) {
         EXPECT_EQ(fs.count(op), 0);
       }
     } else {
-      EXPECT_GT(fs.count(paf::FileOp::read), 0);
+      EXPECT_GT(fs.count(os::FileOp::read), 0);
     }
     // Held again, the survey is not taken anew: the check reads the file.
     ASSERT_FALSE(run.hold(db).has_value());
     fs.reset_counts();
     run.check_note_file(db);
-    EXPECT_GT(fs.count(paf::FileOp::read), 0);
+    EXPECT_GT(fs.count(os::FileOp::read), 0);
   }
 }
 

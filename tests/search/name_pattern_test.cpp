@@ -6,8 +6,8 @@
 #include <string>
 
 #include "console/cp437.h"
+#include "search/internal/soundex.h"
 #include "search/name_pattern.h"
-#include "search/soundex.h"
 
 namespace quillet::search {
 namespace {

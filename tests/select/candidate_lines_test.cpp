@@ -6,9 +6,9 @@
 #include <functional>
 #include <string>
 
-#include "paf/file_error.h"
+#include "os/file_error.h"
 #include "select/candidate_lines.h"
-#include "select/candidate_screen.h"
+#include "select/internal/candidate_screen.h"
 #include "select/lookup_fixture.h"
 
 namespace quillet::select {
@@ -99,7 +99,7 @@ std::string relative_of(const PafFixture& db, int rin,
   const paf::IndividualRecord candidate = paf::read_individual(files.indiv, rin).record;
   t.fs.reset_counts();
   std::string text = relative_line(t.session, files.indiv, files.names, candidate);
-  EXPECT_EQ(t.fs.count(paf::FileOp::open), t.fs.count(paf::FileOp::close)) << "RIN " << rin;
+  EXPECT_EQ(t.fs.count(os::FileOp::open), t.fs.count(os::FileOp::close)) << "RIN " << rin;
   EXPECT_FALSE(t.session.files.marriages);
   return text;
 }
@@ -236,10 +236,10 @@ TEST(RelativeLine, LeavesTheMarriageFileClosedAfterAFailedRead) {
   LookupFiles files = open_lookup_files(t.session);
   const paf::IndividualRecord candidate = paf::read_individual(files.indiv, 1).record;
   t.fs.reset_counts();
-  t.fs.fail(paf::FileOp::read, 1);  // the marriage record
-  EXPECT_THROW(relative_line(t.session, files.indiv, files.names, candidate), paf::FileError);
-  EXPECT_EQ(t.fs.count(paf::FileOp::open), 1);
-  EXPECT_EQ(t.fs.count(paf::FileOp::close), 1);
+  t.fs.fail(os::FileOp::read, 1);  // the marriage record
+  EXPECT_THROW(relative_line(t.session, files.indiv, files.names, candidate), os::FileError);
+  EXPECT_EQ(t.fs.count(os::FileOp::open), 1);
+  EXPECT_EQ(t.fs.count(os::FileOp::close), 1);
 }
 
 TEST(RelativeLine, OpensNoMarriageFileWithoutAMarriageReference) {

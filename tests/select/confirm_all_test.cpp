@@ -127,7 +127,7 @@ TEST(ConfirmAll, LooksTheFileUpWithoutRegardToCaseAndChangesNothing) {
   give_database(t, 3 * kIndivRecord);
   t.type("q");
   confirm_all(t.session);
-  EXPECT_EQ(t.fs.count(paf::FileOp::write), 0);
+  EXPECT_EQ(t.fs.count(os::FileOp::write), 0);
   EXPECT_EQ(testing::read_file(t.file("PAF/INDIV2.DAT")), std::string(3 * kIndivRecord, '\0'));
 }
 

@@ -163,7 +163,7 @@ TEST(LookupMustEnter, AsksInBrightWhiteAndHearsOnlyReenterOrQuit) {
     EXPECT_EQ(q.stop, Stop::ended) << quit;
     EXPECT_EQ(q.t.last_step(), Step::finish_run) << quit;
     EXPECT_EQ(q.t.state().last_key, quit);
-    EXPECT_EQ(q.t.fs.count(paf::FileOp::open), 0) << quit;
+    EXPECT_EQ(q.t.fs.count(os::FileOp::open), 0) << quit;
   }
 }
 
@@ -506,7 +506,7 @@ TEST(LookupEnd, AcceptingStartsTheEngineWithTheFilesClosed) {
     EXPECT_FALSE(l.t.session.files.indiv) << c.keys;
     EXPECT_FALSE(l.t.session.files.names) << c.keys;
     EXPECT_FALSE(l.t.session.files.marriages) << c.keys;
-    EXPECT_EQ(l.t.fs.count(paf::FileOp::open), l.t.fs.count(paf::FileOp::close)) << c.keys;
+    EXPECT_EQ(l.t.fs.count(os::FileOp::open), l.t.fs.count(os::FileOp::close)) << c.keys;
   }
 }
 
@@ -523,14 +523,14 @@ TEST(LookupEnd, QuitAtTheNotFoundLineEndsAtTheClosingStep) {
 TEST(LookupEnd, AFailedFileGoesToTheTrap) {
   struct Case {
     const char* what;
-    paf::FileOp op;
+    os::FileOp op;
     int nth;
   };
   const Case cases[] = {
-      {"INDIV2.DAT does not open", paf::FileOp::open, 1},
-      {"NAME2.DAT does not open", paf::FileOp::open, 2},
-      {"MARR2.DAT does not open", paf::FileOp::open, 3},
-      {"a read fails", paf::FileOp::read, 2},
+      {"INDIV2.DAT does not open", os::FileOp::open, 1},
+      {"NAME2.DAT does not open", os::FileOp::open, 2},
+      {"MARR2.DAT does not open", os::FileOp::open, 3},
+      {"a read fails", os::FileOp::read, 2},
   };
   for (const Case& c : cases) {
     ScreenSession t;

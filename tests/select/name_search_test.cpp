@@ -5,10 +5,10 @@
 #include <optional>
 #include <string>
 
-#include "paf/file_system.h"
+#include "os/file_system.h"
 #include "paf/individual_file.h"
+#include "select/internal/name_search.h"
 #include "select/lookup_fixture.h"
-#include "select/name_search.h"
 #include "support/temp_dir.h"
 
 namespace quillet::select {
@@ -17,8 +17,8 @@ namespace {
 std::optional<std::uint32_t> search(const std::string& name_bytes, std::string_view key) {
   testing::TempDir dir;
   testing::write_file(dir.file("NAME2.DAT"), name_bytes);
-  auto fs = paf::make_posix_file_system(dir.str());
-  paf::NameFile names{paf::RecordFile(paf::open_found(*fs, "name2.dat", paf::OpenMode::read_only),
+  auto fs = os::make_posix_file_system(dir.str());
+  paf::NameFile names{paf::RecordFile(paf::open_found(*fs, "name2.dat", os::OpenMode::read_only),
                                       paf::NameRecord::kSize)};
   return find_name_entry(names, key);
 }

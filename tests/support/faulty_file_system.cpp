@@ -5,12 +5,12 @@
 namespace quillet::testing {
 namespace {
 
-using paf::FileError;
-using paf::FileOp;
+using os::FileError;
+using os::FileOp;
 
-class FaultyFile : public paf::File {
+class FaultyFile : public os::File {
  public:
-  FaultyFile(FaultyFileSystem& fs, std::unique_ptr<paf::File> real)
+  FaultyFile(FaultyFileSystem& fs, std::unique_ptr<os::File> real)
       : fs_(fs), real_(std::move(real)) {}
 
   std::size_t read_at(std::uint64_t offset, std::span<std::uint8_t> out) override {
@@ -53,7 +53,7 @@ class FaultyFile : public paf::File {
     real_->truncate(length);
     fs_.truncated(path(), length);
   }
-  paf::FileStamp stamp() override {
+  os::FileStamp stamp() override {
     fs_.tick(FileOp::length, path());
     return real_->stamp();
   }
@@ -77,7 +77,7 @@ class FaultyFile : public paf::File {
 
  private:
   FaultyFileSystem& fs_;
-  std::unique_ptr<paf::File> real_;
+  std::unique_ptr<os::File> real_;
 };
 
 // A path as the remembered state keys it: no doubled or trailing '/'.
@@ -107,17 +107,17 @@ std::optional<std::string> moved(const std::string& path, const std::string& fro
   return std::nullopt;
 }
 
-class FaultyDirectory : public paf::Directory {
+class FaultyDirectory : public os::Directory {
  public:
-  FaultyDirectory(FaultyFileSystem& fs, std::unique_ptr<paf::Directory> real)
+  FaultyDirectory(FaultyFileSystem& fs, std::unique_ptr<os::Directory> real)
       : fs_(fs), real_(std::move(real)) {}
 
   const std::string& path() const override { return real_->path(); }
-  paf::EntryStatus status() override {
+  os::EntryStatus status() override {
     fs_.tick(FileOp::status, path());
     return real_->status();
   }
-  paf::EntryStatus status(const std::string& name) override {
+  os::EntryStatus status(const std::string& name) override {
     fs_.tick(FileOp::status, path() + name);
     return real_->status(name);
   }
@@ -125,17 +125,17 @@ class FaultyDirectory : public paf::Directory {
     fs_.tick(FileOp::list, path());
     return real_->list();
   }
-  std::unique_ptr<paf::Directory> open_directory(const std::string& name) override {
+  std::unique_ptr<os::Directory> open_directory(const std::string& name) override {
     fs_.tick(FileOp::open, path() + name);
     return std::make_unique<FaultyDirectory>(fs_, real_->open_directory(name));
   }
-  std::unique_ptr<paf::File> open(const std::string& name, paf::OpenMode mode) override {
+  std::unique_ptr<os::File> open(const std::string& name, os::OpenMode mode) override {
     fs_.tick(FileOp::open, path() + name);
     if (fs_.refuses_writes(path() + name, mode)) {
-      throw paf::FileError(FileOp::open, path() + name, EACCES, "read-only file");
+      throw os::FileError(FileOp::open, path() + name, EACCES, "read-only file");
     }
     auto file = fs_.adopt(real_->open(name, mode), mode);
-    if (mode == paf::OpenMode::create_new) fs_.created(path() + name, false);
+    if (mode == os::OpenMode::create_new) fs_.created(path() + name, false);
     return file;
   }
   void make_directory(const std::string& name, unsigned mode) override {
@@ -171,10 +171,10 @@ class FaultyDirectory : public paf::Directory {
 
  private:
   FaultyFileSystem& fs_;
-  std::unique_ptr<paf::Directory> real_;
+  std::unique_ptr<os::Directory> real_;
 };
 
-std::string whole_content(paf::File& file) {
+std::string whole_content(os::File& file) {
   std::string content(file.length(), '\0');
   const std::size_t got =
       file.read_at(0, std::span(reinterpret_cast<std::uint8_t*>(content.data()), content.size()));
@@ -245,7 +245,7 @@ void FaultyFileSystem::crash(const std::function<bool(std::size_t)>& keep) {
     const std::optional<unsigned> mode = mode_of(path);
     real_.remove(path);
     if (!now) continue;
-    auto file = real_.open(path, paf::OpenMode::create_new);
+    auto file = real_.open(path, os::OpenMode::create_new);
     if (mode) file->set_permissions(*mode);
     file->write_at(0, std::span(reinterpret_cast<const std::uint8_t*>(now->data()), now->size()));
     file->close();
@@ -267,7 +267,7 @@ void FaultyFileSystem::remove_tree(const std::string& path) {
 void FaultyFileSystem::take_back(const EntryChange& c) {
   auto put = [&](const std::string& path, const std::string& content) {
     real_.remove(path);
-    auto file = real_.open(path, paf::OpenMode::create_new);
+    auto file = real_.open(path, os::OpenMode::create_new);
     file->set_permissions(c.mode);
     file->write_at(
         0, std::span(reinterpret_cast<const std::uint8_t*>(content.data()), content.size()));
@@ -289,11 +289,11 @@ void FaultyFileSystem::take_back(const EntryChange& c) {
   }
 }
 
-std::unique_ptr<paf::File> FaultyFileSystem::adopt(std::unique_ptr<paf::File> real,
-                                                   paf::OpenMode mode) {
+std::unique_ptr<os::File> FaultyFileSystem::adopt(std::unique_ptr<os::File> real,
+                                                  os::OpenMode mode) {
   const std::string path = normal(real->path());
   if (remembering_ && synced_.count(path) == 0) {
-    if (mode == paf::OpenMode::create_new) {
+    if (mode == os::OpenMode::create_new) {
       synced_[path] = std::nullopt;
     } else {
       synced_[path] = whole_content(*real);
@@ -306,7 +306,7 @@ std::unique_ptr<paf::File> FaultyFileSystem::adopt(std::unique_ptr<paf::File> re
 // when it is remembered, else what it holds now.
 std::optional<unsigned> FaultyFileSystem::mode_of(const std::string& path) {
   try {
-    auto file = real_.open(path, paf::OpenMode::read_only);
+    auto file = real_.open(path, os::OpenMode::read_only);
     const unsigned mode = file->permissions();
     file->close();
     return mode;
@@ -319,7 +319,7 @@ std::optional<std::string> FaultyFileSystem::durable_content(const std::string& 
   const auto it = synced_.find(path);
   if (it != synced_.end()) return it->second.value_or("");
   try {
-    auto file = real_.open(path, paf::OpenMode::read_only);
+    auto file = real_.open(path, os::OpenMode::read_only);
     std::string content = whole_content(*file);
     file->close();
     return content;
@@ -393,7 +393,7 @@ void FaultyFileSystem::directory_synced(const std::string& dir) {
   std::erase_if(entries_, [&](const EntryChange& c) { return c.dir == d; });
 }
 
-std::unique_ptr<paf::Directory> FaultyFileSystem::open_directory(const std::string& path) {
+std::unique_ptr<os::Directory> FaultyFileSystem::open_directory(const std::string& path) {
   tick(FileOp::open, path);
   return std::make_unique<FaultyDirectory>(*this, real_.open_directory(path));
 }
@@ -452,21 +452,21 @@ std::optional<std::size_t> FaultyFileSystem::tick(FileOp op, const std::string& 
   return std::nullopt;
 }
 
-bool FaultyFileSystem::refuses_writes(const std::string& path, paf::OpenMode mode) const {
-  if (mode == paf::OpenMode::read_only) return false;
+bool FaultyFileSystem::refuses_writes(const std::string& path, os::OpenMode mode) const {
+  if (mode == os::OpenMode::read_only) return false;
   const std::string name = path.substr(path.find_last_of('/') + 1);
   return read_only_.count(path) != 0 ||
          std::any_of(read_only_names_.begin(), read_only_names_.end(),
                      [&](const std::string& end) { return name.ends_with(end); });
 }
 
-std::unique_ptr<paf::File> FaultyFileSystem::open(const std::string& path, paf::OpenMode mode) {
+std::unique_ptr<os::File> FaultyFileSystem::open(const std::string& path, os::OpenMode mode) {
   tick(FileOp::open, path);
   if (refuses_writes(path, mode)) {
-    throw paf::FileError(FileOp::open, path, EACCES, "read-only file");
+    throw os::FileError(FileOp::open, path, EACCES, "read-only file");
   }
   auto file = adopt(real_.open(path, mode), mode);
-  if (mode == paf::OpenMode::create_new) created(path, false);
+  if (mode == os::OpenMode::create_new) created(path, false);
   return file;
 }
 
@@ -476,12 +476,12 @@ void FaultyFileSystem::remove(const std::string& path) {
   real_.remove(path);
 }
 
-paf::Found FaultyFileSystem::find(const std::string& path) {
+os::Found FaultyFileSystem::find(const std::string& path) {
   tick(FileOp::find, path);
   return real_.find(path);
 }
 
-paf::FileStamp FaultyFileSystem::stamp(const std::string& path) {
+os::FileStamp FaultyFileSystem::stamp(const std::string& path) {
   tick(FileOp::status, path);
   return real_.stamp(path);
 }

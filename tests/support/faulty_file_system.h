@@ -16,7 +16,7 @@
 // renamed or removed in a directory that was not synced since, as a file
 // system whose directory updates are not yet on the device does.
 //
-// Directories opened through it (paf::Directory) are wrapped the same way:
+// Directories opened through it (os::Directory) are wrapped the same way:
 // their operations are counted, can fail and are remembered.
 #pragma once
 
@@ -31,27 +31,27 @@
 #include <string>
 #include <vector>
 
-#include "paf/file_error.h"
-#include "paf/file_system.h"
+#include "os/file_error.h"
+#include "os/file_system.h"
 
 namespace quillet::testing {
 
-class FaultyFileSystem : public paf::FileSystem {
+class FaultyFileSystem : public os::FileSystem {
  public:
-  explicit FaultyFileSystem(paf::FileSystem& real) : real_(real) {}
+  explicit FaultyFileSystem(os::FileSystem& real) : real_(real) {}
 
   // The nth operation from now (1 = the next one) of kind `op` throws
   // FileError with `code`; a write that fails first writes `partial`
   // bytes of its data, as a write cut short by a full disk does.
-  void fail(paf::FileOp op, int nth, int code = EIO, std::size_t partial = 0);
+  void fail(os::FileOp op, int nth, int code = EIO, std::size_t partial = 0);
   // As fail, and every later operation of that kind fails too, as a device
   // that has gone bad does.
-  void fail_from(paf::FileOp op, int nth, int code = EIO);
+  void fail_from(os::FileOp op, int nth, int code = EIO);
   // The machine stops at the nth operation of kind `op` from now: that one
   // and every later operation of any kind but a close fails with EIO, so
   // that nothing more reaches the files and crash() then shows what the
   // device kept of the run up to that point.
-  void stop_at(paf::FileOp op, int nth);
+  void stop_at(os::FileOp op, int nth);
   void clear_failure() {
     failure_.reset();
     stopped_ = false;
@@ -65,9 +65,9 @@ class FaultyFileSystem : public paf::FileSystem {
   // opened at the directory's descriptor or by path.
   void read_only_name(std::string name) { read_only_names_.insert(std::move(name)); }
   // Whether opening `path` in `mode` is refused as read_only says.
-  bool refuses_writes(const std::string& path, paf::OpenMode mode) const;
+  bool refuses_writes(const std::string& path, os::OpenMode mode) const;
 
-  int count(paf::FileOp op) const;
+  int count(os::FileOp op) const;
   int total() const;
   void reset_counts() {
     counts_.clear();
@@ -115,21 +115,21 @@ class FaultyFileSystem : public paf::FileSystem {
   // REQUIRES: no file opened through this file system is still open.
   void crash(const std::function<bool(std::size_t)>& keep = nullptr);
 
-  std::unique_ptr<paf::File> open(const std::string& path, paf::OpenMode mode) override;
+  std::unique_ptr<os::File> open(const std::string& path, os::OpenMode mode) override;
   void remove(const std::string& path) override;
-  paf::Found find(const std::string& path) override;
-  paf::FileStamp stamp(const std::string& path) override;
+  os::Found find(const std::string& path) override;
+  os::FileStamp stamp(const std::string& path) override;
   void make_directory(const std::string& path, unsigned mode) override;
   std::vector<std::string> list(const std::string& dir) override;
   void rename(const std::string& from, const std::string& to) override;
   void remove_directory(const std::string& path) override;
   void sync_directory(const std::string& path) override;
-  std::unique_ptr<paf::Directory> open_directory(const std::string& path) override;
+  std::unique_ptr<os::Directory> open_directory(const std::string& path) override;
   std::uint32_t user_id() override;
 
   // Called by the files it hands out: counts op and throws if it is the
   // one chosen to fail. Returns the partial byte count for a failing write.
-  std::optional<std::size_t> tick(paf::FileOp op, const std::string& path);
+  std::optional<std::size_t> tick(os::FileOp op, const std::string& path);
   // The errno of the write that tick() just let through in part.
   int failing_code() const { return failing_code_; }
   // Called by the files it hands out after a write (or the part of a
@@ -143,7 +143,7 @@ class FaultyFileSystem : public paf::FileSystem {
   void truncated(const std::string& path, std::uint64_t length);
   // A file opened by the real file system or one of its directories,
   // wrapped to be counted and remembered.
-  std::unique_ptr<paf::File> adopt(std::unique_ptr<paf::File> real, paf::OpenMode mode);
+  std::unique_ptr<os::File> adopt(std::unique_ptr<os::File> real, os::OpenMode mode);
   // Called for the names changed in a directory (host paths) and for a
   // directory synced.
   void created(const std::string& path, bool directory);
@@ -181,7 +181,7 @@ class FaultyFileSystem : public paf::FileSystem {
 
  private:
   struct Failure {
-    paf::FileOp op;
+    os::FileOp op;
     int remaining;
     int code;
     std::size_t partial;
@@ -189,8 +189,8 @@ class FaultyFileSystem : public paf::FileSystem {
     bool stops = false;  // the machine stops with it
   };
 
-  paf::FileSystem& real_;
-  std::map<paf::FileOp, int> counts_;
+  os::FileSystem& real_;
+  std::map<os::FileOp, int> counts_;
   std::vector<std::string> sync_paths_;
   std::optional<Failure> failure_;
   bool stopped_ = false;

@@ -63,7 +63,7 @@ std::string_view to_string(Stop stop) {
 }
 
 ScreenSession::ScreenSession()
-    : posix(paf::make_posix_file_system(dir.str())), fs(*posix), session(con, fs) {}
+    : posix(os::make_posix_file_system(dir.str())), fs(*posix), session(con, fs) {}
 
 void ScreenSession::enter(std::string_view line) {
   term.type(line);

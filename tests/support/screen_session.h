@@ -16,7 +16,7 @@
 
 #include "console/console.h"
 #include "console/memory_terminal.h"
-#include "paf/file_system.h"
+#include "os/file_system.h"
 #include "state/step.h"
 #include "support/faulty_file_system.h"
 #include "support/temp_dir.h"
@@ -86,7 +86,7 @@ class ScreenSession {
   TempDir dir;
   console::MemoryTerminal term;
   console::Console con{term};
-  std::unique_ptr<paf::FileSystem> posix;
+  std::unique_ptr<os::FileSystem> posix;
   FaultyFileSystem fs;
   state::Session session;
 };
