@@ -1,8 +1,7 @@
-// quillet_floor_append DIR TEXT (all | RIN,RIN,...) [sync | prefix | once | backed-up]: the floor of a
-// note run, for scripts/bench. It makes only the system calls that the
-// data require, straight, with nothing around them: the note check's read
-// of NOTES2.DAT (1 MiB at a time); then for each individual the opening
-// of INDIV2.DAT (its length), NOTES2.DAT and the text file, the reading of
+// quillet_floor_append DIR TEXT (all | RIN,RIN,...) [sync | prefix | once | backed-up]: the floor
+// of a note run, for scripts/bench. It makes only the system calls that the data require, straight,
+// with nothing around them: the note check's read of NOTES2.DAT (1 MiB at a time); then for each
+// individual the opening of INDIV2.DAT (its length), NOTES2.DAT and the text file, the reading of
 // the individual's record, the header, every block of its chain and the
 // text, one write of the new blocks, one of the header and one of the
 // link (the chain's last block, or the notes pointer for a first note),
