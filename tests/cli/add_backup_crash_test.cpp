@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "cli/command_run.h"
+#include "cli/kill_sweep.h"
 #include "support/faulty_file_system.h"
 #include "support/paf_decoder.h"
 #include "support/paf_fixture.h"
@@ -116,31 +117,18 @@ TEST(AddBackupCrash, AfterAKillAndAPowerLossAnywhereUndoAndResumeEachGiveACorrec
     ASSERT_EQ(run_cli(add_args(whole.str(), sc)).status, 0);
     const std::vector<Lines> notes_after = all_notes(whole.str());
 
-    for (int nth = 1;; ++nth) {
-      ASSERT_LT(nth, 400) << "the run never ended";
-      bool ended = false;
-      for (std::size_t subset = 0;; ++subset) {
-        SCOPED_TRACE("killed at " + std::to_string(nth) + ", subset " + std::to_string(subset));
-        TempDir cut;
-        write_database(cut.str());
-        const auto real = os::make_posix_file_system(".");
-        FaultyFileSystem faulty(*real);
-        faulty.skip_device_syncs();
-        faulty.remember_syncs();
-        faulty.forget_directory_entries();
-        faulty.kill_at(nth);
-        const CommandResult run = run_cli(faulty, add_args(cut.str(), sc));
-        ended = !faulty.killed();
-        // "... the files as they were before this run are in DIR/...".
-        const bool reported = run.err.find("before this run are in /") != std::string::npos;
-        const auto subsets = kept_subsets(faulty.unsynced().size());
-        faulty.crash(subsets[subset]);
-        expect_undo_and_resume(cut.path(), before, notes_before, notes_after, reported);
-        if (HasFatalFailure() || subset + 1 == subsets.size()) break;
-      }
-      if (HasFatalFailure()) return;
-      if (ended) break;
-    }
+    bool reported = false;
+    sweep_kills_and_power_losses(
+        400, write_database,
+        [&](FaultyFileSystem& faulty, const std::string& dir) {
+          const CommandResult run = run_cli(faulty, add_args(dir, sc));
+          // "... the files as they were before this run are in DIR/...".
+          reported = run.err.find("before this run are in /") != std::string::npos;
+        },
+        [&](TempDir& cut) {
+          expect_undo_and_resume(cut.path(), before, notes_before, notes_after, reported);
+        });
+    if (HasFatalFailure()) return;
   }
 }
 

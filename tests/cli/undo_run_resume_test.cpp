@@ -16,6 +16,7 @@
 
 #include "backup/backup_folders.h"
 #include "cli/command_run.h"
+#include "cli/kill_sweep.h"
 #include "os/file_error.h"
 #include "paf/individual_file.h"
 #include "paf/note_block.h"
@@ -122,32 +123,15 @@ Expected whole_undo() {
 
 TEST(UndoRunResume, AfterAKillAndAPowerLossAnywhereResumeFinishesTheUndo) {
   const Expected e = whole_undo();
-  for (int nth = 1;; ++nth) {
-    ASSERT_LT(nth, 400) << "the undo never ended";
-    bool ended = false;
-    for (std::size_t subset = 0;; ++subset) {
-      SCOPED_TRACE("killed at " + std::to_string(nth) + ", subset " + std::to_string(subset));
-      TempDir cut;
-      two_runs(cut.str());
-      const auto real = os::make_posix_file_system(".");
-      FaultyFileSystem faulty(*real);
-      faulty.skip_device_syncs();
-      faulty.remember_syncs();
-      faulty.forget_directory_entries();
-      faulty.kill_at(nth);
-      run_cli(faulty, undo_args(cut.str()));
-      ended = !faulty.killed();
-      const auto subsets = kept_subsets(faulty.unsynced().size());
-      faulty.crash(subsets[subset]);
-      TempDir copy;
-      copy_dir(cut.path(), copy.path());
-      ASSERT_EQ(check_database(copy.str()), std::vector<std::string>{});
-      expect_resume_finishes(copy.str(), e);
-      if (HasFatalFailure() || subset + 1 == subsets.size()) break;
-    }
-    if (HasFatalFailure()) return;
-    if (ended) break;
-  }
+  sweep_kills_and_power_losses(
+      400, two_runs,
+      [](FaultyFileSystem& faulty, const std::string& dir) { run_cli(faulty, undo_args(dir)); },
+      [&](TempDir& cut) {
+        TempDir copy;
+        copy_dir(cut.path(), copy.path());
+        ASSERT_EQ(check_database(copy.str()), std::vector<std::string>{});
+        expect_resume_finishes(copy.str(), e);
+      });
 }
 
 // The undo stopped by a failing write after it took the lines out of
