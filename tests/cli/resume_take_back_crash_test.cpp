@@ -40,6 +40,17 @@ std::vector<std::string> add_args(const std::string& dir) {
   return {"add", dir, dir + "/TEXT.TXT", "--all", "--yes", "--no-backup"};
 }
 
+// The database in `dir`, then the run on it killed at operation `kill`:
+// what it wrote stays, nothing after it. False when the run ended first.
+bool run_killed(const TempDir& dir, int kill) {
+  write_database(dir.str());
+  const auto real = os::make_posix_file_system(".");
+  FaultyFileSystem faulty(*real);
+  faulty.skip_device_syncs();
+  faulty.kill_at(kill);
+  return run_cli(faulty, add_args(dir.str())).status != 0;
+}
+
 void copy_dir(const fs::path& from, const fs::path& to) {
   for (const auto& entry : fs::directory_iterator(from)) {
     fs::copy(entry.path(), to / entry.path().filename());
@@ -64,14 +75,7 @@ TEST(ResumeTakeBackCrash, ACrashAtEverySyncOfAResumeLeavesOneThatASecondResumeFi
     ASSERT_LT(kill, 300) << "the run never ended";
     // The run killed: what it wrote stays, nothing after it.
     TempDir killed;
-    write_database(killed.str());
-    {
-      const auto real = os::make_posix_file_system(".");
-      FaultyFileSystem faulty(*real);
-      faulty.skip_device_syncs();
-      faulty.kill_at(kill);
-      if (run_cli(faulty, add_args(killed.str())).status == 0) break;  // the run ended
-    }
+    if (!run_killed(killed, kill)) break;  // the run ended
     const std::string notes_killed = read_file(killed.str() + "/NOTES2.DAT");
 
     for (int nth = 1;; ++nth) {
@@ -129,14 +133,7 @@ TEST(ResumeTakeBackCrash, AResumeKilledAtAnyOperationLeavesARecordToResume) {
   for (int kill = 1;; ++kill) {
     ASSERT_LT(kill, 300) << "the run never ended";
     TempDir killed;
-    write_database(killed.str());
-    {
-      const auto real = os::make_posix_file_system(".");
-      FaultyFileSystem faulty(*real);
-      faulty.skip_device_syncs();
-      faulty.kill_at(kill);
-      if (run_cli(faulty, add_args(killed.str())).status == 0) break;  // the run ended
-    }
+    if (!run_killed(killed, kill)) break;  // the run ended
     const std::vector<Lines> state = all_notes(killed.str());
     if (!fs::exists(killed.path() / "quillet-run-record.txt") || state == after ||
         std::find(seen.begin(), seen.end(), state) != seen.end()) {
