@@ -9,11 +9,9 @@
 #include "backup/backup_folders.h"
 #include "cli/arguments.h"
 #include "cli/commands.h"
-#include "cli/internal/database_files.h"
 #include "cli/internal/display_text.h"
 #include "cli/internal/read_snapshot.h"
 #include "os/file_error.h"
-#include "paf/data_files.h"
 #include "unicode/printable.h"
 
 namespace quillet::cli {
@@ -62,22 +60,15 @@ void print_rows(CommandIo& io, const std::vector<Row>& rows) {
 
 int backups_command(const CommandLine& line, CommandIo& io) {
   try {
-    const std::optional<DatabasePaths> paths =
-        find_database(io, kWord, line.operands.front(), {paf::kIndivFileName});
-    if (!paths) return kExitFailed;
-    const auto lock = backups_read_lock(io, kWord, line.operands.front(), *paths);
-    if (!lock) return kExitFailed;
-    const backup::BackupsPlace place = backup::open_backups(io.fs, paths->data_dir, false);
-    const std::vector<backup::BackupFolder> folders =
-        place.top ? backup::backup_folders(*place.top, place.trust)
-                  : std::vector<backup::BackupFolder>{};
-    if (folders.empty()) {
-      io.out << "No backups in " << unicode::printable(backup::backups_dir(paths->data_dir))
+    const std::optional<BackupsRead> read = read_backups(io, kWord, line.operands.front());
+    if (!read) return kExitFailed;
+    if (read->folders.empty()) {
+      io.out << "No backups in " << unicode::printable(backup::backups_dir(read->paths.data_dir))
              << ".\n";
       return kExitSound;
     }
     std::vector<Row> rows = {{"ID", "STARTED", "BYTES", "STATE", "UNDONE", "RUN"}};
-    for (const backup::BackupFolder& f : folders) rows.push_back(row_of(*place.top, f));
+    for (const backup::BackupFolder& f : read->folders) rows.push_back(row_of(*read->place.top, f));
     print_rows(io, rows);
   } catch (const backup::UntrustedBackups& e) {
     complain(io, kWord, e.message());

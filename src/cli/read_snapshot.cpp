@@ -4,6 +4,8 @@
 
 #include "os/file_error.h"
 
+#include "cli/internal/database_files.h"
+#include "paf/data_files.h"
 #include "paf/found_names.h"
 #include "paf/record_file.h"
 
@@ -50,6 +52,18 @@ std::optional<std::unique_ptr<os::File>> backups_read_lock(CommandIo& io, std::s
     return std::nullopt;
   }
   return indiv;
+}
+
+std::optional<BackupsRead> read_backups(CommandIo& io, std::string_view word,
+                                        const std::string& dir) {
+  std::optional<DatabasePaths> paths = find_database(io, word, dir, {paf::kIndivFileName});
+  if (!paths) return std::nullopt;
+  std::optional<std::unique_ptr<os::File>> lock = backups_read_lock(io, word, dir, *paths);
+  if (!lock) return std::nullopt;
+  BackupsRead read{std::move(*paths), std::move(*lock), {}, {}};
+  read.place = backup::open_backups(io.fs, read.paths.data_dir, false);
+  if (read.place.top) read.folders = backup::backup_folders(*read.place.top, read.place.trust);
+  return read;
 }
 
 }  // namespace quillet::cli

@@ -9,11 +9,9 @@
 #include "backup/backup_proof.h"
 #include "cli/arguments.h"
 #include "cli/commands.h"
-#include "cli/internal/database_files.h"
 #include "cli/internal/display_text.h"
 #include "cli/internal/read_snapshot.h"
 #include "os/file_error.h"
-#include "paf/data_files.h"
 #include "unicode/printable.h"
 
 namespace quillet::cli {
@@ -68,24 +66,17 @@ int verify_command(const CommandLine& line, CommandIo& io) {
   std::vector<std::string> failed;
   std::string where;
   try {
-    const std::optional<DatabasePaths> paths =
-        find_database(io, kWord, line.operands.front(), {paf::kIndivFileName});
-    if (!paths) return kExitFailed;
-    const auto lock = backups_read_lock(io, kWord, line.operands.front(), *paths);
-    if (!lock) return kExitFailed;
-    where = backup::backups_dir(paths->data_dir);
-    const backup::BackupsPlace place = backup::open_backups(io.fs, paths->data_dir, false);
-    const std::vector<backup::BackupFolder> folders =
-        place.top ? backup::backup_folders(*place.top, place.trust)
-                  : std::vector<backup::BackupFolder>{};
-    if (folders.empty()) {
+    const std::optional<BackupsRead> read = read_backups(io, kWord, line.operands.front());
+    if (!read) return kExitFailed;
+    where = backup::backups_dir(read->paths.data_dir);
+    if (read->folders.empty()) {
       io.out << "No backups in " << unicode::printable(where) << " to verify.\n";
       return kExitSound;
     }
-    for (const backup::BackupFolder& f : folders) {
-      if (!tell(io, f, backup::prove_backup(*place.top, f, place.trust))) {
+    for (const backup::BackupFolder& f : read->folders) {
+      if (!tell(io, f, backup::prove_backup(*read->place.top, f, read->place.trust))) {
         failed.push_back(
-            backup::shown_dir(backup::shown_backup(backup::backup_path(paths->data_dir, f))));
+            backup::shown_dir(backup::shown_backup(backup::backup_path(read->paths.data_dir, f))));
       }
     }
   } catch (const backup::UntrustedBackups& e) {

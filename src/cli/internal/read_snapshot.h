@@ -9,7 +9,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "backup/backup_folders.h"
 #include "cli/arguments.h"
 #include "cli/command_io.h"
 #include "os/file_system.h"
@@ -42,5 +44,19 @@ std::optional<ReadSnapshot> read_snapshot(CommandIo& io, std::string_view word,
 std::optional<std::unique_ptr<os::File>> backups_read_lock(CommandIo& io, std::string_view word,
                                                            const std::string& dir,
                                                            const DatabasePaths& paths);
+
+// What `backups` and `verify` read: the database in `dir` found, the
+// lock of backups_read_lock held, quillet-backups opened and its backups
+// listed (none when it is not there). Nothing, after telling why, when the
+// database is not found or another program writes. Throws as
+// backup::open_backups and backup::backup_folders do.
+struct BackupsRead {
+  DatabasePaths paths;
+  std::unique_ptr<os::File> lock;
+  backup::BackupsPlace place;
+  std::vector<backup::BackupFolder> folders;
+};
+std::optional<BackupsRead> read_backups(CommandIo& io, std::string_view word,
+                                        const std::string& dir);
 
 }  // namespace quillet::cli
